@@ -240,3 +240,19 @@ TEST(DataDictionary, ValueTypeConversions) {
     EXPECT_THROW(entry.SetType(static_cast<MDDEntry::ValueType>(99)), InvalidValueTypeException);
     EXPECT_EQ(entry.GetType(), MDDEntry::UI);
 }
+
+TEST(DataDictionary, AddRefusesTagsAndKeywordsAlreadyPresent) {
+    MDataDictionary dictionary(0);
+    auto* first = new MDDEntry(MAttributeTag(0x0010, 0x0010), MDDEntry::PN, 1, 1, "PatientName", "Patient's Name");
+    dictionary.Add(first);
+    MDDEntry sameTag(MAttributeTag(0x0010, 0x0010), MDDEntry::LO, 1, 1, "Other", "");
+    MDDEntry sameName(MAttributeTag(0x0010, 0x0011), MDDEntry::LO, 1, 1, "PatientName", "");
+    dictionary.Add(sameTag);
+    dictionary.Add(&sameName); // refused: stays the caller's
+    dictionary.Add(nullptr);
+    EXPECT_EQ(dictionary.Entries(), 1u);
+    EXPECT_EQ(dictionary.Find(RWCString("PatientName")), first);
+    dictionary.Add(MDDEntry(MAttributeTag(0x0010, 0x0020), MDDEntry::LO, 1, 1, "PatientID", "Patient ID"));
+    EXPECT_EQ(dictionary.GetEntries().size(), 2u);
+    EXPECT_EQ(dictionary.GetEntries()[1]->GetTag(), 0x00100020u);
+}

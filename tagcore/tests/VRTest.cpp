@@ -417,3 +417,19 @@ TEST(VR, MiscellaneousQueries) {
     padded.SetPadByte('_');
     EXPECT_EQ(padded.GetData()[3], '_');
 }
+
+namespace {
+// Reaches the UID value rule that the UID constructor uses.
+class UIDElement : public VR {
+public:
+    UIDElement(const char* text, unsigned int length) : VR(0x0008, 0x0018) { SetUIDValue(text, length); }
+};
+} // namespace
+
+TEST(VR, UIDValuesArePaddedWithZeros) {
+    UIDElement odd("1.2.3", 5);
+    EXPECT_EQ(ValueOf(odd), (Bytes{'1', '.', '2', '.', '3', 0}));
+    EXPECT_EQ(odd.GetTypeCode(), Code("UI"));
+    UIDElement blanks("1.2 ", 4);
+    EXPECT_EQ(ValueOf(blanks), (Bytes{'1', '.', '2', 0}));
+}
