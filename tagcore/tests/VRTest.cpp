@@ -257,8 +257,9 @@ TEST(VR, HeaderAndValueRoundTripInBothByteOrders) {
         ASSERT_EQ(out.bytes.size(), 18u);
         EXPECT_EQ(out.bytes[4], 'O');
         EXPECT_EQ(out.bytes[5], 'W');
-        if (order == TCEndian::BigEndian)
+        if (order == TCEndian::BigEndian) {
             EXPECT_EQ((Bytes(out.bytes.begin(), out.bytes.begin() + 4)), (Bytes{0x00, 0x28, 0x12, 0x01}));
+        }
 
         MemoryInputStream in(out.bytes.data(), 18);
         EndianHandlingReader reader(in, order);
