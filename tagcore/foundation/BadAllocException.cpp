@@ -11,6 +11,14 @@ BadAllocException::BadAllocException(unsigned int requested) : itsRequested(requ
     SetMessage(text);
 }
 
+BadAllocException& BadAllocException::operator=(const BadAllocException& other) {
+    // Read the count first: other may be the nested exception that the base assignment frees.
+    const unsigned int requested = other.itsRequested;
+    TagcoreException::operator=(other);
+    itsRequested = requested;
+    return *this;
+}
+
 ExceptionBase* BadAllocException::Clone() const { return new BadAllocException(*this); }
 
 const char* BadAllocException::GetType() const { return "BadAllocException"; }

@@ -7,7 +7,7 @@ class TAGCORE_API BadAllocException : public TagcoreException {
 public:
     explicit BadAllocException(unsigned int requested = 0);
     BadAllocException(const BadAllocException& other) = default;
-    BadAllocException& operator=(const BadAllocException& other) = default;
+    BadAllocException& operator=(const BadAllocException& other);
 
     ExceptionBase* Clone() const override;
     const char* GetType() const override;

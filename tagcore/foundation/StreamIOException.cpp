@@ -5,6 +5,16 @@
 StreamIOException::StreamIOException(const char* message, TCResultCode resultCode, int systemErrorCode)
     : TagcoreException(message), itsResultCode(resultCode), itsSystemErrorCode(systemErrorCode) {}
 
+StreamIOException& StreamIOException::operator=(const StreamIOException& other) {
+    // Read the fields first: other may be the nested exception that the base assignment frees.
+    const TCResultCode resultCode = other.itsResultCode;
+    const int systemErrorCode = other.itsSystemErrorCode;
+    TagcoreException::operator=(other);
+    itsResultCode = resultCode;
+    itsSystemErrorCode = systemErrorCode;
+    return *this;
+}
+
 ExceptionBase* StreamIOException::Clone() const { return new StreamIOException(*this); }
 
 const char* StreamIOException::GetType() const { return "StreamIOException"; }

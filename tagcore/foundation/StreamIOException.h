@@ -9,7 +9,7 @@ class TAGCORE_API StreamIOException : public TagcoreException {
 public:
     StreamIOException(const char* message, TCResultCode resultCode, int systemErrorCode);
     StreamIOException(const StreamIOException& other) = default;
-    StreamIOException& operator=(const StreamIOException& other) = default;
+    StreamIOException& operator=(const StreamIOException& other);
 
     ExceptionBase* Clone() const override;
     const char* GetType() const override;
