@@ -109,11 +109,12 @@ std::optional<std::string> JavaLauncher::applicationHome(const std::string& modu
 
 std::string JavaLauncher::codebaseOption(const std::string& applicationHome) {
     // A file URL: "file:///" and the absolute path without its own leading slash.
-    std::string_view home = applicationHome;
-    if (!home.empty() && home.front() == '/') {
-        home.remove_prefix(1);
+    const std::string jarPath = applicationHome + kViewerJar;
+    std::string_view jar = jarPath;
+    if (!jar.empty() && jar.front() == '/') {
+        jar.remove_prefix(1);
     }
-    const std::string option = "-Djava.rmi.server.codebase=file:///" + std::string(home) + kViewerJar;
+    const std::string option = "-Djava.rmi.server.codebase=file:///" + std::string(jar);
     // Every run of blanks becomes one %20; blanks at either end vanish.
     std::string encoded;
     std::size_t at = 0;

@@ -87,10 +87,19 @@ void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray, jsize index, jobject v
     record("arg", std::to_string(index) + "=" + *reinterpret_cast<std::string*>(value));
 }
 
-void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID, ...) {
+void runMain() {
     std::fputs("fake main ran\n", stdout);
     std::fflush(stdout);
     pendingException = isSet("QN_FAKEJVM_MAIN_THROWS");
+}
+
+void JNICALL callStaticVoidMethod(JNIEnv*, jclass, jmethodID, ...) {
+    runMain();
+}
+
+// The C++ interface reaches the variadic call through its va_list form.
+void JNICALL callStaticVoidMethodV(JNIEnv*, jclass, jmethodID, va_list) {
+    runMain();
 }
 
 jint JNICALL destroyJavaVm(JavaVM*) {
@@ -145,6 +154,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     environmentFunctions.NewObjectArray = newObjectArray;
     environmentFunctions.SetObjectArrayElement = setObjectArrayElement;
     environmentFunctions.CallStaticVoidMethod = callStaticVoidMethod;
+    environmentFunctions.CallStaticVoidMethodV = callStaticVoidMethodV;
     environment.functions = &environmentFunctions;
     vmFunctions.DestroyJavaVM = destroyJavaVm;
     vmFunctions.DetachCurrentThread = detachCurrentThread;
