@@ -3,8 +3,9 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
-// The outcome of a file, stream or network operation. The numbers cross library and Java boundaries.
-enum TCResultCode {
+// The outcome of a file, stream or network operation. The numbers cross library and Java boundaries;
+// the type is int-sized so that any number received from outside stays a valid value.
+enum TCResultCode : int {
     TCNoError = 0,
     TCSystemCallFailed = 1,
     TCEndOfFile = 2,

@@ -1,0 +1,23 @@
+#include "tagcore/foundation/InvalidEntryDescriptionException.h"
+
+#include <cstdio>
+
+InvalidEntryDescriptionException::InvalidEntryDescriptionException(const char* message, const RWCString& fileName,
+                                                                   int line) {
+    RWCString text(message);
+    if (!fileName.isNull()) {
+        text.prepend("\"");
+        text.prepend(fileName);
+        text.prepend("\"");
+    }
+    if (line > 0) {
+        char lineText[32];
+        std::snprintf(lineText, sizeof lineText, ", line %d: ", line);
+        text.prepend(lineText);
+    }
+    SetMessage(text.data());
+}
+
+ExceptionBase* InvalidEntryDescriptionException::Clone() const { return new InvalidEntryDescriptionException(*this); }
+
+const char* InvalidEntryDescriptionException::GetType() const { return "InvalidEntryDescriptionException"; }
