@@ -10,6 +10,8 @@
 #include "tagcore/network/DULStream.h"
 #include "tagcore/network/SocketDULStream.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
+#include "tagcore/network/SocketInputStream.h"
+#include "tagcore/network/SocketOutputStream.h"
 #include "tagcore/tests/NetworkTestSupport.h"
 
 namespace {
@@ -199,6 +201,43 @@ TEST(SocketDULStreamFactory, ClosedPortGivesNullAndOneErrorLogEntry) {
     EXPECT_NE(entry.find("SocketDULStream::Open(const RWCString& theIPAddress, const RWCString& thePort) failed: "),
               std::string::npos)
         << entry;
+}
+
+TEST(SocketStreams, AdaptASocketToTheGeneralStreams) {
+    Loopback loopback;
+    Socket socket;
+    ASSERT_EQ(socket.Open("127.0.0.1", loopback.PortText().c_str()), 1);
+    const int peer = loopback.AcceptOne();
+    SocketOutputStream out(socket);
+    SocketInputStream in(socket);
+
+    std::vector<unsigned char> bytes(5000, 0xA5);
+    out.Write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    out.Flush();
+    EXPECT_EQ(ReadExactly(peer, bytes.size()), bytes);
+
+    ASSERT_EQ(send(peer, "0123456789", 10, 0), 10);
+    close(peer);
+    unsigned char buffer[20];
+    EXPECT_EQ(in.Read(buffer, 20), 10u);
+    EXPECT_EQ(in.Read(buffer, 20), 0u); // remembered end of file: the socket is not asked again
+    in.Reset();
+    try {
+        in.Read(buffer, 20);
+        FAIL() << "no exception";
+    } catch (const StreamIOException& e) {
+        EXPECT_STREQ(e.why(), "SocketInputStream::Read(uchar_t*, size_t): Socket IO Error");
+        EXPECT_EQ(e.GetResultCode(), TCTransportNotConnected);
+    }
+    out.Close();
+    EXPECT_FALSE(socket.Connected());
+    try {
+        out.Write(bytes.data(), 1);
+        FAIL() << "no exception";
+    } catch (const StreamIOException& e) {
+        EXPECT_STREQ(e.why(), "SocketOutputStream::Write(uchar_t*, size_t): Socket IO Error");
+        EXPECT_EQ(e.GetResultCode(), TCTransportNotConnected);
+    }
 }
 
 } // namespace
