@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tagcore/network/Socket.h"
+#include "tagcore/tests/ErrorLogCapture.h"
 #include "tagcore/tests/NetworkTestSupport.h"
 
 // Every name look-up of the process passes through here, so that tests can count the calls the
@@ -335,9 +336,12 @@ class SocketHost : public ::testing::TestWithParam<HostCase> {};
 TEST_P(SocketHost, AddressesDoNotAskTheNameService) {
     const HostCase& param = GetParam();
     EXPECT_EQ(Socket::IsIPAddress(param.host), param.isAddress);
+    const int pause = Socket::GetLookupRetryPause();
+    Socket::SetLookupRetryPause(0);
     Socket socket;
     gResolverCalls = 0;
     const in_addr_t address = socket.GetNetworkOrderIPAddrByName(param.host);
+    Socket::SetLookupRetryPause(pause);
     EXPECT_EQ(gResolverCalls.load(), param.resolverCalls);
     EXPECT_EQ(address != 0, param.resolves);
     if (!param.resolves && param.isAddress)
@@ -348,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Socket, SocketHost,
                          ::testing::Values(HostCase{"10.1.2.3", 1, 0, true}, HostCase{"127.0.0.1", 1, 0, true},
                                            HostCase{"192.168.100.200", 1, 0, true},
                                            HostCase{"999.1.2.3", 1, 0, false}, HostCase{"0.0.0.0", 1, 0, false},
-                                           HostCase{"1.2.3", 0, 1, true}, HostCase{"1.2.3.4.5", 0, 1, false},
+                                           HostCase{"1.2.3", 0, 1, true}, HostCase{"1.2.3.4.5", 0, 5, false},
                                            HostCase{"localhost", 0, 1, true}));
 
 // Failures of the name service: which are tried again, what they report and what the log says.
@@ -424,7 +428,7 @@ TEST_P(SocketPort, PortTextsAreNumbersOrServiceNames) {
 
 INSTANTIATE_TEST_SUITE_P(Socket, SocketPort,
                          ::testing::Values(PortCase{"40000", 1, 40000}, PortCase{"0104", 1, 104},
-                                           PortCase{"65535", 1, 65535}, PortCase{"dicom", 1, 11112},
+                                           PortCase{"65535", 1, 65535}, PortCase{"acr-nema", 1, 104},
                                            PortCase{"0x68", 0, 0}, PortCase{"65536", 0, 0},
                                            PortCase{"99999999999999999999", 0, 0}, PortCase{"", 0, 0},
                                            PortCase{"-1", 0, 0}, PortCase{"no-such-service", 0, 0}));
@@ -439,9 +443,11 @@ TEST(Socket, PortLookUpCopiesTheProtocolOnlyWhenItFits) {
     EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
     EXPECT_EQ(socket.GetNetworkOrderPortByName("104", "tcp", port, nullptr, 0), 0);
     char service[8] = {};
-    EXPECT_EQ(socket.GetNetworkOrderPortByName("dicom", "tcp", port, service, sizeof service), 1);
+    EXPECT_EQ(socket.GetNetworkOrderPortByName("http", "tcp", port, service, sizeof service), 1);
     EXPECT_STREQ(service, "tcp");
-    EXPECT_EQ(ntohs(port), 11112);
+    EXPECT_EQ(ntohs(port), 80);
+    EXPECT_EQ(socket.GetNetworkOrderPortByName("http", "tcp", port, service, 3), 0);
+    EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
 }
 
 TEST(Socket, ReverseLookUpNamesTheLoopbackPeerOrStaysQuiet) {
