@@ -15,6 +15,6 @@ RWCString RWCTokenizer::operator()(const char* delims) {
     size_t e = b;
     while (e < n && !isDelim(s[e]))
         ++e;
-    itsPos = e;
+    itsPos = e < n ? e + 1 : n;  // the delimiter that ended the token is used up
     return RWCString(s.data() + b, e - b);
 }

@@ -4,7 +4,8 @@
 
 // Splits a string into tokens at any of the given delimiter bytes. Runs of delimiters count as one
 // separator and delimiters at either end are skipped, so no token is ever empty; the empty string
-// means that no token is left. The tokenizer keeps its own copy of the string.
+// means that no token is left. The delimiter that ends a token is used up with it, so the next call
+// may split the rest with other delimiters. The tokenizer keeps its own copy of the string.
 class RWCTokenizer {
 public:
     explicit RWCTokenizer(const RWCString& s) : itsText(s) {}

@@ -24,14 +24,13 @@ bool RWZone::combine(const struct tm* in, std::time_t* seconds) const {
         t.tm_isdst = 0;
     }
     std::time_t r = itsUtc ? timegm(&t) : mktime(&t);
-    if (r == static_cast<std::time_t>(-1)) {
-        // -1 is also 1969-12-31 23:59:59 UTC: tell it from a failure by the normalised fields.
-        struct tm check;
-        if (!breakDown(r, &check) || check.tm_year != t.tm_year || check.tm_mon != t.tm_mon ||
-            check.tm_mday != t.tm_mday || check.tm_hour != t.tm_hour || check.tm_min != t.tm_min ||
-            check.tm_sec != t.tm_sec)
-            return false;
-    }
+    // The conversion normalised t. It failed when the result does not break down to the same
+    // calendar time (out of range, or -1 for an error that is not 1969-12-31 23:59:59 UTC).
+    struct tm check;
+    if (!breakDown(r, &check) || check.tm_year != t.tm_year || check.tm_mon != t.tm_mon ||
+        check.tm_mday != t.tm_mday || check.tm_hour != t.tm_hour || check.tm_min != t.tm_min ||
+        check.tm_sec != t.tm_sec)
+        return false;
     *seconds = r;
     return true;
 }

@@ -4,17 +4,18 @@
 
 InvalidEntryDescriptionException::InvalidEntryDescriptionException(const char* message, const RWCString& fileName,
                                                                    int line) {
-    RWCString text(message);
-    if (!fileName.isNull()) {
-        text.prepend("\"");
-        text.prepend(fileName);
-        text.prepend("\"");
-    }
+    RWCString text;
     if (line > 0) {
         char lineText[32];
         std::snprintf(lineText, sizeof lineText, ", line %d: ", line);
-        text.prepend(lineText);
+        text += lineText;
     }
+    if (!fileName.isNull()) {
+        text += "\"";
+        text += fileName;
+        text += "\"";
+    }
+    text += message;
     SetMessage(text.data());
 }
 
