@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cstring>
 #include <dlfcn.h>
 #include <netdb.h>
@@ -25,7 +26,7 @@ std::atomic<int> gResolverCalls{0};
 std::atomic<int> gScriptedResolverError{0};
 } // namespace
 
-extern "C" int getaddrinfo(const char* __restrict name, const char* __restrict service,
+extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* __restrict name, const char* __restrict service,
                            const struct addrinfo* __restrict hints, struct addrinfo** __restrict result) {
     using Next = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
     static const Next next = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "getaddrinfo"));
@@ -39,6 +40,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace network_test;
+
+// A test name from a case's text: letters and digits kept, anything else as '_'.
+std::string CaseName(size_t index, const char* text) {
+    std::string name = "Case" + std::to_string(index) + "_";
+    for (const char* c = text; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -344,8 +353,9 @@ TEST_P(SocketHost, AddressesDoNotAskTheNameService) {
     Socket::SetLookupRetryPause(pause);
     EXPECT_EQ(gResolverCalls.load(), param.resolverCalls);
     EXPECT_EQ(address != 0, param.resolves);
-    if (!param.resolves && param.isAddress)
+    if (!param.resolves && param.isAddress) {
         EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Socket, SocketHost,
@@ -353,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(Socket, SocketHost,
                                            HostCase{"192.168.100.200", 1, 0, true},
                                            HostCase{"999.1.2.3", 1, 0, false}, HostCase{"0.0.0.0", 1, 0, false},
                                            HostCase{"1.2.3", 0, 1, true}, HostCase{"1.2.3.4.5", 0, 5, false},
-                                           HostCase{"localhost", 0, 1, true}));
+                                           HostCase{"localhost", 0, 1, true}),
+                         [](const auto& info) { return CaseName(info.index, info.param.host); });
 
 // Failures of the name service: which are tried again, what they report and what the log says.
 struct LookupCase {
@@ -400,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{EAI_AGAIN, 5, TCAddressNotFound, "Non-authoratative \"host not found\""},
                       LookupCase{EAI_NODATA, 5, TCAddressNotFound, "Found name but no address"},
                       LookupCase{EAI_FAIL, 1, TCLookupError, "Non-recoverable error"},
-                      LookupCase{EAI_MEMORY, 1, TCLookupError, "Unknown error code"}));
+                      LookupCase{EAI_MEMORY, 1, TCLookupError, "Unknown error code"}),
+    [](const auto& info) { return CaseName(info.index, info.param.text); });
 
 // Port texts: digits are a number, anything else a service name.
 struct PortCase {
@@ -431,7 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Socket, SocketPort,
                                            PortCase{"65535", 1, 65535}, PortCase{"acr-nema", 1, 104},
                                            PortCase{"0x68", 0, 0}, PortCase{"65536", 0, 0},
                                            PortCase{"99999999999999999999", 0, 0}, PortCase{"", 0, 0},
-                                           PortCase{"-1", 0, 0}, PortCase{"no-such-service", 0, 0}));
+                                           PortCase{"-1", 0, 0}, PortCase{"no-such-service", 0, 0}),
+                         [](const auto& info) { return CaseName(info.index, info.param.port); });
 
 TEST(Socket, PortLookUpCopiesTheProtocolOnlyWhenItFits) {
     Socket socket;
