@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cctype>
@@ -11,10 +12,12 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/Socket.h"
 #include "tagcore/tests/ErrorLogCapture.h"
 #include "tagcore/tests/NetworkTestSupport.h"
@@ -504,6 +507,34 @@ TEST(Socket, NewSocketsTakeTheDefaults) {
     EXPECT_EQ(socket.BytesAvailable(available), 0);
     EXPECT_EQ(socket.GetResultCode(), TCTransportNotConnected);
     EXPECT_EQ(socket.GetSystemErrorCode(), ENOTCONN);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Socket, TracesOpeningAndDumpsReceivedBytes) {
+    std::ostringstream text;
+    gTCTracer.On(text);
+    gTCTracer.SetTrace(TCTrace::TCTraceSocketOpenClose);
+    gTCTracer.SetTrace(TCTrace::TCTraceSocketBytesRead);
+    {
+        Connected c;
+        ASSERT_EQ(send(c.peer, "hi\x01", 3, 0), 3);
+        unsigned char buffer[3];
+        int got = 0;
+        while (got < 3)
+            got += std::max(0, c.socket.ReadBinary(buffer + got, 3 - got));
+    }
+    gTCTracer.Clear();
+    gTCTracer.Off();
+    const std::string all = text.str();
+    EXPECT_NE(all.find("Socket::Open(): Succeeded"), std::string::npos) << all;
+    EXPECT_NE(all.find("Socket::CloseConnectionSocket(): closed connection socket ("), std::string::npos) << all;
+    // Hexadecimal row, then the same bytes as characters.
+    const bool oneRead = all.find("0x68 0x69 0x01 \nh    i    ____ \n") != std::string::npos;
+    const bool split = all.find("0x68 ") != std::string::npos && all.find("____ \n") != std::string::npos;
+    EXPECT_TRUE(oneRead || split) << all;
 }
 
 } // namespace
