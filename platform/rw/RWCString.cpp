@@ -5,8 +5,6 @@
 #include <ostream>
 #include <strings.h>
 
-const size_t RWCString::npos = static_cast<size_t>(-1);
-
 RWCSubString RWCString::operator()(size_t pos, size_t len) {
     if (pos > itsData.size())
         pos = itsData.size();
@@ -24,15 +22,18 @@ RWCString RWCString::operator()(size_t pos, size_t len) const {
 size_t RWCString::index(const char* pat, size_t start, caseCompare cmp) const {
     if (!pat)
         return npos;
+    return index(pat, std::strlen(pat), start, cmp);
+}
+
+size_t RWCString::index(const char* pat, size_t patLength, size_t start, caseCompare cmp) const {
+    if (!pat || start > itsData.size() || patLength > itsData.size() - start)
+        return npos;
     if (cmp == exact) {
-        size_t r = itsData.find(pat, start);
+        size_t r = itsData.find(pat, start, patLength);
         return r == std::string::npos ? npos : r;
     }
-    size_t n = std::strlen(pat);
-    if (n > itsData.size())
-        return npos;
-    for (size_t i = start; i + n <= itsData.size(); ++i)
-        if (strncasecmp(itsData.data() + i, pat, n) == 0)
+    for (size_t i = start; i + patLength <= itsData.size(); ++i)
+        if (strncasecmp(itsData.data() + i, pat, patLength) == 0)
             return i;
     return npos;
 }
@@ -77,8 +78,32 @@ void RWCString::toLower() {
 
 int RWCString::compareTo(const char* s, caseCompare cmp) const {
     const char* other = s ? s : "";
-    int r = cmp == exact ? std::strcmp(data(), other) : strcasecmp(data(), other);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return compareBytes(other, std::strlen(other), cmp);
+}
+
+// Byte-wise over both strings (embedded NULs included); -1, 0 or 1.
+int RWCString::compareBytes(const char* other, size_t n, caseCompare cmp) const {
+    size_t common = itsData.size() < n ? itsData.size() : n;
+    for (size_t i = 0; i < common; ++i) {
+        int a = static_cast<unsigned char>(itsData[i]);
+        int b = static_cast<unsigned char>(other[i]);
+        if (cmp == ignoreCase) {
+            a = std::tolower(a);
+            b = std::tolower(b);
+        }
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (itsData.size() == n)
+        return 0;
+    return itsData.size() < n ? -1 : 1;
+}
+
+bool RWCString::isAscii() const {
+    for (unsigned char c : itsData)
+        if (c >= 0x80)
+            return false;
+    return true;
 }
 
 unsigned RWCString::hash(caseCompare cmp) const {
@@ -96,6 +121,19 @@ std::istream& RWCString::readLine(std::istream& in, bool skipWhite) {
     if (skipWhite)
         in >> std::ws;
     std::getline(in, itsData);
+    return in;
+}
+
+std::istream& RWCString::readToDelim(std::istream& in, char delim) {
+    std::getline(in, itsData, delim);
+    return in;
+}
+
+std::istream& RWCString::readFile(std::istream& in) {
+    itsData.clear();
+    char buf[8192];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        itsData.append(buf, static_cast<size_t>(in.gcount()));
     return in;
 }
 

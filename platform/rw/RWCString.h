@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rw/RWDefs.h"
+
 #include <cstddef>
 #include <cstring>
 #include <iosfwd>
@@ -126,7 +128,9 @@ public:
         size_t r = itsData.find(c, start);
         return r == std::string::npos ? npos : r;
     }
+    size_t index(const char* pat, size_t patLength, size_t start, caseCompare cmp) const;
     size_t rindex(const char* pat) const;
+    size_t rindex(char c) const { return last(c); }
     size_t first(char c) const { return index(c); }
     size_t first(const char* chars) const;
     size_t last(char c) const {
@@ -136,27 +140,33 @@ public:
     bool contains(const char* pat, caseCompare cmp = exact) const { return index(pat, 0, cmp) != npos; }
     bool contains(const RWCString& pat, caseCompare cmp = exact) const { return index(pat, 0, cmp) != npos; }
     size_t occurrencesOf(char c) const;
+    // True when every byte is below 0x80.
+    bool isAscii() const;
 
     RWCString strip(stripType s = trailing, char c = ' ') const;
     void toUpper();
     void toLower();
 
     int compareTo(const char* s, caseCompare cmp = exact) const;
-    int compareTo(const RWCString& s, caseCompare cmp = exact) const { return compareTo(s.data(), cmp); }
+    int compareTo(const RWCString& s, caseCompare cmp = exact) const { return compareBytes(s.data(), s.length(), cmp); }
 
     unsigned hash(caseCompare cmp = exact) const;
     static unsigned hash(const RWCString& s) { return s.hash(); }
 
     // Reads up to the next '\n' (dropped) into the string; false at end of input with nothing read.
     std::istream& readLine(std::istream& in, bool skipWhite = true);
+    // Reads up to the next delimiter (dropped) into the string.
+    std::istream& readToDelim(std::istream& in, char delim = '\n');
+    // Reads the rest of the stream into the string.
+    std::istream& readFile(std::istream& in);
 
-    static const size_t npos;
+    static constexpr size_t npos = RW_NPOS;
 
 private:
+    int compareBytes(const char* other, size_t n, caseCompare cmp) const;
+
     std::string itsData;
 };
-
-#define RW_NPOS RWCString::npos
 
 // A writable view of part of a string; assigning to it replaces that part.
 class RWCSubString {
