@@ -271,8 +271,9 @@ TEST(DICOMCluster, DestroyingInAnyOrder) {
             } else {
                 b.reset();
             }
-            if (cluster && b)
+            if (cluster && b) {
                 EXPECT_EQ(Value(b->Find(0x0010, 0x0010)), "DOE^JANE");
+            }
         }
     }
 }
