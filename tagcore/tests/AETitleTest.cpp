@@ -65,7 +65,8 @@ TEST(AETitle, Normalisation) {
     EXPECT_FALSE(AETitle("X") == static_cast<const char*>(nullptr));
     EXPECT_TRUE(AETitle("AB CD") != AETitle("ABCD"));
     AETitle copy(RWCString(" PACS"));
-    copy = copy;
+    AETitle& same = copy;
+    copy = same; // assigning a title to itself changes nothing
     EXPECT_STREQ(static_cast<const char*>(copy), "PACS            ");
 }
 
