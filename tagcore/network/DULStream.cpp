@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tagcore/foundation/LogStream.h"
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/foundation/TCEndian.h"
 
 DULStream::DULStream(unsigned int preferredInputBlockSize, unsigned int maximumOutputBlockSize)

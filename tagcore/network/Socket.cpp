@@ -17,6 +17,7 @@
 
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/Mutex.h"
+#include "tagcore/foundation/MutexWhileInScope.h"
 #include "tagcore/foundation/TCTrace.h"
 
 int Socket::itsDefaultTimeout = 300;
@@ -29,9 +30,12 @@ int Socket::itsLookupRetryPause = 3000;
 
 namespace {
 
-// Live sockets. The count is kept for the start-up contract of the class; POSIX sockets need no
-// library start-up or clean-up.
-Mutex gSocketStartupMutex;
+// Live sockets, counted under the start-up lock. POSIX sockets need no library start-up or clean-up,
+// so the count decides nothing more. The lock is never destroyed: sockets may outlive static objects.
+Mutex& SocketStartupMutex() {
+    static Mutex* mutex = new Mutex;
+    return *mutex;
+}
 unsigned short gLiveSockets = 0;
 
 constexpr int kLookupTries = 5;
@@ -42,8 +46,8 @@ template <class... T> RWCString Cat(const T&... parts) {
     return RWCString(s.str());
 }
 
-bool Tracing(TCTrace::TCTraceFlag flag) { return TCTrace::Trace(flag); }
-bool TracingEither(TCTrace::TCTraceFlag a, TCTrace::TCTraceFlag b) { return TCTrace::Trace(a) || TCTrace::Trace(b); }
+bool Tracing(TCTrace::TCTraceFlag flag) { return gTCTracer.Trace(flag) != 0; }
+bool TracingEither(TCTrace::TCTraceFlag a, TCTrace::TCTraceFlag b) { return Tracing(a) || Tracing(b); }
 
 void WriteTrace(const RWCString& text) {
     startentry(gTCTracer);
@@ -232,14 +236,14 @@ struct Socket::WaitState {
 Socket::Socket()
     : itsTimeout(itsDefaultTimeout), itsAbortPollInterval(itsDefaultAbortPollInterval),
       itsTCPSendBufferSize(itsDefaultTCPSendBufferSize), itsTCPReceiveBufferSize(itsDefaultTCPReceiveBufferSize) {
-    MutexWhileInScope hold(gSocketStartupMutex);
+    MutexWhileInScope hold(SocketStartupMutex());
     ++gLiveSockets;
 }
 
 Socket::~Socket() {
     CloseListenSocket();
     CloseConnectionSocket();
-    MutexWhileInScope hold(gSocketStartupMutex);
+    MutexWhileInScope hold(SocketStartupMutex());
     --gLiveSockets;
 }
 

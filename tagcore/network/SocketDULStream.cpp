@@ -36,6 +36,9 @@ void SocketDULStream::Open(const RWCString& host, const RWCString& port) {
 }
 
 size_t SocketDULStream::Read(unsigned char* buffer, size_t size) {
+    // After the peer's end of file every further read is short as well, while output may go on.
+    if (!itsSocket.InputConnected() && itsSocket.Connected())
+        return 0;
     size_t got = 0;
     while (got < size) {
         const int n = itsSocket.ReadBinary(buffer + got, Request(size - got));

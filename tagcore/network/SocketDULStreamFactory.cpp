@@ -4,6 +4,7 @@
 
 #include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/foundation/LogStream.h"
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/SocketDULStream.h"
 
 SocketDULStreamFactory SocketDULStreamFactory::itsInstance;

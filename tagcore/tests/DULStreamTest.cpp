@@ -12,6 +12,7 @@
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/network/SocketInputStream.h"
 #include "tagcore/network/SocketOutputStream.h"
+#include "tagcore/tests/ErrorLogCapture.h"
 #include "tagcore/tests/NetworkTestSupport.h"
 
 namespace {

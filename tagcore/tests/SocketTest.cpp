@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cstring>
 #include <dlfcn.h>
 #include <netdb.h>
@@ -10,11 +12,14 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/Socket.h"
+#include "tagcore/tests/ErrorLogCapture.h"
 #include "tagcore/tests/NetworkTestSupport.h"
 
 // Every name look-up of the process passes through here, so that tests can count the calls the
@@ -24,7 +29,7 @@ std::atomic<int> gResolverCalls{0};
 std::atomic<int> gScriptedResolverError{0};
 } // namespace
 
-extern "C" int getaddrinfo(const char* __restrict name, const char* __restrict service,
+extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* __restrict name, const char* __restrict service,
                            const struct addrinfo* __restrict hints, struct addrinfo** __restrict result) {
     using Next = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
     static const Next next = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "getaddrinfo"));
@@ -38,6 +43,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace network_test;
+
+// A test name from a case's text: letters and digits kept, anything else as '_'.
+std::string CaseName(size_t index, const char* text) {
+    std::string name = "Case" + std::to_string(index) + "_";
+    for (const char* c = text; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -335,21 +348,26 @@ class SocketHost : public ::testing::TestWithParam<HostCase> {};
 TEST_P(SocketHost, AddressesDoNotAskTheNameService) {
     const HostCase& param = GetParam();
     EXPECT_EQ(Socket::IsIPAddress(param.host), param.isAddress);
+    const int pause = Socket::GetLookupRetryPause();
+    Socket::SetLookupRetryPause(0);
     Socket socket;
     gResolverCalls = 0;
     const in_addr_t address = socket.GetNetworkOrderIPAddrByName(param.host);
+    Socket::SetLookupRetryPause(pause);
     EXPECT_EQ(gResolverCalls.load(), param.resolverCalls);
     EXPECT_EQ(address != 0, param.resolves);
-    if (!param.resolves && param.isAddress)
+    if (!param.resolves && param.isAddress) {
         EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Socket, SocketHost,
                          ::testing::Values(HostCase{"10.1.2.3", 1, 0, true}, HostCase{"127.0.0.1", 1, 0, true},
                                            HostCase{"192.168.100.200", 1, 0, true},
                                            HostCase{"999.1.2.3", 1, 0, false}, HostCase{"0.0.0.0", 1, 0, false},
-                                           HostCase{"1.2.3", 0, 1, true}, HostCase{"1.2.3.4.5", 0, 1, false},
-                                           HostCase{"localhost", 0, 1, true}));
+                                           HostCase{"1.2.3", 0, 1, true}, HostCase{"1.2.3.4.5", 0, 5, false},
+                                           HostCase{"localhost", 0, 1, true}),
+                         [](const auto& info) { return CaseName(info.index, info.param.host); });
 
 // Failures of the name service: which are tried again, what they report and what the log says.
 struct LookupCase {
@@ -396,7 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{EAI_AGAIN, 5, TCAddressNotFound, "Non-authoratative \"host not found\""},
                       LookupCase{EAI_NODATA, 5, TCAddressNotFound, "Found name but no address"},
                       LookupCase{EAI_FAIL, 1, TCLookupError, "Non-recoverable error"},
-                      LookupCase{EAI_MEMORY, 1, TCLookupError, "Unknown error code"}));
+                      LookupCase{EAI_MEMORY, 1, TCLookupError, "Unknown error code"}),
+    [](const auto& info) { return CaseName(info.index, info.param.text); });
 
 // Port texts: digits are a number, anything else a service name.
 struct PortCase {
@@ -424,10 +443,11 @@ TEST_P(SocketPort, PortTextsAreNumbersOrServiceNames) {
 
 INSTANTIATE_TEST_SUITE_P(Socket, SocketPort,
                          ::testing::Values(PortCase{"40000", 1, 40000}, PortCase{"0104", 1, 104},
-                                           PortCase{"65535", 1, 65535}, PortCase{"dicom", 1, 11112},
+                                           PortCase{"65535", 1, 65535}, PortCase{"acr-nema", 1, 104},
                                            PortCase{"0x68", 0, 0}, PortCase{"65536", 0, 0},
                                            PortCase{"99999999999999999999", 0, 0}, PortCase{"", 0, 0},
-                                           PortCase{"-1", 0, 0}, PortCase{"no-such-service", 0, 0}));
+                                           PortCase{"-1", 0, 0}, PortCase{"no-such-service", 0, 0}),
+                         [](const auto& info) { return CaseName(info.index, info.param.port); });
 
 TEST(Socket, PortLookUpCopiesTheProtocolOnlyWhenItFits) {
     Socket socket;
@@ -439,9 +459,11 @@ TEST(Socket, PortLookUpCopiesTheProtocolOnlyWhenItFits) {
     EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
     EXPECT_EQ(socket.GetNetworkOrderPortByName("104", "tcp", port, nullptr, 0), 0);
     char service[8] = {};
-    EXPECT_EQ(socket.GetNetworkOrderPortByName("dicom", "tcp", port, service, sizeof service), 1);
+    EXPECT_EQ(socket.GetNetworkOrderPortByName("http", "tcp", port, service, sizeof service), 1);
     EXPECT_STREQ(service, "tcp");
-    EXPECT_EQ(ntohs(port), 11112);
+    EXPECT_EQ(ntohs(port), 80);
+    EXPECT_EQ(socket.GetNetworkOrderPortByName("http", "tcp", port, service, 3), 0);
+    EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
 }
 
 TEST(Socket, ReverseLookUpNamesTheLoopbackPeerOrStaysQuiet) {
@@ -485,6 +507,34 @@ TEST(Socket, NewSocketsTakeTheDefaults) {
     EXPECT_EQ(socket.BytesAvailable(available), 0);
     EXPECT_EQ(socket.GetResultCode(), TCTransportNotConnected);
     EXPECT_EQ(socket.GetSystemErrorCode(), ENOTCONN);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Socket, TracesOpeningAndDumpsReceivedBytes) {
+    std::ostringstream text;
+    gTCTracer.On(text);
+    gTCTracer.SetTrace(TCTrace::TCTraceSocketOpenClose);
+    gTCTracer.SetTrace(TCTrace::TCTraceSocketBytesRead);
+    {
+        Connected c;
+        ASSERT_EQ(send(c.peer, "hi\x01", 3, 0), 3);
+        unsigned char buffer[3];
+        int got = 0;
+        while (got < 3)
+            got += std::max(0, c.socket.ReadBinary(buffer + got, 3 - got));
+    }
+    gTCTracer.Clear();
+    gTCTracer.Off();
+    const std::string all = text.str();
+    EXPECT_NE(all.find("Socket::Open(): Succeeded"), std::string::npos) << all;
+    EXPECT_NE(all.find("Socket::CloseConnectionSocket(): closed connection socket ("), std::string::npos) << all;
+    // Hexadecimal row, then the same bytes as characters.
+    const bool oneRead = all.find("0x68 0x69 0x01 \nh    i    ____ \n") != std::string::npos;
+    const bool split = all.find("0x68 ") != std::string::npos && all.find("____ \n") != std::string::npos;
+    EXPECT_TRUE(oneRead || split) << all;
 }
 
 } // namespace
