@@ -147,7 +147,9 @@ void PDUOutputStream::DiscardPDU() {
 void PDUOutputStream::FlushOutput() { itsTransport.FlushOutput(); }
 
 unsigned PDUOutputStream::GetMaximumOutputBlockSize() const {
-    return std::min(itsMaxUserDataSize, itsTransport.GetMaximumOutputBlockSize());
+    const unsigned transportBlock = itsTransport.GetMaximumOutputBlockSize();
+    // A transport without a block size of its own leaves the PDU's size as the limit.
+    return transportBlock == 0 ? itsMaxUserDataSize : std::min(itsMaxUserDataSize, transportBlock);
 }
 
 void PDUOutputStream::SetMaxPDUSendLength(unsigned length) {

@@ -85,6 +85,9 @@ int SCPSCURoleSelectSubItem::ReadDynamic(PDUInputStream& stream, unsigned& count
     unsigned short uidLength = 0;
     if (stream.DULRead(uidLength) != 2 || uidLength > 64)
         PDUCodec::Fail(shortBody, TCEndOfFile);
+    // The UID and the two role bytes must fill the item exactly.
+    if (static_cast<unsigned>(length) != uidLength + 4u)
+        PDUCodec::Fail(badLength, TCItemLengthMismatch);
     if (uidLength == 0)
         itsUID.Set("", -1);
     else if (!itsUID.Read(stream, uidLength))
@@ -92,7 +95,5 @@ int SCPSCURoleSelectSubItem::ReadDynamic(PDUInputStream& stream, unsigned& count
     if (stream.DULRead(itsSCURole) != 1 || stream.DULRead(itsSCPRole) != 1)
         PDUCodec::Fail(shortBody, TCEndOfFile);
     count = uidLength + 7u;
-    if (static_cast<unsigned>(length) != uidLength + 4u)
-        PDUCodec::Fail(badLength, TCItemLengthMismatch);
     return 1;
 }

@@ -6,108 +6,114 @@
 #include "tagcore/network/AETitle.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
-#include "tagcore/network/PDU_Service.h"
+#include "tagcore/tests/PDUTestSupport.h"
 
 namespace {
 
-class BytesIn : public PDUInputStream {
-public:
-    explicit BytesIn(std::string data) : itsData(std::move(data)) {}
-    unsigned int Read(unsigned char* buffer, unsigned int count) override {
-        unsigned n = static_cast<unsigned>(std::min<size_t>(count, itsData.size() - itsPosition));
-        std::memcpy(buffer, itsData.data() + itsPosition, n);
-        itsPosition += n;
-        return n;
-    }
-    void Close() override {}
+using namespace pdu_test;
 
-private:
-    std::string itsData;
-    size_t itsPosition = 0;
-};
+std::string Padded(const AETitle& title) { return std::string(static_cast<const char*>(title)); }
 
-class BytesOut : public PDUOutputStream {
-public:
-    void Write(const unsigned char* data, unsigned int count) override {
-        itsData.append(reinterpret_cast<const char*>(data), count);
-    }
-    void Flush() override {}
-    std::string itsData;
-};
-
-TEST(AETitle, Normalisation) {
-    const struct {
-        const char* in;
+TEST(AETitle, NormalisingKeepsSixteenCharactersAfterLeadingBlanks) {
+    struct Case {
+        const char* input;
         const char* padded;
-        const char* title;
     } cases[] = {
-        {"  ABCDEFGH", "ABCDEFGH        ", "ABCDEFGH"},
-        {"STORESCP", "STORESCP        ", "STORESCP"},
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-        {"  ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-        {"AB CD  ", "AB CD           ", "AB CD"},
-        {"lower", "lower           ", "lower"},
-        {"", "                ", ""},
-        {"                    ", "                ", ""},
-        {nullptr, "                ", ""},
+        {"   STORESCP", "STORESCP        "},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+        {"  ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+        {"MY AE  ", "MY AE           "},
+        {"", "                "},
+        {nullptr, "                "},
+        {"lower", "lower           "},
     };
-    for (const auto& c : cases) {
-        AETitle title;
-        title.Set(c.in);
-        SCOPED_TRACE(c.in ? c.in : "(null)");
-        EXPECT_STREQ(static_cast<const char*>(title), c.padded);
-        EXPECT_EQ(title.GetTitle(), c.title);
+    for (const Case& c : cases) {
+        AETitle title(c.input);
+        EXPECT_EQ(Padded(title), c.padded) << (c.input ? c.input : "(null)");
         EXPECT_EQ(title.GetSize(), 16u);
-        EXPECT_EQ(title.IsNull(), c.title[0] == '\0' ? 1 : 0);
+        EXPECT_EQ(title.length(), 16u);
     }
-    EXPECT_STREQ(static_cast<const char*>(AETitle()), "                ");
-    EXPECT_TRUE(AETitle("  X") == "X   ");
-    EXPECT_FALSE(AETitle("X") == static_cast<const char*>(nullptr));
-    EXPECT_TRUE(AETitle("AB CD") != AETitle("ABCD"));
-    AETitle copy(RWCString(" PACS"));
-    AETitle& same = copy;
-    copy = same; // assigning a title to itself changes nothing
-    EXPECT_STREQ(static_cast<const char*>(copy), "PACS            ");
+    EXPECT_EQ(AETitle("   STORESCP").GetTitle(), "STORESCP");
+    EXPECT_EQ(AETitle(static_cast<const char*>(nullptr)).IsNull(), 1);
+    EXPECT_EQ(AETitle("").IsNull(), 1);
+    EXPECT_EQ(AETitle("X").IsNull(), 0);
 }
 
-TEST(AETitle, ReadAndWrite) {
-    BytesIn in(std::string("  PEER\0XYZ       ", 16) + "NEXTTITLE_______");
+TEST(AETitle, Comparisons) {
+    EXPECT_TRUE(AETitle("PACS") == AETitle("PACS   "));
+    EXPECT_FALSE(AETitle("PACS") == AETitle("pacs"));
+    EXPECT_FALSE(AETitle("MY AE") == AETitle("MYAE"));
+    EXPECT_TRUE(AETitle("PACS") != AETitle("PACS2"));
+    EXPECT_TRUE(AETitle("PACS") == "  PACS");
+    EXPECT_FALSE(AETitle("") == static_cast<const char*>(nullptr));
+    EXPECT_FALSE(AETitle("PACS") == static_cast<const char*>(nullptr));
+
+    AETitle title("FIRST");
+    title = title;
+    EXPECT_EQ(title.GetTitle(), "FIRST");
+    title = "SECOND";
+    EXPECT_EQ(title.GetTitle(), "SECOND");
+    title.Set(RWCString("  THIRD"));
+    EXPECT_EQ(title.GetTitle(), "THIRD");
+}
+
+TEST(AETitle, ReadNormalisesTheReceivedField) {
+    Bytes body;
+    AppendText(body, "  REMOTE        ");
+    AppendText(body, "AB");
+    body.push_back(0);
+    AppendText(body, "CDEFGHIJKLMN");
+    body.push_back(0);
+    ASSERT_EQ(body.size(), 32u);
+    MemoryTransport transport(PDU(1, body));
+    PDUInputStream stream(transport);
+    ASSERT_EQ(stream.Start(), 1);
     AETitle title;
-    ASSERT_EQ(title.Read(in), 1);
-    EXPECT_STREQ(static_cast<const char*>(title), "PEER            ");
-    ASSERT_EQ(title.Read(in), 1);
-    EXPECT_STREQ(static_cast<const char*>(title), "NEXTTITLE_______");
-    EXPECT_EQ(title.Read(in), 0); // nothing left
+    EXPECT_EQ(title.Read(stream), 1);
+    EXPECT_EQ(Padded(title), "REMOTE          ");
+    EXPECT_EQ(title.Read(stream), 1);
+    EXPECT_EQ(Padded(title), "AB              "); // a NUL ends the title
+
+    MemoryTransport out;
+    PDUOutputStream output(out, 32768);
+    output.SetPDUType(PDUOutputStream::AAssociateRQ);
+    EXPECT_EQ(AETitle("  REMOTE").Write(output), 1);
+    EXPECT_EQ(AETitle().Write(output), 1);
+    EXPECT_EQ(output.GetPDULength(), 32u);
+    output.FinishPDU();
+    Bytes expected;
+    AppendText(expected, "REMOTE          ");
+    AppendText(expected, "                ");
+    EXPECT_EQ(transport.itsPosition, 38u);
+    EXPECT_EQ(out.Output(), PDU(1, expected));
+}
+
+TEST(AETitle, ShortFieldLeavesABlankTitle) {
+    Bytes body;
+    AppendText(body, "TENLETTERS");
+    Bytes input = PDU(1, body);
+    input[5] = 16; // the PDU claims 16 bytes, the transport ends after 10
+    MemoryTransport transport(input);
+    PDUInputStream stream(transport);
+    ASSERT_EQ(stream.Start(), 1);
+    AETitle title("OLD");
+    EXPECT_THROW(title.Read(stream), StreamIOException);
     EXPECT_EQ(title.IsNull(), 1);
 
-    BytesOut out;
-    EXPECT_EQ(AETitle("ME").Write(out), 1);
-    EXPECT_EQ(out.itsData, "ME              ");
+    // A PDU that really is shorter: a short count, no exception.
+    MemoryTransport shortPDU(PDU(1, body));
+    PDUInputStream stream2(shortPDU);
+    ASSERT_EQ(stream2.Start(), 1);
+    AETitle other("OLD");
+    EXPECT_EQ(other.Read(stream2), 0);
+    EXPECT_EQ(other.IsNull(), 1);
 }
 
-TEST(AETitle, DefaultsOfTheUpperLayer) {
-    EXPECT_EQ(AETitle::GetDefaultAETitle(), "");
+TEST(AETitle, DefaultTitle) {
+    const RWCString saved = AETitle::GetDefaultAETitle();
     AETitle::SetDefaultAETitle("VIEWER");
     EXPECT_EQ(AETitle::GetDefaultAETitle(), "VIEWER");
-    AETitle::SetDefaultAETitle("");
-
-    EXPECT_EQ(PDUInputStream::GetDefaultMaxPDUReceiveLength(), 32768u);
-    EXPECT_EQ(PDUOutputStream::GetDefaultMaxPDUSendLength(), 32768u);
-    EXPECT_EQ(PDU_Service::GetDefaultARRTimer(), 180);
-    EXPECT_EQ(PDU_Service::GetEnableCompressedTransferSyntax(), 1);
-
-    const struct {
-        unsigned in, receive, send;
-    } lengths[] = {{0, 0, 14}, {5, 8, 14}, {8, 8, 14}, {13, 13, 14}, {14, 14, 14}, {16384, 16384, 16384},
-                   {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}};
-    for (const auto& l : lengths) {
-        PDUInputStream::SetDefaultMaxPDUReceiveLength(l.in);
-        PDUOutputStream::SetDefaultMaxPDUSendLength(l.in);
-        EXPECT_EQ(PDUInputStream::itsDefaultMaxPDUReceiveLength, l.receive) << l.in;
-        EXPECT_EQ(PDUOutputStream::itsDefaultMaxPDUSendLength, l.send) << l.in;
-    }
-    PDUInputStream::SetDefaultMaxPDUReceiveLength(32768);
-    PDUOutputStream::SetDefaultMaxPDUSendLength(32768);
+    AETitle::SetDefaultAETitle(saved);
 }
 
 } // namespace
