@@ -44,7 +44,7 @@ unsigned int DICOMMessageInputStream::Consume(unsigned char* buffer, unsigned in
         }
         const unsigned want = std::min(count - total, PDVInputStream::GetRemainingLength());
         const unsigned got = buffer ? PDVInputStream::Read(buffer + total, want)
-                                    : static_cast<unsigned>(PDVInputStream::Skip(want));
+                                    : PDVInputStream::Skip(want);
         if (got == 0)
             PDUCodec::Fail("DICOMMessageInputStream::Read(): unable to read all data in PDV", TCEndOfFile);
         total += got;
@@ -64,7 +64,7 @@ unsigned int DICOMMessageInputStream::Skip(unsigned int count) { return count ==
 void DICOMMessageInputStream::Flush() {
     for (;;) {
         if (HasMoreData()) {
-            itsMessageLength += static_cast<unsigned>(PDVInputStream::Skip(PDVInputStream::GetRemainingLength()));
+            itsMessageLength += PDVInputStream::Skip(PDVInputStream::GetRemainingLength());
         } else if (!IsEndOfMessage()) {
             if (!PDVInputStream::Start())
                 break;

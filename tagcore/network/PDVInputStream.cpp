@@ -121,10 +121,10 @@ unsigned int PDVInputStream::Read(unsigned char* buffer, unsigned int count) {
     return total;
 }
 
-size_t PDVInputStream::Skip(size_t count) {
-    size_t total = 0;
+unsigned int PDVInputStream::Skip(unsigned int count) {
+    unsigned int total = 0;
     while (total < count && itsRemainingLength != 0) {
-        const unsigned want = static_cast<unsigned>(std::min<size_t>(count - total, itsRemainingLength));
+        const unsigned want = std::min(count - total, itsRemainingLength);
         const unsigned got = std::min(itsPDUStream.Skip(want), want);
         if (got == 0)
             PDUCodec::Fail("PDVInputStream::Skip(): EOF before end of PDV data (expected " + PDUCodec::Decimal(want) +

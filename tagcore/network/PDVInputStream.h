@@ -28,8 +28,9 @@ public:
     virtual int Start();
     // Up to count data bytes of the current PDV; fewer at its end.
     virtual unsigned int Read(unsigned char* buffer, unsigned int count);
-    // Skips up to count data bytes of the current PDV; the count skipped.
-    virtual size_t Skip(size_t count);
+    // Skips up to count data bytes of the current PDV; the count skipped. (A message stream overrides
+    // Read and Skip with its own, which cross PDVs.)
+    virtual unsigned int Skip(unsigned int count);
 
     unsigned char GetPresentationContextID() const { return itsPresentationContextID; }
     // The PDV's item length: its data length + 2.
