@@ -12,7 +12,9 @@ namespace {
 
 using namespace pdu_test;
 
-std::string Padded(const AETitle& title) { return std::string(static_cast<const char*>(title)); }
+std::string Padded(const AETitle& title) {
+    return std::string(static_cast<const char*>(title));
+}
 
 TEST(AETitle, NormalisingKeepsSixteenCharactersAfterLeadingBlanks) {
     struct Case {

@@ -109,7 +109,8 @@ TEST(ReleaseAndAbortPDUs, DumpTexts) {
     EXPECT_STREQ(SCPSCURoleSelectSubItem::RoleToString(2), "Proposed/Accepted");
 }
 
-const Bytes kDefaultUserInformation = {0x50, 0, 0, 16, 0x51, 0, 0, 4, 0, 0, 0, 0, 0x52, 0, 0, 0, 0x55, 0, 0, 0};
+const Bytes kDefaultUserInformation = {0x50, 0, 0,    16, 0x51, 0, 0,    4, 0, 0,
+                                       0,    0, 0x52, 0,  0,    0, 0x55, 0, 0, 0};
 
 TEST(UserInformationItem, DefaultItemIsTwentyBytes) {
     UserInformationItem item;
@@ -228,9 +229,10 @@ TEST_F(DefaultTitle, PresentationContextIDsAndTheLimit) {
         request.AddPresentationContext(new PresentationContextItem());
         ADD_FAILURE() << "a 129th context was taken";
     } catch (const TCRuntimeException& e) {
-        EXPECT_STREQ(e.why(),
-                     "AAssociateRQPDU::AddPresentationContext attempt to add more than 128 presentation contexts to "
-                     "request");
+        EXPECT_STREQ(
+            e.why(),
+            "AAssociateRQPDU::AddPresentationContext attempt to add more than 128 presentation contexts to "
+            "request");
     }
     EXPECT_EQ(request.GetPresentationContextCount(), 128u);
 }
@@ -328,8 +330,8 @@ UserInformationItem ReadUserInformation(const Bytes& item) {
 TEST(UserInformationItem, SubItemsWeDoNotNegotiateArePassedOver) {
     Bytes sub;
     Append(sub, Item(0x51, Bytes{0, 0, 0x40, 0}));
-    Append(sub, Item(0x53, Bytes{0, 1, 0, 1}));          // asynchronous operations window
-    Bytes identity{2, 1};                                 // user identity: username and passcode, response asked
+    Append(sub, Item(0x53, Bytes{0, 1, 0, 1})); // asynchronous operations window
+    Bytes identity{2, 1};                       // user identity: username and passcode, response asked
     Append16(identity, 5);
     AppendText(identity, "alice");
     Append16(identity, 6);
@@ -339,7 +341,7 @@ TEST(UserInformationItem, SubItemsWeDoNotNegotiateArePassedOver) {
     Append16(extended, 25);
     AppendText(extended, kCTImage);
     Append(extended, {1, 0});
-    Append(sub, Item(0x56, extended));                   // extended negotiation
+    Append(sub, Item(0x56, extended)); // extended negotiation
     Append(sub, UIDItem(0x52, kClassUID));
     const UserInformationItem info = ReadUserInformation(Item(0x50, sub));
     EXPECT_EQ(info.GetMax(), 16384u);
@@ -405,7 +407,8 @@ TEST(ULUIDItems, PaddingNulIsDropped) {
     EXPECT_EQ(syntax.GetUID().GetSize(), 17u);
     EXPECT_EQ(syntax.GetItemLength(), 18);
     EXPECT_TRUE(syntax == TransferSyntaxItem(RWCString(kImplicitLE)));
-    EXPECT_FALSE(AbstractSyntaxSubItem(RWCString(kImplicitLE)) == AbstractSyntaxSubItem(RWCString(kExplicitLE)));
+    EXPECT_FALSE(AbstractSyntaxSubItem(RWCString(kImplicitLE)) ==
+                 AbstractSyntaxSubItem(RWCString(kExplicitLE)));
 }
 
 } // namespace
