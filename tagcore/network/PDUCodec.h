@@ -9,7 +9,9 @@
 // Helpers the PDU and item codecs share. Internal to the toolkit.
 namespace PDUCodec {
 
-[[noreturn]] inline void Fail(const char* text, TCResultCode code) { throw StreamIOException(text, code, 0); }
+[[noreturn]] inline void Fail(const char* text, TCResultCode code) {
+    throw StreamIOException(text, code, 0);
+}
 
 [[noreturn]] inline void Fail(const RWCString& text, TCResultCode code) {
     throw StreamIOException(text.data(), code, 0);
@@ -28,7 +30,8 @@ inline RWCString Decimal(long long value) {
 }
 
 // prefix, "0x" received, ") should be ", "0x" expected.
-[[noreturn]] inline void FailWrongType(const char* prefix, unsigned received, unsigned expected, TCResultCode code) {
+[[noreturn]] inline void FailWrongType(const char* prefix, unsigned received, unsigned expected,
+                                       TCResultCode code) {
     RWCString text(prefix);
     text += Hex(received);
     text += ") should be ";

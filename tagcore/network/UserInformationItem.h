@@ -29,7 +29,9 @@ public:
     unsigned GetMax() const { return itsMaximumLengthSubItem.Get(); }
     void SetClass(const ImplementationClassUIDSubItem& item) { itsImplementationClassUIDSubItem = item; }
     const ImplementationClassUIDSubItem& GetClass() const { return itsImplementationClassUIDSubItem; }
-    void SetVersion(const ImplementationVersionNameSubItem& item) { itsImplementationVersionNameSubItem = item; }
+    void SetVersion(const ImplementationVersionNameSubItem& item) {
+        itsImplementationVersionNameSubItem = item;
+    }
     const ImplementationVersionNameSubItem& GetVersion() const { return itsImplementationVersionNameSubItem; }
 
     // Appends a copy unless one for the same SOP class is stored already (that one stays as it is).
