@@ -356,3 +356,60 @@ TEST(MalformedPDUs, EmptyTransferSyntaxListIsAccepted) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace pdu_test;
+
+// Every single-byte change of a valid request or acceptance is either read or refused with a stream
+// failure, and no read ever takes a byte of the PDU that follows.
+template <class PDUClass> void MutateEveryByte(const Bytes& pdu) {
+    const Bytes sentinel = PDU(5, Bytes{0, 0, 0, 0});
+    int refused = 0;
+    for (size_t at = 0; at < pdu.size(); ++at) {
+        for (unsigned char value : {0x00, 0x01, 0x04, 0x7F, 0xFF}) {
+            Bytes input = pdu;
+            if (input[at] == value)
+                continue;
+            input[at] = value;
+            const bool lengthField = at >= 2 && at < 6;
+            if (!lengthField)
+                Append(input, sentinel);
+            MemoryTransport transport(input);
+            PDUInputStream stream(transport);
+            PDUClass read;
+            unsigned count = 0;
+            try {
+                read.Read(stream, count);
+            } catch (const StreamIOException&) {
+                ++refused;
+            }
+            if (!lengthField) {
+                EXPECT_LE(transport.itsPosition, pdu.size()) << "byte " << at << " set to " << int(value);
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(MalformedPDUs, SingleByteChangesOfARequest) {
+    Bytes items = Item(0x20, ContextBody(1));
+    Bytes role;
+    Append16(role, 25);
+    AppendText(role, kCT);
+    Append(role, {1, 0});
+    Bytes sub = UIDItem(0x52, "1.2.840.987654.7.7.2000");
+    Append(sub, UIDItem(0x55, "2.5WIN32"));
+    Append(sub, Item(0x54, role));
+    Append(sub, Item(0x53, Bytes{0, 1, 0, 1}));
+    Append(items, UserInformationWith(sub));
+    MutateEveryByte<AAssociateRQPDU>(PDU(1, RequestBody(items)));
+}
+
+TEST(MalformedPDUs, SingleByteChangesOfAnAcceptance) {
+    Bytes items = ValidAcceptItems();
+    Append(items, Item(0x21, Bytes{3, 0, 3, 0, 0x40, 0, 0, 0}));
+    MutateEveryByte<AAssociateACPDU>(PDU(2, AcceptBody(items)));
+}
+
+} // namespace
