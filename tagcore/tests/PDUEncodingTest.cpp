@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+
+#include "tagcore/foundation/TCTrace.h"
 
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/network/AAbortRQPDU.h"
@@ -88,6 +91,27 @@ TEST(ReleaseAndAbortPDUs, AbortWhileAnotherPDUIsBufferedFails) {
     AAbortRQPDU abort;
     EXPECT_EQ(Failure([&] { abort.Write(stream); }).first, 6);
     EXPECT_EQ(stream.GetPDULength(), 4u); // the buffered P-DATA is left alone
+}
+
+TEST(ReleaseAndAbortPDUs, AbortIsTracedWhenSentAndRead) {
+    std::ostringstream out;
+    gTCTracer.On(out);
+    gTCTracer.SetTrace(TCTrace::TCTraceAssociation);
+    gTCTracer.SetTrace(TCTrace::TCTracePDU);
+    AAbortRQPDU abort(AAbortRQPDU::ServiceProvider, AAbortRQPDU::InvalidPDUParameter);
+    const Bytes bytes = Written(abort);
+    AAbortRQPDU received;
+    ReadBack(bytes, received);
+    gTCTracer.ClearTrace(TCTrace::TCTraceAssociation);
+    gTCTracer.ClearTrace(TCTrace::TCTracePDU);
+    gTCTracer.Off();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("AAbortRQPDU::Write(): sending AAbortRQPDU: "), std::string::npos) << text;
+    EXPECT_NE(text.find("AAbortRQPDU::Read(): read AAbortRQPDU: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\tSource:     Service Provider"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tReason:     Invalid PDU Parameter"), std::string::npos) << text;
+    EXPECT_NE(text.find("PDU Type:"), std::string::npos) << text;
+    EXPECT_NE(text.find("AAbortRQ"), std::string::npos) << text;
 }
 
 TEST(ReleaseAndAbortPDUs, DumpTexts) {
