@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "tagcore/foundation/LogFile.h"
@@ -26,6 +27,26 @@ private:
     LogStream& itsStream;
     bool itsLocked;
 };
+
+// The process and thread identifiers of the frame lines, asked of the system once per thread (and
+// again in a forked child).
+struct Identity {
+    long process = 0;
+    long thread = 0;
+};
+thread_local Identity tIdentity;
+
+void ForgetIdentity() { tIdentity = Identity(); }
+
+const Identity& CurrentIdentity() {
+    static const int registered = pthread_atfork(nullptr, nullptr, &ForgetIdentity);
+    (void)registered;
+    if (tIdentity.thread == 0) {
+        tIdentity.process = static_cast<long>(getpid());
+        tIdentity.thread = static_cast<long>(gettid());
+    }
+    return tIdentity;
+}
 
 void MatchFormat(std::ostream& capture, const std::ostream* output) {
     if (!output)
@@ -245,7 +266,7 @@ void LogStream::WriteFrameLine(const RWCString& marker) {
     RWCString when = itsEntryTime.asString();
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " %u %s.%u %ld.%ld", end->itsEntryCounter, when.data(), itsEntryMilliseconds,
-                  static_cast<long>(getpid()), static_cast<long>(gettid()));
+                  CurrentIdentity().process, CurrentIdentity().thread);
     std::string line = marker.std();
     line += numbers;
     line += '\n';

@@ -187,6 +187,14 @@ TEST(DataDictionary, ConstructorsAndFileFailures) {
     EXPECT_EQ(fromStream.Entries(), 1u);
 }
 
+TEST(DataDictionary, ConstructorThatThrowsFreesWhatItRead) {
+    // Run under the leak checker: the entries read before the bad line must not be left behind.
+    std::istringstream in("0008,0016,UI,\"SOP Class UID\",SOPClassUID,1,1\n"
+                          "0010,0010,PN,\"Patient's Name\",PatientName,1,1\n"
+                          "PrivateCreator ACME\n");
+    EXPECT_THROW(MDataDictionary(in, 16), InvalidEntryDescriptionException);
+}
+
 TEST(DataDictionary, TypingElements) {
     std::istringstream in("0010,0010,PN,\"Patient's Name\",PatientName,1,1\n"
                           "6000,3000,OW_or_OB,\"Overlay Data\",OverlayData,1,1\n"
