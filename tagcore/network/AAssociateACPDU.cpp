@@ -73,12 +73,13 @@ void AAssociateACPDU::Trace(const char* where) const {
         << "\tProtocol Version:    " << static_cast<unsigned>(itsProtocolVersion) << "\n"
         << "\tCalled AE Title:     " << static_cast<const char*>(itsCalledAppTitle) << "\n"
         << "\tCalling AE Title:    " << static_cast<const char*>(itsCallingAppTitle) << "\n"
-        << "\tApplication Context: " << static_cast<const char*>(itsApplicationContext.GetName()) << "\n";
+        << "\tApplication Context: " << PDUCodec::UIDForDump(itsApplicationContext.GetName()) << "\n";
     for (const PresentationContextAcceptItem* item : itsAccepted)
         log << "\tPresentation Context " << static_cast<unsigned>(item->PresentationContextID()) << ": "
             << PresentationContextAcceptItem::ResultToString(item->GetResult()) << ", "
-            << static_cast<const char*>(item->GetTransferSyntax().GetUID()) << "\n";
-    log << "\tMaximum PDU Length:  " << itsUserInformation.GetMax() << endentry;
+            << PDUCodec::UIDForDump(item->GetTransferSyntax().GetUID()) << "\n";
+    itsUserInformation.Dump(log);
+    log << endentry;
 }
 
 int AAssociateACPDU::Write(PDUOutputStream& stream) {

@@ -130,14 +130,15 @@ void AAssociateRQPDU::Trace(const char* where) const {
         << "\tProtocol Version:    " << static_cast<unsigned>(itsProtocolVersion) << "\n"
         << "\tCalled AE Title:     " << static_cast<const char*>(itsCalledAppTitle) << "\n"
         << "\tCalling AE Title:    " << static_cast<const char*>(itsCallingAppTitle) << "\n"
-        << "\tApplication Context: " << static_cast<const char*>(itsApplicationContext.GetName()) << "\n";
+        << "\tApplication Context: " << PDUCodec::UIDForDump(itsApplicationContext.GetName()) << "\n";
     for (const PresentationContextItem* item : itsContexts) {
         log << "\tPresentation Context " << static_cast<unsigned>(item->GetPresentationContextID()) << ": "
-            << static_cast<const char*>(item->GetAbstractSyntax().GetName()) << "\n";
+            << PDUCodec::UIDForDump(item->GetAbstractSyntax().GetName()) << "\n";
         for (const TransferSyntaxItem* syntax : item->GetTransferSyntaxList())
-            log << "\t\tTransfer Syntax: " << static_cast<const char*>(syntax->GetUID()) << "\n";
+            log << "\t\tTransfer Syntax: " << PDUCodec::UIDForDump(syntax->GetUID()) << "\n";
     }
-    log << "\tMaximum PDU Length:  " << itsUserInformation.GetMax() << endentry;
+    itsUserInformation.Dump(log);
+    log << endentry;
 }
 
 int AAssociateRQPDU::Write(PDUOutputStream& stream) {

@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/foundation/MUIDDictionary.h"
+#include "tagcore/foundation/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCResult.h"
+#include "tagcore/foundation/ULUID.h"
 
 // Helpers the PDU and item codecs share. Internal to the toolkit.
 namespace PDUCodec {
@@ -37,6 +40,18 @@ inline RWCString Decimal(long long value) {
     text += ") should be ";
     text += Hex(expected);
     Fail(text, code);
+}
+
+// A UID for trace dumps: its name when the UID dictionary knows it, else "(n bytes) " and the UID.
+inline RWCString UIDForDump(const ULUID& uid) {
+    const MUIDDictionary* dictionary = uid.GetUIDDictionary();
+    if (!dictionary)
+        dictionary = &MUIDDictionary::GetDefaultUIDDictionary();
+    if (!uid.IsNull()) {
+        if (const MUIDDictionaryEntry* entry = dictionary->FindUID(RWCString(static_cast<const char*>(uid))))
+            return entry->GetDescription();
+    }
+    return "(" + Decimal(uid.GetSize()) + " bytes) " + RWCString(static_cast<const char*>(uid));
 }
 
 } // namespace PDUCodec

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tagcore/foundation/LogStream.h"
 #include "tagcore/network/PDUCodec.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
@@ -56,6 +57,23 @@ const SCPSCURoleSelectSubItem* UserInformationItem::GetSCPSCURole(const SCPSCURo
         if (*stored == role)
             return stored;
     return nullptr;
+}
+
+void UserInformationItem::Dump(LogStream& log) const {
+    log << "User Information:\n"
+        << "\tItem Length:             " << static_cast<unsigned>(itsItemLength) << "\n"
+        << "\tMaximum PDU Length:      " << itsMaximumLengthSubItem.Get() << "\n"
+        << "\tImplementation Class:    "
+        << PDUCodec::UIDForDump(itsImplementationClassUIDSubItem.ImplementationName()) << "\n"
+        << "\tImplementation Version:  "
+        << static_cast<const char*>(itsImplementationVersionNameSubItem.Version()) << "\n"
+        << "\tIgnored Subitems Length: " << itsIgnoredLength << "\n";
+    for (const SCPSCURoleSelectSubItem* role : itsRoles)
+        log << "SCP/SCU Role Select:\n"
+            << "\tItem Length: " << static_cast<unsigned>(role->GetItemLength()) << "\n"
+            << "\tSOP Class:   " << PDUCodec::UIDForDump(role->GetName()) << "\n"
+            << "\tSCU Role:    " << SCPSCURoleSelectSubItem::RoleToString(role->SCURole()) << "\n"
+            << "\tSCP Role:    " << SCPSCURoleSelectSubItem::RoleToString(role->SCPRole()) << "\n";
 }
 
 int UserInformationItem::operator==(const UserInformationItem& other) const {

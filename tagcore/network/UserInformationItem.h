@@ -7,6 +7,7 @@
 #include "tagcore/network/MaximumLengthSubItem.h"
 #include "tagcore/network/SCPSCURoleSelectSubItem.h"
 
+class LogStream;
 class PDUInputStream;
 class PDUOutputStream;
 
@@ -46,6 +47,9 @@ public:
     unsigned short GetItemLength() const { return itsItemLength; }
     // Bytes of the sub-items the last read passed over, with their headers.
     unsigned GetIgnoredSubitemsLength() const { return itsIgnoredLength; }
+
+    // Writes the item and its role selections as lines of a trace entry.
+    void Dump(LogStream& log) const;
 
     int operator==(const UserInformationItem& other) const;
     int operator!=(const UserInformationItem& other) const { return !(*this == other); }

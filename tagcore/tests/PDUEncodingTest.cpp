@@ -239,6 +239,29 @@ TEST_F(DefaultTitle, FullRequestRoundTrip) {
     EXPECT_EQ(copy.GetPresentationContextItem(1)->GetAbstractSyntax().GetName(), kVerification);
 }
 
+TEST_F(DefaultTitle, RequestIsTracedWithItsUserInformation) {
+    AAssociateRQPDU request("VIEWER", "ARCHIVE");
+    request.AddPresentationContext(PresentationContextItem{AbstractSyntaxSubItem(RWCString(kVerification)),
+                                                           TransferSyntaxItem(RWCString(kImplicitLE))});
+    request.GetUserInformationItem().SetMax(MaximumLengthSubItem(16384));
+    SCPSCURoleSelectSubItem role;
+    role.SetName(ULUID(RWCString(kCTImage)));
+    role.SetSCPRole(1);
+    request.GetUserInformationItem().AddSCPSCURole(role);
+    std::ostringstream out;
+    gTCTracer.On(out);
+    gTCTracer.SetTrace(TCTrace::TCTraceAssociation);
+    const Bytes bytes = Written(request);
+    gTCTracer.ClearTrace(TCTrace::TCTraceAssociation);
+    gTCTracer.Off();
+    const std::string text = out.str();
+    for (const char* line :
+         {"AAssociateRQPDU::Write(): sending AAssociateRQPDU:", "User Information:",
+          "\tMaximum PDU Length:      16384", "SCP/SCU Role Select:", "\tSCU Role:    Not Proposed/Rejected",
+          "\tSCP Role:    Proposed/Accepted", "(17 bytes) 1.2.840.10008.1.1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(DefaultTitle, PresentationContextIDsAndTheLimit) {
     AAssociateRQPDU request;
     for (int i = 0; i < 128; ++i)
