@@ -19,23 +19,35 @@ AAbortRQPDU::~AAbortRQPDU() = default;
 
 const char* AAbortRQPDU::SourceToString(unsigned char source) {
     switch (source) {
-    case 0: return "Service User";
-    case 1: return "Reserved (Shouldn't use)";
-    case 2: return "Service Provider";
-    default: return "Invalid Source";
+    case 0:
+        return "Service User";
+    case 1:
+        return "Reserved (Shouldn't use)";
+    case 2:
+        return "Service Provider";
+    default:
+        return "Invalid Source";
     }
 }
 
 const char* AAbortRQPDU::ReasonToString(unsigned char reason) {
     switch (reason) {
-    case 0: return "Not Specified";
-    case 1: return "Unrecognized PDU";
-    case 2: return "Unexpected PDU";
-    case 3: return "Reserved (Shouldn't use)";
-    case 4: return "Unrecognized PDU Parameter";
-    case 5: return "Unexpected PDU Parameter";
-    case 6: return "Invalid PDU Parameter";
-    default: return "Invalid Reason Code";
+    case 0:
+        return "Not Specified";
+    case 1:
+        return "Unrecognized PDU";
+    case 2:
+        return "Unexpected PDU";
+    case 3:
+        return "Reserved (Shouldn't use)";
+    case 4:
+        return "Unrecognized PDU Parameter";
+    case 5:
+        return "Unexpected PDU Parameter";
+    case 6:
+        return "Invalid PDU Parameter";
+    default:
+        return "Invalid Reason Code";
     }
 }
 
@@ -75,8 +87,8 @@ int AAbortRQPDU::Read(PDUInputStream& stream, unsigned& count) {
 int AAbortRQPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {
     itsReserved = stream.GetReserved();
     itsPDULength = stream.GetPDULength();
-    if (stream.DULRead(itsReserved2) != 1 || stream.DULRead(itsReserved3) != 1 || stream.DULRead(itsSource) != 1 ||
-        stream.DULRead(itsReason) != 1)
+    if (stream.DULRead(itsReserved2) != 1 || stream.DULRead(itsReserved3) != 1 ||
+        stream.DULRead(itsSource) != 1 || stream.DULRead(itsReason) != 1)
         PDUCodec::Fail("AAbortRQPDU::ReadDynamic: EOF while reading body", TCEndOfFile);
     if (itsPDULength != 4)
         PDUCodec::Fail("AAbortRQPDU::Read: invalid PDU length", TCPDULengthMismatch);

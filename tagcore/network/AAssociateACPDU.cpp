@@ -14,12 +14,15 @@ AAssociateACPDU::AAssociateACPDU() : itsReserved(0), itsPDULength(0), itsProtoco
     std::memset(itsReserved3, 0, sizeof itsReserved3);
 }
 
-AAssociateACPDU::AAssociateACPDU(const RWCString& callingTitle, const RWCString& calledTitle) : AAssociateACPDU() {
+AAssociateACPDU::AAssociateACPDU(const RWCString& callingTitle, const RWCString& calledTitle)
+    : AAssociateACPDU() {
     SetCallingAppTitle(callingTitle);
     SetCalledAppTitle(calledTitle);
 }
 
-AAssociateACPDU::AAssociateACPDU(const AAssociateACPDU& other) : AAssociateACPDU() { *this = other; }
+AAssociateACPDU::AAssociateACPDU(const AAssociateACPDU& other) : AAssociateACPDU() {
+    *this = other;
+}
 
 AAssociateACPDU& AAssociateACPDU::operator=(const AAssociateACPDU& other) {
     if (this == &other)
@@ -39,7 +42,9 @@ AAssociateACPDU& AAssociateACPDU::operator=(const AAssociateACPDU& other) {
     return *this;
 }
 
-AAssociateACPDU::~AAssociateACPDU() { ClearPresentationContextAccepts(); }
+AAssociateACPDU::~AAssociateACPDU() {
+    ClearPresentationContextAccepts();
+}
 
 void AAssociateACPDU::AddPresentationContextAccept(const PresentationContextAcceptItem& item) {
     std::unique_ptr<PresentationContextAcceptItem> copy(new PresentationContextAcceptItem(item));
@@ -47,7 +52,9 @@ void AAssociateACPDU::AddPresentationContextAccept(const PresentationContextAcce
     copy.release();
 }
 
-void AAssociateACPDU::ClearPresentationContextAccepts() { itsAccepted.clearAndDestroy(); }
+void AAssociateACPDU::ClearPresentationContextAccepts() {
+    itsAccepted.clearAndDestroy();
+}
 
 unsigned AAssociateACPDU::Size() {
     unsigned long length = 68;
@@ -66,12 +73,13 @@ void AAssociateACPDU::Trace(const char* where) const {
         << "\tProtocol Version:    " << static_cast<unsigned>(itsProtocolVersion) << "\n"
         << "\tCalled AE Title:     " << static_cast<const char*>(itsCalledAppTitle) << "\n"
         << "\tCalling AE Title:    " << static_cast<const char*>(itsCallingAppTitle) << "\n"
-        << "\tApplication Context: " << static_cast<const char*>(itsApplicationContext.GetName()) << "\n";
+        << "\tApplication Context: " << PDUCodec::UIDForDump(itsApplicationContext.GetName()) << "\n";
     for (const PresentationContextAcceptItem* item : itsAccepted)
         log << "\tPresentation Context " << static_cast<unsigned>(item->PresentationContextID()) << ": "
             << PresentationContextAcceptItem::ResultToString(item->GetResult()) << ", "
-            << static_cast<const char*>(item->GetTransferSyntax().GetUID()) << "\n";
-    log << "\tMaximum PDU Length:  " << itsUserInformation.GetMax() << endentry;
+            << PDUCodec::UIDForDump(item->GetTransferSyntax().GetUID()) << "\n";
+    itsUserInformation.Dump(log);
+    log << endentry;
 }
 
 int AAssociateACPDU::Write(PDUOutputStream& stream) {
@@ -99,8 +107,8 @@ int AAssociateACPDU::Read(PDUInputStream& stream, unsigned& count) {
     if (!stream.Start())
         PDUCodec::Fail("AAssociateACPDU::Read: EOF while reading PDU Header", TCEndOfFile);
     if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::FailWrongType("AAssociateACPDU::Read: incorrect PDU type (", stream.GetPDUType(), itsPDUType,
-                                TCPDUTypeMismatch);
+        PDUCodec::FailWrongType("AAssociateACPDU::Read: incorrect PDU type (", stream.GetPDUType(),
+                                itsPDUType, TCPDUTypeMismatch);
     unsigned body = 0;
     ReadDynamic(stream, body);
     count = body + 1;
@@ -129,17 +137,20 @@ int AAssociateACPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {
         unsigned itemCount = 0;
         if (type == ApplicationContextItem::itsType) {
             if (!itsApplicationContext.ReadDynamic(stream, itemCount))
-                PDUCodec::Fail("AAssociateACPDU::ReadDynamic: EOF while reading ApplicationContextItem", TCEndOfFile);
+                PDUCodec::Fail("AAssociateACPDU::ReadDynamic: EOF while reading ApplicationContextItem",
+                               TCEndOfFile);
         } else if (type == PresentationContextAcceptItem::itsType) {
             std::unique_ptr<PresentationContextAcceptItem> item(new PresentationContextAcceptItem());
             if (!item->ReadDynamic(stream, itemCount))
-                PDUCodec::Fail("AAssociateACPDU::ReadDynamic: EOF while reading PresentationContextAcceptItem",
-                               TCEndOfFile);
+                PDUCodec::Fail(
+                    "AAssociateACPDU::ReadDynamic: EOF while reading PresentationContextAcceptItem",
+                    TCEndOfFile);
             itsAccepted.append(item.get());
             item.release();
         } else if (type == UserInformationItem::itsType) {
             if (!itsUserInformation.ReadDynamic(stream, itemCount))
-                PDUCodec::Fail("AAssociateACPDU::ReadDynamic: EOF while reading UserInformationItem", TCEndOfFile);
+                PDUCodec::Fail("AAssociateACPDU::ReadDynamic: EOF while reading UserInformationItem",
+                               TCEndOfFile);
         } else {
             PDUCodec::Fail("AAssociateACPDU::ReadDynamic: Unrecognized item type", TCEndOfFile);
         }

@@ -35,7 +35,9 @@ public:
     const ApplicationContextItem& GetApplicationContext() const { return itsApplicationContext; }
     void SetApplicationContext(const ApplicationContextItem& item) { itsApplicationContext = item; }
 
-    const RWTPtrOrderedVector<PresentationContextAcceptItem>& GetAcceptedContextList() const { return itsAccepted; }
+    const RWTPtrOrderedVector<PresentationContextAcceptItem>& GetAcceptedContextList() const {
+        return itsAccepted;
+    }
     // Appends a copy.
     void AddPresentationContextAccept(const PresentationContextAcceptItem& item);
     void ClearPresentationContextAccepts();

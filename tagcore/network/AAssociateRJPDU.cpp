@@ -22,41 +22,59 @@ AAssociateRJPDU::~AAssociateRJPDU() = default;
 
 const char* AAssociateRJPDU::ResultToString(unsigned char result) {
     switch (result) {
-    case 1: return "Rejected-Permanent";
-    case 2: return "Rejected-Transient";
-    default: return "Invalid Result Code";
+    case 1:
+        return "Rejected-Permanent";
+    case 2:
+        return "Rejected-Transient";
+    default:
+        return "Invalid Result Code";
     }
 }
 
 const char* AAssociateRJPDU::SourceToString(unsigned char source) {
     switch (source) {
-    case 1: return "Service User";
-    case 2: return "Service Provider (ASCE Related)";
-    case 3: return "Service Provider (Presentation Related)";
-    default: return "Invalid source";
+    case 1:
+        return "Service User";
+    case 2:
+        return "Service Provider (ASCE Related)";
+    case 3:
+        return "Service Provider (Presentation Related)";
+    default:
+        return "Invalid source";
     }
 }
 
 const char* AAssociateRJPDU::ReasonToString(unsigned char source, unsigned char reason) {
     if (source == 1) {
         switch (reason) {
-        case 1: return "Not Given";
-        case 2: return "Application Context Name Not Supported";
-        case 3: return "Calling Application Entity Title Not Recognized";
-        case 7: return "Called Application Entity Title Not Recognized";
-        default: break;
+        case 1:
+            return "Not Given";
+        case 2:
+            return "Application Context Name Not Supported";
+        case 3:
+            return "Calling Application Entity Title Not Recognized";
+        case 7:
+            return "Called Application Entity Title Not Recognized";
+        default:
+            break;
         }
     } else if (source == 2) {
         switch (reason) {
-        case 1: return "Not Given";
-        case 2: return "Protocol version not supported";
-        default: break;
+        case 1:
+            return "Not Given";
+        case 2:
+            return "Protocol version not supported";
+        default:
+            break;
         }
     } else if (source == 3) {
         switch (reason) {
-        case 1: return "Temporary Congestion";
-        case 2: return "Local Limit Exceeded";
-        default: break;
+        case 1:
+            return "Temporary Congestion";
+        case 2:
+            return "Local Limit Exceeded";
+        default:
+            break;
         }
     }
     return "Invalid or Reserved Reason Code";
@@ -89,8 +107,8 @@ int AAssociateRJPDU::Read(PDUInputStream& stream, unsigned& count) {
     if (!stream.Start())
         PDUCodec::Fail("AAssociateRJPDU::Read: EOF while reading PDU Header", TCEndOfFile);
     if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::FailWrongType("AAssociateRJPDU::Read: incorrect PDU type (", stream.GetPDUType(), itsPDUType,
-                                TCPDUTypeMismatch);
+        PDUCodec::FailWrongType("AAssociateRJPDU::Read: incorrect PDU type (", stream.GetPDUType(),
+                                itsPDUType, TCPDUTypeMismatch);
     unsigned body = 0;
     ReadDynamic(stream, body);
     count = body + 1;
@@ -100,8 +118,8 @@ int AAssociateRJPDU::Read(PDUInputStream& stream, unsigned& count) {
 int AAssociateRJPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {
     itsReserved = stream.GetReserved();
     itsPDULength = stream.GetPDULength();
-    if (stream.DULRead(itsReserved2) != 1 || stream.DULRead(itsResult) != 1 || stream.DULRead(itsSource) != 1 ||
-        stream.DULRead(itsReason) != 1)
+    if (stream.DULRead(itsReserved2) != 1 || stream.DULRead(itsResult) != 1 ||
+        stream.DULRead(itsSource) != 1 || stream.DULRead(itsReason) != 1)
         PDUCodec::Fail("AAssociateRJPDU::ReadDynamic: EOF while reading body", TCEndOfFile);
     if (itsPDULength != 4)
         PDUCodec::Fail("AAssociateRJPDU::ReadDynamic: invalid PDU length", TCPDULengthMismatch);

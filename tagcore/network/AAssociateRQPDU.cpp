@@ -17,17 +17,20 @@ const char* const kDefaultApplicationContext = "1.2.840.10008.3.1.1.1";
 
 AAssociateRQPDU::AAssociateRQPDU()
     : itsReserved(0), itsPDULength(0), itsProtocolVersion(1), itsReserved2(0),
-      itsCallingAppTitle(AETitle::GetDefaultAETitle()), itsApplicationContext(RWCString(kDefaultApplicationContext)),
-      itsIndex{} {
+      itsCallingAppTitle(AETitle::GetDefaultAETitle()),
+      itsApplicationContext(RWCString(kDefaultApplicationContext)), itsIndex{} {
     std::memset(itsReserved3, 0, sizeof itsReserved3);
 }
 
-AAssociateRQPDU::AAssociateRQPDU(const RWCString& callingTitle, const RWCString& calledTitle) : AAssociateRQPDU() {
+AAssociateRQPDU::AAssociateRQPDU(const RWCString& callingTitle, const RWCString& calledTitle)
+    : AAssociateRQPDU() {
     SetCallingAppTitle(callingTitle);
     SetCalledAppTitle(calledTitle);
 }
 
-AAssociateRQPDU::AAssociateRQPDU(const AAssociateRQPDU& other) : AAssociateRQPDU() { *this = other; }
+AAssociateRQPDU::AAssociateRQPDU(const AAssociateRQPDU& other) : AAssociateRQPDU() {
+    *this = other;
+}
 
 AAssociateRQPDU& AAssociateRQPDU::operator=(const AAssociateRQPDU& other) {
     if (this == &other)
@@ -51,15 +54,25 @@ AAssociateRQPDU& AAssociateRQPDU::operator=(const AAssociateRQPDU& other) {
     return *this;
 }
 
-AAssociateRQPDU::~AAssociateRQPDU() { itsContexts.clearAndDestroy(); }
+AAssociateRQPDU::~AAssociateRQPDU() {
+    itsContexts.clearAndDestroy();
+}
 
-void AAssociateRQPDU::SetCalledAppTitle(const RWCString& title) { itsCalledAppTitle.Set(title); }
+void AAssociateRQPDU::SetCalledAppTitle(const RWCString& title) {
+    itsCalledAppTitle.Set(title);
+}
 
-void AAssociateRQPDU::SetCallingAppTitle(const RWCString& title) { itsCallingAppTitle.Set(title); }
+void AAssociateRQPDU::SetCallingAppTitle(const RWCString& title) {
+    itsCallingAppTitle.Set(title);
+}
 
-void AAssociateRQPDU::SetApplicationContext(const ULUID& name) { itsApplicationContext.SetName(name); }
+void AAssociateRQPDU::SetApplicationContext(const ULUID& name) {
+    itsApplicationContext.SetName(name);
+}
 
-void AAssociateRQPDU::SetApplicationContext(const ApplicationContextItem& item) { itsApplicationContext = item; }
+void AAssociateRQPDU::SetApplicationContext(const ApplicationContextItem& item) {
+    itsApplicationContext = item;
+}
 
 void AAssociateRQPDU::RebuildIndex() {
     for (auto& entry : itsIndex)
@@ -83,8 +96,8 @@ void AAssociateRQPDU::AddPresentationContext(PresentationContextItem* item) {
         return;
     const size_t count = itsContexts.entries();
     if (count >= itsMaxPresentationContexts)
-        throw TCRuntimeException(
-            "AAssociateRQPDU::AddPresentationContext attempt to add more than 128 presentation contexts to request");
+        throw TCRuntimeException("AAssociateRQPDU::AddPresentationContext attempt to add more than 128 "
+                                 "presentation contexts to request");
     owned->SetPresentationContextID(static_cast<unsigned char>(2 * count + 1));
     itsContexts.append(owned.get());
     itsIndex[count] = owned.release();
@@ -117,14 +130,15 @@ void AAssociateRQPDU::Trace(const char* where) const {
         << "\tProtocol Version:    " << static_cast<unsigned>(itsProtocolVersion) << "\n"
         << "\tCalled AE Title:     " << static_cast<const char*>(itsCalledAppTitle) << "\n"
         << "\tCalling AE Title:    " << static_cast<const char*>(itsCallingAppTitle) << "\n"
-        << "\tApplication Context: " << static_cast<const char*>(itsApplicationContext.GetName()) << "\n";
+        << "\tApplication Context: " << PDUCodec::UIDForDump(itsApplicationContext.GetName()) << "\n";
     for (const PresentationContextItem* item : itsContexts) {
         log << "\tPresentation Context " << static_cast<unsigned>(item->GetPresentationContextID()) << ": "
-            << static_cast<const char*>(item->GetAbstractSyntax().GetName()) << "\n";
+            << PDUCodec::UIDForDump(item->GetAbstractSyntax().GetName()) << "\n";
         for (const TransferSyntaxItem* syntax : item->GetTransferSyntaxList())
-            log << "\t\tTransfer Syntax: " << static_cast<const char*>(syntax->GetUID()) << "\n";
+            log << "\t\tTransfer Syntax: " << PDUCodec::UIDForDump(syntax->GetUID()) << "\n";
     }
-    log << "\tMaximum PDU Length:  " << itsUserInformation.GetMax() << endentry;
+    itsUserInformation.Dump(log);
+    log << endentry;
 }
 
 int AAssociateRQPDU::Write(PDUOutputStream& stream) {
@@ -155,8 +169,8 @@ int AAssociateRQPDU::Read(PDUInputStream& stream, unsigned& count) {
     if (!stream.Start())
         PDUCodec::Fail("AAssociateRQPDU::Read: EOF while reading PDU Header", TCEndOfFile);
     if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::FailWrongType("AAssociateRQPDU::Read: incorrect PDU type (", stream.GetPDUType(), itsPDUType,
-                                TCPDUTypeMismatch);
+        PDUCodec::FailWrongType("AAssociateRQPDU::Read: incorrect PDU type (", stream.GetPDUType(),
+                                itsPDUType, TCPDUTypeMismatch);
     unsigned body = 0;
     ReadDynamic(stream, body);
     count = body + 1;
@@ -191,8 +205,9 @@ int AAssociateRQPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {
             item->ReadDynamic(stream, itemCount);
             const unsigned char id = item->GetPresentationContextID();
             if (id % 2 == 0)
-                PDUCodec::Fail("AAssociateRQPDU::ReadDynamic: Invalid presentation context ID (not an odd number)",
-                               TCInvalidItem);
+                PDUCodec::Fail(
+                    "AAssociateRQPDU::ReadDynamic: Invalid presentation context ID (not an odd number)",
+                    TCInvalidItem);
             itsContexts.append(item.get());
             itsIndex[(id - 1) / 2] = item.release();
         } else if (type == UserInformationItem::itsType) {

@@ -43,7 +43,9 @@ public:
     void SetApplicationContext(const ULUID& name);
     void SetApplicationContext(const ApplicationContextItem& item);
 
-    const RWTPtrOrderedVector<PresentationContextItem>& PresentationContextList() const { return itsContexts; }
+    const RWTPtrOrderedVector<PresentationContextItem>& PresentationContextList() const {
+        return itsContexts;
+    }
     unsigned GetPresentationContextCount() const { return static_cast<unsigned>(itsContexts.entries()); }
     // The context with that ID; null for an even ID or one not proposed.
     PresentationContextItem* GetPresentationContextItem(unsigned char id) const;

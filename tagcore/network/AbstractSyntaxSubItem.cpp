@@ -12,4 +12,6 @@ AbstractSyntaxSubItem::AbstractSyntaxSubItem(const ULUID& uid) : ULUIDItem(itsTy
 
 AbstractSyntaxSubItem::AbstractSyntaxSubItem(const RWCString& uid) : ULUIDItem(itsType, itsTexts, uid) {}
 
-int AbstractSyntaxSubItem::operator==(const AbstractSyntaxSubItem& other) const { return SameItem(other); }
+int AbstractSyntaxSubItem::operator==(const AbstractSyntaxSubItem& other) const {
+    return SameItem(other);
+}

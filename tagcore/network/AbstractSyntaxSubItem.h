@@ -5,7 +5,8 @@
 #include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
-// The abstract syntax (SOP class) of a proposed presentation context (item type 0x30): one UID of at most 64 characters.
+// The abstract syntax (SOP class) of a proposed presentation context (item type 0x30): one UID of at most 64
+// characters.
 class TAGCORE_API AbstractSyntaxSubItem : public ULUIDItem {
 public:
     static const unsigned char itsType = 0x30;

@@ -12,4 +12,6 @@ ApplicationContextItem::ApplicationContextItem(const ULUID& uid) : ULUIDItem(its
 
 ApplicationContextItem::ApplicationContextItem(const RWCString& uid) : ULUIDItem(itsType, itsTexts, uid) {}
 
-int ApplicationContextItem::operator==(const ApplicationContextItem& other) const { return SameItem(other); }
+int ApplicationContextItem::operator==(const ApplicationContextItem& other) const {
+    return SameItem(other);
+}

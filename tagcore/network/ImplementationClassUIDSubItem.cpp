@@ -8,8 +8,12 @@ const ULUIDItem::Texts ImplementationClassUIDSubItem::itsTexts = {
 
 ImplementationClassUIDSubItem::ImplementationClassUIDSubItem() : ULUIDItem(itsType, itsTexts) {}
 
-ImplementationClassUIDSubItem::ImplementationClassUIDSubItem(const ULUID& uid) : ULUIDItem(itsType, itsTexts, uid) {}
+ImplementationClassUIDSubItem::ImplementationClassUIDSubItem(const ULUID& uid)
+    : ULUIDItem(itsType, itsTexts, uid) {}
 
-ImplementationClassUIDSubItem::ImplementationClassUIDSubItem(const RWCString& uid) : ULUIDItem(itsType, itsTexts, uid) {}
+ImplementationClassUIDSubItem::ImplementationClassUIDSubItem(const RWCString& uid)
+    : ULUIDItem(itsType, itsTexts, uid) {}
 
-int ImplementationClassUIDSubItem::operator==(const ImplementationClassUIDSubItem& other) const { return SameItem(other); }
+int ImplementationClassUIDSubItem::operator==(const ImplementationClassUIDSubItem& other) const {
+    return SameItem(other);
+}

@@ -5,7 +5,8 @@
 #include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
-// The implementation class UID sub-item of the user-information item (item type 0x52): one UID of at most 64 characters.
+// The implementation class UID sub-item of the user-information item (item type 0x52): one UID of at most 64
+// characters.
 class TAGCORE_API ImplementationClassUIDSubItem : public ULUIDItem {
 public:
     static const unsigned char itsType = 0x52;

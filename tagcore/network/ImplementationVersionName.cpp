@@ -7,9 +7,13 @@
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 
-ImplementationVersionName::ImplementationVersionName() : itsLength(0) { std::memset(itsName, 0, sizeof itsName); }
+ImplementationVersionName::ImplementationVersionName() : itsLength(0) {
+    std::memset(itsName, 0, sizeof itsName);
+}
 
-ImplementationVersionName::ImplementationVersionName(const char* name) : ImplementationVersionName() { Set(name); }
+ImplementationVersionName::ImplementationVersionName(const char* name) : ImplementationVersionName() {
+    Set(name);
+}
 
 void ImplementationVersionName::Assign(const char* text, size_t length) {
     std::memset(itsName, 0, sizeof itsName);
@@ -23,15 +27,22 @@ void ImplementationVersionName::Assign(const char* text, size_t length) {
     itsLength = static_cast<unsigned>(length);
 }
 
-void ImplementationVersionName::Set(const char* name) { Assign(name, name ? strnlen(name, 16) : 0); }
-
-void ImplementationVersionName::Set(const RWCString& name) { Assign(name.data(), name.length()); }
-
-int ImplementationVersionName::operator==(const ImplementationVersionName& other) const {
-    return itsLength == other.itsLength && itsLength <= 16 && std::memcmp(itsName, other.itsName, itsLength) == 0;
+void ImplementationVersionName::Set(const char* name) {
+    Assign(name, name ? strnlen(name, 16) : 0);
 }
 
-int ImplementationVersionName::operator==(const char* name) const { return *this == ImplementationVersionName(name); }
+void ImplementationVersionName::Set(const RWCString& name) {
+    Assign(name.data(), name.length());
+}
+
+int ImplementationVersionName::operator==(const ImplementationVersionName& other) const {
+    return itsLength == other.itsLength && itsLength <= 16 &&
+           std::memcmp(itsName, other.itsName, itsLength) == 0;
+}
+
+int ImplementationVersionName::operator==(const char* name) const {
+    return *this == ImplementationVersionName(name);
+}
 
 int ImplementationVersionName::Read(PDUInputStream& stream, unsigned n) {
     if (n > 16)

@@ -41,7 +41,8 @@ void ImplementationVersionNameSubItem::Set(const ImplementationVersionName& name
 }
 
 int ImplementationVersionNameSubItem::operator==(const ImplementationVersionNameSubItem& other) const {
-    return itsItemType == other.itsItemType && itsItemLength == other.itsItemLength && itsName == other.itsName;
+    return itsItemType == other.itsItemType && itsItemLength == other.itsItemLength &&
+           itsName == other.itsName;
 }
 
 unsigned ImplementationVersionNameSubItem::Size() {

@@ -4,7 +4,8 @@
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 
-MaximumLengthSubItem::MaximumLengthSubItem() : itsItemType(itsType), itsReserved(0), itsItemLength(4), itsMaximumLength(0) {}
+MaximumLengthSubItem::MaximumLengthSubItem()
+    : itsItemType(itsType), itsReserved(0), itsItemLength(4), itsMaximumLength(0) {}
 
 MaximumLengthSubItem::MaximumLengthSubItem(unsigned maximumLength) : MaximumLengthSubItem() {
     itsMaximumLength = maximumLength;

@@ -11,15 +11,18 @@ unsigned PDUInputStream::itsDefaultMaxPDUReceiveLength = 32768;
 
 namespace {
 
-unsigned NormalisedReceiveLength(unsigned length) { return (length != 0 && length < 8) ? 8 : length; }
+unsigned NormalisedReceiveLength(unsigned length) {
+    return (length != 0 && length < 8) ? 8 : length;
+}
 
 void TraceHeader(const char* where, const PDUInputStream& stream) {
     gTCTracer << startinfoentry << where << "\n"
-              << "\tPDU Type:             " << PDUInputStream::PDUTypeToString(
-                                                    static_cast<PDUInputStream::PDUType>(stream.GetPDUType()))
+              << "\tPDU Type:             "
+              << PDUInputStream::PDUTypeToString(static_cast<PDUInputStream::PDUType>(stream.GetPDUType()))
               << "\n\tReserved:             " << static_cast<unsigned>(stream.GetReserved())
               << "\n\tPDU Length:           " << stream.GetPDULength()
-              << "\n\tRemaining PDU Length: " << static_cast<unsigned>(stream.GetRemainingLength()) << endentry;
+              << "\n\tRemaining PDU Length: " << static_cast<unsigned>(stream.GetRemainingLength())
+              << endentry;
 }
 
 } // namespace
@@ -37,22 +40,31 @@ PDUInputStream::ItemBound::~ItemBound() {
 }
 
 PDUInputStream::PDUInputStream(DULStream& transport)
-    : itsPDUType(0), itsReserved(0), itsPDULength(0), itsRemainingLength(0), itsFloor(0), itsTransport(transport),
-      itsMaxPDUReceiveLength(itsDefaultMaxPDUReceiveLength) {}
+    : itsPDUType(0), itsReserved(0), itsPDULength(0), itsRemainingLength(0), itsFloor(0),
+      itsTransport(transport), itsMaxPDUReceiveLength(itsDefaultMaxPDUReceiveLength) {}
 
 PDUInputStream::~PDUInputStream() = default;
 
-unsigned char PDUInputStream::GetPDUType() const { return itsPDUType >= 8 ? 0 : itsPDUType; }
+unsigned char PDUInputStream::GetPDUType() const {
+    return itsPDUType >= 8 ? 0 : itsPDUType;
+}
 
 RWCString PDUInputStream::PDUTypeToString(PDUType type) {
     switch (type) {
-    case AAssociateRQ: return "AAssociateRQ";
-    case AAssociateAC: return "AAssociateAC";
-    case AAssociateRJ: return "AAssociateRJ";
-    case PDataTF: return "PDataTF";
-    case AReleaseRQ: return "AReleaseRQ";
-    case AReleaseRP: return "AReleaseRP";
-    case AAbortRQ: return "AAbortRQ";
+    case AAssociateRQ:
+        return "AAssociateRQ";
+    case AAssociateAC:
+        return "AAssociateAC";
+    case AAssociateRJ:
+        return "AAssociateRJ";
+    case PDataTF:
+        return "PDataTF";
+    case AReleaseRQ:
+        return "AReleaseRQ";
+    case AReleaseRP:
+        return "AReleaseRP";
+    case AAbortRQ:
+        return "AAbortRQ";
     }
     return RWCString("Invalid PDU Type (") + PDUCodec::Decimal(static_cast<int>(type)) + ")";
 }
@@ -99,8 +111,8 @@ int PDUInputStream::ReadHeader() {
     if (got != sizeof field)
         PDUCodec::Fail("PDUInputStream::ReadHeader(): Short read while reading PDU length of " + typeText,
                        TCEndOfFile);
-    const unsigned length = (unsigned(field[0]) << 24) | (unsigned(field[1]) << 16) | (unsigned(field[2]) << 8) |
-                            unsigned(field[3]);
+    const unsigned length = (unsigned(field[0]) << 24) | (unsigned(field[1]) << 16) |
+                            (unsigned(field[2]) << 8) | unsigned(field[3]);
     itsPDUType = type;
     itsReserved = reserved;
     itsPDULength = length;
@@ -190,16 +202,26 @@ size_t PDUInputStream::DULRead(unsigned int& value) {
     return got;
 }
 
-void PDUInputStream::SetMaxPDUReceiveLength(unsigned length) { itsMaxPDUReceiveLength = NormalisedReceiveLength(length); }
+void PDUInputStream::SetMaxPDUReceiveLength(unsigned length) {
+    itsMaxPDUReceiveLength = NormalisedReceiveLength(length);
+}
 
-unsigned PDUInputStream::GetDefaultMaxPDUReceiveLength() { return itsDefaultMaxPDUReceiveLength; }
+unsigned PDUInputStream::GetDefaultMaxPDUReceiveLength() {
+    return itsDefaultMaxPDUReceiveLength;
+}
 
 void PDUInputStream::SetDefaultMaxPDUReceiveLength(unsigned length) {
     itsDefaultMaxPDUReceiveLength = NormalisedReceiveLength(length);
 }
 
-unsigned int PDUInputStream::GetPreferredInputBlockSize() const { return itsTransport.GetPreferredInputBlockSize(); }
+unsigned int PDUInputStream::GetPreferredInputBlockSize() const {
+    return itsTransport.GetPreferredInputBlockSize();
+}
 
-void PDUInputStream::SetPreferredInputBlockSize(unsigned int size) { itsTransport.SetPreferredInputBlockSize(size); }
+void PDUInputStream::SetPreferredInputBlockSize(unsigned int size) {
+    itsTransport.SetPreferredInputBlockSize(size);
+}
 
-void PDUInputStream::Close() { itsTransport.Close(); }
+void PDUInputStream::Close() {
+    itsTransport.Close();
+}

@@ -18,7 +18,9 @@ namespace {
 // of buffers anyway.
 const unsigned kLargestBodyBuffer = 1u << 20;
 
-unsigned UserDataSizeFor(unsigned sendLength) { return sendLength < 14 ? 8 : sendLength - 6; }
+unsigned UserDataSizeFor(unsigned sendLength) {
+    return sendLength < 14 ? 8 : sendLength - 6;
+}
 
 } // namespace
 
@@ -92,16 +94,20 @@ void PDUOutputStream::Write(IOBuffer* buffer) {
     itsPDULength += count;
 }
 
-void PDUOutputStream::DULWrite(unsigned char value) { Write(&value, 1); }
+void PDUOutputStream::DULWrite(unsigned char value) {
+    Write(&value, 1);
+}
 
 void PDUOutputStream::DULWrite(unsigned short value) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value)};
     Write(bytes, sizeof bytes);
 }
 
 void PDUOutputStream::DULWrite(unsigned int value) {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-                                    static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
     Write(bytes, sizeof bytes);
 }
 
@@ -144,7 +150,9 @@ void PDUOutputStream::DiscardPDU() {
     itsPDULength = 0;
 }
 
-void PDUOutputStream::FlushOutput() { itsTransport.FlushOutput(); }
+void PDUOutputStream::FlushOutput() {
+    itsTransport.FlushOutput();
+}
 
 unsigned PDUOutputStream::GetMaximumOutputBlockSize() const {
     const unsigned transportBlock = itsTransport.GetMaximumOutputBlockSize();
@@ -159,7 +167,9 @@ void PDUOutputStream::SetMaxPDUSendLength(unsigned length) {
     itsMaxUserDataSize = size;
 }
 
-unsigned PDUOutputStream::GetDefaultMaxPDUSendLength() { return itsDefaultMaxPDUSendLength; }
+unsigned PDUOutputStream::GetDefaultMaxPDUSendLength() {
+    return itsDefaultMaxPDUSendLength;
+}
 
 void PDUOutputStream::SetDefaultMaxPDUSendLength(unsigned length) {
     itsDefaultMaxPDUSendLength = length < 14 ? 14 : length;

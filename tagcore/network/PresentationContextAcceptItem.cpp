@@ -13,25 +13,33 @@ PresentationContextAcceptItem::PresentationContextAcceptItem(const TransferSynta
     itsTransferSyntax = transferSyntax;
 }
 
-PresentationContextAcceptItem::PresentationContextAcceptItem(const TransferSyntaxItem& transferSyntax, unsigned char id)
+PresentationContextAcceptItem::PresentationContextAcceptItem(const TransferSyntaxItem& transferSyntax,
+                                                             unsigned char id)
     : PresentationContextAcceptItem(transferSyntax) {
     itsPresentationContextID = id;
 }
 
 const char* PresentationContextAcceptItem::ResultToString(unsigned char result) {
     switch (result) {
-    case Accepted: return "Accepted";
-    case UserRejected: return "Rejected (User Rejected)";
-    case ProviderNoReason: return "Rejected (Provider No-Reason)";
-    case AbstractSyntaxNotSupported: return "Rejected (Provider Abstract-Syntax-Not-Supported)";
-    case TransferSyntaxesNotSupported: return "Rejected (Provider Transfer-Syntaxes-Not-Supported)";
-    default: return "Invalid Result Code";
+    case Accepted:
+        return "Accepted";
+    case UserRejected:
+        return "Rejected (User Rejected)";
+    case ProviderNoReason:
+        return "Rejected (Provider No-Reason)";
+    case AbstractSyntaxNotSupported:
+        return "Rejected (Provider Abstract-Syntax-Not-Supported)";
+    case TransferSyntaxesNotSupported:
+        return "Rejected (Provider Transfer-Syntaxes-Not-Supported)";
+    default:
+        return "Invalid Result Code";
     }
 }
 
 int PresentationContextAcceptItem::operator==(const PresentationContextAcceptItem& other) const {
-    return itsItemLength == other.itsItemLength && itsPresentationContextID == other.itsPresentationContextID &&
-           itsResult == other.itsResult && itsTransferSyntax == other.itsTransferSyntax;
+    return itsItemLength == other.itsItemLength &&
+           itsPresentationContextID == other.itsPresentationContextID && itsResult == other.itsResult &&
+           itsTransferSyntax == other.itsTransferSyntax;
 }
 
 unsigned short PresentationContextAcceptItem::Size() {
@@ -57,8 +65,8 @@ int PresentationContextAcceptItem::Read(PDUInputStream& stream, unsigned& count)
     if (stream.DULRead(type) != 1)
         PDUCodec::Fail("PresentationContextAcceptItem::Read: EOF while reading item type", TCEndOfFile);
     if (type != itsItemType)
-        PDUCodec::FailWrongType("PresentationContextAcceptItem::Read: incorrect item type (", type, itsItemType,
-                                TCItemTypeMismatch);
+        PDUCodec::FailWrongType("PresentationContextAcceptItem::Read: incorrect item type (", type,
+                                itsItemType, TCItemTypeMismatch);
     unsigned body = 0;
     ReadDynamic(stream, body);
     count = body + 1;
@@ -75,25 +83,29 @@ int PresentationContextAcceptItem::ReadDynamic(PDUInputStream& stream, unsigned&
     itsReserved = reserved;
     itsItemLength = length;
     if (length < 4)
-        PDUCodec::Fail("PresentationContextAcceptItem::ReadDynamic: Length smaller than required items", TCEndOfFile);
+        PDUCodec::Fail("PresentationContextAcceptItem::ReadDynamic: Length smaller than required items",
+                       TCEndOfFile);
     if (length > stream.GetAvailableLength())
         PDUCodec::Fail(badLength, TCItemLengthMismatch);
     PDUInputStream::ItemBound bound(stream, length);
 
     if (stream.DULRead(itsPresentationContextID) != 1 || stream.DULRead(itsReserved2) != 1 ||
         stream.DULRead(itsResult) != 1 || stream.DULRead(itsReserved4) != 1)
-        PDUCodec::Fail("PresentationContextAcceptItem::ReadDynamic: EOF while reading PCID, Reserved2, Result, or "
-                       "Reserved4",
-                       TCEndOfFile);
+        PDUCodec::Fail(
+            "PresentationContextAcceptItem::ReadDynamic: EOF while reading PCID, Reserved2, Result, or "
+            "Reserved4",
+            TCEndOfFile);
 
     itsTransferSyntax = TransferSyntaxItem();
     unsigned subCount = 0;
     if (itsResult == Accepted && length == 4)
-        PDUCodec::Fail("PresentationContextAcceptItem::ReadDynamic: TransferSyntax sub-item was not sent", TCEndOfFile);
+        PDUCodec::Fail("PresentationContextAcceptItem::ReadDynamic: TransferSyntax sub-item was not sent",
+                       TCEndOfFile);
     if (length > 4) {
         if (!itsTransferSyntax.Read(stream, subCount))
-            PDUCodec::Fail("PresentationContextAcceptItem::ReadDynamic: EOF while reading TransferSyntax sub-item",
-                           TCEndOfFile);
+            PDUCodec::Fail(
+                "PresentationContextAcceptItem::ReadDynamic: EOF while reading TransferSyntax sub-item",
+                TCEndOfFile);
     }
     if (static_cast<unsigned>(length) != subCount + 4)
         PDUCodec::Fail(badLength, TCItemLengthMismatch);

@@ -7,7 +7,8 @@
 #include "tagcore/network/PDUOutputStream.h"
 
 PresentationContextItem::PresentationContextItem()
-    : itsItemType(itsType), itsReserved(0), itsItemLength(0), itsPresentationContextID(0), itsReserved2{0, 0, 0} {}
+    : itsItemType(itsType), itsReserved(0), itsItemLength(0),
+      itsPresentationContextID(0), itsReserved2{0, 0, 0} {}
 
 PresentationContextItem::PresentationContextItem(const AbstractSyntaxSubItem& abstractSyntax,
                                                  const TransferSyntaxItem& transferSyntax)
@@ -16,7 +17,8 @@ PresentationContextItem::PresentationContextItem(const AbstractSyntaxSubItem& ab
     AddTransferSyntax(transferSyntax);
 }
 
-PresentationContextItem::PresentationContextItem(const PresentationContextItem& other) : PresentationContextItem() {
+PresentationContextItem::PresentationContextItem(const PresentationContextItem& other)
+    : PresentationContextItem() {
     *this = other;
 }
 
@@ -35,19 +37,29 @@ PresentationContextItem& PresentationContextItem::operator=(const PresentationCo
     return *this;
 }
 
-PresentationContextItem::~PresentationContextItem() { ClearTransferSyntaxes(); }
+PresentationContextItem::~PresentationContextItem() {
+    ClearTransferSyntaxes();
+}
 
-void PresentationContextItem::ClearTransferSyntaxes() { itsTransferSyntaxes.clearAndDestroy(); }
+void PresentationContextItem::ClearTransferSyntaxes() {
+    itsTransferSyntaxes.clearAndDestroy();
+}
 
-void PresentationContextItem::SetAbstractSyntax(const RWCString& uid) { itsAbstractSyntax.Set(uid); }
+void PresentationContextItem::SetAbstractSyntax(const RWCString& uid) {
+    itsAbstractSyntax.Set(uid);
+}
 
-void PresentationContextItem::SetAbstractSyntax(const ULUID& uid) { itsAbstractSyntax.Set(uid); }
+void PresentationContextItem::SetAbstractSyntax(const ULUID& uid) {
+    itsAbstractSyntax.Set(uid);
+}
 
 void PresentationContextItem::SetAbstractSyntax(const AbstractSyntaxSubItem& abstractSyntax) {
     itsAbstractSyntax = abstractSyntax;
 }
 
-void PresentationContextItem::AddTransferSyntax(const RWCString& uid) { AddTransferSyntax(TransferSyntaxItem(uid)); }
+void PresentationContextItem::AddTransferSyntax(const RWCString& uid) {
+    AddTransferSyntax(TransferSyntaxItem(uid));
+}
 
 void PresentationContextItem::AddTransferSyntax(const TransferSyntaxItem& transferSyntax) {
     std::unique_ptr<TransferSyntaxItem> copy(new TransferSyntaxItem(transferSyntax));
@@ -57,7 +69,8 @@ void PresentationContextItem::AddTransferSyntax(const TransferSyntaxItem& transf
 
 int PresentationContextItem::operator==(const PresentationContextItem& other) const {
     return itsItemType == other.itsItemType && itsItemLength == other.itsItemLength &&
-           itsPresentationContextID == other.itsPresentationContextID && itsAbstractSyntax == other.itsAbstractSyntax;
+           itsPresentationContextID == other.itsPresentationContextID &&
+           itsAbstractSyntax == other.itsAbstractSyntax;
 }
 
 unsigned long PresentationContextItem::EncodedLength() const {
@@ -101,8 +114,8 @@ int PresentationContextItem::Read(PDUInputStream& stream, unsigned& count) {
     if (stream.DULRead(type) != 1)
         PDUCodec::Fail("PresentationContextItem::Read: EOF while reading item type", TCEndOfFile);
     if (type != itsItemType)
-        PDUCodec::Fail(RWCString("PresentationContextItem::Read: incorrect item type (") + PDUCodec::Decimal(type) +
-                           ") should be " + PDUCodec::Decimal(itsItemType),
+        PDUCodec::Fail(RWCString("PresentationContextItem::Read: incorrect item type (") +
+                           PDUCodec::Decimal(type) + ") should be " + PDUCodec::Decimal(itsItemType),
                        TCItemTypeMismatch);
     unsigned body = 0;
     ReadDynamic(stream, body);

@@ -19,7 +19,8 @@ public:
     // ID 0, empty abstract syntax, no transfer syntax.
     PresentationContextItem();
     // One transfer syntax.
-    PresentationContextItem(const AbstractSyntaxSubItem& abstractSyntax, const TransferSyntaxItem& transferSyntax);
+    PresentationContextItem(const AbstractSyntaxSubItem& abstractSyntax,
+                            const TransferSyntaxItem& transferSyntax);
     PresentationContextItem(const PresentationContextItem& other);
     PresentationContextItem& operator=(const PresentationContextItem& other);
     ~PresentationContextItem();
@@ -32,7 +33,9 @@ public:
     // Appends a copy; duplicates are not looked for.
     void AddTransferSyntax(const RWCString& uid);
     void AddTransferSyntax(const TransferSyntaxItem& transferSyntax);
-    const RWTPtrOrderedVector<TransferSyntaxItem>& GetTransferSyntaxList() const { return itsTransferSyntaxes; }
+    const RWTPtrOrderedVector<TransferSyntaxItem>& GetTransferSyntaxList() const {
+        return itsTransferSyntaxes;
+    }
 
     unsigned char PresentationContextID() const { return itsPresentationContextID; }
     unsigned char GetPresentationContextID() const { return itsPresentationContextID; }

@@ -12,4 +12,6 @@ TransferSyntaxItem::TransferSyntaxItem(const ULUID& uid) : ULUIDItem(itsType, it
 
 TransferSyntaxItem::TransferSyntaxItem(const RWCString& uid) : ULUIDItem(itsType, itsTexts, uid) {}
 
-int TransferSyntaxItem::operator==(const TransferSyntaxItem& other) const { return itsUID == other.itsUID; }
+int TransferSyntaxItem::operator==(const TransferSyntaxItem& other) const {
+    return itsUID == other.itsUID;
+}

@@ -7,11 +7,13 @@
 ULUIDItem::ULUIDItem(unsigned char itemType, const Texts& texts)
     : itsItemType(itemType), itsReserved(0), itsItemLength(0), itsTexts(&texts) {}
 
-ULUIDItem::ULUIDItem(unsigned char itemType, const Texts& texts, const ULUID& uid) : ULUIDItem(itemType, texts) {
+ULUIDItem::ULUIDItem(unsigned char itemType, const Texts& texts, const ULUID& uid)
+    : ULUIDItem(itemType, texts) {
     SetText(uid);
 }
 
-ULUIDItem::ULUIDItem(unsigned char itemType, const Texts& texts, const RWCString& uid) : ULUIDItem(itemType, texts) {
+ULUIDItem::ULUIDItem(unsigned char itemType, const Texts& texts, const RWCString& uid)
+    : ULUIDItem(itemType, texts) {
     SetText(uid);
 }
 

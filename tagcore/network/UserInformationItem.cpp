@@ -2,13 +2,17 @@
 
 #include <memory>
 
+#include "tagcore/foundation/LogStream.h"
 #include "tagcore/network/PDUCodec.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 
-UserInformationItem::UserInformationItem() : itsItemType(itsType), itsReserved(0), itsItemLength(0), itsIgnoredLength(0) {}
+UserInformationItem::UserInformationItem()
+    : itsItemType(itsType), itsReserved(0), itsItemLength(0), itsIgnoredLength(0) {}
 
-UserInformationItem::UserInformationItem(const UserInformationItem& other) : UserInformationItem() { *this = other; }
+UserInformationItem::UserInformationItem(const UserInformationItem& other) : UserInformationItem() {
+    *this = other;
+}
 
 UserInformationItem& UserInformationItem::operator=(const UserInformationItem& other) {
     if (this == &other)
@@ -28,7 +32,9 @@ UserInformationItem& UserInformationItem::operator=(const UserInformationItem& o
     return *this;
 }
 
-UserInformationItem::~UserInformationItem() { ClearSCPSCURoles(); }
+UserInformationItem::~UserInformationItem() {
+    ClearSCPSCURoles();
+}
 
 void UserInformationItem::AddSCPSCURole(const SCPSCURoleSelectSubItem& role) {
     if (ContainsSCPSCURole(role))
@@ -38,7 +44,9 @@ void UserInformationItem::AddSCPSCURole(const SCPSCURoleSelectSubItem& role) {
     copy.release();
 }
 
-void UserInformationItem::ClearSCPSCURoles() { itsRoles.clearAndDestroy(); }
+void UserInformationItem::ClearSCPSCURoles() {
+    itsRoles.clearAndDestroy();
+}
 
 int UserInformationItem::ContainsSCPSCURole(const SCPSCURoleSelectSubItem& role) const {
     return GetSCPSCURole(role) != nullptr ? 1 : 0;
@@ -49,6 +57,23 @@ const SCPSCURoleSelectSubItem* UserInformationItem::GetSCPSCURole(const SCPSCURo
         if (*stored == role)
             return stored;
     return nullptr;
+}
+
+void UserInformationItem::Dump(LogStream& log) const {
+    log << "User Information:\n"
+        << "\tItem Length:             " << static_cast<unsigned>(itsItemLength) << "\n"
+        << "\tMaximum PDU Length:      " << itsMaximumLengthSubItem.Get() << "\n"
+        << "\tImplementation Class:    "
+        << PDUCodec::UIDForDump(itsImplementationClassUIDSubItem.ImplementationName()) << "\n"
+        << "\tImplementation Version:  "
+        << static_cast<const char*>(itsImplementationVersionNameSubItem.Version()) << "\n"
+        << "\tIgnored Subitems Length: " << itsIgnoredLength << "\n";
+    for (const SCPSCURoleSelectSubItem* role : itsRoles)
+        log << "SCP/SCU Role Select:\n"
+            << "\tItem Length: " << static_cast<unsigned>(role->GetItemLength()) << "\n"
+            << "\tSOP Class:   " << PDUCodec::UIDForDump(role->GetName()) << "\n"
+            << "\tSCU Role:    " << SCPSCURoleSelectSubItem::RoleToString(role->SCURole()) << "\n"
+            << "\tSCP Role:    " << SCPSCURoleSelectSubItem::RoleToString(role->SCPRole()) << "\n";
 }
 
 int UserInformationItem::operator==(const UserInformationItem& other) const {
@@ -154,13 +179,14 @@ int UserInformationItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {
             break;
         case ImplementationClassUIDSubItem::itsType:
             if (!itsImplementationClassUIDSubItem.ReadDynamic(stream, subCount))
-                PDUCodec::Fail("UserInformationItem::ReadDynamic: EOF while reading ImplementationClassUIDSubItem",
-                               TCEndOfFile);
+                PDUCodec::Fail(
+                    "UserInformationItem::ReadDynamic: EOF while reading ImplementationClassUIDSubItem",
+                    TCEndOfFile);
             break;
         case 0x53:
-            subCount = SkipSubItem(stream,
-                                   "UserInformationItem::ReadDynamic: EOF while reading AsynchronousOperationsWindow "
-                                   "subitem");
+            subCount = SkipSubItem(
+                stream, "UserInformationItem::ReadDynamic: EOF while reading AsynchronousOperationsWindow "
+                        "subitem");
             itsIgnoredLength += subCount;
             break;
         case SCPSCURoleSelectSubItem::itsType: {
@@ -174,19 +200,21 @@ int UserInformationItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {
         }
         case ImplementationVersionNameSubItem::itsType:
             if (!itsImplementationVersionNameSubItem.ReadDynamic(stream, subCount))
-                PDUCodec::Fail("UserInformationItem::ReadDynamic: EOF while reading ImplementationVersionNameSubItem "
-                               "subitem",
-                               TCEndOfFile);
+                PDUCodec::Fail(
+                    "UserInformationItem::ReadDynamic: EOF while reading ImplementationVersionNameSubItem "
+                    "subitem",
+                    TCEndOfFile);
             break;
         case 0x56:
-            subCount = SkipSubItem(stream,
-                                   "UserInformationItem::ReadDynamic: EOF while reading ExtendedSOPClassNegotiation "
-                                   "subitem");
+            subCount = SkipSubItem(
+                stream, "UserInformationItem::ReadDynamic: EOF while reading ExtendedSOPClassNegotiation "
+                        "subitem");
             itsIgnoredLength += subCount;
             break;
         default:
             // User identity and every other sub-item we do not negotiate: passed over, never refused.
-            subCount = SkipSubItem(stream, "UserInformationItem::ReadDynamic: EOF while reading unsupported subitem");
+            subCount = SkipSubItem(stream,
+                                   "UserInformationItem::ReadDynamic: EOF while reading unsupported subitem");
             itsIgnoredLength += subCount;
             break;
         }

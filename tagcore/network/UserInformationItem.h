@@ -7,6 +7,7 @@
 #include "tagcore/network/MaximumLengthSubItem.h"
 #include "tagcore/network/SCPSCURoleSelectSubItem.h"
 
+class LogStream;
 class PDUInputStream;
 class PDUOutputStream;
 
@@ -29,7 +30,9 @@ public:
     unsigned GetMax() const { return itsMaximumLengthSubItem.Get(); }
     void SetClass(const ImplementationClassUIDSubItem& item) { itsImplementationClassUIDSubItem = item; }
     const ImplementationClassUIDSubItem& GetClass() const { return itsImplementationClassUIDSubItem; }
-    void SetVersion(const ImplementationVersionNameSubItem& item) { itsImplementationVersionNameSubItem = item; }
+    void SetVersion(const ImplementationVersionNameSubItem& item) {
+        itsImplementationVersionNameSubItem = item;
+    }
     const ImplementationVersionNameSubItem& GetVersion() const { return itsImplementationVersionNameSubItem; }
 
     // Appends a copy unless one for the same SOP class is stored already (that one stays as it is).
@@ -44,6 +47,9 @@ public:
     unsigned short GetItemLength() const { return itsItemLength; }
     // Bytes of the sub-items the last read passed over, with their headers.
     unsigned GetIgnoredSubitemsLength() const { return itsIgnoredLength; }
+
+    // Writes the item and its role selections as lines of a trace entry.
+    void Dump(LogStream& log) const;
 
     int operator==(const UserInformationItem& other) const;
     int operator!=(const UserInformationItem& other) const { return !(*this == other); }

@@ -3,7 +3,8 @@
 WholePDUWrite::WholePDUWrite(PDUOutputStream& stream, PDUOutputStream::PDUType type, unsigned pduLength)
     : itsStream(stream), itsSavedSendLength(stream.GetMaxPDUSendLength()), itsSent(false) {
     itsStream.SetPDUType(type);
-    if (pduLength > itsStream.GetAvailableFreeSpace() && pduLength <= 0xFFFFFFFFu - 6 - itsStream.GetPDULength())
+    if (pduLength > itsStream.GetAvailableFreeSpace() &&
+        pduLength <= 0xFFFFFFFFu - 6 - itsStream.GetPDULength())
         itsStream.SetMaxPDUSendLength(itsStream.GetPDULength() + pduLength + 6);
 }
 

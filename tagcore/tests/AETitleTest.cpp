@@ -6,93 +6,82 @@
 #include "tagcore/network/AETitle.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/network/PDU_Service.h"
 #include "tagcore/tests/PDUTestSupport.h"
 
 namespace {
 
 using namespace pdu_test;
 
-std::string Padded(const AETitle& title) { return std::string(static_cast<const char*>(title)); }
-
-TEST(AETitle, NormalisingKeepsSixteenCharactersAfterLeadingBlanks) {
-    struct Case {
-        const char* input;
+TEST(AETitle, Normalisation) {
+    const struct {
+        const char* in;
         const char* padded;
+        const char* title;
     } cases[] = {
-        {"   STORESCP", "STORESCP        "},
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
-        {"  ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
-        {"MY AE  ", "MY AE           "},
-        {"", "                "},
-        {nullptr, "                "},
-        {"lower", "lower           "},
+        {"  ABCDEFGH", "ABCDEFGH        ", "ABCDEFGH"},
+        {"STORESCP", "STORESCP        ", "STORESCP"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {"  ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {"AB CD  ", "AB CD           ", "AB CD"},
+        {"lower", "lower           ", "lower"},
+        {"", "                ", ""},
+        {"                    ", "                ", ""},
+        {nullptr, "                ", ""},
     };
-    for (const Case& c : cases) {
-        AETitle title(c.input);
-        EXPECT_EQ(Padded(title), c.padded) << (c.input ? c.input : "(null)");
+    for (const auto& c : cases) {
+        AETitle title;
+        title.Set(c.in);
+        SCOPED_TRACE(c.in ? c.in : "(null)");
+        EXPECT_STREQ(static_cast<const char*>(title), c.padded);
+        EXPECT_EQ(title.GetTitle(), c.title);
         EXPECT_EQ(title.GetSize(), 16u);
-        EXPECT_EQ(title.length(), 16u);
+        EXPECT_EQ(title.IsNull(), c.title[0] == '\0' ? 1 : 0);
     }
-    EXPECT_EQ(AETitle("   STORESCP").GetTitle(), "STORESCP");
-    EXPECT_EQ(AETitle(static_cast<const char*>(nullptr)).IsNull(), 1);
-    EXPECT_EQ(AETitle("").IsNull(), 1);
-    EXPECT_EQ(AETitle("X").IsNull(), 0);
+    EXPECT_STREQ(static_cast<const char*>(AETitle()), "                ");
+    EXPECT_TRUE(AETitle("  X") == "X   ");
+    EXPECT_FALSE(AETitle("X") == static_cast<const char*>(nullptr));
+    EXPECT_TRUE(AETitle("AB CD") != AETitle("ABCD"));
+    AETitle copy(RWCString(" PACS"));
+    AETitle& same = copy;
+    copy = same; // assigning a title to itself changes nothing
+    EXPECT_STREQ(static_cast<const char*>(copy), "PACS            ");
 }
 
-TEST(AETitle, Comparisons) {
-    EXPECT_TRUE(AETitle("PACS") == AETitle("PACS   "));
-    EXPECT_FALSE(AETitle("PACS") == AETitle("pacs"));
-    EXPECT_FALSE(AETitle("MY AE") == AETitle("MYAE"));
-    EXPECT_TRUE(AETitle("PACS") != AETitle("PACS2"));
-    EXPECT_TRUE(AETitle("PACS") == "  PACS");
-    EXPECT_FALSE(AETitle("") == static_cast<const char*>(nullptr));
-    EXPECT_FALSE(AETitle("PACS") == static_cast<const char*>(nullptr));
-
-    AETitle title("FIRST");
-    title = title;
-    EXPECT_EQ(title.GetTitle(), "FIRST");
-    title = "SECOND";
-    EXPECT_EQ(title.GetTitle(), "SECOND");
-    title.Set(RWCString("  THIRD"));
-    EXPECT_EQ(title.GetTitle(), "THIRD");
-}
-
-TEST(AETitle, ReadNormalisesTheReceivedField) {
+TEST(AETitle, ReadAndWrite) {
     Bytes body;
-    AppendText(body, "  REMOTE        ");
-    AppendText(body, "AB");
-    body.push_back(0);
-    AppendText(body, "CDEFGHIJKLMN");
-    body.push_back(0);
-    ASSERT_EQ(body.size(), 32u);
+    AppendText(body, std::string("  PEER\0XYZ       ", 16));
+    AppendText(body, "NEXTTITLE_______");
     MemoryTransport transport(PDU(1, body));
-    PDUInputStream stream(transport);
-    ASSERT_EQ(stream.Start(), 1);
+    PDUInputStream in(transport);
+    ASSERT_EQ(in.Start(), 1);
     AETitle title;
-    EXPECT_EQ(title.Read(stream), 1);
-    EXPECT_EQ(Padded(title), "REMOTE          ");
-    EXPECT_EQ(title.Read(stream), 1);
-    EXPECT_EQ(Padded(title), "AB              "); // a NUL ends the title
+    ASSERT_EQ(title.Read(in), 1);
+    EXPECT_STREQ(static_cast<const char*>(title), "PEER            "); // a NUL ends the title
+    ASSERT_EQ(title.Read(in), 1);
+    EXPECT_STREQ(static_cast<const char*>(title), "NEXTTITLE_______");
+    EXPECT_EQ(title.Read(in), 0); // the PDU is used up
+    EXPECT_EQ(title.IsNull(), 1);
 
     MemoryTransport out;
     PDUOutputStream output(out, 32768);
     output.SetPDUType(PDUOutputStream::AAssociateRQ);
-    EXPECT_EQ(AETitle("  REMOTE").Write(output), 1);
+    EXPECT_EQ(AETitle("  ME").Write(output), 1);
     EXPECT_EQ(AETitle().Write(output), 1);
     EXPECT_EQ(output.GetPDULength(), 32u);
     output.FinishPDU();
     Bytes expected;
-    AppendText(expected, "REMOTE          ");
+    AppendText(expected, "ME              ");
     AppendText(expected, "                ");
-    EXPECT_EQ(transport.itsPosition, 38u);
     EXPECT_EQ(out.Output(), PDU(1, expected));
 }
 
-TEST(AETitle, ShortFieldLeavesABlankTitle) {
+TEST(AETitle, FieldCutShortLeavesABlankTitle) {
     Bytes body;
     AppendText(body, "TENLETTERS");
+    // The PDU claims 16 bytes, the transport ends after 10: a stream failure, and the title is blank.
     Bytes input = PDU(1, body);
-    input[5] = 16; // the PDU claims 16 bytes, the transport ends after 10
+    input[5] = 16;
     MemoryTransport transport(input);
     PDUInputStream stream(transport);
     ASSERT_EQ(stream.Start(), 1);
@@ -100,7 +89,7 @@ TEST(AETitle, ShortFieldLeavesABlankTitle) {
     EXPECT_THROW(title.Read(stream), StreamIOException);
     EXPECT_EQ(title.IsNull(), 1);
 
-    // A PDU that really is shorter: a short count, no exception.
+    // A PDU that really is shorter than the field: a short count, no exception.
     MemoryTransport shortPDU(PDU(1, body));
     PDUInputStream stream2(shortPDU);
     ASSERT_EQ(stream2.Start(), 1);
@@ -109,11 +98,29 @@ TEST(AETitle, ShortFieldLeavesABlankTitle) {
     EXPECT_EQ(other.IsNull(), 1);
 }
 
-TEST(AETitle, DefaultTitle) {
-    const RWCString saved = AETitle::GetDefaultAETitle();
+TEST(AETitle, DefaultsOfTheUpperLayer) {
+    EXPECT_EQ(AETitle::GetDefaultAETitle(), "");
     AETitle::SetDefaultAETitle("VIEWER");
     EXPECT_EQ(AETitle::GetDefaultAETitle(), "VIEWER");
-    AETitle::SetDefaultAETitle(saved);
+    AETitle::SetDefaultAETitle("");
+
+    EXPECT_EQ(PDUInputStream::GetDefaultMaxPDUReceiveLength(), 32768u);
+    EXPECT_EQ(PDUOutputStream::GetDefaultMaxPDUSendLength(), 32768u);
+    EXPECT_EQ(PDU_Service::GetDefaultARRTimer(), 180);
+    EXPECT_EQ(PDU_Service::GetEnableCompressedTransferSyntax(), 1);
+
+    const struct {
+        unsigned in, receive, send;
+    } lengths[] = {{0, 0, 14}, {5, 8, 14}, {8, 8, 14}, {13, 13, 14}, {14, 14, 14}, {16384, 16384, 16384},
+                   {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const auto& l : lengths) {
+        PDUInputStream::SetDefaultMaxPDUReceiveLength(l.in);
+        PDUOutputStream::SetDefaultMaxPDUSendLength(l.in);
+        EXPECT_EQ(PDUInputStream::itsDefaultMaxPDUReceiveLength, l.receive) << l.in;
+        EXPECT_EQ(PDUOutputStream::itsDefaultMaxPDUSendLength, l.send) << l.in;
+    }
+    PDUInputStream::SetDefaultMaxPDUReceiveLength(32768);
+    PDUOutputStream::SetDefaultMaxPDUSendLength(32768);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+
+#include "tagcore/foundation/TCTrace.h"
 
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/network/AAbortRQPDU.h"
@@ -90,6 +93,27 @@ TEST(ReleaseAndAbortPDUs, AbortWhileAnotherPDUIsBufferedFails) {
     EXPECT_EQ(stream.GetPDULength(), 4u); // the buffered P-DATA is left alone
 }
 
+TEST(ReleaseAndAbortPDUs, AbortIsTracedWhenSentAndRead) {
+    std::ostringstream out;
+    gTCTracer.On(out);
+    gTCTracer.SetTrace(TCTrace::TCTraceAssociation);
+    gTCTracer.SetTrace(TCTrace::TCTracePDU);
+    AAbortRQPDU abort(AAbortRQPDU::ServiceProvider, AAbortRQPDU::InvalidPDUParameter);
+    const Bytes bytes = Written(abort);
+    AAbortRQPDU received;
+    ReadBack(bytes, received);
+    gTCTracer.ClearTrace(TCTrace::TCTraceAssociation);
+    gTCTracer.ClearTrace(TCTrace::TCTracePDU);
+    gTCTracer.Off();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("AAbortRQPDU::Write(): sending AAbortRQPDU: "), std::string::npos) << text;
+    EXPECT_NE(text.find("AAbortRQPDU::Read(): read AAbortRQPDU: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\tSource:     Service Provider"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tReason:     Invalid PDU Parameter"), std::string::npos) << text;
+    EXPECT_NE(text.find("PDU Type:"), std::string::npos) << text;
+    EXPECT_NE(text.find("AAbortRQ"), std::string::npos) << text;
+}
+
 TEST(ReleaseAndAbortPDUs, DumpTexts) {
     EXPECT_STREQ(AAbortRQPDU::SourceToString(1), "Reserved (Shouldn't use)");
     EXPECT_STREQ(AAbortRQPDU::SourceToString(9), "Invalid Source");
@@ -109,7 +133,8 @@ TEST(ReleaseAndAbortPDUs, DumpTexts) {
     EXPECT_STREQ(SCPSCURoleSelectSubItem::RoleToString(2), "Proposed/Accepted");
 }
 
-const Bytes kDefaultUserInformation = {0x50, 0, 0, 16, 0x51, 0, 0, 4, 0, 0, 0, 0, 0x52, 0, 0, 0, 0x55, 0, 0, 0};
+const Bytes kDefaultUserInformation = {0x50, 0, 0,    16, 0x51, 0, 0,    4, 0, 0,
+                                       0,    0, 0x52, 0,  0,    0, 0x55, 0, 0, 0};
 
 TEST(UserInformationItem, DefaultItemIsTwentyBytes) {
     UserInformationItem item;
@@ -214,6 +239,29 @@ TEST_F(DefaultTitle, FullRequestRoundTrip) {
     EXPECT_EQ(copy.GetPresentationContextItem(1)->GetAbstractSyntax().GetName(), kVerification);
 }
 
+TEST_F(DefaultTitle, RequestIsTracedWithItsUserInformation) {
+    AAssociateRQPDU request("VIEWER", "ARCHIVE");
+    request.AddPresentationContext(PresentationContextItem{AbstractSyntaxSubItem(RWCString(kVerification)),
+                                                           TransferSyntaxItem(RWCString(kImplicitLE))});
+    request.GetUserInformationItem().SetMax(MaximumLengthSubItem(16384));
+    SCPSCURoleSelectSubItem role;
+    role.SetName(ULUID(RWCString(kCTImage)));
+    role.SetSCPRole(1);
+    request.GetUserInformationItem().AddSCPSCURole(role);
+    std::ostringstream out;
+    gTCTracer.On(out);
+    gTCTracer.SetTrace(TCTrace::TCTraceAssociation);
+    const Bytes bytes = Written(request);
+    gTCTracer.ClearTrace(TCTrace::TCTraceAssociation);
+    gTCTracer.Off();
+    const std::string text = out.str();
+    for (const char* line :
+         {"AAssociateRQPDU::Write(): sending AAssociateRQPDU:", "User Information:",
+          "\tMaximum PDU Length:      16384", "SCP/SCU Role Select:", "\tSCU Role:    Not Proposed/Rejected",
+          "\tSCP Role:    Proposed/Accepted", "(17 bytes) 1.2.840.10008.1.1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(DefaultTitle, PresentationContextIDsAndTheLimit) {
     AAssociateRQPDU request;
     for (int i = 0; i < 128; ++i)
@@ -228,9 +276,10 @@ TEST_F(DefaultTitle, PresentationContextIDsAndTheLimit) {
         request.AddPresentationContext(new PresentationContextItem());
         ADD_FAILURE() << "a 129th context was taken";
     } catch (const TCRuntimeException& e) {
-        EXPECT_STREQ(e.why(),
-                     "AAssociateRQPDU::AddPresentationContext attempt to add more than 128 presentation contexts to "
-                     "request");
+        EXPECT_STREQ(
+            e.why(),
+            "AAssociateRQPDU::AddPresentationContext attempt to add more than 128 presentation contexts to "
+            "request");
     }
     EXPECT_EQ(request.GetPresentationContextCount(), 128u);
 }
@@ -328,8 +377,8 @@ UserInformationItem ReadUserInformation(const Bytes& item) {
 TEST(UserInformationItem, SubItemsWeDoNotNegotiateArePassedOver) {
     Bytes sub;
     Append(sub, Item(0x51, Bytes{0, 0, 0x40, 0}));
-    Append(sub, Item(0x53, Bytes{0, 1, 0, 1}));          // asynchronous operations window
-    Bytes identity{2, 1};                                 // user identity: username and passcode, response asked
+    Append(sub, Item(0x53, Bytes{0, 1, 0, 1})); // asynchronous operations window
+    Bytes identity{2, 1};                       // user identity: username and passcode, response asked
     Append16(identity, 5);
     AppendText(identity, "alice");
     Append16(identity, 6);
@@ -339,7 +388,7 @@ TEST(UserInformationItem, SubItemsWeDoNotNegotiateArePassedOver) {
     Append16(extended, 25);
     AppendText(extended, kCTImage);
     Append(extended, {1, 0});
-    Append(sub, Item(0x56, extended));                   // extended negotiation
+    Append(sub, Item(0x56, extended)); // extended negotiation
     Append(sub, UIDItem(0x52, kClassUID));
     const UserInformationItem info = ReadUserInformation(Item(0x50, sub));
     EXPECT_EQ(info.GetMax(), 16384u);
@@ -405,7 +454,8 @@ TEST(ULUIDItems, PaddingNulIsDropped) {
     EXPECT_EQ(syntax.GetUID().GetSize(), 17u);
     EXPECT_EQ(syntax.GetItemLength(), 18);
     EXPECT_TRUE(syntax == TransferSyntaxItem(RWCString(kImplicitLE)));
-    EXPECT_FALSE(AbstractSyntaxSubItem(RWCString(kImplicitLE)) == AbstractSyntaxSubItem(RWCString(kExplicitLE)));
+    EXPECT_FALSE(AbstractSyntaxSubItem(RWCString(kImplicitLE)) ==
+                 AbstractSyntaxSubItem(RWCString(kExplicitLE)));
 }
 
 } // namespace

@@ -95,11 +95,31 @@ struct Case {
 void ReadAs(Reader reader, PDUInputStream& stream) {
     unsigned count = 0;
     switch (reader) {
-    case RQ: { AAssociateRQPDU pdu; pdu.Read(stream, count); break; }
-    case AC: { AAssociateACPDU pdu; pdu.Read(stream, count); break; }
-    case RJ: { AAssociateRJPDU pdu; pdu.Read(stream, count); break; }
-    case RP: { AReleaseRPPDU pdu; pdu.Read(stream, count); break; }
-    case ABORT: { AAbortRQPDU pdu; pdu.Read(stream, count); break; }
+    case RQ: {
+        AAssociateRQPDU pdu;
+        pdu.Read(stream, count);
+        break;
+    }
+    case AC: {
+        AAssociateACPDU pdu;
+        pdu.Read(stream, count);
+        break;
+    }
+    case RJ: {
+        AAssociateRJPDU pdu;
+        pdu.Read(stream, count);
+        break;
+    }
+    case RP: {
+        AReleaseRPPDU pdu;
+        pdu.Read(stream, count);
+        break;
+    }
+    case ABORT: {
+        AAbortRQPDU pdu;
+        pdu.Read(stream, count);
+        break;
+    }
     }
 }
 
@@ -108,8 +128,12 @@ std::vector<Case> Cases() {
     const Bytes valid = ValidItems();
 
     // Whole PDUs
-    cases.push_back({"request read from an empty transport", RQ, {}, 2,
-                     "AAssociateRQPDU::Read: EOF while reading PDU Header", false});
+    cases.push_back({"request read from an empty transport",
+                     RQ,
+                     {},
+                     2,
+                     "AAssociateRQPDU::Read: EOF while reading PDU Header",
+                     false});
     cases.push_back({"acceptance where a request is expected", RQ, PDU(2, RequestBody(valid)), 22,
                      "AAssociateRQPDU::Read: incorrect PDU type (0x2) should be 0x1"});
     cases.push_back({"request where an acceptance is expected", AC, PDU(1, RequestBody(valid)), 22,
@@ -127,8 +151,9 @@ std::vector<Case> Cases() {
                          "AAssociateRQPDU::ReadDynamic: invalid item length"});
         Bytes acceptItems = ValidAcceptItems();
         Append(acceptItems, {0x21, 0, 0});
-        cases.push_back({"three stray bytes after the items of an acceptance", AC, PDU(2, AcceptBody(acceptItems)),
-                         24, "AAssociateACPDU::ReadDynamic: invalid PDU length"});
+        cases.push_back({"three stray bytes after the items of an acceptance", AC,
+                         PDU(2, AcceptBody(acceptItems)), 24,
+                         "AAssociateACPDU::ReadDynamic: invalid PDU length"});
     }
     {
         Bytes items = valid;
@@ -157,8 +182,9 @@ std::vector<Case> Cases() {
         cases.push_back({"application context longer than the PDU", RQ, PDU(1, body), 2,
                          "ApplicationContextItem::ReadDynamic: EOF while reading body"});
     }
-    cases.push_back({"presentation context with an even ID", RQ, PDU(1, RequestBody(Item(0x20, ContextBody(4)))),
-                     26, "AAssociateRQPDU::ReadDynamic: Invalid presentation context ID (not an odd number)"});
+    cases.push_back({"presentation context with an even ID", RQ,
+                     PDU(1, RequestBody(Item(0x20, ContextBody(4)))), 26,
+                     "AAssociateRQPDU::ReadDynamic: Invalid presentation context ID (not an odd number)"});
     cases.push_back({"presentation context of length 3", RQ,
                      PDU(1, RequestBody(WithLength16(Item(0x20, ContextBody(1)), 2, 3))), 27,
                      "PresentationContextItem::ReadDynamic: invalid item length"});
@@ -180,8 +206,9 @@ std::vector<Case> Cases() {
     {
         Bytes body{1, 0, 0, 0};
         Append(body, UIDItem(0x40, kImplicitLE));
-        cases.push_back({"presentation context without abstract syntax", RQ, PDU(1, RequestBody(Item(0x20, body))),
-                         23, "AbstractSyntaxSubItem::Read: incorrect subitem type (0x40) should be 0x30"});
+        cases.push_back({"presentation context without abstract syntax", RQ,
+                         PDU(1, RequestBody(Item(0x20, body))), 23,
+                         "AbstractSyntaxSubItem::Read: incorrect subitem type (0x40) should be 0x30"});
         body = {1, 0, 0, 0};
         Append(body, UIDItem(0x30, kCT));
         Append(body, UIDItem(0x41, kImplicitLE));
@@ -192,7 +219,8 @@ std::vector<Case> Cases() {
         Append(body, UIDItem(0x40, kImplicitLE));
         Bytes items = Item(0x20, body);
         Append(items, UserInformationWith({}));
-        cases.push_back({"abstract syntax longer than its presentation context", RQ, PDU(1, RequestBody(items)), 2,
+        cases.push_back({"abstract syntax longer than its presentation context", RQ,
+                         PDU(1, RequestBody(items)), 2,
                          "AbstractSyntaxSubItem::ReadDynamic: EOF while reading body"});
         cases.push_back({"presentation context with nothing after its ID", RQ,
                          PDU(1, RequestBody(Item(0x20, Bytes{1, 0, 0, 0}))), 2,
@@ -211,15 +239,17 @@ std::vector<Case> Cases() {
         Append(items, UserInformationWith(sub));
         return PDU(1, RequestBody(items));
     };
-    cases.push_back({"maximum length with length field 6", RQ, withSub(Item(0x51, Bytes{0, 0, 0x40, 0, 0, 0})), 27,
+    cases.push_back({"maximum length with length field 6", RQ,
+                     withSub(Item(0x51, Bytes{0, 0, 0x40, 0, 0, 0})), 27,
                      "MaximumLengthSubItem::ReadDynamic: invalid item length"});
     cases.push_back({"maximum length cut short by its item", RQ, withSub(Item(0x51, Bytes{0, 0})), 2,
                      "MaximumLengthSubItem::ReadDynamic: EOF while reading body"});
-    cases.push_back({"implementation class UID of 65 bytes", RQ, withSub(UIDItem(0x52, std::string(65, '2'))), 2,
-                     "ImplementationClassUIDSubItem::ReadDynamic: EOF while reading body"});
+    cases.push_back({"implementation class UID of 65 bytes", RQ, withSub(UIDItem(0x52, std::string(65, '2'))),
+                     2, "ImplementationClassUIDSubItem::ReadDynamic: EOF while reading body"});
     cases.push_back({"version name of 17 characters", RQ, withSub(UIDItem(0x55, "0123456789ABCDEFG")), 27,
                      "ImplementationVersionName::Read: invalid item length"});
-    cases.push_back({"version name longer than its item", RQ, withSub(WithLength16(UIDItem(0x55, "V1"), 2, 10)), 2,
+    cases.push_back({"version name longer than its item", RQ,
+                     withSub(WithLength16(UIDItem(0x55, "V1"), 2, 10)), 2,
                      "ImplementationVersionName::Read: EOF while reading item"});
     {
         Bytes role;
@@ -229,24 +259,28 @@ std::vector<Case> Cases() {
         cases.push_back({"role selection whose length is not the UID's + 4", RQ,
                          withSub(WithLength16(Item(0x54, role), 2, 28)), 27,
                          "SCPSCURoleSelectSubItem::ReadDynamic: invalid item length"});
-        cases.push_back({"role selection with a UID length of 0xFFFF", RQ, withSub(Item(0x54, WithLength16(role, 0, 0xFFFF))),
-                         2, "SCPSCURoleSelectSubItem::ReadDynamic: EOF while reading body"});
+        cases.push_back({"role selection with a UID length of 0xFFFF", RQ,
+                         withSub(Item(0x54, WithLength16(role, 0, 0xFFFF))), 2,
+                         "SCPSCURoleSelectSubItem::ReadDynamic: EOF while reading body"});
         cases.push_back({"role selection longer than the user information", RQ,
                          withSub(WithLength16(Item(0x54, role), 2, 0x7000)), 27,
                          "SCPSCURoleSelectSubItem::ReadDynamic: invalid item length"});
     }
-    cases.push_back({"asynchronous operations window longer than its item", RQ,
-                     withSub(WithLength16(Item(0x53, Bytes{0, 1, 0, 1}), 2, 40)), 2,
-                     "UserInformationItem::ReadDynamic: EOF while reading AsynchronousOperationsWindow subitem"});
-    cases.push_back({"user identity longer than its item", RQ, withSub(WithLength16(Item(0x58, Bytes{1, 0, 0, 1, 'u'}), 2, 0xFFFF)),
-                     2, "UserInformationItem::ReadDynamic: EOF while reading unsupported subitem"});
+    cases.push_back(
+        {"asynchronous operations window longer than its item", RQ,
+         withSub(WithLength16(Item(0x53, Bytes{0, 1, 0, 1}), 2, 40)), 2,
+         "UserInformationItem::ReadDynamic: EOF while reading AsynchronousOperationsWindow subitem"});
+    cases.push_back({"user identity longer than its item", RQ,
+                     withSub(WithLength16(Item(0x58, Bytes{1, 0, 0, 1, 'u'}), 2, 0xFFFF)), 2,
+                     "UserInformationItem::ReadDynamic: EOF while reading unsupported subitem"});
     cases.push_back({"two stray bytes at the end of the user information", RQ, withSub(Bytes{0x52, 0}), 27,
                      "UserInformationItem::ReadDynamic: invalid item length"});
 
     // Acceptance items
     {
         Bytes context{1, 0, 0, 0};
-        cases.push_back({"accepted context without transfer syntax", AC, PDU(2, AcceptBody(Item(0x21, context))), 2,
+        cases.push_back({"accepted context without transfer syntax", AC,
+                         PDU(2, AcceptBody(Item(0x21, context))), 2,
                          "PresentationContextAcceptItem::ReadDynamic: TransferSyntax sub-item was not sent"});
         cases.push_back({"acceptance item of length 2", AC, PDU(2, AcceptBody(Item(0x21, Bytes{1, 0}))), 2,
                          "PresentationContextAcceptItem::ReadDynamic: Length smaller than required items"});
@@ -269,7 +303,8 @@ std::vector<Case> Cases() {
                      "AReleaseRPPDU::ReadDynamic: invalid PDU length"});
     cases.push_back({"release request where the reply is expected", RP, PDU(5, Bytes(4, 0)), 22,
                      "AReleaseRPPDU::Read: incorrect PDU type (0x5) should be 0x6"});
-    cases.push_back({"abort of length 0", ABORT, PDU(7, {}), 2, "AAbortRQPDU::ReadDynamic: EOF while reading body"});
+    cases.push_back(
+        {"abort of length 0", ABORT, PDU(7, {}), 2, "AAbortRQPDU::ReadDynamic: EOF while reading body"});
     cases.push_back({"abort ending after two body bytes", ABORT, WithPDULength(PDU(7, Bytes{0, 0}), 4), 2,
                      "AAbortRQPDU::ReadDynamic: EOF while reading body", false});
     cases.push_back({"abort where a rejection is expected", RJ, PDU(7, Bytes{0, 0, 2, 6}), 22,
@@ -318,6 +353,63 @@ TEST(MalformedPDUs, EmptyTransferSyntaxListIsAccepted) {
     EXPECT_EQ(request.Read(stream, count), 1);
     ASSERT_EQ(request.GetPresentationContextCount(), 1u);
     EXPECT_TRUE(request.GetPresentationContextItem(1)->GetTransferSyntaxList().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdu_test;
+
+// Every single-byte change of a valid request or acceptance is either read or refused with a stream
+// failure, and no read ever takes a byte of the PDU that follows.
+template <class PDUClass> void MutateEveryByte(const Bytes& pdu) {
+    const Bytes sentinel = PDU(5, Bytes{0, 0, 0, 0});
+    int refused = 0;
+    for (size_t at = 0; at < pdu.size(); ++at) {
+        for (unsigned char value : {0x00, 0x01, 0x04, 0x7F, 0xFF}) {
+            Bytes input = pdu;
+            if (input[at] == value)
+                continue;
+            input[at] = value;
+            const bool lengthField = at >= 2 && at < 6;
+            if (!lengthField)
+                Append(input, sentinel);
+            MemoryTransport transport(input);
+            PDUInputStream stream(transport);
+            PDUClass read;
+            unsigned count = 0;
+            try {
+                read.Read(stream, count);
+            } catch (const StreamIOException&) {
+                ++refused;
+            }
+            if (!lengthField) {
+                EXPECT_LE(transport.itsPosition, pdu.size()) << "byte " << at << " set to " << int(value);
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(MalformedPDUs, SingleByteChangesOfARequest) {
+    Bytes items = Item(0x20, ContextBody(1));
+    Bytes role;
+    Append16(role, 25);
+    AppendText(role, kCT);
+    Append(role, {1, 0});
+    Bytes sub = UIDItem(0x52, "1.2.840.987654.7.7.2000");
+    Append(sub, UIDItem(0x55, "2.5WIN32"));
+    Append(sub, Item(0x54, role));
+    Append(sub, Item(0x53, Bytes{0, 1, 0, 1}));
+    Append(items, UserInformationWith(sub));
+    MutateEveryByte<AAssociateRQPDU>(PDU(1, RequestBody(items)));
+}
+
+TEST(MalformedPDUs, SingleByteChangesOfAnAcceptance) {
+    Bytes items = ValidAcceptItems();
+    Append(items, Item(0x21, Bytes{3, 0, 3, 0, 0x40, 0, 0, 0}));
+    MutateEveryByte<AAssociateACPDU>(PDU(2, AcceptBody(items)));
 }
 
 } // namespace

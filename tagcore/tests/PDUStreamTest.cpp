@@ -33,7 +33,8 @@ TEST(PDUInputStream, HeaderAtTheLimitIsAcceptedAlsoWhenStartIsRepeated) {
     stream.SetMaxPDUReceiveLength(32767);
     auto failure = Failure([&] { stream.Start(); });
     EXPECT_EQ(failure.first, 24);
-    EXPECT_EQ(failure.second, "PDUInputStream::ReadHeader(): Received PDataTF with length exceeding allowed maximum length");
+    EXPECT_EQ(failure.second,
+              "PDUInputStream::ReadHeader(): Received PDataTF with length exceeding allowed maximum length");
 }
 
 TEST(PDUInputStream, LengthAboveTheLimitIsRefusedBeforeTheBody) {
@@ -43,8 +44,9 @@ TEST(PDUInputStream, LengthAboveTheLimitIsRefusedBeforeTheBody) {
     PDUInputStream stream(transport);
     auto failure = Failure([&] { stream.Start(); });
     EXPECT_EQ(failure.first, 24);
-    EXPECT_EQ(failure.second,
-              "PDUInputStream::ReadHeader(): Received AAssociateRQ with length exceeding allowed maximum length");
+    EXPECT_EQ(
+        failure.second,
+        "PDUInputStream::ReadHeader(): Received AAssociateRQ with length exceeding allowed maximum length");
     EXPECT_EQ(transport.itsPosition, 6u);
     EXPECT_EQ(stream.HasMoreData(), 0);
 }
@@ -52,8 +54,8 @@ TEST(PDUInputStream, LengthAboveTheLimitIsRefusedBeforeTheBody) {
 TEST(PDUInputStream, HostileHeaders) {
     struct Case {
         Bytes input;
-        int start;      // result of Start when it does not throw
-        int code;       // result code when it throws
+        int start; // result of Start when it does not throw
+        int code;  // result code when it throws
         const char* text;
     } cases[] = {
         {{}, 0, 0, nullptr},
@@ -62,10 +64,17 @@ TEST(PDUInputStream, HostileHeaders) {
         {{0x09, 0x00, 0, 0, 0, 4}, 0, 15, "PDUInputStream::ReadHeader(): Received Invalid PDU Type (0)"},
         {{0x00, 0x00, 0, 0, 0, 4}, 0, 15, "PDUInputStream::ReadHeader(): Received Invalid PDU Type (0)"},
         // "GET / HTTP/1.1" on the DICOM port
-        {{'G', 'E', 'T', ' ', '/', ' '}, 0, 15, "PDUInputStream::ReadHeader(): Received Invalid PDU Type (0)"},
-        {{0x04, 0x00, 0x00, 0x00}, 0, 2,
+        {{'G', 'E', 'T', ' ', '/', ' '},
+         0,
+         15,
+         "PDUInputStream::ReadHeader(): Received Invalid PDU Type (0)"},
+        {{0x04, 0x00, 0x00, 0x00},
+         0,
+         2,
          "PDUInputStream::ReadHeader(): Short read while reading PDU length of PDataTF"},
-        {{0x07, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 24,
+        {{0x07, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+         0,
+         24,
          "PDUInputStream::ReadHeader(): Received AAbortRQ with length exceeding allowed maximum length"},
     };
     for (const Case& c : cases) {
@@ -180,7 +189,8 @@ TEST(PDUInputStream, LimitsAndNames) {
     PDUInputStream::SetDefaultMaxPDUReceiveLength(saved);
 
     EXPECT_EQ(PDUInputStream::PDUTypeToString(PDUInputStream::AAssociateRJ), "AAssociateRJ");
-    EXPECT_EQ(PDUInputStream::PDUTypeToString(static_cast<PDUInputStream::PDUType>(12)), "Invalid PDU Type (12)");
+    EXPECT_EQ(PDUInputStream::PDUTypeToString(static_cast<PDUInputStream::PDUType>(12)),
+              "Invalid PDU Type (12)");
     EXPECT_EQ(PDUOutputStream::PDUTypeToString(PDUOutputStream::AReleaseRP), "AReleaseRP");
     stream.Close();
     EXPECT_TRUE(transport.itsClosed);
@@ -235,7 +245,8 @@ TEST(PDUOutputStream, TypeChangesOnlyWhenEmpty) {
     stream.DULWrite(0x00010000u);
     auto failure = Failure([&] { stream.SetPDUType(PDUOutputStream::AAbortRQ); });
     EXPECT_EQ(failure.first, 6);
-    EXPECT_EQ(failure.second, "PDUOutputStream::SetPDUType(): Invalid attempt to change PDU type for non-empty PDU");
+    EXPECT_EQ(failure.second,
+              "PDUOutputStream::SetPDUType(): Invalid attempt to change PDU type for non-empty PDU");
     stream.SetPDUType(PDUOutputStream::AAssociateRQ); // same type: no effect
     EXPECT_EQ(stream.GetPDUType(), 1);
     EXPECT_TRUE(transport.itsChunks.empty());
@@ -251,7 +262,8 @@ TEST(PDUOutputStream, BuffersAreAppendedWholeOrRefused) {
     tooBig->CopyIn(filler.data(), 101);
     auto failure = Failure([&] { stream.Write(tooBig); });
     EXPECT_EQ(failure.first, 7);
-    EXPECT_EQ(failure.second, "PDUOutputStream::Write(): IOBuffer contains more bytes than PDU user data size");
+    EXPECT_EQ(failure.second,
+              "PDUOutputStream::Write(): IOBuffer contains more bytes than PDU user data size");
 
     stream.Write(new IOBuffer(16)); // empty: dropped
     Bytes sixty(60, 0x01);

@@ -35,7 +35,8 @@ public:
     void Write(IOBuffer* buffer) override {
         Bytes chunk;
         if (buffer->GetBytesAvailable() != 0)
-            chunk.assign(buffer->GetCopyOutPointer(), buffer->GetCopyOutPointer() + buffer->GetBytesAvailable());
+            chunk.assign(buffer->GetCopyOutPointer(),
+                         buffer->GetCopyOutPointer() + buffer->GetBytesAvailable());
         itsChunks.push_back(chunk);
         delete buffer;
     }
@@ -57,9 +58,13 @@ public:
     bool itsClosed = false;
 };
 
-inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+inline void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
-inline void AppendText(Bytes& to, const std::string& text) { to.insert(to.end(), text.begin(), text.end()); }
+inline void AppendText(Bytes& to, const std::string& text) {
+    to.insert(to.end(), text.begin(), text.end());
+}
 
 inline void Append16(Bytes& to, unsigned value) {
     to.push_back(static_cast<unsigned char>(value >> 8));
