@@ -1,0 +1,5 @@
+#include "tagcore/datamodel/DICOMDataObject.h"
+
+DICOMDataObject::DICOMDataObject(TCEndian::EndianType endian) : DICOMObject(endian) {}
+
+DICOMDataObject::~DICOMDataObject() = default;
