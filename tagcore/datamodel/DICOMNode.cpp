@@ -10,23 +10,34 @@
 
 namespace {
 
-// Holds the locks of a node and of every ancestor, taken from the node towards the top.
+// Holds the locks of a node and of every ancestor, taken from the node towards the top. Chains are
+// short (an object, its series, study and cluster), so they are kept without a heap allocation.
 class ChainLock {
 public:
     explicit ChainLock(const DICOMNode* node) {
         for (const DICOMNode* n = node; n; n = n->GetParent()) {
             n->Lock();
-            itsNodes.push_back(n);
+            if (itsCount < kInline)
+                itsInline[itsCount] = n;
+            else
+                itsMore.push_back(n);
+            ++itsCount;
         }
     }
     ~ChainLock() {
-        for (auto it = itsNodes.rbegin(); it != itsNodes.rend(); ++it)
-            (*it)->Unlock();
+        for (size_t i = itsCount; i > 0; --i)
+            (*this)[i - 1]->Unlock();
     }
-    const std::vector<const DICOMNode*>& Nodes() const { return itsNodes; }
+    ChainLock(const ChainLock&) = delete;
+    ChainLock& operator=(const ChainLock&) = delete;
+    size_t Size() const { return itsCount; }
+    const DICOMNode* operator[](size_t i) const { return i < kInline ? itsInline[i] : itsMore[i - kInline]; }
 
 private:
-    std::vector<const DICOMNode*> itsNodes;
+    static constexpr size_t kInline = 8;
+    const DICOMNode* itsInline[kInline] = {};
+    std::vector<const DICOMNode*> itsMore;
+    size_t itsCount = 0;
 };
 
 unsigned short TypeCode(char a, char b) {
@@ -196,14 +207,13 @@ VR* DICOMNode::Next() {
     ChainLock chain(this);
     if (!itsCursor)
         itsCursor = new std::vector<size_t>();
-    const std::vector<const DICOMNode*>& nodes = chain.Nodes();
     std::vector<size_t>& cursor = *itsCursor;
-    if (cursor.size() < nodes.size())
-        cursor.resize(nodes.size(), 0);
+    if (cursor.size() < chain.Size())
+        cursor.resize(chain.Size(), 0);
     VR* best = nullptr;
     size_t from = 0;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const std::vector<VR*>& elements = nodes[i]->itsElements;
+    for (size_t i = 0; i < chain.Size(); ++i) {
+        const std::vector<VR*>& elements = chain[i]->itsElements;
         if (cursor[i] >= elements.size())
             continue;
         VR* candidate = elements[cursor[i]];
@@ -220,7 +230,8 @@ VR* DICOMNode::Next() {
 VR* DICOMNode::Lowest() const {
     ChainLock chain(this);
     VR* best = nullptr;
-    for (const DICOMNode* node : chain.Nodes()) {
+    for (size_t n = 0; n < chain.Size(); ++n) {
+        const DICOMNode* node = chain[n];
         if (node->itsElements.empty())
             continue;
         VR* candidate = node->itsElements.front();
@@ -255,8 +266,7 @@ unsigned DICOMNode::GetEncodedLength(const VR* element, int implicit) {
 
 unsigned DICOMNode::GetGroupLength(int group, GroupLengthEncodingType type) const {
     ChainLock chain(this);
-    const std::vector<const DICOMNode*>& nodes = chain.Nodes();
-    std::vector<size_t> cursor(nodes.size(), 0);
+    std::vector<size_t> cursor(chain.Size(), 0);
     int implicit = (type == ImplicitAllGroups || type == ImplicitGroups0To2) ? 1 : 0;
     bool everyGroup = type == ImplicitAllGroups || type == ExplicitAllGroups;
     unsigned long long total = 0;
@@ -264,8 +274,8 @@ unsigned DICOMNode::GetGroupLength(int group, GroupLengthEncodingType type) cons
     for (;;) {
         const VR* best = nullptr;
         size_t from = 0;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const std::vector<VR*>& elements = nodes[i]->itsElements;
+        for (size_t i = 0; i < chain.Size(); ++i) {
+            const std::vector<VR*>& elements = chain[i]->itsElements;
             if (cursor[i] >= elements.size())
                 continue;
             const VR* candidate = elements[cursor[i]];
@@ -299,8 +309,8 @@ void DICOMNode::ListGroupsInRange(RWTValOrderedVector<RWInteger>& groups, unsign
     std::vector<unsigned short> found;
     {
         ChainLock chain(this);
-        for (const DICOMNode* node : chain.Nodes())
-            for (const VR* element : node->itsElements) {
+        for (size_t n = 0; n < chain.Size(); ++n)
+            for (const VR* element : chain[n]->itsElements) {
                 unsigned short g = element->GetGroup();
                 if (g < low || g > high || (evenOnly && (g & 1u)))
                     continue;
@@ -315,14 +325,13 @@ void DICOMNode::ListGroupsInRange(RWTValOrderedVector<RWInteger>& groups, unsign
 
 void DICOMNode::CollectVisible(std::vector<const VR*>& out) const {
     ChainLock chain(this);
-    const std::vector<const DICOMNode*>& nodes = chain.Nodes();
-    std::vector<size_t> cursor(nodes.size(), 0);
+    std::vector<size_t> cursor(chain.Size(), 0);
     const VR* previous = nullptr;
     for (;;) {
         const VR* best = nullptr;
         size_t from = 0;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const std::vector<VR*>& elements = nodes[i]->itsElements;
+        for (size_t i = 0; i < chain.Size(); ++i) {
+            const std::vector<VR*>& elements = chain[i]->itsElements;
             if (cursor[i] >= elements.size())
                 continue;
             const VR* candidate = elements[cursor[i]];

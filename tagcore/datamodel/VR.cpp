@@ -41,9 +41,12 @@ unsigned int Padded(unsigned int length) {
     return length + (length & 1u);
 }
 
-// Person name normalisation: empty values and component groups skipped, trailing carets of each group and
+// Person name normalisation: trailing padding dropped, empty values and component groups skipped, trailing carets of each group and
 // trailing equals signs of each value removed.
 std::string NormalisePersonName(const unsigned char* data, unsigned int length) {
+    // The pad byte (blank or 0) is not part of the name.
+    while (length > 0 && (data[length - 1] == ' ' || data[length - 1] == 0))
+        --length;
     std::string result;
     const char* text = reinterpret_cast<const char*>(data);
     unsigned int start = 0;

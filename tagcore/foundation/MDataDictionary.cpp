@@ -40,14 +40,12 @@ MDataDictionary::MDataDictionary(unsigned buckets) : itsTagHash(&HashEntry) { In
 
 MDataDictionary::MDataDictionary(std::istream& in, unsigned buckets) : itsTagHash(&HashEntry) {
     InitBuckets(buckets);
-    if (!Load(in))
-        throw InvalidEntryDescriptionException("MDataDictionary(istream&)::Load(): stream read failed", RWCString(), 0);
+    LoadOrThrow(&in, nullptr, "stream read failed");
 }
 
 MDataDictionary::MDataDictionary(const char* fileName, unsigned buckets) : itsTagHash(&HashEntry) {
     InitBuckets(buckets);
-    if (fileName && !Load(RWCString(fileName)))
-        throw InvalidEntryDescriptionException(FileMessage(fileName, "stream read failed").c_str(), RWCString(), 0);
+    LoadOrThrow(nullptr, fileName, "stream read failed");
 }
 
 MDataDictionary::MDataDictionary(TagHashFunction hash, unsigned buckets) : itsTagHash(hash ? hash : &HashEntry) {
@@ -57,17 +55,29 @@ MDataDictionary::MDataDictionary(TagHashFunction hash, unsigned buckets) : itsTa
 MDataDictionary::MDataDictionary(std::istream& in, TagHashFunction hash, unsigned buckets)
     : itsTagHash(hash ? hash : &HashEntry) {
     InitBuckets(buckets);
-    if (!Load(in))
-        throw InvalidEntryDescriptionException("MDataDictionary(istream&)::Load(): stream read failed failed", RWCString(),
-                                               0);
+    LoadOrThrow(&in, nullptr, "stream read failed failed");
 }
 
 MDataDictionary::MDataDictionary(const char* fileName, TagHashFunction hash, unsigned buckets)
     : itsTagHash(hash ? hash : &HashEntry) {
     InitBuckets(buckets);
-    if (fileName && !Load(RWCString(fileName)))
-        throw InvalidEntryDescriptionException(FileMessage(fileName, "stream read failed failed").c_str(), RWCString(),
-                                               0);
+    LoadOrThrow(nullptr, fileName, "stream read failed failed");
+}
+
+// A constructor that throws never runs the destructor: the entries read before the failure are freed here.
+void MDataDictionary::LoadOrThrow(std::istream* in, const char* fileName, const char* failText) {
+    try {
+        if (in) {
+            if (!Load(*in))
+                throw InvalidEntryDescriptionException(
+                    (std::string("MDataDictionary(istream&)::Load(): ") + failText).c_str(), RWCString(), 0);
+        } else if (fileName && !Load(RWCString(fileName))) {
+            throw InvalidEntryDescriptionException(FileMessage(fileName, failText).c_str(), RWCString(), 0);
+        }
+    } catch (...) {
+        Unload();
+        throw;
+    }
 }
 
 MDataDictionary::~MDataDictionary() { Unload(); }

@@ -84,6 +84,7 @@ private:
     void Insert(MDDEntry* entry);
     bool HasTagOrName(const MDDEntry& entry) const;
     void InitBuckets(unsigned buckets);
+    void LoadOrThrow(std::istream* in, const char* fileName, const char* failText);
 
     TagHashFunction itsTagHash;
     std::vector<std::vector<MDDEntry*>> itsByTag;

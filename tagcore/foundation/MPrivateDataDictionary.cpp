@@ -1,12 +1,24 @@
 #include "tagcore/foundation/MPrivateDataDictionary.h"
 
+#include "tagcore/foundation/InvalidEntryDescriptionException.h"
+
+// The dictionary is loaded here rather than in the base constructor, so that a file that fails half
+// way is unloaded by the base destructor and leaves nothing behind.
 MPrivateDataDictionary::MPrivateDataDictionary() : MDataDictionary(&PrivateHashEntry, PrivateBuckets) {}
 
-MPrivateDataDictionary::MPrivateDataDictionary(std::istream& in)
-    : MDataDictionary(in, &PrivateHashEntry, PrivateBuckets) {}
+MPrivateDataDictionary::MPrivateDataDictionary(std::istream& in) : MDataDictionary(&PrivateHashEntry, PrivateBuckets) {
+    if (!Load(in))
+        throw InvalidEntryDescriptionException("MDataDictionary(istream&)::Load(): stream read failed failed", RWCString(),
+                                               0);
+}
 
 MPrivateDataDictionary::MPrivateDataDictionary(const char* fileName)
-    : MDataDictionary(fileName, &PrivateHashEntry, PrivateBuckets) {}
+    : MDataDictionary(&PrivateHashEntry, PrivateBuckets) {
+    if (fileName && !Load(RWCString(fileName))) {
+        RWCString message = RWCString("MDataDictionary(\"") + fileName + "\")::Load(): stream read failed failed";
+        throw InvalidEntryDescriptionException(message.data(), RWCString(), 0);
+    }
+}
 
 MPrivateDataDictionary::~MPrivateDataDictionary() = default;
 
