@@ -208,8 +208,9 @@ TEST_F(DICOMObjectTest, PrivatePushCases) {
         SCOPED_TRACE(c.name);
         DICOMDataObject object;
         EXPECT_EQ(c.run(object), c.result);
-        if (std::string(c.name) != "no free block left in the group")
+        if (std::string(c.name) != "no free block left in the group") {
             EXPECT_EQ(Tags(object), c.tags);
+        }
     }
 }
 
