@@ -16,6 +16,7 @@
 #include "tagcore/foundation/MDDEntry.h"
 #include "tagcore/foundation/MDataDictionary.h"
 #include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
+#include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/foundation/UID.h"
 
@@ -121,6 +122,12 @@ int DICOMObject::PushElement(VR* element, bool passReadFailure) {
             if (passReadFailure)
                 throw;
             return 0;
+        }
+        if (!resolved && passReadFailure) {
+            RWCString message("DICOMObject::PushReading(VR*): unable to read the value of element (");
+            message += MAttributeTag(buffered->GetGroup(), buffered->GetElement()).AsNumericString();
+            message += ")";
+            throw StreamIOException(message.data(), TCEndOfFile, 0);
         }
         buffered.reset();
         return PushElement(resolved, passReadFailure);

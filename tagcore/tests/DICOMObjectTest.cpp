@@ -527,6 +527,21 @@ TEST_F(StreamBufferedPushTest, PushReadingLetsTheStreamFailurePass) {
     EXPECT_EQ(object.Entries(), 1u);
 }
 
+TEST_F(StreamBufferedPushTest, AReadWithoutAnElementIsAFailureWhileReading) {
+    DICOMObject::SetStreamBufferedResolver([](VR&) -> VR* { return nullptr; });
+    DICOMDataObject object;
+    EXPECT_EQ(object.Push(new BufferedElement(0x7FE0, 0x0010, true)), 0);
+    try {
+        object.PushReading(new BufferedElement(0x7FE0, 0x0010, true));
+        ADD_FAILURE() << "no failure";
+    } catch (const StreamIOException& e) {
+        EXPECT_EQ(e.GetResultCode(), TCEndOfFile);
+        EXPECT_EQ(std::string(e.GetMessageA().data()),
+                  "DICOMObject::PushReading(VR*): unable to read the value of element (7fe0, 0010)");
+    }
+    EXPECT_EQ(BufferedElement::itsLive, 0);
+}
+
 TEST_F(DICOMObjectTest, ThreadsShareOneObject) {
     DICOMDataObject object;
     std::atomic<int> found{0};
