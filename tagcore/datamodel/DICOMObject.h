@@ -255,7 +255,7 @@ public:
 
     // ---- Comparison ------------------------------------------------------------------------------
 
-    // 1 when both objects hold the same tags with equal values, in tag order.
+    // 1 when both objects hold the same tags with equal values, in tag order. Holds both objects' sections.
     int ValueEquals(const DICOMObject& other) const;
     // 1 only for the same object.
     int operator==(const DICOMObject& other) const { return this == &other; }
