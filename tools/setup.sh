@@ -9,6 +9,7 @@ PKGS=(
   zlib1g-dev libminizip-dev
   dcmtk python3-pydicom python3-numpy
   xvfb xauth
+  netbase
 )
 missing=()
 for p in "${PKGS[@]}"; do

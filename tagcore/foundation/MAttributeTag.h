@@ -5,6 +5,8 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
+class InstanceSpecificDataDictionary;
+
 // An attribute tag (group, element). Ordered as one 32-bit value with the group in the high half;
 // hashed by a mix of group and element bits that is computed once and cached.
 class TAGCORE_API MAttributeTag {
@@ -58,6 +60,10 @@ public:
 
     // "gggg, eeee" in lower-case hexadecimal, always 10 characters.
     RWCString AsNumericString() const;
+    // The keyword the dictionary gives the tag, or the numeric form when it knows none.
+    RWCString AsString(const InstanceSpecificDataDictionary& dictionary) const;
+    // As above over the default dictionaries (private tags always come out numeric).
+    RWCString AsString() const;
 
 private:
     // Relaxed atomic so that threads sharing a read-only tag may fill the cache concurrently.

@@ -1,0 +1,5 @@
+#include "tagcore/network/DULStreamFactory.h"
+
+DULStreamFactory::~DULStreamFactory() = default;
+
+DULStream* DULStreamFactory::GetConnectedDULStream(const RWCString&, const RWCString&) { return nullptr; }

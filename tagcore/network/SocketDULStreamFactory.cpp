@@ -1,0 +1,31 @@
+#include "tagcore/network/SocketDULStreamFactory.h"
+
+#include <memory>
+
+#include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/LogStream.h"
+#include "tagcore/foundation/TCTrace.h"
+#include "tagcore/network/SocketDULStream.h"
+
+SocketDULStreamFactory SocketDULStreamFactory::itsInstance;
+
+SocketDULStreamFactory::~SocketDULStreamFactory() = default;
+
+DULStream* SocketDULStreamFactory::GetConnectedDULStream(const RWCString& host, const RWCString& port) {
+    try {
+        auto stream = std::make_unique<SocketDULStream>(32768, 32768);
+        stream->Open(host, port);
+        return stream.release();
+    } catch (const ExceptionBase& e) {
+        startentry(gTCErrorLog);
+        gTCErrorLog << "SocketDULStreamFactory::GetConnectedDULStream(" << host.data() << ", " << port.data()
+                    << "): caught exception: " << e.ToString().data();
+        endentry(gTCErrorLog);
+    } catch (...) {
+        startentry(gTCErrorLog);
+        gTCErrorLog << "SocketDULStreamFactory::GetConnectedDULStream(" << host.data() << ", " << port.data()
+                    << "): caught unknown exception";
+        endentry(gTCErrorLog);
+    }
+    return nullptr;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tagcore/encoding/InputStream.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+class Socket;
+
+// A connected socket seen as a general input stream. The socket stays the caller's.
+class TAGCORE_API SocketInputStream : public InputStream {
+public:
+    explicit SocketInputStream(Socket& socket);
+    ~SocketInputStream() override;
+
+    // Fills the buffer; fewer bytes only at the peer's end of file, after which it returns 0.
+    // Throws StreamIOException with the socket's codes on any other failure.
+    unsigned int Read(unsigned char* buffer, unsigned int count) override;
+    // Closes the socket.
+    void Close() override;
+    // Forgets an end of file seen before.
+    void Reset() { itsEOF = 0; }
+
+private:
+    Socket& itsSocket;
+    int itsEOF = 0;
+};
