@@ -1,5 +1,9 @@
 #include "modulon/framework/ContainerUtils.h"
 
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/datamodel/VR.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -293,4 +297,28 @@ RWCString ContainerUtils::escapeString(RWCString value, bool quote) {
     if (quote)
         out += '"';
     return out;
+}
+
+unsigned ContainerUtils::computeSuggestedReferencedImageSequenceItemIndexSize(
+    const RWTPtrOrderedVector<DICOMDataObject>& items) {
+    unsigned total = 0;
+    for (const DICOMDataObject* item : items) {
+        RWCString frames;
+        if (!item || !item->GetString(0x0008, 0x1160, frames) || frames.isNull())
+            total += 1;
+        else
+            total += static_cast<unsigned>(frames.occurrencesOf(kBackslash)) + 1;
+    }
+    return total;
+}
+
+unsigned ContainerUtils::computeSuggestedSequenceIndexSize(const RWTPtrOrderedVector<DICOMDataObject>& items) {
+    unsigned total = 0;
+    for (const DICOMDataObject* item : items) {
+        const VR* element = item ? item->GetVR(0x0008, 0x1140) : nullptr;
+        const SequenceVR* images = element ? element->GetAsSequenceVR() : nullptr;
+        if (images && images->GetSequenceArray() && images->GetSequenceArray()->entries() > 0)
+            total += computeSuggestedReferencedImageSequenceItemIndexSize(*images->GetSequenceArray());
+    }
+    return total;
 }

@@ -1,9 +1,23 @@
 #include "modulon/framework/ReferencedImageSequenceItem.h"
 
+#include "modulon/framework/ContainerIO.h"
 #include "modulon/framework/ContainerPrinter.h"
 #include "modulon/framework/ContainerUtils.h"
 
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
+
+#include <memory>
+
 namespace {
+
+struct Tag {
+    unsigned short group;
+    unsigned short element;
+};
+constexpr Tag kClassTag{0x0008, 0x1150};
+constexpr Tag kInstanceTag{0x0008, 0x1155};
+constexpr Tag kFramesTag{0x0008, 0x1160};
 
 const char* const kSequence = "ReferencedImageSequence";
 const char* const kOwnElement = "ReferencedImageSequenceItem.ReferencedImageSequenceElement";
@@ -106,9 +120,31 @@ RWCString ReferencedImageSequenceItem::toString(int indent) const {
         .str();
 }
 
-// Interim until the data set interfaces are in: reads and writes nothing.
-ReferencedImageSequenceItem* ReferencedImageSequenceItem::create(const DICOMDataObject&) {
-    return new ReferencedImageSequenceItem();
+ReferencedImageSequenceItem* ReferencedImageSequenceItem::create(const DICOMDataObject& dataSet) {
+    auto item = std::make_unique<ReferencedImageSequenceItem>();
+    if (ContainerIO::readText(dataSet, kClassTag.group, kClassTag.element, item->itsReferencedSOPClassUIDElement))
+        item->itsPresence |= kClassBit;
+    if (ContainerIO::readText(dataSet, kInstanceTag.group, kInstanceTag.element,
+                              item->itsReferencedSOPInstanceUIDElement))
+        item->itsPresence |= kInstanceBit;
+    int* frames = nullptr;
+    unsigned count = 0;
+    if (ContainerIO::readISArray(dataSet, kFramesTag.group, kFramesTag.element, frames, count)) {
+        item->itsReferencedFrameNumberElement = frames;
+        item->itsReferencedFrameNumberElementLength = count;
+        item->itsPresence |= kFramesBit;
+    }
+    return item.release();
 }
 
-void ReferencedImageSequenceItem::save(DICOMDataObject&) const {}
+void ReferencedImageSequenceItem::save(DICOMDataObject& dataSet) const {
+    MVRFactory<VR> factory(dataSet);
+    if (isReferencedSOPClassUIDElementPresent())
+        ContainerIO::writeText(dataSet, factory, kClassTag.group, kClassTag.element, itsReferencedSOPClassUIDElement);
+    if (isReferencedSOPInstanceUIDElementPresent())
+        ContainerIO::writeText(dataSet, factory, kInstanceTag.group, kInstanceTag.element,
+                               itsReferencedSOPInstanceUIDElement);
+    if (isReferencedFrameNumberElementPresent())
+        ContainerIO::writeIS(dataSet, factory, kFramesTag.group, kFramesTag.element, itsReferencedFrameNumberElement,
+                             itsReferencedFrameNumberElementLength);
+}

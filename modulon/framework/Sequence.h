@@ -5,6 +5,10 @@
 #include "modulon/framework/SequenceItem.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/datamodel/VR.h"
 
 #include <memory>
 
@@ -102,6 +106,52 @@ public:
         for (unsigned i = 0; i < n; ++i)
             appendItemBlock(out, indent, i, *itsItems(i), i + 1 == n);
         return out;
+    }
+
+    // The create of an embedding container: when the data set holds the element (of whatever type),
+    // room is reserved for its items, each item data set becomes an item made by T::create, added
+    // with addItem, and the sequence is present, also without items.
+    void readFrom(const DICOMDataObject& dataSet, unsigned short group, unsigned short element) {
+        const VR* found = dataSet.GetVR(group, element);
+        if (!found)
+            return;
+        const SequenceVR* sequence = found->GetAsSequenceVR();
+        const RWTPtrOrderedVector<DICOMDataObject>* items = sequence ? sequence->GetSequenceArray() : nullptr;
+        unsigned n = items ? static_cast<unsigned>(items->entries()) : 0;
+        if (n != 0)
+            resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const DICOMDataObject* itemSet = (*items)(i);
+            if (!itemSet)
+                continue;
+            std::unique_ptr<T> item(T::create(*itemSet));
+            T* raw = item.get();
+            addItem(raw);
+            if (raw->getPSChangeHandler() == this)
+                item.release();
+        }
+        setPresent(1);
+    }
+
+    // The save of an embedding container: a present sequence becomes a new sequence element, made
+    // by the factory, holding one item data set (the target's byte order) for each item that is
+    // not empty, and replaces any element of that tag. An absent sequence writes nothing.
+    void writeTo(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                 unsigned short element) const {
+        if (!isPresent())
+            return;
+        std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(group, element));
+        if (!sequence)
+            return;
+        for (const T* item : itsItems) {
+            if (item->isEmpty())
+                continue;
+            auto itemSet = std::make_unique<DICOMDataObject>(dataSet.GetEndian());
+            item->save(*itemSet);
+            if (sequence->AddSequenceItem(itemSet.get()))
+                itemSet.release();
+        }
+        dataSet.ReplaceVR(sequence.release());
     }
 
 private:
