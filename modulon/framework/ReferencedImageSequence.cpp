@@ -113,15 +113,15 @@ void ReferencedImageSequence::addItem(ReferencedImageSequenceItem* item) {
     try {
         Sequence<ReferencedImageSequenceItem>::addItem(item);
     } catch (...) {
-        if (item->getPSChangeHandler() != this)
+        if (!isHeldBy(item, this))
             itsIndex.remove(*item);
         throw;
     }
 }
 
 void ReferencedImageSequence::removeItem(ReferencedImageSequenceItem* item) {
-    // Only an item of this sequence is unfiled: its parent is this sequence as long as it is listed.
-    if (!item || item->getPSChangeHandler() != this)
+    // Only an item of this sequence is unfiled.
+    if (!isHeldBy(item, this))
         return;
     itsIndex.remove(*item);
     Sequence<ReferencedImageSequenceItem>::removeItem(item);

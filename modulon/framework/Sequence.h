@@ -66,6 +66,7 @@ public:
             return;
         item->setPSChangeHandler(*this);
         itsItems.append(item);
+        hold(item, this);
         setPresent(1);
         if (PSChangeHandler* parent = getPSChangeHandler())
             parent->sequenceItemAdded(RWCString(), this, item, nullptr);
@@ -127,7 +128,7 @@ public:
             std::unique_ptr<T> item(T::create(*itemSet));
             T* raw = item.get();
             addItem(raw);
-            if (raw->getPSChangeHandler() == this)
+            if (isHeldBy(raw, this))
                 item.release();
         }
         setPresent(1);

@@ -24,11 +24,12 @@ void SequenceBase::sequenceItemUpdated(const RWCString& name, const SequenceBase
 
 RWCString SequenceBase::toString(int) const { return "Unspecialized Sequence"; }
 
-bool SequenceBase::isAdoptable(const SequenceItem* item) {
-    if (!item)
-        return false;
-    const PSChangeHandler* holder = item->getPSChangeHandler();
-    return !holder || !dynamic_cast<const SequenceBase*>(holder);
+bool SequenceBase::isAdoptable(const SequenceItem* item) { return item && !item->itsHolder; }
+
+void SequenceBase::hold(SequenceItem* item, const SequenceBase* holder) { item->itsHolder = holder; }
+
+bool SequenceBase::isHeldBy(const SequenceItem* item, const SequenceBase* holder) {
+    return item && item->itsHolder == holder;
 }
 
 void SequenceBase::appendItemBlock(RWCString& out, int indent, unsigned index, const SequenceItem& item, bool last) {

@@ -27,6 +27,10 @@ public:
 protected:
     // True for an item a sequence may take: not null and not held by a sequence already.
     static bool isAdoptable(const SequenceItem* item);
+    // Records that the sequence now owns the item.
+    static void hold(SequenceItem* item, const SequenceBase* holder);
+    // True when the item is one of the sequence's own.
+    static bool isHeldBy(const SequenceItem* item, const SequenceBase* holder);
     // Appends the block of item `index` of a sequence listing at `indent`:
     // pad "  Item i:\n" pad "  {\n" pad "    " item.toString(indent + 2) "\n" pad "  }" ["," unless last] "\n".
     static void appendItemBlock(RWCString& out, int indent, unsigned index, const SequenceItem& item, bool last);

@@ -10,10 +10,10 @@ class DICOMDataObject;
 // sequences it embeds; their reports become changes of the item's own element.
 class MODULON_API SequenceItem : public PSChangeHandler {
 public:
-    SequenceItem() = default;
-    // No parent and no listeners.
-    SequenceItem(const SequenceItem&) : PSChangeHandler() {}
-    // Leaves the parent; keeps the listeners.
+    SequenceItem() : itsHolder(nullptr) {}
+    // No parent, no listeners, held by no sequence.
+    SequenceItem(const SequenceItem&) : PSChangeHandler(), itsHolder(nullptr) {}
+    // Leaves the parent; keeps the listeners; an item held by a sequence stays held by it.
     SequenceItem& operator=(const SequenceItem& other);
     ~SequenceItem() override;
 
@@ -38,4 +38,11 @@ protected:
     // An item of an embedded sequence changed: reported as ownElementPath + "." + path.
     void reportEmbeddedUpdate(const char* ownSequence, const char* ownElementPath, const RWCString& path,
                               const ReferencedImageSequence* images);
+
+private:
+    friend class SequenceBase;
+
+    // The sequence that owns this item, kept apart from the parent: an assigned item leaves its
+    // parent but stays in its sequence's list.
+    const SequenceBase* itsHolder;
 };

@@ -97,6 +97,15 @@ TEST(ReferencedImageIndex, RemovingAnItemNotInTheSequenceChangesNothing) {
     EXPECT_TRUE(refs(other, kU, 2));
     EXPECT_EQ(&other, foreign->getPSChangeHandler());
 
+    // An assigned item of the sequence has no parent any more, but is still the sequence's own.
+    ReferencedImageSequenceItem* own = s.at(0);
+    *own = *foreign;
+    EXPECT_EQ(nullptr, own->getPSChangeHandler());
+    s.removeItem(own);
+    EXPECT_EQ(0u, s.length());
+    EXPECT_FALSE(refs(s, kU));
+    s.addItem(itemFor(kU, {2}));
+
     // Adding an item another sequence holds is refused and leaves its index alone.
     s.addItem(foreign);
     EXPECT_EQ(1u, s.length());

@@ -18,6 +18,11 @@ class CountedItem : public SequenceItem {
 public:
     explicit CountedItem(int value = 0) : itsValue(value) { ++alive; }
     CountedItem(const CountedItem& other) : SequenceItem(other), itsValue(other.itsValue) { ++alive; }
+    CountedItem& operator=(const CountedItem& other) {
+        SequenceItem::operator=(other);
+        itsValue = other.itsValue;
+        return *this;
+    }
     ~CountedItem() override { --alive; }
     void save(DICOMDataObject&) const override {}
     int isEmpty() const override { return 0; }
@@ -105,6 +110,14 @@ TEST_F(SequenceTemplate, NullAndAlreadyHeldItemsAreNotAddedTwice) {
     EXPECT_EQ(0, other.isPresent());
     EXPECT_EQ(&s, item->getPSChangeHandler());
     EXPECT_EQ(Lines{"added '' 5"}, parent.heard);
+
+    // An assigned item leaves its parent but stays in the list: still not taken twice.
+    *item = CountedItem(6);
+    EXPECT_EQ(nullptr, item->getPSChangeHandler());
+    s.addItem(item);
+    other.addItem(item);
+    EXPECT_EQ(1u, s.length());
+    EXPECT_EQ(0u, other.length());
 }
 
 TEST_F(SequenceTemplate, RemovingDeletesOnlyItsOwnItemsAndKeepsThePresentFlag) {
