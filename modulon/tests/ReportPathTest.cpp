@@ -158,6 +158,17 @@ TEST(ReportPaths, ANestedSequenceReportsThroughTheItemThatEmbedsIt) {
     ASSERT_EQ(1u, atOther.heard().size());
     EXPECT_NE(std::string::npos, atOther.heard()[0].find("ReferencedSOPClassUIDElement"));
 
+    // And for an assigned item: its embedded sequence reports to it (the item itself has left its
+    // parent and keeps its own listeners).
+    ReferencedSeriesSequenceItem assigned;
+    Recorder atAssigned;
+    assigned.addListener(atAssigned, "");
+    assigned = *seriesItem;
+    EXPECT_EQ(&assigned, assigned.getReferencedImageSequenceElement().getPSChangeHandler());
+    assigned.getReferencedImageSequenceElement().at(1)->setReferencedSOPInstanceUIDElement("9.8");
+    EXPECT_EQ(Lines{"elementUpdated " + outer}, atAssigned.heard());
+    assigned.removeListener(atAssigned);
+
     seriesItem->getReferencedImageSequenceElement().removeListener(atImages);
     seriesItem->removeListener(atSeriesItem);
     series.removeListener(atSeries);
