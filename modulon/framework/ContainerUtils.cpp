@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -245,12 +246,24 @@ RWCString ContainerUtils::doubleToDS(double value) {
     for (int precision = 15; precision >= 1; --precision) {
         auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
         size_t n = static_cast<size_t>(result.ptr - buffer);
-        if (n <= 16 || precision == 1) {
-            for (size_t i = 0; i < n; ++i)
-                if (buffer[i] >= 'a' && buffer[i] <= 'z')
-                    buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
-            return RWCString(buffer, n);
+        if (n > 16 && precision > 1)
+            continue;
+        if (std::isfinite(value)) {
+            // Rounding up next to the largest double gives a text that no longer reads as a number:
+            // one unit less in the last digit written reads back.
+            buffer[n] = '\0';
+            if (!std::isfinite(toDouble(buffer, nullptr))) {
+                int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+                double unit = std::pow(10.0, exponent - (precision - 1));
+                result = std::to_chars(buffer, buffer + sizeof buffer, value - std::copysign(unit, value),
+                                       std::chars_format::general, precision);
+                n = static_cast<size_t>(result.ptr - buffer);
+            }
         }
+        for (size_t i = 0; i < n; ++i)
+            if (buffer[i] >= 'a' && buffer[i] <= 'z')
+                buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
+        return RWCString(buffer, n);
     }
     return RWCString();
 }

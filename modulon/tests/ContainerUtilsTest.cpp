@@ -185,6 +185,8 @@ TEST(ContainerUtils, FormattersJoinWithBackslashesAndDecimalStringsFitSixteenCha
         {123456789012345.0, "123456789012345"},
         {-123456789012345.0, "-123456789012345"},
         {-1234567890123456.0, "-1.23456789E+15"},
+        {1.7976931348623157e308, "1.797693134E+308"},  // not rounded up past the largest double
+        {-1.7976931348623157e308, "-1.79769313E+308"},
     };
     for (const Case& c : cases) {
         RWCString text = ContainerUtils::doubleArrayToDS(&c.value, 1);
