@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tagcore/foundation/IOBuffer.h"
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/DICOMMessageInputStream.h"
 #include "tagcore/network/DICOMMessageOutputStream.h"
 #include "tagcore/network/PDUInputStream.h"
@@ -533,6 +535,46 @@ TEST(PDVInputStream, MalformedPDVsAreRefused) {
     EXPECT_EQ(failure.first, 24);
     message.Flush(); // the broken message is given up; nothing more is read
     EXPECT_EQ(transport.itsPosition, input.size() - 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PDVStreams, TraceTheirPDVsUnderTheirFlags) {
+    std::ostringstream out;
+    gTCTracer.On(out);
+    gTCTracer.SetTrace(TCTrace::TCTracePDataTF);
+    gTCTracer.SetTrace(TCTrace::TCTracePDUVerbose);
+    MemoryTransport transport;
+    PDUOutputStream pdus(transport, 32768);
+    {
+        DICOMMessageOutputStream message(pdus);
+        message.SetMessageType(PDVOutputStream::Command);
+        message.SetPresentationContextID(9);
+        const Bytes data = Pattern(10);
+        message.Write(data.data(), 10);
+        message.FinishMessage();
+    }
+    pdus.FinishPDU();
+    MemoryTransport in(transport.Output());
+    PDUInputStream pduIn(in);
+    DICOMMessageInputStream message(pduIn);
+    EXPECT_EQ(message.Start(), 1);
+    gTCTracer.ClearTrace(TCTrace::TCTracePDataTF);
+    gTCTracer.ClearTrace(TCTrace::TCTracePDUVerbose);
+    gTCTracer.Off();
+
+    const std::string text = out.str();
+    EXPECT_NE(text.find("PDVOutputStream::WritePendingPDV(): sending PDV\n\tPDV Length:              12\n"
+                        "\tPresentation Context ID: 9\n\tMessage Type:            COMMAND\n"
+                        "\tEnd of Message:          Yes"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("PDVInputStream::ReadHeader(): read PDV header\n\tPDV Length:              12\n"
+                        "\tRemaining PDV Length:    10\n"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/PresentationContextProposals.h"
 #include "tagcore/network/PresentationContextUsageManager.h"
 
@@ -305,6 +307,35 @@ TEST(PresentationContextUsageManager, ManyThreadsLeaveConsistentCounts) {
     EXPECT_EQ(total, static_cast<unsigned>(threads * rounds));
     EXPECT_NE(section.find("Entries (6) by Last Use Time"), std::string::npos);
     EXPECT_NE(text.find("contains 6 entries\n", begin), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// With their trace flags set, the message streams and the usage manager describe what they do.
+TEST(PresentationContextUsageManager, TracesUnderTheirFlags) {
+    std::ostringstream out;
+    gTCTracer.On(out);
+    gTCTracer.SetTrace(TCTrace::TCTracePresentationContextManager);
+    Manager manager;
+    manager.IncrementUseCount("PACS", kCT, kJPEGLossless);
+    manager.AddRejectedContext("PACS", kCT, kRLE);
+    manager.RemoveRejectedContext("OTHER", kCT, kRLE);
+    Proposals proposals;
+    manager.GetBestProposals(proposals.list, 128, "PACS", kMR, kExplicit);
+    manager.GetBestProposals(proposals.list, 128, "NOBODY", kUS, kExplicit);
+    manager.GetBestProposals(proposals.list, 1, "PACS", kUS, kExplicit);
+    gTCTracer.ClearTrace(TCTrace::TCTracePresentationContextManager);
+    gTCTracer.Off();
+
+    const std::string text = out.str();
+    for (const char* expected :
+         {"PresentationContextUsageManager::GetBestProposals(): Added proposal by frequency:\nKey: AS = ",
+          "PresentationContextUsageManager::GetBestProposals(): No proposals found for specified AE Title. Returning: 3",
+          "PresentationContextUsageManager::GetBestProposals(): Return list is full. Returning: 3",
+          " (therefore nothing to remove)", "PresentationContextUsageManager::AddRejectedContext(AE Title = PACS): AS = "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 } // namespace
