@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/EndianHandlingWriter.h"
