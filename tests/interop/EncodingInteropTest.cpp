@@ -169,15 +169,14 @@ const char* DocumentedDifference(const std::string& file, const Syntax& from, co
     return nullptr;
 }
 
-class UncompressedFile : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(UncompressedFile, RoundTripsInEachSyntaxAndDumpsLikeDcmtkInTheOthers) {
+// Converts the source with dcmconv into a data set of each syntax, reads each with our reader, writes it with
+// our writer of every syntax and compares: bytes in the same syntax, dcmdump text in the others.
+void CheckRoundTrips(const std::string& source, const std::string& file) {
     LoadDictionary();
-    std::string file = GetParam();
     std::string base = WorkDir() + "/" + file;
     for (const Syntax& from : kSyntaxes) {
         std::string reference = base + ".ref-" + from.name;
-        ASSERT_EQ(Shell(std::string("dcmconv -F -e -g +t") + from.name + " '" + kTestFiles + file + "' '" + reference + "'"), 0)
+        ASSERT_EQ(Shell(std::string("dcmconv -F -e -g +t") + from.name + " '" + source + "' '" + reference + "'"), 0)
             << "dcmconv failed on " << file;
         std::vector<unsigned char> bytes = ReadFile(reference);
         ASSERT_FALSE(bytes.empty());
@@ -211,7 +210,7 @@ TEST_P(UncompressedFile, RoundTripsInEachSyntaxAndDumpsLikeDcmtkInTheOthers) {
                                                << "' '" << reference << "'";
             }
             std::string theirPath = base + ".ref-" + to.name;
-            if (Shell(std::string("dcmconv -F -e -g +t") + to.name + " '" + kTestFiles + file + "' '" + theirPath + "'") != 0)
+            if (Shell(std::string("dcmconv -F -e -g +t") + to.name + " '" + source + "' '" + theirPath + "'") != 0)
                 continue;
             std::string ourComplaints, theirComplaints;
             std::string ourDump = Dump(ourPath, to, ourComplaints);
@@ -223,6 +222,27 @@ TEST_P(UncompressedFile, RoundTripsInEachSyntaxAndDumpsLikeDcmtkInTheOthers) {
             }
         }
     }
+}
+
+class UncompressedFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UncompressedFile, RoundTripsInEachSyntaxAndDumpsLikeDcmtkInTheOthers) {
+    CheckRoundTrips(kTestFiles + GetParam(), GetParam());
+}
+
+// The newer value representations with the long length form (UC, UR, OL, OD) read and round-trip in every
+// syntax; in implicit VR they are typed from the dictionary.
+TEST(NewerValueRepresentations, RoundTripInEachSyntax) {
+    std::string dump = WorkDir() + "/newer-vrs.dump", file = WorkDir() + "/newer-vrs.dcm";
+    std::ofstream(dump) << "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                           "(0008,0018) UI [1.2.3.4.5]\n"
+                           "(0008,0119) UC [A long code value that is longer than sixty-four characters, as UC allows]\n"
+                           "(0008,0120) UR [urn:oid:1.2.840.10008.1.2.1]\n"
+                           "(0010,0010) PN [Test^Newer]\n"
+                           "(0066,0040) OL 1\\2\\3\\70000\n"
+                           "(0070,150d) OD 1.5\\2.25\\-3.125\n";
+    ASSERT_EQ(Shell("dump2dcm '" + dump + "' '" + file + "'"), 0);
+    CheckRoundTrips(file, "newer-vrs.dcm");
 }
 
 INSTANTIATE_TEST_SUITE_P(PydicomFiles, UncompressedFile,
