@@ -4,8 +4,8 @@
 
 TCEndian::EndianType MVRFactoryBase::EndianOf(const DICOMObject& object) { return object.GetEndian(); }
 
-InstanceSpecificDataDictionary* MVRFactoryBase::DictionaryOf(const DICOMObject& object) {
-    return const_cast<InstanceSpecificDataDictionary*>(&object.GetDataDictionary());
+const InstanceSpecificDataDictionary* MVRFactoryBase::DictionaryOf(const DICOMObject& object) {
+    return &object.GetDataDictionary();
 }
 
 int MVRFactoryBase::AcceptsString(unsigned short code) {

@@ -24,7 +24,7 @@ class TAGCORE_API MVRFactoryBase {
 public:
     // The byte order and dictionary of an object (kept out of line so this header needs no DICOMObject).
     static TCEndian::EndianType EndianOf(const DICOMObject& object);
-    static InstanceSpecificDataDictionary* DictionaryOf(const DICOMObject& object);
+    static const InstanceSpecificDataDictionary* DictionaryOf(const DICOMObject& object);
     // A string type or UN.
     static int AcceptsString(unsigned short code);
 
@@ -60,7 +60,7 @@ public:
 
     TCEndian::EndianType GetEndian() const { return itsEndian; }
     int IsTyping() const { return itsTyping; }
-    InstanceSpecificDataDictionary& GetDataDictionary() const { return *itsDictionary; }
+    const InstanceSpecificDataDictionary& GetDataDictionary() const { return *itsDictionary; }
 
     // Public makers.
     VRType* GetVR(unsigned short group, unsigned short element, const RWCString& value, char pad) const {
@@ -253,7 +253,7 @@ private:
 
     TCEndian::EndianType itsEndian;
     int itsTyping;
-    InstanceSpecificDataDictionary* itsDictionary;
+    const InstanceSpecificDataDictionary* itsDictionary;
     MemoryAllocater* itsAllocater;
     MemoryAllocater* itsPixelAllocater;
 };

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 
 namespace {
@@ -205,8 +208,9 @@ TEST_F(DICOMObjectTest, PrivatePushCases) {
         SCOPED_TRACE(c.name);
         DICOMDataObject object;
         EXPECT_EQ(c.run(object), c.result);
-        if (std::string(c.name) != "no free block left in the group")
+        if (std::string(c.name) != "no free block left in the group") {
             EXPECT_EQ(Tags(object), c.tags);
+        }
     }
 }
 
@@ -466,6 +470,119 @@ TEST_F(DICOMObjectTest, ListGroupsInRange) {
     EXPECT_EQ(static_cast<int>(groups[1]), 0x0010);
     object.ListGroupsInRange(groups, 0x0000, 0xFFFF, false);
     EXPECT_EQ(groups.entries(), 4u);
+}
+
+// Stands for an element whose value is still in an input stream.
+class BufferedElement : public VR {
+public:
+    BufferedElement(unsigned short group, unsigned short element, bool readable)
+        : VR(group, element), itsReadable(readable) {
+        ++itsLive;
+    }
+    ~BufferedElement() override { --itsLive; }
+    int IsStreamBuffered() const override { return 1; }
+    bool itsReadable;
+    static int itsLive;
+};
+int BufferedElement::itsLive = 0;
+
+VR* ReadBuffered(VR& element) {
+    BufferedElement& buffered = static_cast<BufferedElement&>(element);
+    if (!buffered.itsReadable)
+        throw StreamIOException("BufferedElement: stream ended", TCEndOfFile, 0);
+    return Bytes(element.GetGroup(), element.GetElement(), {1, 2, 3, 4}, "OB");
+}
+
+class StreamBufferedPushTest : public DICOMObjectTest {
+protected:
+    void TearDown() override { DICOMObject::SetStreamBufferedResolver(nullptr); }
+};
+
+TEST_F(StreamBufferedPushTest, PushReadsTheValueOrRefusesQuietly) {
+    DICOMDataObject object;
+    // Without a reader for such elements they are refused.
+    EXPECT_EQ(object.Push(new BufferedElement(0x7FE0, 0x0010, true)), 0);
+    DICOMObject::SetStreamBufferedResolver(&ReadBuffered);
+    EXPECT_EQ(object.Push(new BufferedElement(0x7FE0, 0x0010, true)), 1);
+    EXPECT_EQ(ValueOf(object.GetVR(0x7FE0, 0x0010)), (std::vector<unsigned char>{1, 2, 3, 4}));
+    EXPECT_EQ(object.Push(new BufferedElement(0x0009, 0x1001, false)), 0);
+    EXPECT_EQ(object.HasAttribute(0x0009, 0x1001), 0);
+    EXPECT_EQ(BufferedElement::itsLive, 0);
+}
+
+TEST_F(StreamBufferedPushTest, PushReadingLetsTheStreamFailurePass) {
+    DICOMObject::SetStreamBufferedResolver(&ReadBuffered);
+    DICOMDataObject object;
+    EXPECT_EQ(object.PushReading(new BufferedElement(0x7FE0, 0x0010, true)), 1);
+    try {
+        object.PushReading(new BufferedElement(0x0009, 0x1001, false));
+        ADD_FAILURE() << "the stream failure did not pass";
+    } catch (const StreamIOException& e) {
+        EXPECT_EQ(e.GetResultCode(), TCEndOfFile);
+    }
+    EXPECT_EQ(BufferedElement::itsLive, 0);
+    EXPECT_EQ(object.Entries(), 1u);
+    // Other refusals behave as Push.
+    EXPECT_EQ(object.PushReading(Bytes(0x0008, 0x0000, {0, 0, 0, 0}, "UL")), 1);
+    EXPECT_EQ(object.Entries(), 1u);
+}
+
+TEST_F(StreamBufferedPushTest, AReadWithoutAnElementIsAFailureWhileReading) {
+    DICOMObject::SetStreamBufferedResolver([](VR&) -> VR* { return nullptr; });
+    DICOMDataObject object;
+    EXPECT_EQ(object.Push(new BufferedElement(0x7FE0, 0x0010, true)), 0);
+    try {
+        object.PushReading(new BufferedElement(0x7FE0, 0x0010, true));
+        ADD_FAILURE() << "no failure";
+    } catch (const StreamIOException& e) {
+        EXPECT_EQ(e.GetResultCode(), TCEndOfFile);
+        EXPECT_EQ(std::string(e.GetMessageA().data()),
+                  "DICOMObject::PushReading(VR*): unable to read the value of element (7fe0, 0010)");
+    }
+    EXPECT_EQ(BufferedElement::itsLive, 0);
+}
+
+TEST_F(DICOMObjectTest, ComparingTheSamePairFromTwoThreads) {
+    DICOMDataObject a, b;
+    for (unsigned short e = 0x1000; e < 0x1040; ++e) {
+        a.Push(Text(0x0010, e, "SAME", "LO"));
+        b.Push(Text(0x0010, e, "SAME", "LO"));
+    }
+    std::atomic<int> equal{0};
+    std::thread one([&] {
+        for (int i = 0; i < 300; ++i)
+            equal += a.ValueEquals(b);
+    });
+    std::thread other([&] {
+        for (int i = 0; i < 300; ++i)
+            equal += b.ValueEquals(a);
+    });
+    one.join();
+    other.join();
+    EXPECT_EQ(equal.load(), 600);
+}
+
+TEST_F(DICOMObjectTest, ThreadsShareOneObject) {
+    DICOMDataObject object;
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&object, &found, t] {
+            for (int i = 0; i < 500; ++i) {
+                unsigned short group = static_cast<unsigned short>(0x1000 + 2 * t);
+                object.Push(Text(group, static_cast<unsigned short>(0x1000 + i), "VALUE", "LO"));
+                RWCString value;
+                found += object.GetString(group, static_cast<unsigned short>(0x1000 + i), value);
+                if (i % 50 == 0) {
+                    DICOMDataObject copy(object);
+                    EXPECT_GE(copy.Entries(), static_cast<unsigned>(i));
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(found.load(), 2000);
+    EXPECT_EQ(object.Entries(), 2000u);
 }
 
 } // namespace

@@ -16,8 +16,9 @@ inline void LoadShippedDictionaries() {
     if (loaded)
         return;
     ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
-    if (!PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog.Contains("QUORIN0"))
+    if (!PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog.Contains("QUORIN0")) {
         ASSERT_TRUE(PrivateDataDictionaryCatalog::AddToDefaultCatalog(RWCString(QN_SOURCE_DIR "/data/QUORIN0.dct")));
+    }
     loaded = true;
 }
 
