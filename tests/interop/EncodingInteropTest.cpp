@@ -48,7 +48,8 @@ const Syntax kSyntaxes[] = {{"i", "1.2.840.10008.1.2"}, {"e", "1.2.840.10008.1.2
 
 std::string WorkDir() {
     static std::string dir = [] {
-        std::string d = std::string(QN_BINARY_DIR) + "/interop-encodings";
+        // One folder per process: CTest runs the tests of this program in parallel processes.
+        std::string d = std::string(QN_BINARY_DIR) + "/interop-encodings/" + std::to_string(getpid());
         std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
         return d;
     }();
