@@ -121,7 +121,8 @@ TEST(TransferSyntaxManager, CopiesHoldTheirOwnTypes) {
     TransferSyntaxManager assigned;
     assigned.RegisterTransferSyntaxType(new BigEndianExplicitTransferSyntaxType);
     assigned = source;
-    assigned = assigned;
+    TransferSyntaxManager& same = assigned;
+    assigned = same; // assigning a registry to itself changes nothing
     EXPECT_EQ(assigned.Entries(), source.Entries());
 }
 
