@@ -58,15 +58,36 @@ TEST(TransferSyntaxManager, UnregisteredOrPaddedUIDsAreNotFound) {
     EXPECT_EQ(TransferSyntaxType::IsUncompressed(TransferSyntaxType::TSJPEG50UID), 0);
 }
 
-TEST(TransferSyntaxManager, DefaultRegistryHoldsTheWellKnownSyntaxes) {
+TEST(TransferSyntaxManager, DefaultRegistryHoldsTheTwelveSyntaxes) {
     const TransferSyntaxManager& registry = TransferSyntaxManager::GetDefaultInstance();
     EXPECT_EQ(&registry, &TransferSyntaxManager::GetDefaultInstance());
-#if __has_include("tagcore/encoding/RLETransferSyntaxType.h")
     EXPECT_EQ(registry.Entries(), 12u);
-#else
-    // The compressed syntaxes join the registry with the encapsulated pixel data classes.
-    EXPECT_EQ(registry.Entries(), 3u);
-#endif
+    struct Case {
+        const char* uid;
+        int encapsulated, lossless;
+        const char* lossyMethod;
+    } cases[] = {{"1.2.840.10008.1.2.4.90", 1, 1, ""},         {"1.2.840.10008.1.2.4.91", 1, 0, "ISO_15444_1"},
+                 {"1.2.840.10008.1.2.4.50", 1, 0, "ISO_10918_1"}, {"1.2.840.10008.1.2.4.51", 1, 0, "ISO_10918_1"},
+                 {"1.2.840.10008.1.2.4.57", 1, 1, ""},         {"1.2.840.10008.1.2.4.70", 1, 1, ""},
+                 {"1.2.840.10008.1.2.4.80", 1, 1, ""},         {"1.2.840.10008.1.2.4.81", 1, 0, "ISO_14495_1"},
+                 {"1.2.840.10008.1.2.5", 1, 1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uid);
+        const TransferSyntaxType* type = registry.GetTransferSyntaxType(c.uid);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->GetUID(), c.uid);
+        EXPECT_EQ(type->IsExplicit(), 1);
+        EXPECT_EQ(type->GetEndian(), TCEndian::LittleEndian);
+        EXPECT_EQ(type->GetBasicTransferSyntaxType(), TransferSyntaxType::TSLEE);
+        EXPECT_EQ(type->IsEncapsulated(), c.encapsulated);
+        EXPECT_EQ(type->IsCompressed(), 1);
+        EXPECT_EQ(type->IsLosslessCompressed(), c.lossless);
+        EXPECT_EQ(std::string(type->GetLossyImageCompressionMethod().data()), c.lossyMethod);
+        // The reader made by a registered compressed type reports that same object.
+        MemoryInputStream in(nullptr, 0);
+        std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(in));
+        EXPECT_EQ(&reader->GetTransferSyntaxType(), type);
+    }
 }
 
 TEST(TransferSyntaxManager, RegistrationKeepsTheFirstAndOwnsEveryOffer) {
@@ -100,7 +121,8 @@ TEST(TransferSyntaxManager, CopiesHoldTheirOwnTypes) {
     TransferSyntaxManager assigned;
     assigned.RegisterTransferSyntaxType(new BigEndianExplicitTransferSyntaxType);
     assigned = source;
-    assigned = assigned;
+    TransferSyntaxManager& same = assigned;
+    assigned = same; // assigning a registry to itself changes nothing
     EXPECT_EQ(assigned.Entries(), source.Entries());
 }
 

@@ -46,13 +46,10 @@ struct Syntax {
 };
 const Syntax kSyntaxes[] = {{"i", "1.2.840.10008.1.2"}, {"e", "1.2.840.10008.1.2.1"}, {"b", "1.2.840.10008.1.2.2"}};
 
-std::string WorkDir() {
-    static std::string dir = [] {
-        // One folder per process: CTest runs the tests of this program in parallel processes.
-        std::string d = std::string(QN_BINARY_DIR) + "/interop-encodings/" + std::to_string(getpid());
-        std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
-        return d;
-    }();
+// A fresh folder of the test's own: CTest runs the tests of this program in parallel processes.
+std::string WorkDir(const std::string& name) {
+    std::string dir = std::string(QN_BINARY_DIR) + "/interop-encodings/" + name;
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     return dir;
 }
 
@@ -174,7 +171,7 @@ const char* DocumentedDifference(const std::string& file, const Syntax& from, co
 // our writer of every syntax and compares: bytes in the same syntax, dcmdump text in the others.
 void CheckRoundTrips(const std::string& source, const std::string& file) {
     LoadDictionary();
-    std::string base = WorkDir() + "/" + file;
+    std::string base = WorkDir(file) + "/" + file;
     for (const Syntax& from : kSyntaxes) {
         std::string reference = base + ".ref-" + from.name;
         ASSERT_EQ(Shell(std::string("dcmconv -F -e -g +t") + from.name + " '" + source + "' '" + reference + "'"), 0)
@@ -234,7 +231,8 @@ TEST_P(UncompressedFile, RoundTripsInEachSyntaxAndDumpsLikeDcmtkInTheOthers) {
 // The newer value representations with the long length form (UC, UR, OL, OD) read and round-trip in every
 // syntax; in implicit VR they are typed from the dictionary.
 TEST(NewerValueRepresentations, RoundTripInEachSyntax) {
-    std::string dump = WorkDir() + "/newer-vrs.dump", file = WorkDir() + "/newer-vrs.dcm";
+    std::string dir = WorkDir("newer-vrs-source");
+    std::string dump = dir + "/newer-vrs.dump", file = dir + "/newer-vrs.dcm";
     std::ofstream(dump) << "(0008,0016) UI =SecondaryCaptureImageStorage\n"
                            "(0008,0018) UI [1.2.3.4.5]\n"
                            "(0008,0119) UC [A long code value that is longer than sixty-four characters, as UC allows]\n"
