@@ -1,0 +1,202 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/tests/ObjectTestSupport.h"
+
+namespace {
+
+// Counts the blocks given out and not yet returned.
+class CountingAllocater : public MemoryAllocater {
+public:
+    void* Allocate(unsigned int size) override {
+        ++itsLive;
+        return MemoryAllocater::Allocate(size);
+    }
+    void Free(void* block) override {
+        if (block)
+            --itsLive;
+        MemoryAllocater::Free(block);
+    }
+    int itsLive = 0;
+};
+
+class MVRFactoryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadShippedDictionaries(); }
+};
+
+using Bytes_ = std::vector<unsigned char>;
+
+TEST_F(MVRFactoryTest, ValuesAndTypes) {
+    MVRFactory<VR> little(TCEndian::LittleEndian);
+    MVRFactory<VR> big(TCEndian::BigEndian);
+    RWTValOrderedVector<MAttributeTag> tags;
+    tags.append(MAttributeTag(0x0010, 0x0010));
+    tags.append(MAttributeTag(0x0020, 0x000D));
+    RWTValOrderedVector<RWCString> two;
+    two.append("A");
+    two.append("BC");
+    RWTValOrderedVector<RWCString> odd;
+    odd.append("A");
+    odd.append("BCD");
+    RWTValOrderedVector<RWCString> one;
+    one.append("DOE^JON");
+    RWTValOrderedVector<RWCString> none;
+    const unsigned char three[] = {1, 2, 3};
+    struct Case {
+        const char* name;
+        std::unique_ptr<VR> made;
+        const char* type;
+        Bytes_ value;
+    };
+    Case cases[] = {
+        {"a name padded with a space", std::unique_ptr<VR>(little.GetVR(0x0010, 0x0010, RWCString("DOE^JON"), ' ')), "PN",
+         {'D', 'O', 'E', '^', 'J', 'O', 'N', ' '}},
+        {"a UID text padded with 0", std::unique_ptr<VR>(little.GetVR(0x0008, 0x0018, RWCString("1.2.3"), ' ')), "UI",
+         {'1', '.', '2', '.', '3', 0}},
+        {"an empty string has no value", std::unique_ptr<VR>(little.GetVR(0x0010, 0x0010, RWCString(), ' ')), "PN", {}},
+        {"text and length", std::unique_ptr<VR>(little.GetVR(MAttributeTag(0x0008, 0x0060), RWCString("MG"), ' ')), "CS",
+         {'M', 'G'}},
+        {"a UID", std::unique_ptr<VR>(little.GetVR(0x0020, 0x000D, UID(RWCString("1.2.34")))), "UI",
+         {'1', '.', '2', '.', '3', '4'}},
+        {"16 bits little-endian", std::unique_ptr<VR>(little.InternalGetVR(0x0028, 0x0010, static_cast<unsigned short>(512), nullptr)),
+         "US", {0x00, 0x02}},
+        {"16 bits big-endian", std::unique_ptr<VR>(big.InternalGetVR(0x0028, 0x0010, static_cast<unsigned short>(512), nullptr)),
+         "US", {0x02, 0x00}},
+        {"32 bits big-endian", std::unique_ptr<VR>(big.GetVR(0x0018, 0x9095, 0x01020304u)), "UL", {1, 2, 3, 4}},
+        {"32 bits little-endian", std::unique_ptr<VR>(little.GetVR(0x0018, 0x9095, 0x01020304u)), "UL", {4, 3, 2, 1}},
+        {"a tag list", std::unique_ptr<VR>(little.InternalGetVR(0x0000, 0x0901, tags, nullptr)), "AT",
+         {0x10, 0x00, 0x10, 0x00, 0x20, 0x00, 0x0D, 0x00}},
+        {"a tag list big-endian", std::unique_ptr<VR>(big.InternalGetVR(0x0000, 0x0901, tags, nullptr)), "AT",
+         {0x00, 0x10, 0x00, 0x10, 0x00, 0x20, 0x00, 0x0D}},
+        {"two strings joined", std::unique_ptr<VR>(little.InternalGetVR(0x0008, 0x0008, two, ' ', nullptr)), "CS",
+         {'A', '\\', 'B', 'C'}},
+        {"two strings joined and padded", std::unique_ptr<VR>(little.InternalGetVR(0x0008, 0x0008, odd, ' ', nullptr)), "CS",
+         {'A', '\\', 'B', 'C', 'D', ' '}},
+        {"one string as the string maker", std::unique_ptr<VR>(little.InternalGetVR(0x0010, 0x0010, one, ' ', nullptr)), "PN",
+         {'D', 'O', 'E', '^', 'J', 'O', 'N', ' '}},
+        {"no string: no value", std::unique_ptr<VR>(little.InternalGetVR(0x0010, 0x0010, none, ' ', nullptr)), "PN", {}},
+        {"odd bytes padded with 0 whatever the pad",
+         std::unique_ptr<VR>(little.InternalGetVR(0x0002, 0x0001, three, 3, ' ', nullptr)), "OB", {1, 2, 3, 0}},
+        {"an empty sequence", std::unique_ptr<VR>(little.GetSequenceVR(0x0008, 0x1140)), "SQ", {}},
+        {"a tag no dictionary knows stays UN", std::unique_ptr<VR>(little.GetVR(0x0009, 0x1234, 7u)), "UN", {7, 0, 0, 0}},
+        {"a UID for an unknown tag is UI", std::unique_ptr<VR>(little.GetVR(0x0009, 0x1234, UID(RWCString("1.2")))), "UI",
+         {'1', '.', '2', 0}},
+        {"a sequence for an unknown tag is SQ", std::unique_ptr<VR>(little.GetSequenceVR(0x0009, 0x1234)), "SQ", {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.made, nullptr);
+        EXPECT_EQ(c.made->GetTypeCodeAsString(), c.type);
+        EXPECT_EQ(ValueOf(c.made.get()), c.value);
+        EXPECT_EQ(c.made->GetLength(), c.value.size());
+    }
+    EXPECT_NE(cases[16].made->GetAsSequenceVR(), nullptr);
+}
+
+TEST_F(MVRFactoryTest, TypingErrorsNameTheMakerAndLeaveNothingBehind) {
+    CountingAllocater allocater;
+    MVRFactory<VR> factory(TCEndian::LittleEndian, allocater, allocater, 1);
+    RWTValOrderedVector<MAttributeTag> tags;
+    tags.append(MAttributeTag(0x0010, 0x0010));
+    const unsigned char bytes[] = {1, 2};
+    struct Case {
+        const char* name;
+        std::function<VR*()> make;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"16 bits for a name", [&] { return factory.InternalGetVR(0x0010, 0x0010, static_cast<unsigned short>(1), nullptr); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT16): Data type passed (UINT16 is incompatible with "
+         "dictionary type PN for element (0010, 0010)"},
+        {"32 bits for rows", [&] { return factory.GetVR(0x0028, 0x0010, 512u); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT32): Data type passed (UINT32 is incompatible with "
+         "dictionary type US for element (0028, 0010)"},
+        {"a string for rows", [&] { return factory.GetVR(0x0028, 0x0010, RWCString("512"), ' '); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, const RWCString&, char): Data type passed (string is "
+         "incompatible with dictionary type US for element (0028, 0010)"},
+        {"a UID for a name", [&] { return factory.GetVR(0x0010, 0x0010, UID(RWCString("1.2"))); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, const UID&): Data type passed (UID is incompatible with "
+         "dictionary type PN for element (0010, 0010)"},
+        {"a sequence for a name", [&] { return factory.GetSequenceVR(0x0010, 0x0010); },
+         "MVRFactory<VRType>::InternalGetSequenceVR(UINT16, UINT16, UINT16): Data type passed (sequence is "
+         "incompatible with dictionary type PN for element (0010, 0010)"},
+        {"tags for a name", [&] { return factory.InternalGetVR(0x0010, 0x0010, tags, nullptr); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, RWTValOrderedVector<MAttributeTag>&): Data type passed "
+         "(RWTValOrderedVector<MAttributeTag> is incompatible with dictionary type PN for element (0010, 0010)"},
+        {"bytes for a name", [&] { return factory.InternalGetVR(0x0010, 0x0010, bytes, 2, ' ', nullptr); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, const unsigned char*, size_t, char): Data type passed "
+         "(binary byte, float, or word is incompatible with dictionary type PN for element (0010, 0010)"},
+        {"two strings for rows",
+         [&] {
+             RWTValOrderedVector<RWCString> values;
+             values.append("1");
+             values.append("2");
+             return factory.InternalGetVR(0x0028, 0x0010, values, ' ', nullptr);
+         },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, const RWTValOrderedVector<RWCString>&, char): Data type "
+         "passed (multi-valued string is incompatible with dictionary type US for element (0028, 0010)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            std::unique_ptr<VR> leaked(c.make());
+            ADD_FAILURE() << "no VRTypingError";
+        } catch (const VRTypingError& e) {
+            EXPECT_EQ(std::string(e.GetMessageA().data()), c.message);
+        }
+        EXPECT_EQ(allocater.itsLive, 0);
+    }
+}
+
+TEST_F(MVRFactoryTest, TypingOffKeepsTheConstructorsType) {
+    MVRFactory<VR> factory(TCEndian::LittleEndian, VR::itsDefaultMemoryAllocater, VR::itsDefaultMemoryAllocater, 0);
+    std::unique_ptr<VR> number(factory.InternalGetVR(0x0010, 0x0010, static_cast<unsigned short>(1), nullptr));
+    std::unique_ptr<VR> uid(factory.GetVR(0x0010, 0x0010, UID(RWCString("1.2"))));
+    std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(0x0010, 0x0010));
+    EXPECT_EQ(number->GetTypeCode(), 0);
+    EXPECT_EQ(uid->GetTypeCodeAsString(), "UI");
+    EXPECT_EQ(sequence->GetTypeCodeAsString(), "SQ");
+}
+
+TEST_F(MVRFactoryTest, PixelDataUsesThePixelAllocater) {
+    CountingAllocater values, pixels;
+    MVRFactory<VR> factory(TCEndian::LittleEndian, values, pixels, 1);
+    const unsigned char data[] = {1, 2, 3, 4};
+    std::unique_ptr<VR> pixel(factory.InternalGetVR(0x7FE0, 0x0010, data, 4, 0, nullptr));
+    std::unique_ptr<VR> other(factory.InternalGetVR(0x0028, 0x1201, data, 4, 0, nullptr));
+    EXPECT_EQ(pixels.itsLive, 1);
+    EXPECT_EQ(values.itsLive, 1);
+    EXPECT_EQ(&pixel->GetMemoryAllocater(), &pixels);
+    pixel.reset();
+    other.reset();
+    EXPECT_EQ(pixels.itsLive + values.itsLive, 0);
+}
+
+TEST_F(MVRFactoryTest, PrivateElementsAndAnObjectsDictionary) {
+    DICOMDataObject object(TCEndian::BigEndian);
+    MVRFactory<VR> factory(object);
+    EXPECT_EQ(factory.GetEndian(), TCEndian::BigEndian);
+    EXPECT_EQ(&factory.GetDataDictionary(), &object.GetDataDictionary());
+    std::unique_ptr<VR> version(factory.GetPrivateVR("QUORIN0", "QUORINDemoFileVersion", 2));
+    EXPECT_EQ(version->GetTag(), 0x00230001u);
+    EXPECT_EQ(version->GetTypeCodeAsString(), "US");
+    EXPECT_EQ(ValueOf(version.get()), (Bytes_{0, 2}));
+    try {
+        std::unique_ptr<VR> none(factory.GetPrivateVR("QUORIN0", "NoSuchKeyword", 1));
+        ADD_FAILURE() << "no VRAttributeNotFoundException";
+    } catch (const VRAttributeNotFoundException& e) {
+        EXPECT_EQ(std::string(e.GetMessageA().data()), "MVRFactory<VRType>::GetPrivateVR(QUORIN0, NoSuchKeyword, UINT16)");
+    }
+    // A private creator element made through the factory is typed by its value.
+    std::unique_ptr<VR> creator(factory.GetVR(0x0029, 0x0010, RWCString("ACME"), ' '));
+    EXPECT_EQ(creator->GetTypeCodeAsString(), "LO");
+}
+
+} // namespace
