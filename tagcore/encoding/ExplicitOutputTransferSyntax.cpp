@@ -20,9 +20,10 @@
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
 #endif
-#if __has_include("tagcore/encoding/EncapsulatedPixelVR.h")
-#include "tagcore/encoding/EncapsulatedPixelVR.h"
-#include "tagcore/encoding/PixelDataFragment.h"
+#if __has_include("tagcore/datamodel/EncapsulatedPixelVR.h")
+#include "tagcore/datamodel/EncapsulatedPixelVR.h"
+#include "tagcore/datamodel/PixelDataFragment.h"
+#include "tagcore/foundation/IOBuffer.h"
 #define TAGCORE_HAS_ENCAPSULATED_PIXELS 1
 #endif
 

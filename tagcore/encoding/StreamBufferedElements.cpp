@@ -8,7 +8,7 @@
 #include "tagcore/foundation/StreamIOException.h"
 
 #if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
-#include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/datamodel/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
 #endif
