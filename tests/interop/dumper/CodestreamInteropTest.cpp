@@ -26,13 +26,11 @@ struct Frame {
 };
 
 std::vector<Frame> Frames() {
-    static std::vector<Frame> frames;
-    if (frames.empty()) {
-        std::istringstream lines(interop::Run(interop::Helper() + " extract " + interop::WorkDir("frames")));
-        Frame f;
-        while (lines >> f.kind >> f.file >> f.source >> f.index)
-            frames.push_back(f);
-    }
+    std::vector<Frame> frames;
+    std::istringstream lines(interop::Run(interop::Helper() + " extract " + interop::TestDir()));
+    Frame f;
+    while (lines >> f.kind >> f.file >> f.source >> f.index)
+        frames.push_back(f);
     return frames;
 }
 
@@ -68,22 +66,22 @@ TEST(CodestreamInterop, JpegLocatorFindsEveryFrameAndTheFoundCodestreamsDecodeAs
     }
     EXPECT_GE(frames, 15);
 
+    std::string manifest = interop::TestDir() + "/manifest.txt";
+    {
+        std::ofstream out(manifest);
+        for (const auto& [source, codestreams] : located) {
+            out << source;
+            for (const std::string& c : codestreams)
+                out << ' ' << c;
+            out << '\n';
+        }
+    }
     int decoded = 0;
-    for (const auto& [source, codestreams] : located) {
-        SCOPED_TRACE(source);
-        std::string base = interop::WorkDir("frames") + "/" + interop::BaseName(source);
-        if (interop::Status("dcmdjpeg '" + source + "' '" + base + ".reference.dcm'") != 0)
-            continue; // dcmtk cannot decode the original either
-        std::string rewrapped = base + ".rewrapped.dcm";
-        std::string command = interop::Helper() + " rewrap '" + source + "' '" + rewrapped + "'";
-        for (const std::string& c : codestreams)
-            command += " '" + c + "'";
-        ASSERT_EQ(interop::Status(command), 0);
-        ASSERT_EQ(interop::Status("dcmdjpeg '" + rewrapped + "' '" + base + ".decoded.dcm'"), 0);
-        EXPECT_EQ(interop::Status(interop::Helper() + " samepixels '" + base + ".reference.dcm' '" + base +
-                                  ".decoded.dcm'"),
-                  0);
-        ++decoded;
+    std::istringstream verdicts(interop::Run(interop::Helper() + " decodecheck " + manifest + " " + interop::TestDir()));
+    std::string source, verdict;
+    while (verdicts >> source >> verdict) {
+        EXPECT_NE(verdict, "different") << source;
+        decoded += verdict == "same";
     }
     EXPECT_GE(decoded, 14);
 }
@@ -115,7 +113,7 @@ TEST(CodestreamInterop, Jpeg2000WalkerAgreesWithOpenJpegOnTheMainHeaderAndTheEnd
             EXPECT_EQ(source.GetStreamPosition(), end) << "nothing read past the EOC";
         }
         ExpectOnlyPadding(data, end);
-        std::string located = interop::WorkDir("frames") + "/" + interop::BaseName(f.source) + "_" +
+        std::string located = interop::TestDir() + "/" + interop::BaseName(f.source) + "_" +
                               std::to_string(f.index) + "_located.j2k";
         interop::WriteFile(located, Bytes(data.begin(), data.begin() + end));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +51,12 @@ inline std::string WorkDir(const std::string& name) {
     std::string dir = std::string(QN_BINARY_DIR) + "/interop-dumper/" + name;
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// A folder of the running test's own (tests may run at the same time in separate processes).
+inline std::string TestDir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    return WorkDir(std::string(info->test_suite_name()) + "." + info->name());
 }
 
 inline std::string BaseName(const std::string& path) { return std::filesystem::path(path).stem().string(); }

@@ -9,6 +9,14 @@ rewrap <source.dcm> <out.dcm> <codestream>...
     Writes a copy of source whose pixel data holds the given codestreams, one fragment per frame.
 samepixels <a.dcm> <b.dcm>
     Exit status 0 when both (uncompressed) files hold the same pixel data bytes.
+decodecheck <manifest> <workdir>
+    For each manifest line "<source.dcm> <codestream>...": dcmtk's dcmdjpeg decodes the source, and a copy
+    of it whose pixel data holds the given codestreams; prints "<source> same|different|skip" (skip: dcmtk
+    cannot decode the source itself).
+multiframe <out.dcm>
+    Writes an uncompressed 8-bit image of 12 frames of 64 x 48 pixels, each frame different.
+frames <file.dcm>
+    Writes each frame of an encapsulated file, as stored, to <file.dcm>.<frame>.bin and prints their names.
 """
 import glob
 import os
@@ -65,6 +73,60 @@ def samepixels(a, b):
     return 0 if pa == pb else 1
 
 
+def decodecheck(manifest, workdir):
+    import subprocess
+
+    with open(manifest) as f:
+        lines = [line.split() for line in f if line.strip()]
+    for n, (source, *codestreams) in enumerate(lines):
+        reference = os.path.join(workdir, "%d.reference.dcm" % n)
+        rewrapped = os.path.join(workdir, "%d.rewrapped.dcm" % n)
+        decoded = os.path.join(workdir, "%d.decoded.dcm" % n)
+        if subprocess.run(["dcmdjpeg", source, reference], capture_output=True).returncode != 0:
+            print(source, "skip")
+            continue
+        rewrap(source, rewrapped, codestreams)
+        ok = subprocess.run(["dcmdjpeg", rewrapped, decoded], capture_output=True).returncode == 0
+        print(source, "same" if ok and samepixels(reference, decoded) == 0 else "different")
+
+
+def multiframe(out):
+    import numpy as np
+    from pydicom.dataset import FileDataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7.2"
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = FileDataset(out, {}, file_meta=meta, preamble=b"\0" * 128)
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.Modality = "OT"
+    ds.PatientName = "Frames^Test"
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.NumberOfFrames = 12
+    ds.Rows, ds.Columns = 48, 64
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+    rng = np.random.default_rng(7)
+    y, x = np.mgrid[0:48, 0:64]
+    frames = [((x * (f + 1) + y * (12 - f)) % 256 + rng.integers(0, 4 * f + 1, (48, 64))) % 256 for f in range(12)]
+    ds.PixelData = np.array(frames, dtype=np.uint8).tobytes()
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.save_as(out, write_like_original=False)
+
+
+def frames(path):
+    ds = pydicom.dcmread(path)
+    n = int(ds.get("NumberOfFrames", 1) or 1)
+    for i, frame in enumerate(generate_pixel_data_frame(ds.PixelData, n)):
+        name = "%s.%d.bin" % (path, i)
+        with open(name, "wb") as f:
+            f.write(frame)
+        print(name)
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "extract":
@@ -73,5 +135,11 @@ if __name__ == "__main__":
         rewrap(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif command == "samepixels":
         sys.exit(samepixels(sys.argv[2], sys.argv[3]))
+    elif command == "decodecheck":
+        decodecheck(sys.argv[2], sys.argv[3])
+    elif command == "multiframe":
+        multiframe(sys.argv[2])
+    elif command == "frames":
+        frames(sys.argv[2])
     else:
         sys.exit("unknown command " + command)
