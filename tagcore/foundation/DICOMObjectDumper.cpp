@@ -169,7 +169,10 @@ unsigned int Checksum(const unsigned char* data, unsigned int length) {
 }
 
 std::string ChecksumText(const unsigned char* data, unsigned int length) {
-    return "[sum = " + Hex(Checksum(data, length)) + "] ";
+    std::string text = "[sum = ";
+    text += Hex(Checksum(data, length));
+    text += "] ";
+    return text;
 }
 
 // A double quote, the text up to its first byte 0 and at most 64 characters, a double quote.
@@ -177,7 +180,10 @@ std::string QuotedText(const unsigned char* data, unsigned int length) {
     unsigned int n = 0;
     while (n < length && n < 64 && data[n] != 0)
         ++n;
-    return "\"" + Printable(reinterpret_cast<const char*>(data), n) + "\"";
+    std::string text(1, '"');
+    text += Printable(reinterpret_cast<const char*>(data), n);
+    text += '"';
+    return text;
 }
 
 bool IsStringCode(unsigned short code) {
@@ -286,9 +292,13 @@ std::string ValueText(unsigned int length, const unsigned char* data, unsigned s
         precision = 2;
         const unsigned int shown = length < limit ? length : limit;
         for (unsigned int i = 0; i < shown; ++i) {
-            out += "0x" + Hex(data[i]);
-            if (withDecimal)
-                out += "(" + std::to_string(data[i]) + ")";
+            out += "0x";
+            out += Hex(data[i]);
+            if (withDecimal) {
+                out += '(';
+                out += std::to_string(data[i]);
+                out += ')';
+            }
             else
                 out += ' ';
         }
@@ -341,8 +351,11 @@ std::string ValueText(unsigned int length, const unsigned char* data, unsigned s
         for (unsigned int i = 0; i + 4 <= length; i += 4) {
             if (i)
                 out += ' ';
-            out += "(" + Hex4(Number<unsigned short>(data + i, swap)) + ", " +
-                   Hex4(Number<unsigned short>(data + i + 2, swap)) + ")";
+            out += '(';
+            out += Hex4(Number<unsigned short>(data + i, swap));
+            out += ", ";
+            out += Hex4(Number<unsigned short>(data + i + 2, swap));
+            out += ')';
         }
         return out;
     case Code('U', 'S'):
