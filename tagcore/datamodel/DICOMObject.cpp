@@ -1,6 +1,7 @@
 #include "tagcore/datamodel/DICOMObject.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -579,8 +580,12 @@ unsigned DICOMObject::GetEncodedLength(GroupLengthEncodingType type) const {
 int DICOMObject::ValueEquals(const DICOMObject& other) const {
     if (this == &other)
         return 1;
-    CriticalSectionWhileInScope holdMine(itsLock);
-    CriticalSectionWhileInScope holdTheirs(other.itsLock);
+    // Both sections in one fixed order, so that two threads comparing the same objects the other way round
+    // cannot hold one each and wait for the other.
+    const DICOMObject* first = std::less<const DICOMObject*>()(this, &other) ? this : &other;
+    const DICOMObject* second = first == this ? &other : this;
+    CriticalSectionWhileInScope holdFirst(first->itsLock);
+    CriticalSectionWhileInScope holdSecond(second->itsLock);
     DICOMObjectIterator mine(*this, ExplicitGroups0To2);
     DICOMObjectIterator theirs(other, ExplicitGroups0To2);
     const VR* a = mine.First();

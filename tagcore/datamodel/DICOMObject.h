@@ -76,9 +76,9 @@ public:
     // instead of loading without the data.
     int PushReading(VR* element);
 
-    // How a stream-buffered element's value is read into a new in-memory element that the caller owns
-    // (throwing when the read fails; null when there is nothing to place). The library part that makes stream-buffered elements sets it once at
-    // load; without one, Push refuses such elements.
+    // How a stream-buffered element's value is read into a new in-memory element that the caller owns:
+    // throwing when the read fails, null when there is nothing to place. The element readers that make
+    // stream-buffered elements set it once at load; without one, Push refuses such elements.
     using StreamBufferedResolver = VR* (*)(VR& element);
     static void SetStreamBufferedResolver(StreamBufferedResolver resolver);
 
@@ -255,7 +255,7 @@ public:
 
     // ---- Comparison ------------------------------------------------------------------------------
 
-    // 1 when both objects hold the same tags with equal values, in tag order.
+    // 1 when both objects hold the same tags with equal values, in tag order. Holds both objects' sections.
     int ValueEquals(const DICOMObject& other) const;
     // 1 only for the same object.
     int operator==(const DICOMObject& other) const { return this == &other; }

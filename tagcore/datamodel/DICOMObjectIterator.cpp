@@ -51,11 +51,12 @@ VR* DICOMObjectIterator::Next() {
         itsCurrentGroup = group;
         return element;
     }
-    itsCurrentGroup = group;
+    // The group length is made before the walk moves on, so that a failure leaves the element to come.
     unsigned length = itsObject->GetGroupLength(static_cast<unsigned short>(group), itsEncoding);
     std::unique_ptr<VR> groupLength(itsFactory.GetVR(static_cast<unsigned short>(group), 0x0000, length));
     groupLength->SetTypeCode(MVRFactoryBase::kUL);
     itsProduced.append(groupLength.get());
+    itsCurrentGroup = group;
     itsPending = element;
     return groupLength.release();
 }

@@ -220,22 +220,9 @@ void CapturingVersioningLogStream::EndEntry() {
 
 void CapturingVersioningLogStream::PostEntryCallback() {
     MutexWhileInScope hold(itsMutex);
-    if (itsFileName.isNull() || itsThreshold <= 0)
-        return;
-    std::streampos position = tellp();
-    if (position != std::streampos(-1) && static_cast<std::streamoff>(position) >= itsThreshold)
-        SwitchVersions();
+    LogVersionName::SwitchIfPast(*this, itsFileName, itsMode, itsProtection, itsThreshold);
 }
 
 RWCString CapturingVersioningLogStream::SwitchVersions() {
-    RWCString stamp = LogVersionName::Stamp();
-    if (stamp.isNull())
-        return RWCString();
-    RWCString current = itsFileName;
-    RWCString saved = LogVersionName::Make(current, stamp);
-    Off();
-    if (std::rename(current.data(), saved.data()) != 0)
-        saved = RWCString();
-    On(current.data(), itsMode, itsProtection);
-    return saved;
+    return LogVersionName::Switch(*this, itsFileName, itsMode, itsProtection);
 }

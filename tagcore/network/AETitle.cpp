@@ -69,11 +69,11 @@ int AETitle::operator==(const char* title) const {
 
 int AETitle::Read(PDUInputStream& stream) {
     unsigned char field[17];
+    // Blank until the whole field has arrived, also when the stream throws half-way.
+    Set(static_cast<const char*>(nullptr));
     unsigned got = stream.Read(field, 16);
-    if (got != 16) {
-        Set(static_cast<const char*>(nullptr));
+    if (got != 16)
         return 0;
-    }
     field[16] = '\0';
     Set(reinterpret_cast<const char*>(field));
     return 1;

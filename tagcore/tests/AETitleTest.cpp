@@ -7,33 +7,11 @@
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 #include "tagcore/network/PDU_Service.h"
+#include "tagcore/tests/PDUTestSupport.h"
 
 namespace {
 
-class BytesIn : public PDUInputStream {
-public:
-    explicit BytesIn(std::string data) : itsData(std::move(data)) {}
-    unsigned int Read(unsigned char* buffer, unsigned int count) override {
-        unsigned n = static_cast<unsigned>(std::min<size_t>(count, itsData.size() - itsPosition));
-        std::memcpy(buffer, itsData.data() + itsPosition, n);
-        itsPosition += n;
-        return n;
-    }
-    void Close() override {}
-
-private:
-    std::string itsData;
-    size_t itsPosition = 0;
-};
-
-class BytesOut : public PDUOutputStream {
-public:
-    void Write(const unsigned char* data, unsigned int count) override {
-        itsData.append(reinterpret_cast<const char*>(data), count);
-    }
-    void Flush() override {}
-    std::string itsData;
-};
+using namespace pdu_test;
 
 TEST(AETitle, Normalisation) {
     const struct {
@@ -71,18 +49,53 @@ TEST(AETitle, Normalisation) {
 }
 
 TEST(AETitle, ReadAndWrite) {
-    BytesIn in(std::string("  PEER\0XYZ       ", 16) + "NEXTTITLE_______");
+    Bytes body;
+    AppendText(body, std::string("  PEER\0XYZ       ", 16));
+    AppendText(body, "NEXTTITLE_______");
+    MemoryTransport transport(PDU(1, body));
+    PDUInputStream in(transport);
+    ASSERT_EQ(in.Start(), 1);
     AETitle title;
     ASSERT_EQ(title.Read(in), 1);
-    EXPECT_STREQ(static_cast<const char*>(title), "PEER            ");
+    EXPECT_STREQ(static_cast<const char*>(title), "PEER            "); // a NUL ends the title
     ASSERT_EQ(title.Read(in), 1);
     EXPECT_STREQ(static_cast<const char*>(title), "NEXTTITLE_______");
-    EXPECT_EQ(title.Read(in), 0); // nothing left
+    EXPECT_EQ(title.Read(in), 0); // the PDU is used up
     EXPECT_EQ(title.IsNull(), 1);
 
-    BytesOut out;
-    EXPECT_EQ(AETitle("ME").Write(out), 1);
-    EXPECT_EQ(out.itsData, "ME              ");
+    MemoryTransport out;
+    PDUOutputStream output(out, 32768);
+    output.SetPDUType(PDUOutputStream::AAssociateRQ);
+    EXPECT_EQ(AETitle("  ME").Write(output), 1);
+    EXPECT_EQ(AETitle().Write(output), 1);
+    EXPECT_EQ(output.GetPDULength(), 32u);
+    output.FinishPDU();
+    Bytes expected;
+    AppendText(expected, "ME              ");
+    AppendText(expected, "                ");
+    EXPECT_EQ(out.Output(), PDU(1, expected));
+}
+
+TEST(AETitle, FieldCutShortLeavesABlankTitle) {
+    Bytes body;
+    AppendText(body, "TENLETTERS");
+    // The PDU claims 16 bytes, the transport ends after 10: a stream failure, and the title is blank.
+    Bytes input = PDU(1, body);
+    input[5] = 16;
+    MemoryTransport transport(input);
+    PDUInputStream stream(transport);
+    ASSERT_EQ(stream.Start(), 1);
+    AETitle title("OLD");
+    EXPECT_THROW(title.Read(stream), StreamIOException);
+    EXPECT_EQ(title.IsNull(), 1);
+
+    // A PDU that really is shorter than the field: a short count, no exception.
+    MemoryTransport shortPDU(PDU(1, body));
+    PDUInputStream stream2(shortPDU);
+    ASSERT_EQ(stream2.Start(), 1);
+    AETitle other("OLD");
+    EXPECT_EQ(other.Read(stream2), 0);
+    EXPECT_EQ(other.IsNull(), 1);
 }
 
 TEST(AETitle, DefaultsOfTheUpperLayer) {

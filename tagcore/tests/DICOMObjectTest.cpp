@@ -542,6 +542,26 @@ TEST_F(StreamBufferedPushTest, AReadWithoutAnElementIsAFailureWhileReading) {
     EXPECT_EQ(BufferedElement::itsLive, 0);
 }
 
+TEST_F(DICOMObjectTest, ComparingTheSamePairFromTwoThreads) {
+    DICOMDataObject a, b;
+    for (unsigned short e = 0x1000; e < 0x1040; ++e) {
+        a.Push(Text(0x0010, e, "SAME", "LO"));
+        b.Push(Text(0x0010, e, "SAME", "LO"));
+    }
+    std::atomic<int> equal{0};
+    std::thread one([&] {
+        for (int i = 0; i < 300; ++i)
+            equal += a.ValueEquals(b);
+    });
+    std::thread other([&] {
+        for (int i = 0; i < 300; ++i)
+            equal += b.ValueEquals(a);
+    });
+    one.join();
+    other.join();
+    EXPECT_EQ(equal.load(), 600);
+}
+
 TEST_F(DICOMObjectTest, ThreadsShareOneObject) {
     DICOMDataObject object;
     std::atomic<int> found{0};

@@ -7,14 +7,27 @@
 #include "tagcore/foundation/MUIDDictionary.h"
 #include "tagcore/foundation/UID.h"
 #include "tagcore/foundation/ULUID.h"
+#include "tagcore/foundation/IOBuffer.h"
+#include "tagcore/network/DULStream.h"
 #include "tagcore/network/PDUInputStream.h"
 
 namespace {
 
+// A transport that is never read: the fake below delivers the bytes itself.
+class UnusedTransport : public DULStream {
+public:
+    size_t Read(unsigned char*, size_t) override { return 0; }
+    void Write(IOBuffer* buffer) override { delete buffer; }
+    void Write(const unsigned char*, size_t) override {}
+    void Close() override {}
+};
+
+UnusedTransport gUnusedTransport;
+
 // The bytes of one PDU; Read never passes its end.
 class FakePDUInputStream : public PDUInputStream {
 public:
-    explicit FakePDUInputStream(std::string data) : itsData(std::move(data)) {}
+    explicit FakePDUInputStream(std::string data) : PDUInputStream(gUnusedTransport), itsData(std::move(data)) {}
     unsigned int Read(unsigned char* buffer, unsigned int count) override {
         unsigned n = static_cast<unsigned>(std::min<size_t>(count, itsData.size() - itsPosition));
         std::memcpy(buffer, itsData.data() + itsPosition, n);

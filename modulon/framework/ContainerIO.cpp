@@ -1,0 +1,75 @@
+#include "modulon/framework/ContainerIO.h"
+
+#include "modulon/framework/ContainerUtils.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+
+const char* ContainerIO::rawValue(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                  unsigned& length) {
+    length = 0;
+    const VR* found = dataSet.GetVR(group, element);
+    if (!found)
+        return nullptr;
+    unsigned n = found->GetLength();
+    if (n == 0)
+        return "";
+    if (!found->GetData() || n == VR::UndefinedLength)
+        return nullptr;
+    length = n;
+    return reinterpret_cast<const char*>(found->GetData());
+}
+
+bool ContainerIO::readText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                           RWCString& value) {
+    return dataSet.GetString(group, element, value) != 0;
+}
+
+bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value) {
+    unsigned length = 0;
+    const char* text = rawValue(dataSet, group, element, length);
+    return text && ContainerUtils::parseIS(text, length, value);
+}
+
+bool ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                         double& value) {
+    unsigned length = 0;
+    const char* text = rawValue(dataSet, group, element, length);
+    return text && ContainerUtils::parseDS(text, length, value);
+}
+
+bool ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              int*& values, unsigned& count) {
+    values = nullptr;
+    count = 0;
+    unsigned length = 0;
+    const char* text = rawValue(dataSet, group, element, length);
+    return text && ContainerUtils::parseISToArray(text, length, values, count);
+}
+
+bool ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              double*& values, unsigned& count) {
+    values = nullptr;
+    count = 0;
+    unsigned length = 0;
+    const char* text = rawValue(dataSet, group, element, length);
+    return text && ContainerUtils::parseDSToArray(text, length, values, count);
+}
+
+void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                            unsigned short element, const RWCString& value) {
+    put(dataSet, factory.GetVR(group, element, value, ' '));
+}
+
+void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, const int* values, unsigned count) {
+    writeText(dataSet, factory, group, element, ContainerUtils::INT32ArrayToIS(values, count));
+}
+
+void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, const double* values, unsigned count) {
+    writeText(dataSet, factory, group, element, ContainerUtils::doubleArrayToDS(values, count));
+}
+
+void ContainerIO::put(DICOMDataObject& dataSet, VR* element) {
+    if (element)
+        dataSet.ReplaceVR(element);
+}

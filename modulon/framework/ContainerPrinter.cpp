@@ -1,0 +1,193 @@
+#include "modulon/framework/ContainerPrinter.h"
+
+#include "modulon/framework/ContainerUtils.h"
+
+#include <locale>
+#include <sstream>
+#include <type_traits>
+
+namespace {
+
+const char* const kConversionError = "<conversion error>";
+
+template <class N> void appendNumber(RWCString& out, N value) {
+    if constexpr (std::is_same_v<N, unsigned char>) {
+        if (value != 0)
+            out += static_cast<char>(value);
+    } else {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << value;
+        if (text)
+            out += text.str().c_str();
+        else
+            out += kConversionError;
+    }
+}
+
+}  // namespace
+
+ContainerPrinter::ContainerPrinter(int indent)
+    : itsIndent(indent), itsPad(' ', indent > 0 ? 2 * static_cast<size_t>(indent) : 0), itsFirst(true) {
+    itsText.reserve(2048);
+}
+
+void ContainerPrinter::start(const char* member) {
+    if (!itsFirst) {
+        itsText += '\n';
+        itsText += itsPad;
+    }
+    itsFirst = false;
+    itsText += member;
+}
+
+ContainerPrinter& ContainerPrinter::absent(const char* member) {
+    start(member);
+    itsText += " = <not present>";
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::text(const char* member, const RWCString& value, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = ";
+    itsText += ContainerUtils::escapeString(value, true);
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::number(const char* member, int value, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = ";
+    appendNumber(itsText, value);
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::number(const char* member, unsigned value, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = ";
+    appendNumber(itsText, value);
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::number(const char* member, double value, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = ";
+    appendNumber(itsText, value);
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::texts(const char* member, const RWCString* values, unsigned count, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = \n";
+    itsText += itsPad;
+    itsText += '{';
+    for (unsigned i = 0; i < count; ++i) {
+        itsText += '\n';
+        itsText += itsPad;
+        itsText += "  ";
+        itsText += member;
+        itsText += '[';
+        itsText += ContainerUtils::toString(static_cast<int>(i));
+        itsText += "] = ";
+        itsText += ContainerUtils::escapeString(values[i], true);
+        if (i + 1 < count)
+            itsText += ',';
+    }
+    itsText += '\n';
+    itsText += itsPad;
+    itsText += '}';
+    return *this;
+}
+
+template <class N>
+ContainerPrinter& ContainerPrinter::rows(const char* member, const N* values, unsigned count, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = \n";
+    itsText += itsPad;
+    itsText += '{';
+    if (!values)
+        count = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i % 10 == 0) {
+            itsText += '\n';
+            itsText += itsPad;
+            itsText += "  ";
+        }
+        appendNumber(itsText, values[i]);
+        if (i + 1 < count)
+            itsText += (i + 1) % 10 == 0 ? ",\n" : ", ";
+    }
+    itsText += '\n';
+    itsText += itsPad;
+    itsText += '}';
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const int* values, unsigned count, bool present) {
+    return rows(member, values, count, present);
+}
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const unsigned* values, unsigned count,
+                                            bool present) {
+    return rows(member, values, count, present);
+}
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const short* values, unsigned count, bool present) {
+    return rows(member, values, count, present);
+}
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const unsigned short* values, unsigned count,
+                                            bool present) {
+    return rows(member, values, count, present);
+}
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const float* values, unsigned count, bool present) {
+    return rows(member, values, count, present);
+}
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const double* values, unsigned count, bool present) {
+    return rows(member, values, count, present);
+}
+ContainerPrinter& ContainerPrinter::numbers(const char* member, const unsigned char* values, unsigned count,
+                                            bool present) {
+    return rows(member, values, count, present);
+}
+
+ContainerPrinter& ContainerPrinter::sequenceBlock(const char* member, bool present, const RWCString& items) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = \n";
+    itsText += itsPad;
+    itsText += "{\n";
+    itsText += items;
+    itsText += itsPad;
+    itsText += '}';
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::child(const char* member, const PSChangeHandler* child, bool empty) {
+    start(member);
+    if (!child) {
+        itsText += " = <not present>";
+    } else if (empty) {
+        itsText += " = <empty>";
+    } else {
+        itsText += " =\n";
+        itsText += itsPad;
+        itsText += "{\n";
+        itsText += itsPad;
+        itsText += "  ";
+        itsText += child->toString(itsIndent + 1);
+        itsText += '\n';
+        itsText += itsPad;
+        itsText += '}';
+    }
+    return *this;
+}

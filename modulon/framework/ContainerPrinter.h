@@ -1,0 +1,52 @@
+#pragma once
+
+#include "modulon/framework/ModulonApi.h"
+#include "modulon/framework/PSChangeHandler.h"
+#include "platform/rw/RWCString.h"
+
+// Builds the toString text of a container, one entry per member: entries after the first start on
+// a new line indented by 2 x indent blanks. Members are named as printed ("itsCodeValueElement").
+//   absent member:  its<X> = <not present>
+//   text:           its<X> = "escaped value"
+//   number:         its<X> = 12.5                 (standard stream formatting)
+//   text list:      its<X> = \n{ \n  its<X>[0] = "a", ... \n}
+//   number rows:    its<X> = \n{ rows of ten values, ", " between, ",\n" ending a row \n}
+//   sequence:       its<X> = \n{\n item blocks }
+//   child:          its<X> = <not present> | <empty> | its<X> =\n{\n  child.toString(indent + 1)\n}
+class MODULON_API ContainerPrinter {
+public:
+    explicit ContainerPrinter(int indent);
+
+    ContainerPrinter& absent(const char* member);
+    ContainerPrinter& text(const char* member, const RWCString& value, bool present);
+    ContainerPrinter& number(const char* member, int value, bool present);
+    ContainerPrinter& number(const char* member, unsigned value, bool present);
+    ContainerPrinter& number(const char* member, double value, bool present);
+    ContainerPrinter& texts(const char* member, const RWCString* values, unsigned count, bool present);
+    ContainerPrinter& numbers(const char* member, const int* values, unsigned count, bool present);
+    ContainerPrinter& numbers(const char* member, const unsigned* values, unsigned count, bool present);
+    ContainerPrinter& numbers(const char* member, const short* values, unsigned count, bool present);
+    ContainerPrinter& numbers(const char* member, const unsigned short* values, unsigned count, bool present);
+    ContainerPrinter& numbers(const char* member, const float* values, unsigned count, bool present);
+    ContainerPrinter& numbers(const char* member, const double* values, unsigned count, bool present);
+    // Bytes print as the characters they code; a zero byte prints nothing.
+    ContainerPrinter& numbers(const char* member, const unsigned char* values, unsigned count, bool present);
+    // A sequence attribute: S is a Sequence<T> (isPresent, itemsToString).
+    template <class S> ContainerPrinter& sequence(const char* member, const S& seq) {
+        return sequenceBlock(member, seq.isPresent() != 0, seq.itemsToString(itsIndent));
+    }
+    // An owned child container; `empty` gives "<empty>" for a child that holds nothing.
+    ContainerPrinter& child(const char* member, const PSChangeHandler* child, bool empty = false);
+
+    const RWCString& str() const { return itsText; }
+
+private:
+    void start(const char* member);
+    ContainerPrinter& sequenceBlock(const char* member, bool present, const RWCString& items);
+    template <class N> ContainerPrinter& rows(const char* member, const N* values, unsigned count, bool present);
+
+    int itsIndent;
+    RWCString itsPad;
+    RWCString itsText;
+    bool itsFirst;
+};

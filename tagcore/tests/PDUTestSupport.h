@@ -1,0 +1,124 @@
+#pragma once
+
+// Transports in memory and byte helpers for the PDU tests.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tagcore/foundation/IOBuffer.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/network/DULStream.h"
+
+namespace pdu_test {
+
+using Bytes = std::vector<unsigned char>;
+
+// A transport over bytes in memory. Input is held in its own heap block of exactly its size, so that
+// a read past its end is caught by the address sanitizer. Every buffer written is kept as one chunk.
+class MemoryTransport : public DULStream {
+public:
+    explicit MemoryTransport(const Bytes& input = {}, unsigned maximumOutputBlockSize = 0xFFFFFFFFu)
+        : DULStream(0xFFFFFFFFu, maximumOutputBlockSize), itsInput(input) {}
+
+    size_t Read(unsigned char* buffer, size_t size) override {
+        const size_t n = std::min(size, itsInput.size() - itsPosition);
+        if (n != 0)
+            std::memcpy(buffer, itsInput.data() + itsPosition, n);
+        itsPosition += n;
+        return n;
+    }
+    void Write(IOBuffer* buffer) override {
+        Bytes chunk;
+        if (buffer->GetBytesAvailable() != 0)
+            chunk.assign(buffer->GetCopyOutPointer(),
+                         buffer->GetCopyOutPointer() + buffer->GetBytesAvailable());
+        itsChunks.push_back(chunk);
+        delete buffer;
+    }
+    void Write(const unsigned char* data, size_t size) override { itsChunks.emplace_back(data, data + size); }
+    void Close() override { itsClosed = true; }
+    void FlushOutput() override { ++itsFlushes; }
+
+    Bytes Output() const {
+        Bytes all;
+        for (const Bytes& chunk : itsChunks)
+            all.insert(all.end(), chunk.begin(), chunk.end());
+        return all;
+    }
+
+    Bytes itsInput;
+    size_t itsPosition = 0;
+    std::vector<Bytes> itsChunks;
+    int itsFlushes = 0;
+    bool itsClosed = false;
+};
+
+inline void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+inline void AppendText(Bytes& to, const std::string& text) {
+    to.insert(to.end(), text.begin(), text.end());
+}
+
+inline void Append16(Bytes& to, unsigned value) {
+    to.push_back(static_cast<unsigned char>(value >> 8));
+    to.push_back(static_cast<unsigned char>(value));
+}
+
+inline void Append32(Bytes& to, unsigned value) {
+    Append16(to, value >> 16);
+    Append16(to, value & 0xFFFF);
+}
+
+// An item: type, reserved 0, 2-byte length of the body, body.
+inline Bytes Item(unsigned char type, const Bytes& body) {
+    Bytes item{type, 0};
+    Append16(item, static_cast<unsigned>(body.size()));
+    Append(item, body);
+    return item;
+}
+
+inline Bytes UIDItem(unsigned char type, const std::string& uid) {
+    Bytes body;
+    AppendText(body, uid);
+    return Item(type, body);
+}
+
+// A PDU: type, reserved 0, 4-byte length of the body, body.
+inline Bytes PDU(unsigned char type, const Bytes& body) {
+    Bytes pdu{type, 0};
+    Append32(pdu, static_cast<unsigned>(body.size()));
+    Append(pdu, body);
+    return pdu;
+}
+
+// The 68 fixed body bytes of an A-ASSOCIATE-RQ or -AC.
+inline Bytes AssociateFixedPart(const std::string& called, const std::string& calling) {
+    Bytes body{0, 1, 0, 0};
+    std::string title = called;
+    title.resize(16, ' ');
+    AppendText(body, title);
+    title = calling;
+    title.resize(16, ' ');
+    AppendText(body, title);
+    body.resize(body.size() + 32, 0);
+    return body;
+}
+
+// Runs the statement, expects a StreamIOException and hands back its result code and message.
+template <class Statement> std::pair<int, std::string> Failure(Statement statement) {
+    try {
+        statement();
+    } catch (const StreamIOException& e) {
+        return {static_cast<int>(e.GetResultCode()), e.why()};
+    }
+    return {-1, "no exception"};
+}
+
+} // namespace pdu_test
