@@ -17,10 +17,8 @@
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
 
 namespace {
 
@@ -187,6 +185,10 @@ VR* ExplicitInputTransferSyntax::NextVR() {
             throw;
         }
     }
+
+    // A private creator is typed LO by its value, which is known only now.
+    if (element->GetTypeCode() == kUN && InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
+        GetDataDictionary().TypeVR(*element);
 
     if (group == 0xFFFC && number == 0xFFFC)
         return nullptr;

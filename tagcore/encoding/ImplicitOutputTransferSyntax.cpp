@@ -13,10 +13,8 @@
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
 
 namespace {
 
@@ -98,7 +96,7 @@ void ImplicitOutputTransferSyntax::SaveVR(VR& element) {
     stream.Write(small, 8);
     if (length == 0)
         return;
-    element.WriteData(writer);
+    WriteValue(element);
     if (odd)
         WritePadByte(element, kSaveVR);
 }
