@@ -6,6 +6,7 @@
 
 #include "tagcore/encoding/FileStream.h"
 #include "tagcore/encoding/LFStream.h"
+#include "tagcore/encoding/Part10OutputStream.h"
 #include "tagcore/foundation/HighResTimer.h"
 #include "tagcore/foundation/MThreadHandler.h"
 #include "tagcore/foundation/ProcessWideObjects.h"
@@ -27,6 +28,8 @@ double HighResTimer::itsFrequency = HighResTimer::GetFrequency();
 
 LFStreamLockTable LFStream::itsLockTable(64);
 Mutex LFStream::itsLockTableMutex;
+
+const RWCString Part10OutputStream::itsEmptyString;
 
 Mutex MThreadHandler::itsMutex;
 unsigned MThreadHandler::itsMainThread = static_cast<unsigned>(gettid());
