@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/foundation/BadAllocException.h"

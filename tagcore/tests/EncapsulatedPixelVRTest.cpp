@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/datamodel/StreamBufferedPixelDataFragment.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/StreamBufferedPixelDataFragment.h"
 #include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"

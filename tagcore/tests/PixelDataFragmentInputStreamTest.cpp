@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/EncapsulatedDataInputStream.h"
 #include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
 #include "tagcore/encoding/EndianHandlingReader.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tagcore/datamodel/BasicOffsetTable.h"
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/datamodel/StreamBufferedPixelDataFragment.h"
+#include "tagcore/encoding/BasicOffsetTable.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/StreamBufferedPixelDataFragment.h"
 #include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/datamodel/PixelDataFragment.h"
+#include "tagcore/encoding/PixelDataFragment.h"
 
 // An item's data held in memory.
 class TAGCORE_API MemoryBufferedPixelDataFragment : public PixelDataFragment {

@@ -1,4 +1,4 @@
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tagcore/datamodel/StreamBufferedPixelDataFragment.h"
+#include "tagcore/encoding/StreamBufferedPixelDataFragment.h"
 
 #include <cstring>
 #include <string>

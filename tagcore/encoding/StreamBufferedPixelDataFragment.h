@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/datamodel/PixelDataFragment.h"
+#include "tagcore/encoding/PixelDataFragment.h"
 
 class InputStream;
 

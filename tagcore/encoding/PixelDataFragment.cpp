@@ -1,4 +1,4 @@
-#include "tagcore/datamodel/PixelDataFragment.h"
+#include "tagcore/encoding/PixelDataFragment.h"
 
 #include <cstring>
 

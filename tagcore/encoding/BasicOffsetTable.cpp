@@ -1,9 +1,9 @@
-#include "tagcore/datamodel/BasicOffsetTable.h"
+#include "tagcore/encoding/BasicOffsetTable.h"
 
 #include <cstring>
 #include <memory>
 
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/foundation/BadAllocException.h"

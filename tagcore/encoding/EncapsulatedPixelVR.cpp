@@ -1,10 +1,10 @@
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/encoding/MemoryInputStream.h"

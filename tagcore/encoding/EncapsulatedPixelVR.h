@@ -2,7 +2,7 @@
 
 #include "platform/rw/RWTPtrOrderedVector.h"
 #include "platform/rw/RWTValOrderedVector.h"
-#include "tagcore/datamodel/PixelDataFragment.h"
+#include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/foundation/TagcoreException.h"
 
