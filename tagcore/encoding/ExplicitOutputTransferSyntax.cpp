@@ -13,6 +13,7 @@
 #include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 #if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
