@@ -188,6 +188,10 @@ VR* ExplicitInputTransferSyntax::NextVR() {
         }
     }
 
+    // A private creator is typed LO by its value, which is known only now.
+    if (element->GetTypeCode() == kUN && InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
+        GetDataDictionary().TypeVR(*element);
+
     if (group == 0xFFFC && number == 0xFFFC)
         return nullptr;
     return element.release();

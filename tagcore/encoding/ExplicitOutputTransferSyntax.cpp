@@ -163,7 +163,7 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
     stream.Write(small, header);
     if (length == 0)
         return;
-    element.WriteData(writer);
+    WriteValue(element);
     if (odd)
         WritePadByte(element, kSaveVR);
 }

@@ -189,6 +189,10 @@ VR* ImplicitInputTransferSyntax::NextVR() {
         }
     }
 
+    // A private creator is typed LO by its value, which is known only now.
+    if (element->GetTypeCode() == kUN && InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
+        GetDataDictionary().TypeVR(*element);
+
     if (group == 0xFFFC && number == 0xFFFC)
         return nullptr;
     return element.release();

@@ -98,7 +98,7 @@ void ImplicitOutputTransferSyntax::SaveVR(VR& element) {
     stream.Write(small, 8);
     if (length == 0)
         return;
-    element.WriteData(writer);
+    WriteValue(element);
     if (odd)
         WritePadByte(element, kSaveVR);
 }

@@ -135,6 +135,33 @@ void OutputTransferSyntax::WriteTagAndLength(unsigned short group, unsigned shor
     itsStream.Write(bytes, 8);
 }
 
+void OutputTransferSyntax::WriteValue(const VR& element) {
+    unsigned int length = element.GetLength();
+    const unsigned char* data = element.GetData();
+    if (length == 0)
+        return;
+    if (length == VR::UndefinedLength || !data)
+        Throw("OutputTransferSyntax::WriteValue: no value of defined length to write", TCInternalError);
+    unsigned int width = VR::GetDataPrimitiveSize(element.GetTypeCode());
+    VR& mutableElement = const_cast<VR&>(element);
+    if (width == 1 || mutableElement.GetEndian() == GetEndianHandlingWriter().GetEndian()) {
+        itsStream.Write(data, length);
+        return;
+    }
+    unsigned char chunk[16384];
+    unsigned int whole = length - length % width;
+    unsigned int done = 0;
+    while (done < whole) {
+        unsigned int n = whole - done < sizeof chunk ? whole - done : static_cast<unsigned int>(sizeof chunk);
+        CopyReversed(chunk, data + done, n / width, width);
+        itsStream.Write(chunk, n);
+        done += n;
+    }
+    // A value that is not a whole number of numbers keeps its last bytes as they are.
+    if (whole < length)
+        itsStream.Write(data + whole, length - whole);
+}
+
 void OutputTransferSyntax::WritePadByte(const VR& element, const char* who) {
     unsigned short code = element.GetTypeCode();
     unsigned char pad;
@@ -163,7 +190,6 @@ void OutputTransferSyntax::SaveSequenceItems(SequenceVR& sequence) {
 }
 
 void OutputTransferSyntax::SaveFragmentSequence(SequenceVR& sequence, const char* who) {
-    EndianHandlingWriter& writer = GetEndianHandlingWriter();
     const RWTPtrOrderedVector<DICOMDataObject>* items = sequence.GetSequenceArray();
     if (!items || items->entries() == 0) {
         WriteTagAndLength(0xFFFE, 0xE000, 0);
@@ -177,7 +203,7 @@ void OutputTransferSyntax::SaveFragmentSequence(SequenceVR& sequence, const char
                       TCInvalidElementHeader);
             unsigned int length = fragment->GetLength();
             WriteTagAndLength(0xFFFE, 0xE000, length + (length & 1u));
-            fragment->WriteData(writer);
+            WriteValue(*fragment);
             if (length & 1u) {
                 unsigned char zero = 0;
                 itsStream.Write(&zero, 1);

@@ -63,6 +63,9 @@ protected:
     // One element or item header field set, in this writer's byte order, in one write.
     void WriteTag(unsigned short group, unsigned short element);
     void WriteTagAndLength(unsigned short group, unsigned short element, unsigned int length);
+    // The value bytes, their numbers reversed (by the type code's number size) when the element's byte order
+    // is not this writer's; in chunks, never number by number.
+    void WriteValue(const VR& element);
     // The pad byte after an odd value: 0 for OB, UI, UN; OF and OW refuse; others a blank up to 10240 bytes.
     void WritePadByte(const VR& element, const char* who);
     // The value of a SequenceVR for pixel data held as fragment items.
