@@ -12,8 +12,8 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
-#include "tagcore/datamodel/PixelDataFragment.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/datamodel/VRAccessBE.h"
@@ -598,4 +598,19 @@ void DICOMObjectDumper::Dump(const DICOMDataObject& object) const { DumpDOIntern
 
 void DICOMObjectDumper::Dump(const DICOMCommandObject& object) const {
     DumpDOInternal(object, "DICOM Command Object", 0, 0);
+}
+
+void DICOMObjectDumper::Dump(const RWCString& fileName) const {
+    LogStream* stream = GetStream();
+    if (!stream)
+        return;
+    DICOMDataObject object(TCEndian::LittleEndian);
+    const int loaded = object.LoadFromFile(fileName.data());
+    std::string line = loaded ? "DICOMObjectDumper: Loaded DICOM Object from file \""
+                              : "DICOMObjectDumper: Error loading file \"";
+    line += Printable(fileName);
+    line += "\"\n";
+    *stream << line.c_str();
+    stream->flush();
+    Dump(object);
 }

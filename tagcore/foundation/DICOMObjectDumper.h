@@ -48,6 +48,8 @@ public:
     void Dump(const DICOMObject& object) const;
     void Dump(const DICOMDataObject& object) const;
     void Dump(const DICOMCommandObject& object) const;
+    // Loads the file into a new little-endian data set, says whether that worked, and dumps what was read.
+    void Dump(const RWCString& fileName) const;
     // The object framed by start and end lines under the title, its lines indented by two blanks per
     // indent level and marked with one '>' per depth level (the depth of sequence items).
     void DumpDOInternal(const DICOMObject& object, const char* title, unsigned int indent, unsigned int depth) const;

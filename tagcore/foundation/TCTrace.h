@@ -74,6 +74,7 @@ public:
     void Dump(const DICOMDataObject& object) const { itsDumper.Dump(object); }
     void Dump(const DICOMCommandObject& object) const { itsDumper.Dump(object); }
     void Dump(const DICOMObject& object) const { itsDumper.Dump(object); }
+    void Dump(const RWCString& fileName) const { itsDumper.Dump(fileName); }
     void DumpVR(const VR& element, TCEndian::EndianType byteOrder, const InstanceSpecificDataDictionary& dictionary) const {
         itsDumper.DumpVR(element, byteOrder, dictionary);
     }
