@@ -27,8 +27,7 @@ struct Listed {
 std::ostream& operator<<(std::ostream& out, const Listed& l) { return out << l.tag << " " << l.vr << " " << l.length; }
 
 // Data set elements (no meta group, no group lengths, no item or delimiter lines, no trailing padding);
-// lengths only where both
-// tools give the value's length (not for sequences and undefined lengths).
+// lengths only where both tools give the value's length (not for sequences and pixel data).
 bool Keep(const std::string& group, const std::string& element) {
     return group != "0002" && group != "fffe" && group != "fffc" && element != "0000";
 }
