@@ -82,7 +82,7 @@ private:
     // The fragment index of each frame's first fragment, as far as frames have been found.
     std::vector<int> itsFrameStartFragments;
     int itsNumberOfFrames;
-    int itsReserved;
+    [[maybe_unused]] int itsReserved; // kept as given; nothing reads it
     BasicOffsetTable* itsOffsetTable = nullptr;
     BasicOffsetTable* itsOwnedOffsetTable = nullptr;
     unsigned int itsFirstFragmentPosition = 0;
