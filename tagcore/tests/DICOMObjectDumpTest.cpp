@@ -153,6 +153,7 @@ TEST(DICOMObjectDump, NestedSequencesUnknownSequencesNullItemsAndTitles) {
 }
 
 TEST(DICOMObjectDump, PrintDataCases) {
+    LoadDictionaries();
     Capture c;
     const ByteVector seventyChars(70, 'a');
     const ByteVector ob25 = Repeat(25, 0x80);
