@@ -13,18 +13,15 @@
 #include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
-#if __has_include("tagcore/encoding/EncapsulatedPixelVR.h")
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragment.h"
 #define TAGCORE_HAS_ENCAPSULATED_PIXELS 1
-#endif
 
 namespace {
 
