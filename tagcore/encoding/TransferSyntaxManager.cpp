@@ -25,7 +25,6 @@
 #endif
 
 TransferSyntaxManager* TransferSyntaxManager::itsDefaultInstance = nullptr;
-Mutex TransferSyntaxManager::itsMutex;
 
 namespace {
 constexpr size_t kBuckets = 64;
