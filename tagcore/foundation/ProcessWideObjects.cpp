@@ -120,6 +120,14 @@ SocketDULStreamFactory SocketDULStreamFactory::itsInstance;
 // 19. The guard of the transfer-syntax registry (the registry itself is made on first use).
 Mutex TransferSyntaxManager::itsMutex;
 
+// The registry itself is made on first use; when the library is unloaded it goes with the objects above
+// (before its guard), so that loading and unloading the library leaves nothing behind.
+namespace {
+struct DefaultRegistryRelease {
+    ~DefaultRegistryRelease() { delete &TransferSyntaxManager::GetDefaultInstance(); }
+} gDefaultRegistryRelease;
+} // namespace
+
 // 20. The transfer-syntax UIDs.
 const RWCString TransferSyntaxType::TSLEImplicitUID("1.2.840.10008.1.2");
 const RWCString TransferSyntaxType::TSLEExplicitUID("1.2.840.10008.1.2.1");

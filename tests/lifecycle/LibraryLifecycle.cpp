@@ -60,6 +60,7 @@ int UseOnce(const std::string& libraryPath, const std::string& file, const std::
 } // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::string library = QN_BINARY_DIR "/lib/libTagcore.so";
     const std::string file = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
     const std::string saved = QN_BINARY_DIR "/lifecycle-saved.dcm";
