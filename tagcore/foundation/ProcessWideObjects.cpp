@@ -120,14 +120,6 @@ SocketDULStreamFactory SocketDULStreamFactory::itsInstance;
 // 19. The guard of the transfer-syntax registry (the registry itself is made on first use).
 Mutex TransferSyntaxManager::itsMutex;
 
-// The registry itself is made on first use; when the library is unloaded it goes with the objects above
-// (before its guard), so that loading and unloading the library leaves nothing behind.
-namespace {
-struct DefaultRegistryRelease {
-    ~DefaultRegistryRelease() { delete &TransferSyntaxManager::GetDefaultInstance(); }
-} gDefaultRegistryRelease;
-} // namespace
-
 // 20. The transfer-syntax UIDs.
 const RWCString TransferSyntaxType::TSLEImplicitUID("1.2.840.10008.1.2");
 const RWCString TransferSyntaxType::TSLEExplicitUID("1.2.840.10008.1.2.1");
@@ -156,6 +148,14 @@ const RWCString TransferSyntaxType::TSJPEG2KLosslessUID("1.2.840.10008.1.2.4.90"
 const RWCString TransferSyntaxType::TSJPEG2KUID("1.2.840.10008.1.2.4.91");
 const RWCString TransferSyntaxType::TSDeflatedUID("1.2.840.10008.1.2.4.99");
 const RWCString TransferSyntaxType::TSRLEUID("1.2.840.10008.1.2.5");
+
+// The registry itself is made on first use; when the library is unloaded it goes before the UIDs and the
+// guard it uses, so that loading and unloading the library leaves nothing behind.
+namespace {
+struct DefaultRegistryRelease {
+    ~DefaultRegistryRelease() { delete &TransferSyntaxManager::GetDefaultInstance(); }
+} gDefaultRegistryRelease;
+} // namespace
 
 // 21. The guard of the DIMSE message identifier counter.
 Mutex gDIMSEMessageIDMutex;
