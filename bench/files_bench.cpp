@@ -111,21 +111,10 @@ const Files& TheFiles() {
     return files;
 }
 
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        if (!TheFilesMade())
-            return;
-        fs::remove_all(TheFiles().dir, ignored);
-    }
-    static bool& TheFilesMade() {
-        static bool made = false;
-        return made;
-    }
-} gCleanup;
+bool gFilesMade = false;
 
 const std::string& Large(const std::string& letter) {
-    Cleanup::TheFilesMade() = true;
+    gFilesMade = true;
     return TheFiles().large.at(letter);
 }
 
@@ -219,14 +208,14 @@ void BM_DcmconvLarge(benchmark::State& state, std::string letter) {
 }
 
 void BM_DcmconvTiny(benchmark::State& state) {
-    Cleanup::TheFilesMade() = true;
+    gFilesMade = true;
     const std::string out = TheFiles().dir + "/tiny_out.dcm";
     for (auto _ : state)
         Run("dcmconv +te " + TheFiles().tiny + " " + out);
 }
 
 void BM_ConvertTiny(benchmark::State& state) {
-    Cleanup::TheFilesMade() = true;
+    gFilesMade = true;
     const std::string out = TheFiles().dir + "/tiny_ours.dcm";
     for (auto _ : state) {
         DICOMDataObject object;
@@ -236,7 +225,7 @@ void BM_ConvertTiny(benchmark::State& state) {
 }
 
 void BM_ConvertSmall1000(benchmark::State& state) {
-    Cleanup::TheFilesMade() = true;
+    gFilesMade = true;
     const std::string out = TheFiles().dir + "/small_out.dcm";
     for (auto _ : state)
         for (const std::string& path : TheFiles().small) {
@@ -247,7 +236,7 @@ void BM_ConvertSmall1000(benchmark::State& state) {
 }
 
 void BM_LoadSmall1000(benchmark::State& state) {
-    Cleanup::TheFilesMade() = true;
+    gFilesMade = true;
     for (auto _ : state)
         for (const std::string& path : TheFiles().small) {
             DICOMDataObject object;
@@ -259,7 +248,7 @@ void BM_LoadSmall1000(benchmark::State& state) {
 // dcmconv over the same 1000 files, one process each (its start-up included; compare after taking
 // 1000 times BM_DcmconvTiny off).
 void BM_DcmconvSmall1000(benchmark::State& state) {
-    Cleanup::TheFilesMade() = true;
+    gFilesMade = true;
     const std::string out = TheFiles().dir + "/small_dcmconv.dcm";
     std::string script = TheFiles().dir + "/small.sh";
     {
@@ -292,4 +281,11 @@ BENCHMARK(BM_LoadSmall1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertSmall1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DcmconvSmall1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gFilesMade)
+        fs::remove_all(TheFiles().dir);
+    return 0;
+}
