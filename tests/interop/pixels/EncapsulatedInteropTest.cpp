@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +71,17 @@ const char* const kEncapsulatedFiles[] = {
     "rtdose_rle_1frame.dcm",
 };
 
-fs::path WorkDir() { return fs::path(QN_BINARY_DIR) / "interop-pixels"; }
+// One folder per test process (CTest runs the cases in parallel), removed when the process ends.
+fs::path WorkDir() {
+    static const fs::path dir = fs::path(QN_BINARY_DIR) / ("interop-pixels-" + std::to_string(getpid()));
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } remover;
+    return dir;
+}
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
