@@ -1,0 +1,2 @@
+package com.quorin.dicomproxy;
+class PlaceholderTest {}
