@@ -7,7 +7,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless
   zlib1g-dev libminizip-dev
-  dcmtk python3-pydicom python3-numpy
+  dcmtk python3-pydicom python3-numpy libopenjp2-tools
   xvfb xauth
   netbase
 )

@@ -4,6 +4,7 @@
 #include "tagcore/foundation/TagcoreApi.h"
 
 class ColorPalette;
+class TransferSyntaxType;
 
 // A data set or a sequence item: a DICOMObject that can also carry the red, green and blue palette
 // colour lookup tables of a palette-colour image. It owns its palettes; copies copy them.
@@ -31,6 +32,16 @@ public:
     ColorPalette* RemoveRedColorPalette();
     ColorPalette* RemoveGreenColorPalette();
     ColorPalette* RemoveBlueColorPalette();
+
+    // Lossy compression of the image (DICOMDataObjectLossy.cpp). The compression ratio the object records
+    // or implies for the target syntax, rounded; end - start is the compressed size in bytes (0 for both
+    // when unknown); -1 when there is none.
+    int GetLossyImageCompressionRatio(const TransferSyntaxType& target, unsigned int end, unsigned int start) const;
+    // Brings the lossy-compression attributes up to date for an image about to be sent or saved in target.
+    void UpdateOutgoingLossyCompressionRelatedAttributes(const TransferSyntaxType& target, int ratio,
+                                                         bool applyVersionRule);
+    // The same for an image received or read in source, and decompressed when decompressed is set.
+    void UpdateIncomingLossyCompressionRelatedAttributes(const TransferSyntaxType& source, bool decompressed, int ratio);
 
 private:
     void DeletePalettes();

@@ -4,10 +4,20 @@
 
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/LogStream.h"
+#include "tagcore/foundation/TCEndian.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
+class DICOMCommandObject;
+class DICOMDataObject;
+class DICOMObject;
+class EncapsulatedPixelVR;
+class InstanceSpecificDataDictionary;
+class VR;
+
 // Writes human-readable text about DICOM data to a LogStream: its own stream when it has one,
-// otherwise the class's default stream; with neither it writes nothing.
+// otherwise the class's default stream; with neither it writes nothing. Whole objects are written one
+// element a line with sequences and items nested and indented. Text taken from the data is made
+// printable: control bytes and bytes of 0x80 and above are escaped.
 class TAGCORE_API DICOMObjectDumper {
 public:
     DICOMObjectDumper();
@@ -34,12 +44,38 @@ public:
     // Where this dumper writes now: its own stream, else the default stream, else null.
     LogStream* GetStream() const;
 
+    // A whole object under the title "DICOM Object", "DICOM Data Object" or "DICOM Command Object".
+    void Dump(const DICOMObject& object) const;
+    void Dump(const DICOMDataObject& object) const;
+    void Dump(const DICOMCommandObject& object) const;
+    // The object framed by start and end lines under the title, its lines indented by two blanks per
+    // indent level and marked with one '>' per depth level (the depth of sequence items).
+    void DumpDOInternal(const DICOMObject& object, const char* title, unsigned int indent, unsigned int depth) const;
+
+    // One element line: tag, length, type, dictionary description, value and, for command elements,
+    // what the value means. Numbers of the value are read in byte order (1: as stored).
+    void DumpVR(const VR& element, TCEndian::EndianType byteOrder, const InstanceSpecificDataDictionary& dictionary) const;
+    void Dump(const VR& element, TCEndian::EndianType byteOrder, const InstanceSpecificDataDictionary& dictionary) const {
+        DumpVR(element, byteOrder, dictionary);
+    }
+    // In the element's own data byte order.
+    void DumpVR(const VR& element, const InstanceSpecificDataDictionary& dictionary) const;
+    void Dump(const VR& element, const InstanceSpecificDataDictionary& dictionary) const { DumpVR(element, dictionary); }
+
+    // The value text of length bytes at data read as the value representation typeCode (type code 0:
+    // unknown). With textIfPrintable, data of unknown type or OB that looks like text is written as text.
+    void PrintData(unsigned int length, const void* data, unsigned short typeCode, TCEndian::EndianType byteOrder,
+                   int textIfPrintable) const;
+
 private:
     friend class TCTrace;
     DICOMObjectDumper(const DICOMObjectDumper&);
     // Lets an owned stream go and keeps none.
     void ClearStream();
     static LogStream* OpenFile(const RWCString& fileName);
+
+    static bool IsAlpha(unsigned char c) { return c == 0 || (c >= 32 && c <= 126); }
+    static bool IsDataAlpha(unsigned int length, const unsigned char* data);
 
     LogStream* itsStream = nullptr;
     bool itsOwnsStream = false;

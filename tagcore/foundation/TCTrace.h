@@ -70,6 +70,17 @@ public:
     // The tracer's own object dumper (writing to the tracer while it is on).
     const DICOMObjectDumper& GetDumper() const { return itsDumper; }
 
+    // Dumps through the tracer's dumper: nothing is written while the tracer is off.
+    void Dump(const DICOMDataObject& object) const { itsDumper.Dump(object); }
+    void Dump(const DICOMCommandObject& object) const { itsDumper.Dump(object); }
+    void Dump(const DICOMObject& object) const { itsDumper.Dump(object); }
+    void DumpVR(const VR& element, TCEndian::EndianType byteOrder, const InstanceSpecificDataDictionary& dictionary) const {
+        itsDumper.DumpVR(element, byteOrder, dictionary);
+    }
+    void Dump(const VR& element, TCEndian::EndianType byteOrder, const InstanceSpecificDataDictionary& dictionary) const {
+        itsDumper.DumpVR(element, byteOrder, dictionary);
+    }
+
 private:
     void ChangeFlag(TCTraceFlag flag, bool set);
 
