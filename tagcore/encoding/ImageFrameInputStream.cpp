@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tagcore/datamodel/BasicOffsetTable.h"
+#include "tagcore/encoding/BasicOffsetTable.h"
 #include "tagcore/encoding/BufferingInputStream.h"
 #include "tagcore/encoding/EncapsulatedDataInputStream.h"
 #include "tagcore/encoding/ImageFramePixelInputStream.h"

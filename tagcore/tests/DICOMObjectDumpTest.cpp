@@ -8,8 +8,8 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
-#include "tagcore/datamodel/MemoryBufferedPixelDataFragment.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/foundation/DICOMObjectDumper.h"
 #include "tagcore/foundation/InstanceSpecificDataDictionary.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/datamodel/BasicOffsetTable.h"
+#include "tagcore/encoding/BasicOffsetTable.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/BufferingInputStream.h"
 #include "tagcore/encoding/EndianHandlingReader.h"

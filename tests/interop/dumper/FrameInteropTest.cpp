@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/datamodel/BasicOffsetTable.h"
-#include "tagcore/datamodel/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/BasicOffsetTable.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/EndianHandlingWriter.h"
