@@ -14,10 +14,15 @@ include_guard(GLOBAL)
 
 set(QN_JUNIT_JAR /usr/share/java/junit-platform-console-standalone.jar)
 
-if(QN_SANITIZE AND NOT QN_ASAN_RUNTIME)
+if(QN_SANITIZE)
+  # The C++ run time goes in with it: AddressSanitizer finds the real __cxa_throw only in a library loaded
+  # when it starts, and the java launcher is no C++ program.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                   OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(QN_ASAN_RUNTIME ${asan_runtime} CACHE INTERNAL "The AddressSanitizer run time preloaded into test JVMs")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+                  OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(cxx_runtime ${cxx_runtime} REALPATH)
+  set(QN_ASAN_RUNTIME "${asan_runtime}:${cxx_runtime}")
 endif()
 
 function(qn_java_tests name)

@@ -268,10 +268,19 @@ int ApplyModifications(JNIEnv* env, DICOMObject& object, jobjectArray modificati
         if (!modification)
             continue;
         ++processed;
+        // A getter that throws ends the walk with its exception pending.
         LocalRef creatorString(env, env->CallObjectMethod(modification, methods.creator));
+        if (env->ExceptionCheck())
+            return processed;
         jint group = env->CallIntMethod(modification, methods.group);
+        if (env->ExceptionCheck())
+            return processed;
         jint elementNumber = env->CallIntMethod(modification, methods.element);
+        if (env->ExceptionCheck())
+            return processed;
         jint policy = env->CallIntMethod(modification, methods.policy);
+        if (env->ExceptionCheck())
+            return processed;
         LocalRef valueString(env, env->CallObjectMethod(modification, methods.value));
         if (env->ExceptionCheck())
             return processed;

@@ -9,7 +9,7 @@
 #include "com_quorin_dicomproxy_DICOMCommandObjectProxy.h"
 #include "com_quorin_dicomproxy_DICOMDataObjectProxy.h"
 #include "tagbridge/src/BridgeSupport.h"
-#include "tagcore/datamodel/DICOMCluster.h"
+#include "tagbridge/src/ClusterObject.h"
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/VR.h"
@@ -199,7 +199,7 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMCommandObjectProxy_nativ
 
 JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMClusterProxy_nativeCreateInstance(JNIEnv* env, jclass) {
     return Guarded<jlong>(env, 0, "Unknown exception while creating a DICOM cluster",
-                          [&]() -> jlong { return ToHandle(new DICOMCluster()); });
+                          [&]() -> jlong { return ToHandle(static_cast<DICOMObject*>(new ClusterObject())); });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectProxy_nativeGetMinPixelAndMaxPixel(JNIEnv* env, jclass,

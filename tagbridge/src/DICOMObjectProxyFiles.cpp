@@ -7,8 +7,8 @@
 #include "com_quorin_dicomproxy_DICOMObjectProxy.h"
 #include "platform/rw/RWCString.h"
 #include "tagbridge/src/BridgeSupport.h"
+#include "tagbridge/src/ClusterObject.h"
 #include "tagbridge/src/PendingPixelStream.h"
-#include "tagcore/datamodel/DICOMCluster.h"
 #include "tagcore/datamodel/DICOMFileType.h"
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/VR.h"
@@ -90,7 +90,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
         int systemError = 0;
         int loaded = object->LoadFromFile(pathText.Text(), fileSize, result, systemError,
                                           static_cast<unsigned short>(stopGroup), static_cast<unsigned short>(stopElement),
-                                          knownTagsOnly ? 1 : 0, FromHandle<DICOMCluster>(cluster));
+                                          knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster));
         if (loaded)
             return JNI_TRUE;
         RWCString message("Error in native LoadFromFileEx: ");
@@ -211,6 +211,16 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
         output.reset();
         pending.Free();
     };
+    // The pending stream is gone after a failure too: its handles are cleared before Java hears of it.
+    auto fail = [&](const RWCString& message) -> jboolean {
+        cleanUp(false);
+        if (pendingHandles && env->GetArrayLength(pendingHandles) >= 3) {
+            jlong zeros[3] = {0, 0, 0};
+            env->SetLongArrayRegion(pendingHandles, 0, 3, zeros);
+        }
+        throwDICOMProxyException(env, message);
+        return JNI_FALSE;
+    };
     try {
         if (pathText.IsNull())
             throw StreamIOException("The output file path is null", TCInvalidArgument, 0);
@@ -264,6 +274,11 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
                     delete element;
                     continue;
                 }
+                // Private blocks of the rest are known to the writer before their elements.
+                if (InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
+                    dictionary.RegisterPrivateCreator(*element);
+                if (element->GetTypeCode() == 0)
+                    dictionary.TypeVR(*element);
                 writer->SaveVR(element);
             }
         }
@@ -279,20 +294,12 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
         }
         return JNI_TRUE;
     } catch (const StreamIOException& e) {
-        cleanUp(false);
-        throwDICOMProxyException(env, e.ToString());
+        return fail(e.ToString());
     } catch (const BadAllocException& e) {
-        cleanUp(false);
-        throwDICOMProxyException(env, RWCString(e.why()));
+        return fail(RWCString(e.why()));
     } catch (...) {
-        cleanUp(false);
-        throwDICOMProxyException(env, RWCString("Failed to save the file due to unknown exception"));
+        return fail(RWCString("Failed to save the file due to unknown exception"));
     }
-    if (pendingHandles && env->GetArrayLength(pendingHandles) >= 3) {
-        jlong zeros[3] = {0, 0, 0};
-        env->SetLongArrayRegion(pendingHandles, 0, 3, zeros);
-    }
-    return JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFromNativeBuffer(

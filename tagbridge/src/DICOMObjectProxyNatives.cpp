@@ -62,9 +62,13 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeReplace
     GuardedVoid(env, "Unknown exception in nativeReplaceVR", [&]() {
         DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
         VR* vr = object ? Required<VR>(env, element, kElement) : nullptr;
-        // An element the object holds already (a lent handle) stays where it is.
-        if (vr && object->GetVR(vr->GetGroup(), vr->GetElement()) != vr)
+        // An element the object holds already (a lent handle) stays where it is. An element made in Java
+        // without a type takes the one the object's dictionary gives its tag.
+        if (vr && object->GetVR(vr->GetGroup(), vr->GetElement()) != vr) {
+            if (vr->GetTypeCode() == 0)
+                object->GetDataDictionary().TypeVR(*vr);
             object->ReplaceVR(vr);
+        }
     });
 }
 
@@ -119,6 +123,8 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeReplace
             block = &allocated;
         }
         vr->SetElement(static_cast<unsigned short>((block->GetElement() << 8) | (vr->GetElement() & 0xFF)));
+        if (vr->GetTypeCode() == 0)
+            dictionary.TypeVR(*vr);
         object->ReplaceVR(vr);
     });
 }
@@ -300,6 +306,8 @@ jobject BuildElementListInFrame(JNIEnv* env, DICOMObject& object, int depth) {
         }
         env->CallBooleanMethod(list, add, made);
         env->DeleteLocalRef(made);
+        if (env->ExceptionCheck())
+            break;
         SequenceVR* sequence = element->GetAsSequenceVR();
         if (!sequence || !sequence->GetSequenceArray())
             continue;
@@ -315,10 +323,14 @@ jobject BuildElementListInFrame(JNIEnv* env, DICOMObject& object, int depth) {
                 env->CallBooleanMethod(items, add, itemList);
                 env->DeleteLocalRef(itemList);
             }
+            if (env->ExceptionCheck())
+                break;
         }
         env->CallBooleanMethod(list, add, items);
         env->DeleteLocalRef(items);
     }
+    if (env->ExceptionCheck())
+        return nullptr;
     return list;
 }
 

@@ -1,2 +1,0 @@
-package com.quorin.dicomproxy;
-class PlaceholderTest {}
