@@ -10,7 +10,6 @@
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-MemoryAllocater VR::itsDefaultMemoryAllocater;
 
 namespace {
 

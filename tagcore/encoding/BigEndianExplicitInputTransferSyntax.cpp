@@ -1,6 +1,5 @@
 #include "tagcore/encoding/BigEndianExplicitInputTransferSyntax.h"
 
-const BigEndianExplicitTransferSyntaxType BigEndianExplicitInputTransferSyntax::itsTransferSyntaxType;
 
 BigEndianExplicitInputTransferSyntax::BigEndianExplicitInputTransferSyntax(InputStream& stream)
     : ExplicitInputTransferSyntax(stream), itsReader(stream, TCEndian::BigEndian), itsOwnedStream(nullptr) {}

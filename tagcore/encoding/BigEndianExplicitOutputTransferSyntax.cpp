@@ -1,6 +1,5 @@
 #include "tagcore/encoding/BigEndianExplicitOutputTransferSyntax.h"
 
-const BigEndianExplicitTransferSyntaxType BigEndianExplicitOutputTransferSyntax::itsTransferSyntaxType;
 
 BigEndianExplicitOutputTransferSyntax::BigEndianExplicitOutputTransferSyntax(OutputStream& stream) : ExplicitOutputTransferSyntax(stream), itsWriter(stream, TCEndian::BigEndian) {}
 

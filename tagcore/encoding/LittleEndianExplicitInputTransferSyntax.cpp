@@ -1,6 +1,5 @@
 #include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 
-const LittleEndianExplicitTransferSyntaxType LittleEndianExplicitInputTransferSyntax::itsTransferSyntaxType;
 
 LittleEndianExplicitInputTransferSyntax::LittleEndianExplicitInputTransferSyntax(InputStream& stream)
     : ExplicitInputTransferSyntax(stream), itsReader(stream, TCEndian::LittleEndian), itsOwnedStream(nullptr) {}

@@ -1,6 +1,5 @@
 #include "tagcore/encoding/LittleEndianExplicitOutputTransferSyntax.h"
 
-const LittleEndianExplicitTransferSyntaxType LittleEndianExplicitOutputTransferSyntax::itsTransferSyntaxType;
 
 LittleEndianExplicitOutputTransferSyntax::LittleEndianExplicitOutputTransferSyntax(OutputStream& stream) : ExplicitOutputTransferSyntax(stream), itsWriter(stream, TCEndian::LittleEndian) {}
 

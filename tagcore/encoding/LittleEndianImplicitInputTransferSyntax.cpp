@@ -1,6 +1,5 @@
 #include "tagcore/encoding/LittleEndianImplicitInputTransferSyntax.h"
 
-const LittleEndianImplicitTransferSyntaxType LittleEndianImplicitInputTransferSyntax::itsTransferSyntaxType;
 
 LittleEndianImplicitInputTransferSyntax::LittleEndianImplicitInputTransferSyntax(InputStream& stream)
     : ImplicitInputTransferSyntax(stream), itsReader(stream, TCEndian::LittleEndian), itsOwnedStream(nullptr) {}

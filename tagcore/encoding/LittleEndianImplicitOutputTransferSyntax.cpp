@@ -1,6 +1,5 @@
 #include "tagcore/encoding/LittleEndianImplicitOutputTransferSyntax.h"
 
-const LittleEndianImplicitTransferSyntaxType LittleEndianImplicitOutputTransferSyntax::itsTransferSyntaxType;
 
 LittleEndianImplicitOutputTransferSyntax::LittleEndianImplicitOutputTransferSyntax(OutputStream& stream) : ImplicitOutputTransferSyntax(stream), itsWriter(stream, TCEndian::LittleEndian) {}
 

@@ -19,7 +19,6 @@
 #include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-NullOutputStream OutputTransferSyntax::itsNullOutputStream;
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "tagcore/encoding/InputStream.h"
 
-MemoryAllocater PixelDataFragment::itsDefaultMemoryAllocater;
 
 namespace {
 // The first block taken when the source cannot tell its size.

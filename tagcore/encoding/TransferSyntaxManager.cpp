@@ -23,7 +23,6 @@
 #define TAGCORE_HAS_COMPRESSED_SYNTAXES 1
 
 TransferSyntaxManager* TransferSyntaxManager::itsDefaultInstance = nullptr;
-Mutex TransferSyntaxManager::itsMutex;
 
 namespace {
 constexpr size_t kBuckets = 64;

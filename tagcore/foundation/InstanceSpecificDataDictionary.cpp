@@ -9,7 +9,6 @@
 #include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 
-InstanceSpecificDataDictionary gDefaultInstanceSpecificDataDictionary;
 
 namespace {
 

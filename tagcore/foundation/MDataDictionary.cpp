@@ -34,7 +34,6 @@ std::string FileMessage(const char* fileName, const char* tail) {
 
 } // namespace
 
-MDataDictionary MDataDictionary::itsDefaultDataDictionary(MDataDictionary::DefaultBuckets);
 
 MDataDictionary::MDataDictionary(unsigned buckets) : itsTagHash(&HashEntry) { InitBuckets(buckets); }
 

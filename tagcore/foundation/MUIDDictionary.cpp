@@ -8,7 +8,6 @@
 
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
 
-MUIDDictionary MUIDDictionary::itsDefaultUIDDictionary;
 
 MUIDDictionary::MUIDDictionary() {
     itsByMnemonic.reserve(128);

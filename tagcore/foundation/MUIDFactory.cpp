@@ -55,12 +55,6 @@ RWCString Decimal(unsigned long long value) {
 
 } // namespace
 
-RWCString MUIDFactory::itsDefaultRoot("1.2.840.987654");
-MTRandomGenerator MUIDFactory::itsRandomNumberGenerator;
-Mutex MUIDFactory::itsMutex;
-unsigned long long MUIDFactory::itsLastTime = NowSeconds();
-unsigned MUIDFactory::itsCounter = 1;
-MUIDFactory MUIDFactory::itsInstance;
 
 MUIDFactory::MUIDFactory() : itsRoot(itsDefaultRoot) {
     unsigned seed = GetStartupSeed();

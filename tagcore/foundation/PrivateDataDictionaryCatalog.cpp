@@ -3,7 +3,6 @@
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
 #include "tagcore/foundation/MPrivateDataDictionary.h"
 
-PrivateDataDictionaryCatalog PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog;
 
 PrivateDataDictionaryCatalog::PrivateDataDictionaryCatalog() { itsDictionaries.reserve(64); }
 

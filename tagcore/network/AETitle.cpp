@@ -84,7 +84,6 @@ int AETitle::Write(PDUOutputStream& stream) const {
     return 1;
 }
 
-RWCString AETitle::itsDefaultAETitle;
 
 const RWCString& AETitle::GetDefaultAETitle() { return itsDefaultAETitle; }
 

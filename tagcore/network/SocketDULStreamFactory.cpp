@@ -7,7 +7,6 @@
 #include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/SocketDULStream.h"
 
-SocketDULStreamFactory SocketDULStreamFactory::itsInstance;
 
 SocketDULStreamFactory::~SocketDULStreamFactory() = default;
 

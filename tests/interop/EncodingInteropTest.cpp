@@ -47,11 +47,15 @@ struct Syntax {
 const Syntax kSyntaxes[] = {{"i", "1.2.840.10008.1.2"}, {"e", "1.2.840.10008.1.2.1"}, {"b", "1.2.840.10008.1.2.2"}};
 
 std::string WorkDir() {
-    static std::string dir = [] {
-        std::string d = std::string(QN_BINARY_DIR) + "/interop-encodings";
+    // One folder per test process (CTest runs the cases in parallel), removed when the process ends.
+    static const std::string dir = [] {
+        std::string d = std::string(QN_BINARY_DIR) + "/interop-encodings-" + std::to_string(getpid());
         std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
         return d;
     }();
+    static const struct Remover {
+        ~Remover() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    } remover;
     return dir;
 }
 

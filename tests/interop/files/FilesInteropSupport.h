@@ -3,6 +3,7 @@
 // Helpers of the file interop tests: pydicom's test files, dcmtk runs, a process that holds a lock.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,13 +75,21 @@ inline const char* TypeName(int type) {
     return type == 1 ? "LittleEndianImplicit" : type == 2 ? "LittleEndianExplicit" : "BigEndianExplicit";
 }
 
+// One folder per test process (CTest runs the cases in parallel), removed when the process ends.
 inline std::string WorkDir() {
-    static std::string dir = [] {
-        std::string d = std::string(QN_BINARY_DIR) + "/interop-files";
+    static const std::string dir = [] {
+        std::string d = std::string(QN_BINARY_DIR) + "/interop-files-" + std::to_string(getpid());
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
         return d;
     }();
+    // Made after the name, so gone before it.
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } remover;
     return dir;
 }
 
