@@ -251,8 +251,10 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
         writer.reset(type->CreateOutputTransferSyntax(*output));
         if (!writer)
             throw StreamIOException("Failed to create transfer syntax for the output stream", static_cast<TCResultCode>(53), 0);
-        InstanceSpecificDataDictionary& dictionary = pending.reader->GetDataDictionary();
-        writer->SetDataDictionary(dictionary);
+        // The writer works on its own copy of the reader's dictionary, taken while the object still holds its
+        // private creators: taking the elements out of the object below drops their registrations there.
+        writer->SetDataDictionary(static_cast<const InstanceSpecificDataDictionary&>(pending.reader->GetDataDictionary()));
+        InstanceSpecificDataDictionary& dictionary = writer->GetDataDictionary();
 
         // The header part, taken out of the object in tag order.
         while (VR* element = object->Pop()) {

@@ -13,7 +13,7 @@
 #include "tagcore/foundation/MDataDictionary.h"
 #include "tagcore/foundation/MUIDDictionary.h"
 #include "tagcore/foundation/MUIDFactory.h"
-#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
+#include "tagcore/foundation/TCKInitializer.h"
 #include "tagcore/foundation/UID.h"
 #include "tagcore/network/PDUOutputStream.h"
 
@@ -56,7 +56,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_Tagbridge_nativeSetDefault
     return LoadQuietly(env, path, [](const RWCString& p) {
         RWTValOrderedVector<RWCString> list;
         list.insert(p);
-        return PrivateDataDictionaryCatalog::AddToDefaultCatalog(list) != 0;
+        return TCKInitializer::SetDefaultPrivateDataDictionaryList(list) != 0;
     });
 }
 

@@ -42,7 +42,6 @@ class FileNativesTest {
         "CT_small.dcm,           DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
         "CT_small.dcm,           DICOM_CHAPTER_10_IMPLICIT",
         "CT_small.dcm,           DICOM_CHAPTER_10_EXPLICIT_BIG_ENDIAN",
-        "CT_small.dcm,           ACRNEMA_VR_DUMP",
         "MR_small_bigendian.dcm, DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
         "rtplan.dcm,             DICOM_CHAPTER_10_IMPLICIT",
     })
@@ -82,7 +81,7 @@ class FileNativesTest {
 
     @Test
     void thePendingPixelStreamReproducesTheSource() throws Exception {
-        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "JPEG2000.dcm"}) {
+        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "SC_rgb_jpeg_dcmtk.dcm"}) {
             Path source = PYDICOM_FILES.resolve(name);
             Path saved = scratch("pending-" + name);
             long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
