@@ -11,6 +11,7 @@
 #include "tagbridge/src/PendingPixelStream.h"
 #include "tagcore/datamodel/DICOMFileType.h"
 #include "tagcore/datamodel/DICOMObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/NullOutputStream.h"
@@ -251,20 +252,24 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
         writer.reset(type->CreateOutputTransferSyntax(*output));
         if (!writer)
             throw StreamIOException("Failed to create transfer syntax for the output stream", static_cast<TCResultCode>(53), 0);
-        // The writer works on its own copy of the reader's dictionary, taken while the object still holds its
-        // private creators: taking the elements out of the object below drops their registrations there.
-        writer->SetDataDictionary(static_cast<const InstanceSpecificDataDictionary&>(pending.reader->GetDataDictionary()));
-        InstanceSpecificDataDictionary& dictionary = writer->GetDataDictionary();
+        InstanceSpecificDataDictionary& dictionary = pending.reader->GetDataDictionary();
+        writer->SetDataDictionary(dictionary);
 
-        // The header part, taken out of the object in tag order.
-        while (VR* element = object->Pop()) {
-            if (element->GetElement() == 0x0000) {
-                delete element;
-                continue;
+        // The header part in tag order; the object is emptied once the file is written.
+        {
+            object->Lock();
+            struct Unlock {
+                DICOMObject& o;
+                ~Unlock() { o.Unlock(); }
+            } unlock{*object};
+            DICOMObjectIterator walk(*object, ExplicitGroups0To2);
+            for (VR* element = walk.First(); element; element = walk.Next()) {
+                if (element->GetElement() == 0x0000)
+                    continue;
+                if (element->GetTypeCode() == 0)
+                    dictionary.TypeVR(*element);
+                writer->SaveVR(*element);
             }
-            if (element->GetTypeCode() == 0)
-                dictionary.TypeVR(*element);
-            writer->SaveVR(element);
         }
         // The pixel data, copied from the source file, and whatever follows it there.
         if (pending.pixelElement) {
@@ -288,6 +293,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
         writer.reset();
         output->Flush();
         output->Close();
+        object->Reset();
         cleanUp(true);
         if (pendingHandles) {
             jlong zeros[3] = {0, 0, 0};

@@ -81,7 +81,7 @@ class FileNativesTest {
 
     @Test
     void thePendingPixelStreamReproducesTheSource() throws Exception {
-        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "SC_rgb_jpeg_dcmtk.dcm"}) {
+        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "JPEG2000.dcm"}) {
             Path source = PYDICOM_FILES.resolve(name);
             Path saved = scratch("pending-" + name);
             long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
