@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  openjdk-17-jdk-headless
+  openjdk-17-jdk-headless junit5
   zlib1g-dev libminizip-dev
   dcmtk python3-pydicom python3-numpy libopenjp2-tools
   xvfb xauth

@@ -1,0 +1,84 @@
+# Java-side tests of the JNI libraries, run by CTest on the real JVM with JUnit 5 (Debian's junit5).
+#
+# qn_java_tests(<name> DIRS <source roots...> NATIVE_LIBS <targets...> [INCLUDE_JARS <jars...>] [TIMEOUT <s>])
+# Compiles the test sources against the project's classes and JUnit into <name>.jar and adds one CTest test
+# "java.<name>.<Class>" (label java) per class named *Test. Each runs JUnit's console launcher in a JVM with
+# the build's native libraries on java.library.path, -Xcheck:jni, and the system properties qn.source.dir,
+# qn.binary.dir and qn.scratch.dir (a folder of its own). A JNI warning, a sanitizer report or a failed test
+# fails the CTest test.
+#
+# Under the sanitized test build the libraries need the AddressSanitizer run time loaded ahead of everything
+# else in a process that was not built with it: the JVM starts with libasan preloaded and with
+# QN_JVM_ASAN_OPTIONS (HotSpot handles SIGSEGV itself and leaks on purpose at exit).
+include_guard(GLOBAL)
+
+set(QN_JUNIT_JAR /usr/share/java/junit-platform-console-standalone.jar)
+
+if(QN_SANITIZE)
+  # The C++ run time goes in with it: AddressSanitizer finds the real __cxa_throw only in a library loaded
+  # when it starts, and the java launcher is no C++ program.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+                  OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(cxx_runtime ${cxx_runtime} REALPATH)
+  set(QN_ASAN_RUNTIME "${asan_runtime}:${cxx_runtime}")
+endif()
+
+function(qn_java_tests name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;NATIVE_LIBS;INCLUDE_JARS" ${ARGN})
+  if(NOT QN_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT EXISTS ${QN_JUNIT_JAR})
+    message(FATAL_ERROR "qn_java_tests: ${QN_JUNIT_JAR} is missing (Debian package junit5, see tools/setup.sh)")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  qn_add_jar(${name} DIRS ${ARG_DIRS} INCLUDE_JARS QuorinViewer ${QN_JUNIT_JAR} ${ARG_INCLUDE_JARS})
+  add_dependencies(${name} ${ARG_NATIVE_LIBS})
+
+  get_target_property(test_jar ${name} JAR_FILE)
+  get_target_property(viewer_jar QuorinViewer JAR_FILE)
+  set(classpath ${test_jar} ${viewer_jar} ${QN_JUNIT_JAR})
+  foreach(jar ${ARG_INCLUDE_JARS})
+    if(TARGET ${jar})
+      get_target_property(jar ${jar} JAR_FILE)
+    endif()
+    list(APPEND classpath ${jar})
+  endforeach()
+  string(REPLACE ";" ":" classpath "${classpath}")
+
+  set(environment)
+  if(QN_SANITIZE)
+    list(APPEND environment "LD_PRELOAD=${QN_ASAN_RUNTIME}" "ASAN_OPTIONS=${QN_JVM_ASAN_OPTIONS}"
+         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+
+  set(test_classes)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*Test.java)
+    foreach(source ${sources})
+      string(REGEX REPLACE "\\.java$" "" class ${source})
+      string(REPLACE "/" "." class ${class})
+      list(APPEND test_classes ${class})
+    endforeach()
+  endforeach()
+
+  foreach(class ${test_classes})
+    string(REGEX REPLACE ".*\\." "" short ${class})
+    set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${short})
+    add_test(NAME java.${name}.${short}
+      COMMAND ${CMAKE_COMMAND} -E env ${environment}
+              ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Xss4m
+              -Djava.library.path=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}
+              -Dqn.source.dir=${CMAKE_SOURCE_DIR} -Dqn.binary.dir=${CMAKE_BINARY_DIR} -Dqn.scratch.dir=${scratch}
+              -cp ${classpath} org.junit.platform.console.ConsoleLauncher
+              --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests --select-class=${class})
+    set_tests_properties(java.${name}.${short} PROPERTIES
+      LABELS java TIMEOUT ${ARG_TIMEOUT}
+      FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|ERROR: AddressSanitizer|runtime error:")
+  endforeach()
+endfunction()

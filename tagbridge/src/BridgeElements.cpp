@@ -1,0 +1,347 @@
+#include "tagbridge/src/BridgeElements.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "tagbridge/src/BridgeSupport.h"
+#include "tagcore/datamodel/DICOMObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/foundation/DICOMObjectDumper.h"
+#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/foundation/LogStream.h"
+#include "tagcore/foundation/MDDEntry.h"
+#include "tagcore/foundation/MPrivateDataDictionary.h"
+#include "tagcore/foundation/VRAttributeNotFoundException.h"
+#include "tagcore/foundation/VRTypingError.h"
+
+namespace tagbridge {
+
+namespace {
+
+constexpr unsigned short Code(char a, char b) { return VR::MakeTypeCode(a, b); }
+
+// A Java local reference deleted when the holder goes.
+class LocalRef {
+public:
+    LocalRef(JNIEnv* env, jobject ref) : itsEnv(env), itsRef(ref) {}
+    ~LocalRef() {
+        if (itsRef)
+            itsEnv->DeleteLocalRef(itsRef);
+    }
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+    jobject get() const { return itsRef; }
+    jobject release() {
+        jobject ref = itsRef;
+        itsRef = nullptr;
+        return ref;
+    }
+
+private:
+    JNIEnv* itsEnv;
+    jobject itsRef;
+};
+
+} // namespace
+
+int GetModificationValueKind(unsigned short typeCode) {
+    switch (typeCode) {
+    case Code('U', 'S'):
+    case Code('A', 'T'):
+        return 10;
+    case Code('S', 'S'):
+        return 20;
+    case Code('U', 'L'):
+        return 30;
+    case Code('S', 'L'):
+        return 40;
+    case Code('F', 'L'):
+        return 50;
+    case Code('F', 'D'):
+        return 60;
+    case Code('A', 'E'):
+    case Code('A', 'S'):
+    case Code('C', 'S'):
+    case Code('D', 'A'):
+    case Code('D', 'S'):
+    case Code('D', 'T'):
+    case Code('I', 'S'):
+    case Code('L', 'O'):
+    case Code('L', 'T'):
+    case Code('P', 'N'):
+    case Code('S', 'H'):
+    case Code('S', 'T'):
+    case Code('T', 'M'):
+    case Code('U', 'T'):
+        return 70;
+    case Code('U', 'I'):
+        return 75;
+    case Code('O', 'B'):
+    case Code('O', 'F'):
+    case Code('O', 'W'):
+    case Code('U', 'N'):
+        return 80;
+    default:
+        return 0;
+    }
+}
+
+RWCString ValueText(VR& element) {
+    std::ostringstream text;
+    {
+        LogStream log(text);
+        DICOMObjectDumper dumper(log);
+        unsigned int length = element.GetLength() == VR::UndefinedLength ? 0 : element.GetLength();
+        const unsigned char* data = element.GetData();
+        dumper.PrintData(data ? length : 0, data, element.GetTypeCode(), element.GetDataEndian(), 1);
+    }
+    const std::string& made = text.str();
+    return RWCString(made.data(), made.size());
+}
+
+jobject MakeDICOMElement(JNIEnv* env, VR& element, jclass elementClass, const InstanceSpecificDataDictionary& dictionary) {
+    jclass lookedUp = nullptr;
+    if (!elementClass) {
+        lookedUp = env->FindClass("com/quorin/dicomproxy/DICOMElement");
+        if (!lookedUp) {
+            env->ExceptionClear();
+            return nullptr;
+        }
+        elementClass = lookedUp;
+    }
+    LocalRef lookedUpRef(env, lookedUp);
+    jmethodID constructor = env->GetMethodID(elementClass, "<init>", "(Ljava/lang/String;Ljava/lang/String;[BIII)V");
+    if (!constructor) {
+        env->ExceptionClear();
+        return nullptr;
+    }
+
+    const MDDEntry* entry = dictionary.Find(MAttributeTag(element.GetGroup(), element.GetElement()));
+    unsigned short code = element.GetTypeCode();
+    if (entry && (code == 0 || code == Code('U', 'N')))
+        code = MDDEntry::ValueTypeToUShort(entry->GetType());
+    RWCString description = (entry && code != 0) ? entry->Description() : RWCString("??");
+    RWCString value = ValueText(element);
+
+    unsigned int length = element.GetLength() == VR::UndefinedLength ? 0 : element.GetLength();
+    if (!element.GetData())
+        length = 0;
+
+    LocalRef descriptionText(env, ToJavaString(env, description));
+    if (!descriptionText.get())
+        return nullptr;
+    LocalRef valueText(env, ToJavaString(env, value));
+    if (!valueText.get())
+        return nullptr;
+    LocalRef bytes(env, env->NewByteArray(static_cast<jsize>(length)));
+    if (!bytes.get())
+        return nullptr;
+    if (length)
+        env->SetByteArrayRegion(static_cast<jbyteArray>(bytes.get()), 0, static_cast<jsize>(length),
+                                reinterpret_cast<const jbyte*>(element.GetData()));
+    return env->NewObject(elementClass, constructor, descriptionText.get(), valueText.get(), bytes.get(),
+                          static_cast<jint>(element.GetDataEndian()), static_cast<jint>(element.GetGroup()),
+                          static_cast<jint>(element.GetElement()));
+}
+
+namespace {
+
+// The getters of DICOMAttributeModification.
+struct ModificationMethods {
+    jmethodID creator = nullptr;
+    jmethodID group = nullptr;
+    jmethodID element = nullptr;
+    jmethodID policy = nullptr;
+    jmethodID value = nullptr;
+
+    bool Load(JNIEnv* env) {
+        LocalRef type(env, env->FindClass("com/quorin/dicomproxy/DICOMAttributeModification"));
+        if (!type.get())
+            return false;
+        jclass c = static_cast<jclass>(type.get());
+        creator = env->GetMethodID(c, "getPrivateCreatorID", "()Ljava/lang/String;");
+        group = creator ? env->GetMethodID(c, "getGroup", "()I") : nullptr;
+        element = group ? env->GetMethodID(c, "getElement", "()I") : nullptr;
+        policy = element ? env->GetMethodID(c, "getModificationPolicy", "()I") : nullptr;
+        value = policy ? env->GetMethodID(c, "getNewValue", "()Ljava/lang/String;") : nullptr;
+        return value != nullptr;
+    }
+};
+
+// An element of a number type made from its bytes in the object's byte order, typed from the entry or the
+// dictionary; a dictionary type that is neither the number's type nor UN is refused with VRTypingError.
+VR* MakeNumber(const InstanceSpecificDataDictionary& dictionary, const MDDEntry* entry, unsigned short group,
+               unsigned short element, TCEndian::EndianType endian, const void* hostValue, unsigned int width,
+               unsigned short type, const char* typeName) {
+    std::unique_ptr<VR> made(new VR(group, element, endian));
+    if (entry)
+        entry->SetVRType(*made);
+    else
+        dictionary.TypeVR(*made);
+    if (made->GetTypeCode() != type && made->GetTypeCode() != Code('U', 'N'))
+        throw VRTypingError("ApplyModifications", group, element, RWCString(typeName), made->GetTypeCode());
+    unsigned char bytes[8];
+    std::memcpy(bytes, hostValue, width);
+    if (endian != TCEndian::itsNativeEndian) {
+        for (unsigned int i = 0; i < width / 2; ++i) {
+            unsigned char t = bytes[i];
+            bytes[i] = bytes[width - 1 - i];
+            bytes[width - 1 - i] = t;
+        }
+    }
+    made->SetData(bytes, width, '\0');
+    return made.release();
+}
+
+// The new element of a modification, or null for a value kind that cannot be set.
+VR* MakeModifiedElement(const MVRFactory<VR>& factory, const InstanceSpecificDataDictionary& dictionary,
+                        const MDDEntry* entry, unsigned short group, unsigned short element, int kind,
+                        const JavaUTF& value) {
+    TCEndian::EndianType endian = factory.GetEndian();
+    if (value.IsNull()) {
+        // No value given: the attribute is set empty, typed as the dictionary says.
+        std::unique_ptr<VR> made(new VR(group, element, endian));
+        if (entry)
+            entry->SetVRType(*made);
+        else
+            dictionary.TypeVR(*made);
+        return made.release();
+    }
+    const char* text = value.c_str();
+    switch (kind) {
+    case 10:
+        return factory.InternalGetVR(group, element, static_cast<unsigned short>(std::strtol(text, nullptr, 10)), entry);
+    case 20: {
+        short number = static_cast<short>(std::strtol(text, nullptr, 10));
+        return MakeNumber(dictionary, entry, group, element, endian, &number, 2, Code('S', 'S'), "INT16");
+    }
+    case 30:
+        return factory.InternalGetVR(group, element, static_cast<unsigned int>(std::strtol(text, nullptr, 10)), entry);
+    case 40: {
+        int number = static_cast<int>(std::strtol(text, nullptr, 10));
+        return MakeNumber(dictionary, entry, group, element, endian, &number, 4, Code('S', 'L'), "INT32");
+    }
+    case 50: {
+        float number = static_cast<float>(std::strtod(text, nullptr));
+        return MakeNumber(dictionary, entry, group, element, endian, &number, 4, Code('F', 'L'), "FLOAT");
+    }
+    case 60: {
+        double number = std::strtod(text, nullptr);
+        return MakeNumber(dictionary, entry, group, element, endian, &number, 8, Code('F', 'D'), "DOUBLE");
+    }
+    case 70:
+        return factory.InternalGetVR(group, element, text, std::strlen(text), ' ', entry);
+    case 75:
+        return factory.InternalGetVR(group, element, text, std::strlen(text), '\0', entry);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int ApplyModifications(JNIEnv* env, DICOMObject& object, jobjectArray modifications) {
+    if (!modifications)
+        return 0;
+    jsize count = env->GetArrayLength(modifications);
+    if (count == 0)
+        return 0;
+    ModificationMethods methods;
+    if (!methods.Load(env)) {
+        env->ExceptionClear();
+        throwDICOMProxyException(env, RWCString("class com/quorin/dicomproxy/DICOMAttributeModification or one of its getters not found"));
+        return 0;
+    }
+    const InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
+    MVRFactory<VR> factory(object);
+
+    int processed = 0;
+    for (jsize i = 0; i < count; ++i) {
+        LocalRef entryObject(env, env->GetObjectArrayElement(modifications, i));
+        if (env->ExceptionCheck())
+            return processed;
+        jobject modification = entryObject.get();
+        if (!modification)
+            continue;
+        ++processed;
+        // A getter that throws ends the walk with its exception pending.
+        LocalRef creatorString(env, env->CallObjectMethod(modification, methods.creator));
+        if (env->ExceptionCheck())
+            return processed;
+        jint group = env->CallIntMethod(modification, methods.group);
+        if (env->ExceptionCheck())
+            return processed;
+        jint elementNumber = env->CallIntMethod(modification, methods.element);
+        if (env->ExceptionCheck())
+            return processed;
+        jint policy = env->CallIntMethod(modification, methods.policy);
+        if (env->ExceptionCheck())
+            return processed;
+        LocalRef valueString(env, env->CallObjectMethod(modification, methods.value));
+        if (env->ExceptionCheck())
+            return processed;
+        JavaUTF creator(env, static_cast<jstring>(creatorString.get()));
+        JavaUTF value(env, static_cast<jstring>(valueString.get()));
+
+        // The element's type decides how the value becomes an element. A private element is named by its
+        // creator and its byte within the creator's block; its group is the group of the creator's dictionary.
+        const MDDEntry* privateEntry = nullptr;
+        unsigned short privateGroup = 0;
+        unsigned short typeCode;
+        if (!creator.IsNull()) {
+            RWCString creatorText = creator.Text();
+            const MPrivateDataDictionary* privateDictionary = dictionary.FindPrivateDictionary(creatorText);
+            privateEntry = privateDictionary ? privateDictionary->Find(static_cast<unsigned short>(elementNumber & 0xFF))
+                                             : nullptr;
+            if (!privateEntry)
+                throw VRAttributeNotFoundException("ApplyModifications", creatorText,
+                                                   static_cast<unsigned short>(elementNumber & 0xFF));
+            privateGroup = privateEntry->GetGroup();
+            typeCode = MDDEntry::ValueTypeToUShort(privateEntry->GetType());
+        } else {
+            VR probe(static_cast<unsigned short>(group), static_cast<unsigned short>(elementNumber), object.GetEndian());
+            dictionary.TypeVR(probe);
+            typeCode = probe.GetTypeCode();
+        }
+        int kind = GetModificationValueKind(typeCode);
+
+        unsigned short elementByte = static_cast<unsigned short>(elementNumber & 0xFF);
+        if (policy == 0) {
+            if (!creator.IsNull())
+                delete object.RemoveVR(creator.Text(), elementByte, privateGroup);
+            else
+                delete object.RemoveVR(static_cast<unsigned short>(group), static_cast<unsigned short>(elementNumber));
+            continue;
+        }
+        if (kind == 0 || kind == 80)
+            continue;
+
+        std::unique_ptr<VR> made;
+        if (!creator.IsNull())
+            made.reset(MakeModifiedElement(factory, dictionary, privateEntry, privateEntry->GetGroup(),
+                                           privateEntry->GetElement(), kind, value));
+        else
+            made.reset(MakeModifiedElement(factory, dictionary, nullptr, static_cast<unsigned short>(group),
+                                           static_cast<unsigned short>(elementNumber), kind, value));
+        if (!made)
+            continue;
+
+        bool present = !creator.IsNull()
+                           ? object.HasAttribute(creator.Text(), elementByte, privateGroup) != 0
+                           : object.HasAttribute(static_cast<unsigned short>(group),
+                                                 static_cast<unsigned short>(elementNumber)) != 0;
+        if (policy != 1 && !present)
+            continue;
+        if (!creator.IsNull())
+            object.ReplaceVR(creator.Text(), made.release());
+        else
+            object.ReplaceVR(made.release());
+    }
+    return processed;
+}
+
+} // namespace tagbridge

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "platform/rw/RWCString.h"
+#include "tagcore/foundation/BadAllocException.h"
+#include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/TCEndian.h"
+
+// What every native of the bridge shares: handles, byte-order codes, strings in both directions, and the
+// throwing of Java exceptions.
+
+namespace tagbridge {
+
+extern const char* const kDICOMProxyException;  // "com/quorin/dicomproxy/DICOMProxyException"
+extern const char* const kRuntimeException;     // "java/lang/RuntimeException"
+
+// A native object crosses into Java as its whole address in a Java long, and back the same way.
+inline jlong ToHandle(const void* object) { return static_cast<jlong>(reinterpret_cast<std::intptr_t>(object)); }
+template <class T>
+inline T* FromHandle(jlong handle) {
+    return reinterpret_cast<T*>(static_cast<std::intptr_t>(handle));
+}
+
+// Endian codes: 1 little endian, 2 big endian; 0 asks for the default given. False for any other code.
+bool EndianFromCode(jint code, TCEndian::EndianType defaultEndian, TCEndian::EndianType& endian);
+
+// Finds the class and throws a new instance with the message. Nothing is thrown when the class is missing,
+// nor when a Java exception is pending already (it is the one the caller sees).
+void throwJavaException(JNIEnv* env, const char* className, const char* message);
+void throwDICOMProxyException(JNIEnv* env, const RWCString& message);
+// As throwJavaException, with java/lang/RuntimeException as the fallback class (the message then names the
+// missing class); when that is missing too the VM is ended with FatalError.
+void throwJavaExceptionWithFallback(JNIEnv* env, const char* className, const char* message);
+
+// The modified UTF-8 bytes of a Java string, used as the toolkit's 8-bit text and released when the holder
+// goes. A null Java string gives IsNull().
+class JavaUTF {
+public:
+    JavaUTF(JNIEnv* env, jstring text);
+    ~JavaUTF();
+    JavaUTF(const JavaUTF&) = delete;
+    JavaUTF& operator=(const JavaUTF&) = delete;
+
+    bool IsNull() const { return itsChars == nullptr; }
+    const char* c_str() const { return itsChars ? itsChars : ""; }
+    RWCString Text() const { return RWCString(c_str()); }
+
+private:
+    JNIEnv* itsEnv;
+    jstring itsString;
+    const char* itsChars;
+};
+
+// A Java string of 8-bit toolkit text: valid UTF-8 sequences are decoded, any other byte is taken as its
+// Latin-1 character, so that no byte sequence can reach the VM as malformed modified UTF-8. Null when the
+// VM cannot make the string (its exception is then pending).
+jstring ToJavaString(JNIEnv* env, const char* text, std::size_t length);
+inline jstring ToJavaString(JNIEnv* env, const RWCString& text) { return ToJavaString(env, text.data(), text.length()); }
+
+// Runs the body of a native and turns every native exception into a DICOMProxyException: the exception's
+// message for exceptions of the toolkit (StreamIOException, BadAllocException and the others), the given
+// text for anything else. Returns the body's result, or failure after an exception.
+template <class R, class Body>
+R Guarded(JNIEnv* env, R failure, const char* unknownText, Body&& body) {
+    try {
+        return body();
+    } catch (const StreamIOException& e) {
+        throwDICOMProxyException(env, RWCString(e.why()));
+    } catch (const BadAllocException& e) {
+        throwDICOMProxyException(env, RWCString(e.why()));
+    } catch (const ExceptionBase& e) {
+        throwDICOMProxyException(env, RWCString(e.why()));
+    } catch (const std::bad_alloc&) {
+        throwDICOMProxyException(env, RWCString("Out of memory"));
+    } catch (...) {
+        throwDICOMProxyException(env, RWCString(unknownText));
+    }
+    return failure;
+}
+
+template <class Body>
+void GuardedVoid(JNIEnv* env, const char* unknownText, Body&& body) {
+    Guarded<int>(env, 0, unknownText, [&]() {
+        body();
+        return 0;
+    });
+}
+
+// The object named by a handle; a 0 handle throws DICOMProxyException "<what> handle is 0" and gives null.
+template <class T>
+T* Required(JNIEnv* env, jlong handle, const char* what) {
+    if (handle == 0) {
+        RWCString message(what);
+        message += " handle is 0";
+        throwDICOMProxyException(env, message);
+        return nullptr;
+    }
+    return FromHandle<T>(handle);
+}
+
+} // namespace tagbridge

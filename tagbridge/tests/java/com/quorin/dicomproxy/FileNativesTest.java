@@ -1,0 +1,226 @@
+package com.quorin.dicomproxy;
+
+import static com.quorin.dicomproxy.BridgeTestSupport.*;
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.lang.reflect.Field;
+import java.lang.reflect.Method;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
+
+class FileNativesTest {
+    private static final Path CT = PYDICOM_FILES.resolve("CT_small.dcm");
+    private long object;
+
+    @BeforeAll
+    static void toolkit() {
+        configureToolkit();
+    }
+
+    @BeforeEach
+    void create() {
+        object = newDataObject();
+    }
+
+    @AfterEach
+    void free() {
+        DICOMObjectProxy.nativeFreeInstance(object, null);
+    }
+
+    /** pydicom's files loaded and saved in each file type: dcmdump reads the same data set back. */
+    @ParameterizedTest
+    @CsvSource({
+        "CT_small.dcm,           DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
+        "CT_small.dcm,           DICOM_CHAPTER_10_IMPLICIT",
+        "CT_small.dcm,           DICOM_CHAPTER_10_EXPLICIT_BIG_ENDIAN",
+        "MR_small_bigendian.dcm, DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
+        "rtplan.dcm,             DICOM_CHAPTER_10_IMPLICIT",
+    })
+    void savedFilesHoldTheSameElements(String name, String format) throws Exception {
+        Path source = PYDICOM_FILES.resolve(name);
+        Path saved = scratch(name + "." + format + ".dcm");
+        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, source.toString()));
+        assertTrue(DICOMObjectProxy.nativeSaveToFile(object, saved.toString(), format, "BRIDGETEST"));
+        assertEquals(dcmdumpDataSet(source), dcmdumpDataSet(saved));
+        if (!format.equals("ACRNEMA_VR_DUMP")) {
+            String meta = run("dcmdump", "-q", "-M", "+L", saved.toString());
+            assertTrue(meta.contains("(0002,0016) AE [BRIDGETEST]"), meta);
+        }
+    }
+
+    @Test
+    void anUnknownFormatWritesNothing() throws Exception {
+        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, CT.toString()));
+        Path target = scratch("unknown-format.dcm");
+        assertFalse(DICOMObjectProxy.nativeSaveToFile(object, target.toString(), "DICOM_CHAPTER_10", "AE"));
+        assertFalse(Files.exists(target));
+    }
+
+    @Test
+    void loadingStopsAtTheStopTag() {
+        assertTrue(DICOMObjectProxy.nativeLoadFromFileEx(object, CT.toString(), 0x0028, 0x0000, false, 0));
+        assertNotNull(DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));
+        assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x7fe0, 0x0010));
+        long cluster = DICOMClusterProxy.nativeCreateInstance();
+        try {
+            assertTrue(DICOMObjectProxy.nativeLoadFromFileEx(object, CT.toString(), 0, 0, true, cluster));
+            assertNotEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x7fe0, 0x0010));
+        } finally {
+            DICOMObjectProxy.nativeFreeInstance(cluster, null);
+        }
+    }
+
+    @Test
+    void thePendingPixelStreamReproducesTheSource() throws Exception {
+        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "JPEG2000.dcm"}) {
+            Path source = PYDICOM_FILES.resolve(name);
+            Path saved = scratch("pending-" + name);
+            long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+            assertEquals(4, pending.length);
+            assertNotEquals(0, pending[DICOMObjectProxy.PENDING_STREAM]);
+            assertNotEquals(0, pending[DICOMObjectProxy.PENDING_PIXEL_ELEMENT], name);
+            assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x7fe0, 0x0010), "the pixel data stays in the file");
+            assertNotNull(DICOMObjectProxy.nativeGetString(object, 0x0008, 0x0018));
+            assertTrue(DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()));
+            assertEquals(dcmdumpDataSet(source), dcmdumpDataSet(saved), name);
+            assertNull(DICOMObjectProxy.nativeGetString(object, 0x0008, 0x0018), "the object was emptied");
+        }
+    }
+
+    @Test
+    void elementsAfterThePixelDataAreCopiedToo() throws Exception {
+        Path dump = scratch("trailing.dump");
+        Path source = scratch("trailing.dcm");
+        Files.writeString(dump, String.join("\n",
+            "(0002,0002) UI =SecondaryCaptureImageStorage",
+            "(0002,0003) UI [1.2.3.9]",
+            "(0002,0010) UI =LittleEndianExplicit",
+            "(0008,0016) UI =SecondaryCaptureImageStorage",
+            "(0008,0018) UI [1.2.3.9]",
+            "(7fe0,0010) OW 0001\\0002",
+            "(7fe1,0010) LO [TRAILING CREATOR]",
+            "(7fe1,1001) LO [after the pixels]",
+            ""));
+        run("dump2dcm", "-q", "+te", dump.toString(), source.toString());
+        Path saved = scratch("trailing-saved.dcm");
+        long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+        assertTrue(DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()));
+        List<String> lines = dcmdumpDataSet(saved);
+        assertEquals(dcmdumpDataSet(source), lines);
+        assertTrue(lines.get(lines.size() - 1).startsWith("(7fe1,1001)"), lines.toString());
+    }
+
+    @Test
+    void aFileWithoutPixelDataHasNoPendingElement() throws Exception {
+        Path source = PYDICOM_FILES.resolve("rtplan.dcm");
+        long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+        assertEquals(0, pending[DICOMObjectProxy.PENDING_PIXEL_ELEMENT]);
+        assertNotNull(DICOMObjectProxy.nativeGetString(object, 0x300a, 0x0002));
+        // Freeing the object frees the pending stream with it.
+        long[] copy = Arrays.copyOf(pending, 4);
+        assertTrue(DICOMObjectProxy.nativeFreeInstance(object, copy));
+        object = newDataObject();
+    }
+
+    @Test
+    void aFileInNativeMemoryLoads() throws Throwable {
+        byte[] bytes = Files.readAllBytes(CT);
+        NativeMemory memory = new NativeMemory(bytes);
+        try {
+            DICOMObjectProxy.nativeLoadFromNativeBuffer(object, memory.address, bytes.length, 0, 0, false);
+            long reference = newDataObject();
+            try {
+                assertTrue(DICOMObjectProxy.nativeLoadFromFile(reference, CT.toString()));
+                assertEquals(((List<?>) DICOMObjectProxy.nativeGetAllDICOMElements(reference)).size(),
+                             ((List<?>) DICOMObjectProxy.nativeGetAllDICOMElements(object)).size());
+            } finally {
+                DICOMObjectProxy.nativeFreeInstance(reference, null);
+            }
+            assertEquals("CompressedSamples^CT1", DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010).trim());
+            // Known private elements only: CT_small's GEMS blocks have no dictionary here.
+            DICOMObjectProxy.nativeLoadFromNativeBuffer(object, memory.address, bytes.length, 0, 0, true);
+            assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x0009, 0x0010));
+            assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x0043, 0x1028));
+            assertNotNull(DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));
+            // A stop tag.
+            DICOMObjectProxy.nativeLoadFromNativeBuffer(object, memory.address, bytes.length, 0x0028, 0x0000, false);
+            assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x7fe0, 0x0010));
+
+            RuntimeException truncated = assertThrows(RuntimeException.class,
+                () -> DICOMObjectProxy.nativeLoadFromNativeBuffer(object, memory.address, bytes.length - 1000, 0, 0, false));
+            assertTrue(truncated.getMessage().startsWith("DICOMObjectProxy_nativeLoadFromByteArray: error: "), truncated.getMessage());
+        } finally {
+            memory.free();
+        }
+        assertThrows(RuntimeException.class, () -> DICOMObjectProxy.nativeLoadFromNativeBuffer(object, 0, 100, 0, 0, false));
+        assertThrows(RuntimeException.class, () -> DICOMObjectProxy.nativeLoadFromNativeBuffer(object, 8, -1, 0, 0, false));
+    }
+
+    @Test
+    void aMissingFileIsAClearFailure() {
+        String missing = SCRATCH.resolve("no-such-file.dcm").toString();
+        assertFalse(DICOMObjectProxy.nativeLoadFromFile(object, missing));
+        DICOMProxyException e = assertThrows(DICOMProxyException.class,
+            () -> DICOMObjectProxy.nativeLoadFromFileEx(object, missing, 0, 0, false, 0));
+        assertTrue(e.getMessage().startsWith("Error in native LoadFromFileEx: File = " + missing + " ResultCode = "), e.getMessage());
+        DICOMProxyException pending = assertThrows(DICOMProxyException.class,
+            () -> DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, missing));
+        assertNotNull(pending.getMessage());
+    }
+
+    /** Files cut short at several points: a Java exception (or false), never a crash or a half object reported as loaded. */
+    @ParameterizedTest
+    @ValueSource(ints = {100, 200, 700, 1500, 30000})
+    void aTruncatedFileIsAClearFailure(int keep) throws Exception {
+        byte[] bytes = Files.readAllBytes(CT);
+        Path cut = scratch("truncated-" + keep + ".dcm");
+        Files.write(cut, Arrays.copyOf(bytes, keep));
+        DICOMProxyException e = assertThrows(DICOMProxyException.class,
+            () -> DICOMObjectProxy.nativeLoadFromFileEx(object, cut.toString(), 0, 0, false, 0));
+        assertTrue(e.getMessage().contains("ResultCode = "), e.getMessage());
+        assertFalse(DICOMObjectProxy.nativeLoadFromFile(object, cut.toString()));
+        try {
+            long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, cut.toString());
+            // Cut inside the pixel data: the header part loads, the copy fails.
+            Path saved = scratch("truncated-saved-" + keep + ".dcm");
+            assertThrows(DICOMProxyException.class,
+                () -> DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()));
+            assertFalse(Files.exists(saved));
+        } catch (DICOMProxyException expected) {
+            assertNotNull(expected.getMessage());
+        }
+    }
+
+    /** Native memory holding a copy of the bytes, through sun.misc.Unsafe. */
+    private static final class NativeMemory {
+        final long address;
+        private final Object unsafe;
+        private final Method freeMemory;
+
+        NativeMemory(byte[] bytes) throws Exception {
+            Class<?> type = Class.forName("sun.misc.Unsafe");
+            Field field = type.getDeclaredField("theUnsafe");
+            field.setAccessible(true);
+            unsafe = field.get(null);
+            address = (long) type.getMethod("allocateMemory", long.class).invoke(unsafe, (long) bytes.length);
+            Method putByte = type.getMethod("putByte", long.class, byte.class);
+            for (int i = 0; i < bytes.length; ++i) {
+                putByte.invoke(unsafe, address + i, bytes[i]);
+            }
+            freeMemory = type.getMethod("freeMemory", long.class);
+        }
+
+        void free() throws Exception {
+            freeMemory.invoke(unsafe, address);
+        }
+    }
+}
