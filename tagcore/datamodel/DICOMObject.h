@@ -7,16 +7,20 @@
 #include "platform/rw/RWTPtrHashDictionary.h"
 #include "platform/rw/RWTPtrSlist.h"
 #include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/datamodel/DICOMFileType.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
 #include "tagcore/foundation/CriticalSection.h"
 #include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/TCEndian.h"
+#include "tagcore/foundation/TCResult.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
+class DICOMCluster;
 class DICOMDataObject;
 class DICOMNode;
 class DICOMObjectIterator;
 class InstanceSpecificDataDictionary;
+class UID;
 class VR;
 class VRAccess;
 
@@ -265,6 +269,33 @@ public:
     void PutScratchpadValue(const RWCString& key, const RWCString& value);
     int GetScratchpadValue(const RWCString& key, RWCString& value) const;
     int RemoveScratchpadValue(const RWCString& key);
+
+    // ---- Files (DICOMObjectFiles.cpp) ------------------------------------------------------------
+
+    // Replaces the contents with the data set of a Part 10 file (or of a bare data set file), read up to the
+    // stop tag (0, 0: the whole file). knownTagsOnly drops private elements of creators the default
+    // private catalog does not know; a cluster is given the object's node. 1 on success; 0 with the result
+    // code and the system error set (and one error-log entry) on failure.
+    int LoadFromFile(const RWCString& path, unsigned& fileSize, TCResultCode& result, int& systemError,
+                     unsigned short stopGroup, unsigned short stopElement, int knownTagsOnly, DICOMCluster* cluster);
+    int LoadFromFile(const RWCString& path, TCResultCode& result, int& systemError, unsigned short stopGroup = 0,
+                     unsigned short stopElement = 0);
+    int LoadFromFile(const char* path, unsigned short stopGroup = 0, unsigned short stopElement = 0);
+    // Writes the object as a Part 10 file of the type (see DICOMFileType). The SOP class and instance UIDs
+    // are the arguments, or the object's own when they are empty. The target is replaced only by a
+    // complete file. 1 on success; 0 with the result code and system error set on a stream failure; other
+    // exceptions pass to the caller.
+    int SaveToFile(const char* path, DICOMFileType type, const RWCString& sourceAETitle, TCResultCode& result,
+                   int& systemError, const RWCString& sopClassUID, const RWCString& sopInstanceUID,
+                   const UID* transferSyntax);
+    // The unsigned argument of the shorter forms is not used.
+    int SaveToFile(const char* path, DICOMFileType type, const RWCString& sourceAETitle, TCResultCode& result,
+                   int& systemError, unsigned unused, const UID* transferSyntax);
+    int SaveToFile(const char* path, DICOMFileType type, TCResultCode& result, int& systemError, unsigned unused,
+                   const UID* transferSyntax);
+    int SaveToFile(const char* path, DICOMFileType type, const RWCString& sourceAETitle, unsigned unused,
+                   const UID* transferSyntax);
+    int SaveToFile(const char* path, DICOMFileType type, unsigned unused = 0, const UID* transferSyntax = nullptr);
 
 protected:
     // Finds the element and binds the value reader to it; null when absent. Under the lock.

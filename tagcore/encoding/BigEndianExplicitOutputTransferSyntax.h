@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
+#include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
+#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+// The element writer of explicit VR big endian. Encapsulated pixel data cannot be written in it.
+class TAGCORE_API BigEndianExplicitOutputTransferSyntax : public ExplicitOutputTransferSyntax {
+public:
+    // Borrows the stream.
+    explicit BigEndianExplicitOutputTransferSyntax(OutputStream& stream);
+    ~BigEndianExplicitOutputTransferSyntax() override;
+
+    const TransferSyntaxType& GetTransferSyntaxType() const override;
+
+    static const BigEndianExplicitTransferSyntaxType itsTransferSyntaxType;
+
+protected:
+    EndianHandlingWriter& GetEndianHandlingWriter() override;
+    OutputTransferSyntax* Clone(OutputStream& stream) override;
+
+private:
+    EndianHandlingWriter itsWriter;
+};

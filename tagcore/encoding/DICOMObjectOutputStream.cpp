@@ -1,0 +1,3 @@
+#include "tagcore/encoding/DICOMObjectOutputStream.h"
+
+DICOMObjectOutputStream::~DICOMObjectOutputStream() = default;

@@ -1,0 +1,50 @@
+#include "tagcore/encoding/InputTransferSyntax.h"
+
+#include <memory>
+#include <string>
+
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/encoding/BoundedInputStream.h"
+#include "tagcore/encoding/InputStream.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/StreamIOException.h"
+
+InputTransferSyntax::InputTransferSyntax(InputStream& stream)
+    : itsStream(stream), itsStopAtGroup(0), itsStopAtElement(0), itsAtStopAtLimit(0), itsNestingDepth(0) {}
+
+InputTransferSyntax::~InputTransferSyntax() = default;
+
+int InputTransferSyntax::ReachedStopLimit(unsigned short group, unsigned short element) {
+    if (itsStopAtGroup != 0 && group >= itsStopAtGroup && element >= itsStopAtElement) {
+        SetAtStopAtLimit();
+        return 1;
+    }
+    return 0;
+}
+
+InputTransferSyntax* InputTransferSyntax::CreateContentReader(const TransferSyntaxType& type, unsigned int length,
+                                                              int deeper, const char* who) {
+    int depth = itsNestingDepth + (deeper ? 1 : 0);
+    if (depth > MaximumNestingDepth) {
+        std::string message = std::string(who) + ": sequences nested deeper than " +
+                              std::to_string(MaximumNestingDepth) + " levels";
+        throw StreamIOException(message.c_str(), TCParseFailed, 0);
+    }
+    InputTransferSyntax* reader = nullptr;
+    if (length == VR::UndefinedLength) {
+        reader = type.CreateInputTransferSyntax(itsStream);
+    } else {
+        long long available = itsStream.GetRemainingLength();
+        if (available >= 0 && available < static_cast<long long>(length)) {
+            std::string message = std::string(who) + ": length " + std::to_string(length) +
+                                  " of a sequence or item goes beyond the end of the data (" +
+                                  std::to_string(available) + " bytes left)";
+            throw StreamIOException(message.c_str(), TCEndOfFile, 0);
+        }
+        std::unique_ptr<InputStream> bounded(new BoundedInputStream(itsStream, length));
+        reader = type.CreateInputTransferSyntax(bounded.get());
+        bounded.release();
+    }
+    reader->SetNestingDepth(depth);
+    return reader;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tagcore/encoding/TransferSyntax.h"
+#include "tagcore/encoding/VRInputStream.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+class EndianHandlingReader;
+class InputStream;
+
+// The base of the element readers: the source stream, the stop limit, and the nesting level of the data
+// set level it reads (0 for a top level; the readers of sequence contents count one level more).
+class TAGCORE_API InputTransferSyntax : public TransferSyntax, public VRInputStream {
+public:
+    // Sequences nested deeper than this in the data refuse to be read.
+    static constexpr int MaximumNestingDepth = 64;
+
+    explicit InputTransferSyntax(InputStream& stream);
+    ~InputTransferSyntax() override;
+
+    InputStream& GetStream() { return itsStream; }
+    void SetStopAtGroup(unsigned short group) { itsStopAtGroup = group; }
+    unsigned short GetStopAtGroup() const { return itsStopAtGroup; }
+    void SetStopAtElement(unsigned short element) { itsStopAtElement = element; }
+    unsigned short GetStopAtElement() const { return itsStopAtElement; }
+    // 1 once reading has stopped at the limit.
+    int IsAtStopAtLimit() const { return itsAtStopAtLimit; }
+
+    int GetNestingDepth() const { return itsNestingDepth; }
+    void SetNestingDepth(int depth) { itsNestingDepth = depth; }
+
+protected:
+    virtual EndianHandlingReader& GetEndianHandlingReader() = 0;
+    void SetAtStopAtLimit() { itsAtStopAtLimit = 1; }
+    // Applies the stop limit to a tag just read: 1 (and the flag set) when reading must stop here. Group
+    // and element are compared each on its own.
+    int ReachedStopLimit(unsigned short group, unsigned short element);
+    // A reader of the given type for content of the given length that starts at the stream's position:
+    // over a bounded stream of that length (owned by the new reader) when it is defined, over this
+    // reader's stream otherwise. A defined length beyond what the source can still deliver is refused, and
+    // so is a sequence (deeper is 1) nested deeper than MaximumNestingDepth; who names the reader in
+    // the message.
+    InputTransferSyntax* CreateContentReader(const TransferSyntaxType& type, unsigned int length, int deeper,
+                                             const char* who);
+
+private:
+    InputStream& itsStream;
+    unsigned short itsStopAtGroup;
+    unsigned short itsStopAtElement;
+    int itsAtStopAtLimit;
+    int itsNestingDepth;
+};

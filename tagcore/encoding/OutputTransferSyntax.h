@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/rw/RWTPtrHashSet.h"
+#include "tagcore/datamodel/GroupLengthEncodingType.h"
+#include "tagcore/encoding/DICOMObjectOutputStream.h"
+#include "tagcore/encoding/NullOutputStream.h"
+#include "tagcore/encoding/TransferSyntax.h"
+#include "tagcore/encoding/VROutputStream.h"
+#include "tagcore/foundation/PrivateAllocation.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+class DICOMDataObjectInputStreamVR;
+class EncapsulationFragmentWriter;
+class EndianHandlingWriter;
+class OutputStream;
+class PixelInputStreamVR;
+class SequenceVR;
+class VR;
+
+// The base of the element writers: the target stream and the private creators this writer has written.
+// Private data elements are written only behind their creator element written by the same writer (each
+// sequence item is written by a fresh clone), and groups 0001, 0003, 0005, 0007 and FFFF never.
+class TAGCORE_API OutputTransferSyntax : public TransferSyntax, public DICOMObjectOutputStream, public VROutputStream {
+public:
+    explicit OutputTransferSyntax(OutputStream& stream);
+    OutputTransferSyntax(OutputStream& stream, const InstanceSpecificDataDictionary& dictionary);
+    ~OutputTransferSyntax() override;
+
+    // The writer of encapsulated pixel data fragment by fragment, or null.
+    virtual EncapsulationFragmentWriter* GetEncapsulationFragmentWriter();
+
+    // The process-wide stream that discards what is written: the target of the writers that consume
+    // elements which are not written.
+    static NullOutputStream itsNullOutputStream;
+
+protected:
+    virtual EndianHandlingWriter& GetEndianHandlingWriter() = 0;
+    // A new writer of the same class over the stream, with a new default dictionary; the caller owns it.
+    virtual OutputTransferSyntax* Clone(OutputStream& stream) = 0;
+    virtual unsigned int GetMaximumOutputBlockSize() const;
+
+    OutputStream& GetStream() { return itsStream; }
+    void SetMaximumOutputBlockSize(unsigned int) {}
+    RWTPtrHashSet<PrivateAllocation>& GetPrivateCreatorAllocationsWritten() { return itsPrivateCreatorsWritten; }
+    void SetPrivateAllocationWritten(const PrivateAllocation& allocation);
+    int IsPrivateAllocationWritten(const PrivateAllocation& allocation) const;
+
+    // ---- shared by the explicit and implicit writers ----
+
+    // The private-element rule: 1 when the element is to be written, with the element number to write
+    // (a private creator element may move to the block this writer's dictionary gives it).
+    int PassesPrivateElementRule(VR& element, unsigned short& elementNumber);
+    // The object's elements in tag order with group lengths for groups 0000 to 0002, each typed with the
+    // object's dictionary when untyped, written by SaveVR.
+    void SaveObjectElements(DICOMObject& object, GroupLengthEncodingType encoding);
+    // Item headers, each item through a clone of this writer, item and sequence delimiters.
+    void SaveSequenceItems(SequenceVR& sequence);
+    // The items of a sequence still in the input stream, copied with their lengths as read.
+    void CopySequenceItems(DICOMDataObjectInputStreamVR& sequence);
+    // The value of native pixel data still in the input stream, converted to this writer's byte order when
+    // its numbers need it; who prefixes the messages.
+    void CopyPixelValue(PixelInputStreamVR& pixels, const char* who);
+    // One element or item header field set, in this writer's byte order, in one write.
+    void WriteTag(unsigned short group, unsigned short element);
+    void WriteTagAndLength(unsigned short group, unsigned short element, unsigned int length);
+    // The value bytes, their numbers reversed (by the type code's number size) when the element's byte order
+    // is not this writer's; in chunks, never number by number.
+    void WriteValue(const VR& element);
+    // The pad byte after an odd value: 0 for OB, UI, UN; OF and OW refuse; others a blank up to 10240 bytes.
+    void WritePadByte(const VR& element, const char* who);
+    // The value of a SequenceVR for pixel data held as fragment items.
+    void SaveFragmentSequence(SequenceVR& sequence, const char* who);
+    // Refuses encapsulated pixel data (in memory, still in the input stream, or held as a sequence of
+    // fragments) before any of its bytes is written. Used by writers that cannot encode it.
+    void RefuseEncapsulatedPixelData(VR& element, const char* who);
+
+private:
+    static unsigned HashAllocation(const PrivateAllocation& allocation) { return allocation.hash(); }
+
+    RWTPtrHashSet<PrivateAllocation> itsPrivateCreatorsWritten;
+    OutputStream& itsStream;
+};

@@ -1,0 +1,3 @@
+#include "tagcore/encoding/VRInputStream.h"
+
+VRInputStream::~VRInputStream() = default;

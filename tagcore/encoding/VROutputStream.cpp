@@ -1,0 +1,3 @@
+#include "tagcore/encoding/VROutputStream.h"
+
+VROutputStream::~VROutputStream() = default;
