@@ -17,10 +17,8 @@
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
 
 namespace {
 

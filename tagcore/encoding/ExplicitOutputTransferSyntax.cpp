@@ -16,16 +16,12 @@
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
-#if __has_include("tagcore/encoding/EncapsulatedPixelVR.h")
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragment.h"
 #define TAGCORE_HAS_ENCAPSULATED_PIXELS 1
-#endif
 
 namespace {
 

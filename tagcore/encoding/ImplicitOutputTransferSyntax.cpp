@@ -13,10 +13,8 @@
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
 
 namespace {
 

@@ -7,11 +7,9 @@
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 
-#if __has_include("tagcore/encoding/PixelDataFragmentInputStreamVR.h")
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#endif
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 // The compressed syntaxes come with the encapsulated pixel data classes; each is registered once its
 // class is part of the library.
-#if __has_include("tagcore/encoding/JPEG2KLosslessTransferSyntaxType.h")
 #include "tagcore/encoding/JPEG2KLosslessTransferSyntaxType.h"
 #include "tagcore/encoding/JPEG2KTransferSyntaxType.h"
 #include "tagcore/encoding/JPEG50TransferSyntaxType.h"
@@ -22,7 +21,6 @@
 #include "tagcore/encoding/JPEGNLSTransferSyntaxType.h"
 #include "tagcore/encoding/RLETransferSyntaxType.h"
 #define TAGCORE_HAS_COMPRESSED_SYNTAXES 1
-#endif
 
 TransferSyntaxManager* TransferSyntaxManager::itsDefaultInstance = nullptr;
 Mutex TransferSyntaxManager::itsMutex;

@@ -130,17 +130,21 @@ void PDUOutputStream::FinishPDU() {
                   << "\n\tPDU Length:               " << length
                   << "\n\tMaximum User Data Length: " << itsMaxUserDataSize << endentry;
 
-    std::unique_ptr<IOBuffer> header(new IOBuffer(6));
+    // Header and body leave in one transport write: a header sent on its own would wait on the peer's
+    // delayed acknowledgement before the body could follow (small-segment coalescing), once per PDU.
+    std::unique_ptr<IOBuffer> whole(new IOBuffer(6 + length));
     const unsigned char bytes[6] = {itsPDUType,
                                     itsReserved,
                                     static_cast<unsigned char>(length >> 24),
                                     static_cast<unsigned char>(length >> 16),
                                     static_cast<unsigned char>(length >> 8),
                                     static_cast<unsigned char>(length)};
-    header->CopyIn(bytes, sizeof bytes);
-    itsTransport.Write(header.release());
+    whole->CopyIn(bytes, sizeof bytes);
     for (auto& buffer : body)
-        itsTransport.Write(buffer.release());
+        if (const unsigned n = buffer->GetBytesAvailable())
+            whole->CopyIn(buffer->GetCopyOutPointer(), n);
+    body.clear();
+    itsTransport.Write(whole.release());
 }
 
 void PDUOutputStream::DiscardPDU() {

@@ -1,17 +1,295 @@
 #pragma once
 
-#include "tagcore/foundation/TagcoreApi.h"
+#include <map>
+#include <string>
+#include <vector>
 
-// The association service. Here: the defaults that new associations take.
-class TAGCORE_API PDU_Service {
+#include "platform/rw/RWCString.h"
+#include "platform/rw/RWInteger.h"
+#include "platform/rw/RWTPtrOrderedVector.h"
+#include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/foundation/TCResult.h"
+#include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/foundation/UID.h"
+#include "tagcore/network/AAbortRQPDU.h"
+#include "tagcore/network/AAssociateACPDU.h"
+#include "tagcore/network/AAssociateRJPDU.h"
+#include "tagcore/network/AAssociateRQPDU.h"
+#include "tagcore/network/AReleaseRPPDU.h"
+#include "tagcore/network/AReleaseRQPDU.h"
+
+class AbstractSyntaxSubItem;
+class ApplicationContextItem;
+class DICOMCommandObject;
+class DICOMMessageOutputStream;
+class DICOMObject;
+class DULStream;
+class DULStreamFactory;
+class ImplementationClassUIDSubItem;
+class ImplementationVersionNameSubItem;
+class InputTransferSyntax;
+class PDUInputStream;
+class PDUOutputStream;
+class PresentationContextAcceptItem;
+class PresentationContextItem;
+class PresentationContextProposals;
+class SCPSCURoleSelectSubItem;
+class StreamIOException;
+class TransferSyntaxItem;
+class ULUID;
+class UsablePresentationContext;
+
+// One DICOM association seen from one side, over a transport stream it owns. The service is the six
+// association PDUs of its association: as requester it fills and sends its A-ASSOCIATE-RQ part and reads
+// the peer's answer into its AC or RJ part. After every operation the outcome is in GetResultCode (with a
+// system error code for TCSystemCallFailed).
+//
+// Requester road:
+//   PDU_Service service(factory);
+//   service.SetLocalAddress("ME"); service.SetRemoteAddress("PACS");
+//   service.AddPresentationContextProposal(sopClass, TransferSyntaxType::TSLEExplicitUID);
+//   if (service.RequestAssociation(factory.GetConnectedDULStream(host, port))) {
+//       UsablePresentationContext* pc = service.GetBestPresentationContext(sopClass, syntax, true);
+//       service.Write(command, id, 0); service.Write(dataSet, id, 0); service.ReadCommand(response);
+//   }
+//   service.Close();
+class TAGCORE_API PDU_Service : public AAssociateRQPDU,
+                                public AAssociateACPDU,
+                                public AAssociateRJPDU,
+                                public AReleaseRQPDU,
+                                public AReleaseRPPDU,
+                                public AAbortRQPDU {
 public:
+    enum AssociationStatus {
+        AssociationPending = 1,
+        AssociationEstablishedAcceptor = 2,
+        AssociationEstablishedRequester = 3,
+        AssociationRejected = 4,
+        AssociationReleasedLocally = 5,
+        AssociationReleasedByPeer = 6,
+        AssociationAbortedLocally = 7,
+        AssociationAbortedByPeer = 8,
+        AssociationClosed = 9,
+        AssociationFailed = 10,
+    };
+    enum DULState { DULStateIdle = 0, DULStateAwaitingRequest = 2 };
+
+    using ProposalList = RWTPtrOrderedVector<PresentationContextProposals>;
+
+    explicit PDU_Service(DULStreamFactory& factory);
+    // Close, then frees what is left.
+    ~PDU_Service() override;
+
+    // ---- Queries on proposed contexts ----
+    virtual unsigned char GetRequestedPresentationContextID(const UID& abstractSyntax);
+    virtual int GetRequestedAbstractSyntaxUID(unsigned char id, UID& uid);
+    PresentationContextItem* GetRequestedPresentationContextItem(unsigned char id) const;
+
+    // ---- Queries on usable (accepted) contexts ----
+    virtual unsigned char GetUsablePresentationContextID(const UID& abstractSyntax, const UID& transferSyntax);
+    virtual unsigned char GetUsablePresentationContextID(const UID& abstractSyntax);
+    virtual void GetUsablePresentationContexts(RWTValOrderedVector<RWInteger>& ids,
+                                               RWTValOrderedVector<RWCString>& abstractSyntaxes,
+                                               RWTValOrderedVector<RWCString>& transferSyntaxes);
+    virtual void GetUsablePresentationContexts(const UID& abstractSyntax,
+                                               RWTPtrOrderedVector<UsablePresentationContext>& list);
+    virtual const UsablePresentationContext* GetUsablePresentationContext(const UID& abstractSyntax,
+                                                                          const UID& transferSyntax);
+    virtual int GetUsablePresentationContextInfo(unsigned char id, UsablePresentationContext& context);
+    virtual int GetUsableTransferSyntaxUID(unsigned char id, UID& uid);
+    unsigned GetUsablePresentationContextCount() const { return static_cast<unsigned>(itsUsable.size()); }
+    UsablePresentationContext* GetUsablePresentationContext(unsigned char id) const;
+
+    // ---- Peer ----
+    virtual RWCString GetPeerName();
+    virtual RWCString GetPeerHostName();
+    virtual RWCString GetPeerIPAddress();
+    virtual RWCString GetPeerPort();
+
+    // Writes the object as a file (acceptor side); this side has no file support and returns 0.
+    virtual int MakeChapter10(DICOMObject& object, const RWCString& sourceAETitle, int fileType,
+                              const UID* transferSyntax);
+
+    // ---- Configuration of the request ----
+    // Takes the proposals and the list object; the caller's pointer becomes null.
+    virtual void SetProposedPresentationContexts(ProposalList*& list);
+    // Copies the proposals.
+    virtual void SetProposedPresentationContexts(const ProposalList& list);
+    virtual void ClearProposedPresentationContexts();
+    virtual int AddSCPSCURoleRequest(const SCPSCURoleSelectSubItem& item);
+    virtual int SetApplicationContext(const UID& uid);
+    virtual int SetLocalAddress(const RWCString& title);
+    virtual int SetRemoteAddress(const RWCString& title);
+    virtual RWCString GetRemoteAddress();
+
+    // ---- Ending ----
+    // Sends an A-ABORT; 1. A transport failure raises StreamIOException. Without an association ever
+    // started: result TCTransportNotConnected and 0.
+    virtual int Abort(AAbortRQPDU::AbortSource source, AAbortRQPDU::AbortReason reason);
+    // Releases an open association (release collisions handled) and drops the transport.
+    virtual void Close();
+
+    // ---- Messages ----
+    virtual int ReadCommand(DICOMCommandObject& command);
+    virtual int Read(DICOMObject& object);
+    virtual int WaitForTransportCloseOrTimeout();
+
+    virtual void SetTimeout(int seconds);
+    virtual TCResultCode GetResultCode();
+    virtual void SetResultCode(TCResultCode code);
+    virtual int GetSystemErrorCode();
+    virtual void SetSystemErrorCode(int code);
+    virtual int GetTimeout();
+
+    // Reads up to the start of the next message fragment; a reader of its elements (the caller owns it)
+    // or null.
+    InputTransferSyntax* GetInputTransferSyntax();
+    int Write(DICOMObject& object, unsigned char presentationContextID, int flush);
+    int Write(DICOMObject& object, const UID& abstractSyntax, int flush);
+    // A message stream over the association's PDU stream (the caller owns it); raises StreamIOException
+    // with TCTransportNotConnected when the association has no transport for output.
+    DICOMMessageOutputStream* CreateDICOMMessageOutputStream();
+
+    // ---- Current context, choice and aliases ----
+    bool SetCurrentPresentationContextID(unsigned char id);
+    void SetCurrentPresentationContext(UsablePresentationContext* context) { itsCurrentPresentationContext = context; }
+    UsablePresentationContext* GetCurrentPresentationContext() const { return itsCurrentPresentationContext; }
+    unsigned char GetCurrentPresentationContextID() const;
+    UsablePresentationContext* GetBestPresentationContext(const RWCString& abstractSyntax,
+                                                          const RWCString& transferSyntax, bool consultRejected);
+    unsigned char GetBestPresentationContextID(const RWCString& abstractSyntax, const RWCString& transferSyntax,
+                                               bool consultRejected);
+    int AddAbstractSyntaxAlias(const UID& abstractSyntax, const UID& alias);
+
+    // ---- Proposals ----
+    int AddPresentationContextProposal(const RWCString& abstractSyntax, const RWCString& transferSyntax);
+    // Takes the proposal (deleted when it does not fit under the limit of 128 contexts).
+    int AddPresentationContextProposals(PresentationContextProposals* proposals);
+    unsigned GetProposedPresentationContextCount() const { return itsProposedPresentationContextCount; }
+    const ProposalList& GetProposedPresentationContexts() const { return itsProposedPresentationContexts; }
+
+    // ---- Association ----
+    // Takes the stream (connected by the caller); 1 when the association is established.
+    int RequestAssociation(DULStream* stream);
+
+    DULStreamFactory& GetDULStreamFactory() { return itsDULStreamFactory; }
+    DULStream* GetDULStream() const { return itsDULStream; }
+    PDUInputStream* GetPDUInputStream() const { return itsPDUInputStream; }
+    PDUOutputStream* GetPDUOutputStream() const { return itsPDUOutputStream; }
+    AssociationStatus GetAssociationStatus() const { return itsAssociationStatus; }
+    void SetAssociationStatus(AssociationStatus status) { itsAssociationStatus = status; }
+    bool Connected() const {
+        return itsAssociationStatus == AssociationEstablishedAcceptor ||
+               itsAssociationStatus == AssociationEstablishedRequester;
+    }
+    DULState GetDULState() const { return itsDULState; }
+    int GetARRTimer() const { return itsARRTimer; }
+    void SetARRTimer(int seconds) { itsARRTimer = seconds; }
+    const RWTPtrOrderedVector<PresentationContextAcceptItem>& GetAcceptedPresentationContexts() const {
+        return itsAcceptedPresentationContexts;
+    }
+
+    // The service's PDU parts, for callers that read the fields of an answer.
+    AAssociateRQPDU& GetAAssociateRQPDU() { return *this; }
+    AAssociateACPDU& GetAAssociateACPDU() { return *this; }
+    AAssociateRJPDU& GetAAssociateRJPDU() { return *this; }
+    AAbortRQPDU& GetAAbortRQPDU() { return *this; }
+
+    // ---- Statistics (no operation advances them) ----
+    unsigned GetReadOKCount() const { return itsReadOKCount; }
+    unsigned GetReadErrorCount() const { return itsReadErrorCount; }
+    double GetBytesRead() const { return itsBytesRead; }
+    double GetReadSeconds() const { return itsReadSeconds; }
+    unsigned GetWriteOKCount() const { return itsWriteOKCount; }
+    unsigned GetWriteErrorCount() const { return itsWriteErrorCount; }
+    double GetBytesWritten() const { return itsBytesWritten; }
+    double GetWriteSeconds() const { return itsWriteSeconds; }
+    void ClearReadIOStats();
+    void ClearWriteIOStats();
+    void ClearIOStats();
+
     static int GetDefaultARRTimer();
     static void SetDefaultARRTimer(int seconds);
     static int GetEnableCompressedTransferSyntax();
     static void SetEnableCompressedTransferSyntax(int flag);
+    // "A-ASSOCIATE-RQ" ... "A-ABORT-RQ" for 1 to 7, otherwise "Unrecognized (n)".
+    static RWCString PDUTypeToString(int type);
 
     // Association request and release timer in seconds for new associations.
     static int itsDefaultARRTimer;
     // Whether presentation contexts with compressed transfer syntaxes may be chosen.
     static int itsEnableCompressedTransferSyntaxFlag;
+
+    static const char* const itsImplementationClassUID;
+    static const char* const itsImplementationVersionName;
+
+protected:
+    virtual int InterogateAAssociateRQPDU();
+    virtual int InterogateAAssociateACPDU();
+    virtual int CanYouHandleTransferSyntax(const TransferSyntaxItem& transferSyntax);
+    virtual TransferSyntaxItem* GetPreferredTransferSyntax(const ULUID& abstractSyntax,
+                                                           RWTPtrOrderedVector<TransferSyntaxItem>& candidates);
+    virtual int AddTransferSyntaxes(PresentationContextItem& item);
+    virtual int GetImplementationClassUIDSubItem(ImplementationClassUIDSubItem& item);
+    virtual int GetImplementationVersionNameSubItem(ImplementationVersionNameSubItem& item);
+    virtual int ShouldIAcceptRemoteAppTitle(const RWCString& title);
+    virtual int ShouldIAcceptLocalAppTitle(const RWCString& title);
+    virtual int ShouldIAcceptApplicationContext(const ApplicationContextItem& item);
+    virtual int ShouldIAcceptPresentationContext(const PresentationContextItem& item,
+                                                 PresentationContextAcceptItem& answer);
+    virtual int ShouldIAcceptAbstractSyntax(const AbstractSyntaxSubItem& abstractSyntax, unsigned char& scpRole,
+                                            unsigned char& scuRole);
+
+    void Trace(const RWCString& text) const;
+    void TraceResultCode(const RWCString& text);
+    void CloseTransport();
+    int WeAreRequester() const { return itsWeAreRequester; }
+    // The acceptor side marks the association as not requested by this side.
+    void SetWeAreRequester(int flag) { itsWeAreRequester = flag; }
+    void SaveResultCodes();
+    void RestoreResultCodes();
+    void SetDULState(DULState state) { itsDULState = state; }
+    void Record(const StreamIOException& exception);
+    // Accepted copies, usable contexts and index emptied; no current context.
+    void ClearNegotiationResults();
+    // Drops the PDU streams and the transport (deleted).
+    void DeleteTransport();
+
+private:
+    PDU_Service(const PDU_Service&);
+    PDU_Service& operator=(const PDU_Service&) { return *this; }
+
+    int AbortAndWaitForTransportCloseOrTimeout(AAbortRQPDU::AbortSource source, AAbortRQPDU::AbortReason reason);
+    void NegotiateMaxPDULength();
+    void AddUsable(UsablePresentationContext* context);
+    int ProposalFits(const PresentationContextProposals& proposals) const;
+    // The failure path shared by message reading: abort as the result code asks, close, restore.
+    void AbortAfterReadFailure();
+    void Note(const char* prefix, const char* text);
+    int WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush, const char* who,
+                     bool traceException);
+
+    RWTPtrOrderedVector<PresentationContextAcceptItem> itsAcceptedPresentationContexts;
+    int itsARRTimer;
+    std::vector<UsablePresentationContext*> itsUsable;
+    std::map<std::string, UsablePresentationContext*> itsUsablePresentationContextIndex;
+    unsigned itsReadOKCount, itsReadErrorCount;
+    double itsBytesRead, itsReadSeconds;
+    unsigned itsWriteOKCount, itsWriteErrorCount;
+    double itsBytesWritten, itsWriteSeconds;
+    PDUInputStream* itsPDUInputStream;
+    PDUOutputStream* itsPDUOutputStream;
+    DULStream* itsDULStream;
+    TCResultCode itsSavedResultCode;
+    int itsSavedSystemErrorCode;
+    int itsAwaitingCommand;
+    int itsWeAreRequester;
+    AssociationStatus itsAssociationStatus;
+    DULState itsDULState;
+    DULStreamFactory& itsDULStreamFactory;
+    TCResultCode itsResultCode;
+    int itsSystemErrorCode;
+    UsablePresentationContext* itsCurrentPresentationContext;
+    ProposalList itsProposedPresentationContexts;
+    unsigned itsProposedPresentationContextCount;
 };

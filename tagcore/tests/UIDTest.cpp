@@ -13,32 +13,40 @@
 
 namespace {
 
-// A transport that is never read: the fake below delivers the bytes itself.
-class UnusedTransport : public DULStream {
-public:
-    size_t Read(unsigned char*, size_t) override { return 0; }
-    void Write(IOBuffer* buffer) override { delete buffer; }
-    void Write(const unsigned char*, size_t) override {}
-    void Close() override {}
-};
-
-UnusedTransport gUnusedTransport;
-
 // The bytes of one PDU; Read never passes its end.
-class FakePDUInputStream : public PDUInputStream {
+class FakePDUInputStream {
 public:
-    explicit FakePDUInputStream(std::string data) : PDUInputStream(gUnusedTransport), itsData(std::move(data)) {}
-    unsigned int Read(unsigned char* buffer, unsigned int count) override {
-        unsigned n = static_cast<unsigned>(std::min<size_t>(count, itsData.size() - itsPosition));
-        std::memcpy(buffer, itsData.data() + itsPosition, n);
-        itsPosition += n;
-        return n;
+    explicit FakePDUInputStream(std::string data) : itsTransport(WithHeader(data)), itsStream(itsTransport) {
+        itsStream.Start();
     }
-    void Close() override {}
+    operator PDUInputStream&() { return itsStream; }
 
 private:
-    std::string itsData;
-    size_t itsPosition = 0;
+    class Transport : public DULStream {
+    public:
+        explicit Transport(std::string data) : itsData(std::move(data)) {}
+        size_t Read(unsigned char* buffer, size_t count) override {
+            const size_t n = std::min(count, itsData.size() - itsPosition);
+            std::memcpy(buffer, itsData.data() + itsPosition, n);
+            itsPosition += n;
+            return n;
+        }
+        void Write(IOBuffer* buffer) override { delete buffer; }
+        void Write(const unsigned char*, size_t) override {}
+        void Close() override {}
+
+    private:
+        std::string itsData;
+        size_t itsPosition = 0;
+    };
+    static std::string WithHeader(const std::string& body) {
+        const auto n = static_cast<unsigned>(body.size());
+        const char header[6] = {4, 0, char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return std::string(header, 6) + body;
+    }
+
+    Transport itsTransport;
+    PDUInputStream itsStream;
 };
 
 struct SetCase {

@@ -13,12 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/encoding/VRInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -132,39 +138,51 @@ size_t FindPixelData(const Bytes& file) {
     return std::string::npos;
 }
 
-// The element as the little-endian explicit writers encode in-memory encapsulated pixel data.
-Bytes Encode(EncapsulatedPixelVR& e) {
+const TransferSyntaxType& TypeOf(const std::string& uid) {
+    const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(RWCString(uid.c_str()));
+    if (!type)
+        throw std::runtime_error("transfer syntax not registered: " + uid);
+    return *type;
+}
+
+// The element as the writer of the transfer syntax encodes it.
+Bytes Encode(EncapsulatedPixelVR& e, const TransferSyntaxType& type) {
     VectorOutputStream out;
-    EndianHandlingWriter w(out, TCEndian::LittleEndian);
-    auto header = [&](unsigned short group, unsigned short element, unsigned int length) {
-        w.Write(group);
-        w.Write(element);
-        w.Write(length);
-    };
-    w.Write(static_cast<unsigned short>(0x7FE0));
-    w.Write(static_cast<unsigned short>(0x0010));
-    w.Write("OB", 2);
-    w.Write(static_cast<unsigned short>(0));
-    w.Write(0xFFFFFFFFu);
-    header(0xFFFE, 0xE000, e.GetBasicItemOffsetTableLength());
-    e.WriteBasicItemOffsetTableData(w);
-    for (unsigned int i = 1; i <= e.GetFragmentCount(); ++i) {
-        header(0xFFFE, 0xE000, e.GetFragment(i)->GetLength());
-        e.WriteFragmentData(w, i);
-    }
-    header(0xFFFE, 0xE0DD, 0);
+    std::unique_ptr<OutputTransferSyntax> writer(type.CreateOutputTransferSyntax(out));
+    writer->SaveVR(e);
     return out.bytes;
 }
 
-// Read the element that starts at `at` (its header included); `end` receives where it ends.
-std::unique_ptr<EncapsulatedPixelVR> ReadElement(const Bytes& file, size_t at, size_t& end) {
-    MemoryInputStream stream(file.data() + at + 12, static_cast<unsigned int>(file.size() - at - 12));
-    EndianHandlingReader reader(stream, TCEndian::LittleEndian);
-    unsigned short code = VR::MakeTypeCode(static_cast<char>(file[at + 4]), static_cast<char>(file[at + 5]));
-    PixelDataFragmentInputStreamVR element(reader, 0xFFFFFFFFu, code, VR::itsDefaultMemoryAllocater);
-    std::unique_ptr<EncapsulatedPixelVR> vr(element.GetVR());
-    end = at + 12 + stream.GetStreamPosition();
+// The Pixel Data element that starts at `at`, read by the syntax's reader through the lazily read element;
+// `end` receives where it ends.
+std::unique_ptr<EncapsulatedPixelVR> ReadElement(const Bytes& file, size_t at, const TransferSyntaxType& type,
+                                                 size_t& end) {
+    MemoryInputStream stream(file.data() + at, static_cast<unsigned int>(file.size() - at));
+    std::unique_ptr<InputTransferSyntax> reader(type.CreateInputTransferSyntax(stream));
+    std::unique_ptr<VR> element(reader->NextVR());
+    if (!element || !element->GetAsPixelDataFragmentInputStreamVR())
+        throw std::runtime_error("no encapsulated pixel data");
+    std::unique_ptr<EncapsulatedPixelVR> vr(element->GetAsPixelDataFragmentInputStreamVR()->GetVR());
+    end = at + stream.GetStreamPosition();
     return vr;
+}
+
+// The whole data set of a Part 10 file, read element by element by the syntax's reader after the meta
+// information and pushed into an object, as a load does.
+std::unique_ptr<DICOMDataObject> LoadDataSet(const Bytes& file, const TransferSyntaxType& type) {
+    MemoryInputStream stream(file.data() + 132, static_cast<unsigned int>(file.size() - 132));
+    LittleEndianExplicitInputTransferSyntax meta(stream);
+    meta.SetStopAtGroup(0x0003);
+    meta.SetStopAtElement(0x0000);
+    while (std::unique_ptr<VR>(meta.NextVR()))
+        ;
+    if (meta.IsAtStopAtLimit())
+        stream.Seek(stream.GetStreamPosition() - 4);
+    auto object = std::make_unique<DICOMDataObject>();
+    std::unique_ptr<InputTransferSyntax> reader(type.CreateInputTransferSyntax(stream));
+    while (VR* element = reader->NextVR())
+        object->PushReading(element);
+    return object;
 }
 
 Bytes ItemData(const PixelDataFragment& f) { return Bytes(f.GetData(), f.GetData() + f.GetLength()); }
@@ -180,33 +198,40 @@ const char* DecoderFor(const std::string& uid) {
     return "dcmdjpeg";
 }
 
-class EncapsulatedFile : public ::testing::TestWithParam<const char*> {
-public:
-    static void SetUpTestSuite() {
-        fs::remove_all(WorkDir());
-        fs::create_directories(WorkDir() / "original");
-        std::vector<fs::path> files;
-        for (const char* name : kEncapsulatedFiles)
-            files.push_back(fs::path(kTestFiles) / name);
-        referencesRead = RunReference(WorkDir() / "original", files);
-    }
-    static bool referencesRead;
-};
-bool EncapsulatedFile::referencesRead = false;
+class EncapsulatedFile : public ::testing::TestWithParam<const char*> {};
+
+// A fresh folder of the test's own: the tests of this program may run in parallel processes.
+fs::path FreshDir(const std::string& name) {
+    fs::path dir = WorkDir() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
 
 } // namespace
 
 TEST_P(EncapsulatedFile, ReadAndWrittenBack) {
-    ASSERT_TRUE(referencesRead) << "pydicom could not read the test files";
     const std::string name = GetParam();
-    const Reference ref = LoadReference(WorkDir() / "original", name);
+    const fs::path dir = FreshDir(name);
+    fs::create_directories(dir / "original");
+    ASSERT_TRUE(RunReference(dir / "original", {fs::path(kTestFiles) / name})) << "pydicom could not read the file";
+    const Reference ref = LoadReference(dir / "original", name);
     const Bytes file = ReadFile(fs::path(kTestFiles) / name);
     const size_t at = FindPixelData(file);
     ASSERT_NE(at, std::string::npos);
 
+    const TransferSyntaxType& type = TypeOf(ref.transferSyntax);
     size_t end = 0;
-    std::unique_ptr<EncapsulatedPixelVR> vr = ReadElement(file, at, end);
-    ASSERT_TRUE(vr);
+    std::unique_ptr<EncapsulatedPixelVR> lazy = ReadElement(file, at, type, end);
+    ASSERT_TRUE(lazy);
+
+    // The whole data set read as a load reads it: the pixel data arrives in memory through the same element.
+    std::unique_ptr<DICOMDataObject> object = LoadDataSet(file, type);
+    VR* pixelData = object->GetVR(0x7FE0, 0x0010);
+    ASSERT_NE(pixelData, nullptr);
+    EncapsulatedPixelVR* vr = pixelData->GetAsEncapsulatedPixelVR();
+    ASSERT_NE(vr, nullptr);
+    ASSERT_EQ(vr->GetFragmentCount(), lazy->GetFragmentCount());
 
     // Every item as pydicom sees it.
     ASSERT_EQ(vr->GetFragmentCount(), ref.fragments.size());
@@ -236,18 +261,19 @@ TEST_P(EncapsulatedFile, ReadAndWrittenBack) {
     }
 
     // Written back in place of the original element.
-    Bytes element = Encode(*vr);
+    Bytes element = Encode(*vr, type);
     Bytes rewritten(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
     rewritten.insert(rewritten.end(), element.begin(), element.end());
     rewritten.insert(rewritten.end(), file.begin() + static_cast<std::ptrdiff_t>(end), file.end());
-    const fs::path outDir = WorkDir() / "rewritten";
+    const fs::path outDir = dir / "rewritten";
     fs::create_directories(outDir);
     const fs::path ours = outDir / name;
     WriteFile(ours, rewritten);
 
     // Our bytes read again by us and by pydicom: the same fragments, the offset table as expected.
     size_t ourEnd = 0;
-    std::unique_ptr<EncapsulatedPixelVR> again = ReadElement(rewritten, at, ourEnd);
+    std::unique_ptr<EncapsulatedPixelVR> again = ReadElement(rewritten, at, type, ourEnd);
+    EXPECT_EQ(again->GetFragmentCount(), vr->GetFragmentCount());
     EXPECT_EQ(ourEnd, at + element.size());
     ASSERT_TRUE(RunReference(outDir, {ours}));
     const Reference back = LoadReference(outDir, name);
@@ -281,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Pydicom, EncapsulatedFile, ::testing::ValuesIn(kEncapsu
 TEST(EncapsulatedRLE, FrameStartIndicesOfATwoFrameFile) {
     const Bytes file = ReadFile(fs::path(kTestFiles) / "SC_rgb_rle_2frame.dcm");
     size_t end = 0;
-    std::unique_ptr<EncapsulatedPixelVR> vr = ReadElement(file, FindPixelData(file), end);
+    std::unique_ptr<EncapsulatedPixelVR> vr =
+        ReadElement(file, FindPixelData(file), TypeOf(TransferSyntaxType::TSRLEUID.data()), end);
     ASSERT_EQ(vr->GetFrameCount(), 2);
     const RWTValOrderedVector<int>& starts = vr->GetFrameStartIndices();
     ASSERT_EQ(starts.entries(), 2u);
@@ -293,22 +320,23 @@ TEST(EncapsulatedRLE, FrameStartIndicesOfATwoFrameFile) {
 
 // A JPEG file wrapped as a Pixel Data element carries the same fragment as dcmtk's img2dcm makes of it.
 TEST(EncapsulatedWrapper, JpegFileGivesTheFragmentOfImg2dcm) {
-    fs::create_directories(WorkDir() / "wrapper");
+    const fs::path dir = FreshDir("wrapper");
     // A real baseline JPEG: the codestream of a dcmtk-made test file, saved as a JPEG file.
+    const TransferSyntaxType& baseline = TypeOf(TransferSyntaxType::TSJPEG50UID.data());
     const Bytes source = ReadFile(fs::path(kTestFiles) / "SC_rgb_jpeg_dcmtk.dcm");
     size_t end = 0;
-    std::unique_ptr<EncapsulatedPixelVR> original = ReadElement(source, FindPixelData(source), end);
+    std::unique_ptr<EncapsulatedPixelVR> original = ReadElement(source, FindPixelData(source), baseline, end);
     ASSERT_EQ(original->GetFragmentCount(), 1u);
     Bytes jpeg = ItemData(*original->GetFragment(1));
     while (!jpeg.empty() && !(jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9))
         jpeg.pop_back(); // the fragment's pad byte is not part of the file
-    const fs::path jpegPath = WorkDir() / "wrapper" / "image.jpg";
+    const fs::path jpegPath = dir / "image.jpg";
     WriteFile(jpegPath, jpeg);
 
-    const fs::path img2dcmPath = WorkDir() / "wrapper" / "img2dcm.dcm";
+    const fs::path img2dcmPath = dir / "img2dcm.dcm";
     ASSERT_EQ(RunQuietly("img2dcm --keep-appn " + Quote(jpegPath) + " " + Quote(img2dcmPath)), 0);
     const Bytes made = ReadFile(img2dcmPath);
-    std::unique_ptr<EncapsulatedPixelVR> theirs = ReadElement(made, FindPixelData(made), end);
+    std::unique_ptr<EncapsulatedPixelVR> theirs = ReadElement(made, FindPixelData(made), baseline, end);
     ASSERT_EQ(theirs->GetFragmentCount(), 1u);
 
     MemoryInputStream jpegStream(jpeg.data(), static_cast<unsigned int>(jpeg.size()));
@@ -319,7 +347,7 @@ TEST(EncapsulatedWrapper, JpegFileGivesTheFragmentOfImg2dcm) {
         wrapped.insert(wrapped.end(), buffer, buffer + n);
     const size_t padded = jpeg.size() + (jpeg.size() & 1);
     EXPECT_EQ(wrapped.size(), 32 + padded + 8);
-    std::unique_ptr<EncapsulatedPixelVR> ours = ReadElement(wrapped, 0, end);
+    std::unique_ptr<EncapsulatedPixelVR> ours = ReadElement(wrapped, 0, baseline, end);
     ASSERT_EQ(ours->GetFragmentCount(), 1u);
     EXPECT_EQ(ItemData(*ours->GetFragment(1)), ItemData(*theirs->GetFragment(1)));
     EXPECT_EQ(ours->GetFrameCount(), 1);

@@ -1,0 +1,264 @@
+// The association service against dcmtk's storescp on 127.0.0.1: negotiation, the negotiated maximum
+// length on what we send, a C-STORE answered with success, and the release.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/rw/RWInteger.h"
+#include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/foundation/IOBuffer.h"
+#include "tagcore/foundation/UID.h"
+#include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/SocketDULStream.h"
+#include "tagcore/network/SocketDULStreamFactory.h"
+#include "tagcore/network/UsablePresentationContext.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kCTImageStorage = "1.2.840.10008.5.1.4.1.1.2";
+const char* const kMRImageStorage = "1.2.840.10008.5.1.4.1.1.4";
+const char* const kVerification = "1.2.840.10008.1.1";
+const char* const kImplicitLE = "1.2.840.10008.1.2";
+const char* const kExplicitLE = "1.2.840.10008.1.2.1";
+const char* const kBigEndian = "1.2.840.10008.1.2.2";
+
+// A free port: bound once to port 0 and released again.
+int FreePort() {
+    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
+    close(handle);
+    return ntohs(address.sin_port);
+}
+
+bool Listening(int port) {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return up;
+}
+
+// storescp on a free port of 127.0.0.1 with extra options; stopped when the object goes.
+class Storescp {
+public:
+    explicit Storescp(std::vector<std::string> options) : itsPort(FreePort()) {
+        char pattern[] = "/tmp/storescp-XXXXXX";
+        itsFolder = mkdtemp(pattern) ? pattern : "/tmp";
+        std::vector<std::string> arguments{"storescp", "-aet", "STORESCP", "-od", itsFolder};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(std::to_string(itsPort));
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&itsPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            itsPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (itsPid > 0 && !Listening(itsPort) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Storescp() {
+        if (itsPid > 0) {
+            kill(itsPid, SIGTERM);
+            waitpid(itsPid, nullptr, 0);
+        }
+        const std::string command = "rm -rf '" + itsFolder + "'";
+        if (itsFolder != "/tmp" && std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << itsFolder;
+    }
+    Storescp(const Storescp&) = delete;
+    Storescp& operator=(const Storescp&) = delete;
+
+    bool Started() const { return itsPid > 0 && Listening(itsPort); }
+    std::string Port() const { return std::to_string(itsPort); }
+
+private:
+    int itsPort;
+    pid_t itsPid = -1;
+    std::string itsFolder;
+};
+
+// A socket transport that also keeps the type and length of every PDU it sends (whole PDUs leave the
+// PDU output stream in one write).
+class RecordingTransport : public SocketDULStream {
+public:
+    void Write(IOBuffer* buffer) override {
+        Record(buffer->GetCopyOutPointer(), buffer->GetBytesAvailable());
+        SocketDULStream::Write(buffer);
+    }
+    void Write(const unsigned char* data, size_t size) override {
+        Record(data, size);
+        SocketDULStream::Write(data, size);
+    }
+
+    std::vector<std::pair<int, unsigned>> itsPDUs;
+    unsigned itsWrites = 0;
+
+private:
+    void Record(const unsigned char* data, size_t size) {
+        ++itsWrites;
+        itsBytes.insert(itsBytes.end(), data, data + size);
+        while (itsBytes.size() >= 6) {
+            const unsigned length = (unsigned(itsBytes[2]) << 24) | (unsigned(itsBytes[3]) << 16) |
+                                    (unsigned(itsBytes[4]) << 8) | itsBytes[5];
+            if (itsBytes.size() < 6 + size_t(length))
+                break;
+            itsPDUs.emplace_back(itsBytes[0], length);
+            itsBytes.erase(itsBytes.begin(), itsBytes.begin() + 6 + length);
+        }
+    }
+    std::vector<unsigned char> itsBytes;
+};
+
+VR* US(unsigned short group, unsigned short element, unsigned short value) {
+    VR* element16 = new VR(group, element);
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    element16->SetData(bytes, 2, 0);
+    return element16;
+}
+
+TEST(AssociationWithStorescp, OneToThreeProposalsAndRelease) {
+    Storescp storescp({});
+    ASSERT_TRUE(storescp.Started());
+    const std::pair<const char*, const char*> proposals[] = {
+        {kCTImageStorage, kExplicitLE}, {kVerification, kImplicitLE}, {kMRImageStorage, kExplicitLE}};
+    for (unsigned count = 1; count <= 3; ++count) {
+        SCOPED_TRACE(count);
+        SocketDULStreamFactory factory;
+        PDU_Service service(factory);
+        service.SetLocalAddress("TAGCORE");
+        service.SetRemoteAddress("STORESCP");
+        for (unsigned i = 0; i < count; ++i)
+            ASSERT_EQ(service.AddPresentationContextProposal(proposals[i].first, proposals[i].second), 1);
+        ASSERT_EQ(service.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", storescp.Port().c_str())), 1)
+            << TCResult::Describe(service.GetResultCode());
+        EXPECT_TRUE(service.Connected());
+        EXPECT_EQ(service.GetResultCode(), TCNoError);
+        EXPECT_EQ(service.GetUsablePresentationContextCount(), count);
+        for (unsigned i = 0; i < count; ++i)
+            EXPECT_EQ(service.GetUsablePresentationContextID(UID(proposals[i].first), UID(proposals[i].second)),
+                      2 * i + 1);
+        EXPECT_EQ(service.GetRemoteAddress(), "STORESCP");
+        EXPECT_EQ(service.GetAAssociateACPDU().GetUserInformationItem().GetMax(), 16384u); // storescp's default
+        service.Close();
+        EXPECT_EQ(service.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+        EXPECT_EQ(service.GetResultCode(), TCNoError);
+        EXPECT_EQ(service.GetDULStream(), nullptr);
+    }
+}
+
+TEST(AssociationWithStorescp, ImplicitOnlyPeerLeavesOneUsableContext) {
+    Storescp storescp({"+xi"});
+    ASSERT_TRUE(storescp.Started());
+    SocketDULStreamFactory factory;
+    PDU_Service service(factory);
+    service.SetRemoteAddress("STORESCP");
+    service.AddPresentationContextProposal(kCTImageStorage, kExplicitLE);
+    service.AddPresentationContextProposal(kCTImageStorage, kImplicitLE);
+    service.AddPresentationContextProposal(kCTImageStorage, kBigEndian);
+    ASSERT_EQ(service.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", storescp.Port().c_str())), 1);
+    RWTValOrderedVector<RWInteger> ids;
+    RWTValOrderedVector<RWCString> abstracts, transfers;
+    service.GetUsablePresentationContexts(ids, abstracts, transfers);
+    ASSERT_EQ(ids.entries(), 1u);
+    EXPECT_EQ(ids[0].value(), 3);
+    EXPECT_EQ(transfers[0], kImplicitLE);
+    // An explicit object goes out on the implicit context.
+    EXPECT_EQ(service.GetBestPresentationContextID(kCTImageStorage, kExplicitLE, true), 3);
+    service.Close();
+    EXPECT_EQ(service.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+}
+
+TEST(AssociationWithStorescp, StoreRespectsThePeersMaximumLength) {
+    Storescp storescp({"-pdu", "16384"});
+    ASSERT_TRUE(storescp.Started());
+    SocketDULStreamFactory factory;
+    PDU_Service service(factory);
+    service.SetRemoteAddress("STORESCP");
+    service.AddPresentationContextProposal(kCTImageStorage, kExplicitLE);
+    auto* transport = new RecordingTransport();
+    transport->Open("127.0.0.1", storescp.Port().c_str());
+    ASSERT_EQ(service.RequestAssociation(transport), 1);
+    EXPECT_EQ(service.GetPDUOutputStream()->GetMaxPDUSendLength(), 16384u);
+
+    const char* const instance = "1.2.840.987654.99.1";
+    DICOMDataObject data;
+    data.Push(new VR(0x0008, 0x0016, UID(kCTImageStorage)));
+    data.Push(new VR(0x0008, 0x0018, UID(instance)));
+    data.Push(new VR(0x0010, 0x0010, "INTEROP^TEST", 0));
+    data.Push(US(0x0028, 0x0010, 200));
+    data.Push(US(0x0028, 0x0011, 200));
+    data.Push(US(0x0028, 0x0100, 16));
+    VR* pixels = new VR(0x7FE0, 0x0010, 200 * 200 * 2, 1);
+    for (unsigned i = 0; i < 200 * 200 * 2; ++i)
+        pixels->GetData()[i] = static_cast<unsigned char>(i * 7);
+    data.Push(pixels);
+
+    DICOMCommandObject command;
+    command.Push(new VR(0x0000, 0x0002, UID(kCTImageStorage)));
+    command.Push(US(0x0000, 0x0100, 0x0001));
+    command.Push(US(0x0000, 0x0110, 7));
+    command.Push(US(0x0000, 0x0700, 0));
+    command.Push(US(0x0000, 0x0800, 0x0000));
+    command.Push(new VR(0x0000, 0x1000, UID(instance)));
+    const unsigned char id = service.GetBestPresentationContextID(kCTImageStorage, kExplicitLE, true);
+    ASSERT_EQ(id, 1);
+    ASSERT_EQ(service.Write(command, id, 0), 1);
+    ASSERT_EQ(service.Write(data, id, 0), 1);
+
+    DICOMCommandObject response;
+    ASSERT_EQ(service.ReadCommand(response), 1) << TCResult::Describe(service.GetResultCode());
+    EXPECT_EQ(response.GetUINT16(0x0000, 0x0100), 0x8001);
+    EXPECT_EQ(response.GetUINT16(0x0000, 0x0120), 7);
+    ASSERT_NE(response.GetVR(0x0000, 0x0900), nullptr);
+    EXPECT_EQ(response.GetUINT16(0x0000, 0x0900), 0x0000);
+
+    size_t dataPDUs = 0;
+    for (const auto& pdu : transport->itsPDUs) {
+        if (pdu.first != 4)
+            continue;
+        ++dataPDUs;
+        EXPECT_LE(pdu.second, 16384u);
+    }
+    EXPECT_GE(dataPDUs, 5u); // 80 KB of pixels in PDUs of at most 16 KB
+    // Each PDU left in one write: header and body were never sent apart.
+    EXPECT_EQ(transport->itsWrites, transport->itsPDUs.size());
+
+    service.Close();
+    EXPECT_EQ(service.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+    EXPECT_EQ(service.GetResultCode(), TCNoError);
+}
+
+} // namespace
