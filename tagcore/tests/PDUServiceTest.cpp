@@ -35,6 +35,7 @@
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/PresentationContextAcceptItem.h"
 #include "tagcore/network/PresentationContextItem.h"
+#include "tagcore/network/PresentationContextProposals.h"
 #include "tagcore/network/PresentationContextUsageManager.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/network/TransferSyntaxItem.h"
