@@ -14,8 +14,10 @@
 #include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/UID.h"
+#include "tagcore/network/AAbortRQPDU.h"
 #include "tagcore/network/AETitle.h"
 #include "tagcore/network/DICOMMessageOutputStream.h"
+#include "tagcore/network/DULStream.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/PresentationContextUsageManager.h"
 #include "tagcore/network/UsablePresentationContext.h"
@@ -163,6 +165,9 @@ void StandardStorage::FinishDatasetTransmission() {
 }
 
 int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response) {
+    int started = 0;
+    TCResultCode code = TCNoError;
+    int systemError = 0;
     try {
         Part10FileInputStream file(path, 0, 0);
         const Part10Header* header = file.GetPart10Header();
@@ -187,19 +192,37 @@ int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, 
             GetDatasetOutputTransferSyntax(association, context->GetPresentationContextID(),
                                            UID(header->GetSOPClassUID()), UID(header->GetSOPInstanceUID()), 0,
                                            AETitle());
+        started = 1;
         for (VR* element = reader->NextVR(); element; element = reader->NextVR())
             writer.SaveVR(element);
         FinishDatasetTransmission();
+        return ReadResponse(association, response);
     } catch (const StreamIOException& caught) {
+        code = caught.GetResultCode();
+        systemError = caught.GetSystemErrorCode();
+    } catch (const ExceptionBase&) {
+        code = TCParseFailed;
+    }
+    if (started) {
+        // The data set is incomplete: the association is aborted and its transport closed before the
+        // data set's last fragment could leave, so that the peer never takes a part of the file for the
+        // whole. Finishing the message on the closed transport fails, which is what is wanted here.
+        try {
+            association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+        } catch (const StreamIOException&) {
+        }
+        if (DULStream* transport = association.GetDULStream())
+            transport->Close();
         try {
             FinishDatasetTransmission();
-        } catch (...) {
+        } catch (const StreamIOException&) {
         }
-        association.SetResultCode(caught.GetResultCode());
-        association.SetSystemErrorCode(caught.GetSystemErrorCode());
-        return 0;
+        association.Close();
+        association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
     }
-    return ReadResponse(association, response);
+    association.SetResultCode(code);
+    association.SetSystemErrorCode(systemError);
+    return 0;
 }
 
 // ---- Provider --------------------------------------------------------------------------------------

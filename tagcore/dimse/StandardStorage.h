@@ -76,6 +76,8 @@ public:
     // syntax: the elements are read from the file one by one and the pixel data is copied from the file
     // without being loaded. The response command is read into response; 1 when a C-STORE-RSP came back.
     // 0 with the association's result code otherwise (a file that cannot be read gives its stream code).
+    // A file that fails after its request was sent (truncated, malformed) aborts the association before
+    // the data set's last fragment leaves, so the peer never stores a part of the file.
     int WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response);
 
     // True while a data set is being written.

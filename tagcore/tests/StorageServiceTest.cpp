@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
@@ -451,6 +453,37 @@ TEST_F(StorageService, DestroyingATransmittingObjectFinishesItsMessage) {
     association.service.Close();
     peer.Join();
     ASSERT_EQ(answering->received.size(), 1u);
+}
+
+TEST_F(StorageService, AFileThatFailsMidwayAbortsBeforeItsLastFragment) {
+    const std::string source = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm";
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "pydicom's test files are not installed";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char path[] = "/tmp/dimse-truncated-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string cut = bytes.substr(0, bytes.size() - 5000); // inside the pixel data
+    ASSERT_EQ(write(fd, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+    close(fd);
+
+    auto answering = std::make_shared<Answering>();
+    ScriptedPeer peer([answering](PeerConnection& p, std::vector<unsigned char>& ids) { (*answering)(p, ids); });
+    Association association({"1.2.840.10008.5.1.4.1.1.4"});
+    association.service.SetARRTimer(2);
+    ASSERT_EQ(association.Connect(peer), 1);
+    RunTimeClassStorage storage{RWCString("1.2.840.10008.5.1.4.1.1.4")};
+    DICOMCommandObject response(TCEndian::LittleEndian);
+    EXPECT_EQ(storage.WriteFile(association.service, RWCString(path), response), 0);
+    EXPECT_EQ(association.service.GetResultCode(), TCEndOfFile);
+    EXPECT_FALSE(association.service.Connected());
+    EXPECT_FALSE(storage.IsTransmitting());
+    peer.Join();
+    std::remove(path);
+    // The peer never saw the data set's last fragment.
+    EXPECT_TRUE(answering->received.empty()) << answering->received.size() << " messages, data set of "
+                                              << (answering->received.empty() ? 0 : answering->received[0].dataSet.size());
 }
 
 // ---- Provider: the peer sends C-STORE requests to us --------------------------------------------------
