@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200 && !Listening(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    const int repeats = 3;
+    const int repeats = 1;
     benchmark::RegisterBenchmark("store 200 x 0.5 MB, ours", [](benchmark::State& s) {
         OursStore(s, gSmall, "store 200 x 0.5 MB, ours");
     })->Iterations(repeats)->UseRealTime()->Unit(benchmark::kMillisecond);
