@@ -901,7 +901,16 @@ InputTransferSyntax* PDU_Service::GetInputTransferSyntax() {
             SetResultCode(TCClosedByPeer);
             SetSystemErrorCode(0);
             CloseTransport();
+            itsAssociationStatus = AssociationClosed;
             Trace(RWCString(who) + "Received EOF on connection while reading PDU header (Closing transport)");
+        } else if (e.GetResultCode() == TCInvalidPDU || e.GetResultCode() == TCPDULengthMismatch) {
+            // A header of an unknown PDU type, or one longer than we accept: the peer is told with an
+            // abort, as for any other malformed PDU.
+            Record(e);
+            Note(who, "Invalid PDU header");
+            AbortAfterReadFailure();
+            CloseTransport();
+            TraceResultCode("PDU_Service::GetInputTransferSyntax(): final result: ");
         } else if (e.GetResultCode() == TCTransportTimedOut) {
             // The transport stays open: the caller may wait again.
             if (awaitingCommand) {
@@ -914,6 +923,8 @@ InputTransferSyntax* PDU_Service::GetInputTransferSyntax() {
         } else {
             Record(e);
             CloseTransport();
+            // The transport is gone without an abort: the association no longer counts as connected.
+            itsAssociationStatus = AssociationFailed;
             Trace(RWCString(who) + "Caught exception while reading PDU header (Closing transport): " +
                   e.GetMessageA());
         }
@@ -924,6 +935,7 @@ InputTransferSyntax* PDU_Service::GetInputTransferSyntax() {
         SetSystemErrorCode(0);
         Trace(RWCString(who) + "Received EOF on connection while reading PDU header (Closing transport)");
         CloseTransport();
+        itsAssociationStatus = AssociationClosed;
         return nullptr;
     }
 

@@ -308,7 +308,8 @@ TEST(PDUServiceRequester, RequestFailuresBeforeAndInsteadOfAnAnswer) {
         Fixture f;
         f.service.AddPresentationContextProposal(kCT, kExplicit);
         EXPECT_EQ(f.Connect(peer), 0);
-        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationClosed);
+        // The wait meets the peer's A-ABORT once more.
+        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationAbortedByPeer);
         EXPECT_EQ(f.service.GetResultCode(), TCClosedByUs);
         peer.Join();
         EXPECT_EQ(peer.log.received, std::vector<int>({7}));
@@ -456,7 +457,7 @@ TEST(PDUServiceRelease, SilentPeerEndsTheWaitWhenTheTimerRunsOut) {
     EXPECT_EQ(f.service.GetTimeout(), timeout); // the transport's own time-out is back
     EXPECT_EQ(f.service.GetDULStream()->InputConnected(), 0);
     peer.Join();
-    EXPECT_EQ(peer.log.received, std::vector<int>({0})); // the end of the connection, nothing else
+    EXPECT_TRUE(peer.log.received.empty()); // the end of the connection, nothing else
 }
 
 TEST(PDUServiceRead, PDUsOtherThanDataEndTheRead) {
@@ -472,7 +473,10 @@ TEST(PDUServiceRead, PDUsOtherThanDataEndTheRead) {
         {"release request", pdu_test::PDU(5, Bytes(4, 0)), TCPeerReleased, PDU_Service::AssociationReleasedByPeer,
          {6}, -1, -1},
         {"abort", pdu_test::PDU(7, Bytes(4, 0)), TCPeerAborted, PDU_Service::AssociationAbortedByPeer, {}, -1, -1},
-        {"invalid type", pdu_test::PDU(9, Bytes(4, 0)), TCInvalidPDU, PDU_Service::AssociationClosed, {7}, 2, 1},
+                // After the abort the wait meets the rest of the refused PDU as another invalid header: failed.
+        {"invalid type", pdu_test::PDU(9, Bytes(4, 0)), TCInvalidPDU, PDU_Service::AssociationFailed, {7}, 2, 1},
+        {"PDU over our maximum", pdu_test::PDU(4, Bytes(40000, 0)), TCPDULengthMismatch,
+         PDU_Service::AssociationFailed, {7}, 2, 6},
         {"context not accepted", PData(3, 3, Bytes(8, 0)), TCContextNotAccepted,
          PDU_Service::AssociationAbortedLocally, {7}, 0, 0},
         {"PDV longer than its PDU", pdu_test::PDU(4, Bytes{0, 0, 0, 40, 1, 3, 0, 0}), TCPDULengthMismatch,
@@ -549,7 +553,9 @@ TEST(PDUServiceRead, CommandAndDataSetRoundTripThroughThePeer) {
     f.service.Close();
     EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
     peer.Join();
-    ASSERT_EQ(peer.log.received.size(), 1u); // one PDU carried both messages
+    // One PDU carried both messages: the next one the peer saw was the release.
+    ASSERT_EQ(peer.log.received.size(), 2u);
+    EXPECT_EQ(peer.log.received[1], 5); // A-RELEASE-RQ
 }
 
 TEST(PDUServiceRead, TimeOutWhileAwaitingACommandKeepsTheAssociation) {

@@ -205,11 +205,11 @@ TEST(PDUOutputStream, LongWritesAreCutIntoFullPDUs) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>(i * 7);
     stream.Write(data.data(), data.size());
-    // One full PDU went: its header as its own buffer, then the body in transport-sized buffers.
-    ASSERT_EQ(transport.itsChunks.size(), 5u);
-    EXPECT_EQ(transport.itsChunks[0], (Bytes{4, 0, 0, 0, 0x40, 0x00}));
-    for (size_t i = 1; i < 5; ++i)
-        EXPECT_EQ(transport.itsChunks[i].size(), 4096u);
+    // One full PDU went, header and body in one transport write.
+    ASSERT_EQ(transport.itsChunks.size(), 1u);
+    ASSERT_EQ(transport.itsChunks[0].size(), 6u + 16384u);
+    EXPECT_EQ(Bytes(transport.itsChunks[0].begin(), transport.itsChunks[0].begin() + 6),
+              (Bytes{4, 0, 0, 0, 0x40, 0x00}));
     EXPECT_EQ(stream.GetPDULength(), 3616u);
     EXPECT_EQ(stream.GetAvailableFreeSpace(), 16384u - 3616u);
     stream.FinishPDU();

@@ -158,6 +158,7 @@ TEST(AssociationWithStorescp, OneToThreeProposalsAndRelease) {
         SCOPED_TRACE(count);
         SocketDULStreamFactory factory;
         PDU_Service service(factory);
+        service.SetARRTimer(10);
         service.SetLocalAddress("TAGCORE");
         service.SetRemoteAddress("STORESCP");
         for (unsigned i = 0; i < count; ++i)
@@ -184,6 +185,8 @@ TEST(AssociationWithStorescp, ImplicitOnlyPeerLeavesOneUsableContext) {
     ASSERT_TRUE(storescp.Started());
     SocketDULStreamFactory factory;
     PDU_Service service(factory);
+    service.SetARRTimer(10);
+    service.SetLocalAddress("TAGCORE");
     service.SetRemoteAddress("STORESCP");
     service.AddPresentationContextProposal(kCTImageStorage, kExplicitLE);
     service.AddPresentationContextProposal(kCTImageStorage, kImplicitLE);
@@ -206,6 +209,8 @@ TEST(AssociationWithStorescp, StoreRespectsThePeersMaximumLength) {
     ASSERT_TRUE(storescp.Started());
     SocketDULStreamFactory factory;
     PDU_Service service(factory);
+    service.SetARRTimer(10);
+    service.SetLocalAddress("TAGCORE");
     service.SetRemoteAddress("STORESCP");
     service.AddPresentationContextProposal(kCTImageStorage, kExplicitLE);
     auto* transport = new RecordingTransport();
