@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -495,6 +497,11 @@ int Socket::SetNonBlocking(int handle, int on) {
 
 // Asks for the configured buffer sizes (when set is true) and keeps what the system reports.
 int Socket::ReadAndStoreBufferSizes(int handle, const char* who, bool set) {
+    // A message's last segment leaves at once instead of waiting for the acknowledgement of the ones
+    // before (a request/response protocol otherwise stalls on the peer's delayed acknowledgement).
+    // Not a TCP socket (UDP): the option does not apply and is left alone.
+    const int noDelay = 1;
+    setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     struct Option {
         int name;
         const char* label;

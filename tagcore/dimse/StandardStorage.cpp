@@ -1,0 +1,265 @@
+#include "tagcore/dimse/StandardStorage.h"
+
+#include <memory>
+
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/dimse/CServiceCommand.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/encoding/Part10Header.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/UID.h"
+#include "tagcore/network/AAbortRQPDU.h"
+#include "tagcore/network/AETitle.h"
+#include "tagcore/network/DICOMMessageOutputStream.h"
+#include "tagcore/network/DULStream.h"
+#include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/PresentationContextUsageManager.h"
+#include "tagcore/network/UsablePresentationContext.h"
+
+namespace {
+
+const char* const kWriteCommandPrefix = "StandardStorage::WriteRequestCommand(): ";
+
+bool IsSuccessOrWarning(unsigned short status) {
+    return status == 0x0000 || status == 0xB000 || status == 0xB006 || status == 0xB007;
+}
+
+} // namespace
+
+StandardStorage::StandardStorage() : itsMessageStream(nullptr), itsOutputTransferSyntax(nullptr) {}
+
+StandardStorage::StandardStorage(const StandardStorage& other)
+    : CStoreRQ(other), CStoreRSP(other), itsMessageStream(nullptr), itsOutputTransferSyntax(nullptr) {}
+
+StandardStorage& StandardStorage::operator=(const StandardStorage&) {
+    // The transmission stays with the object that began it.
+    return *this;
+}
+
+StandardStorage::~StandardStorage() {
+    try {
+        FinishDatasetTransmission();
+    } catch (...) {
+    }
+}
+
+int StandardStorage::GetUID(UID& uid) const { return uGetUID(uid); }
+
+// ---- Requester -------------------------------------------------------------------------------------
+
+int StandardStorage::Write(PDU_Service& association, DICOMDataObject& dataSet) const {
+    DICOMCommandObject response(TCEndian::LittleEndian);
+    if (!Write(association, dataSet, response, 0))
+        return 0;
+    unsigned short status = 0;
+    if (!response.GetUINT16(0x0000, 0x0900, status)) {
+        association.SetResultCode(TCNoStatus);
+        return 0;
+    }
+    return IsSuccessOrWarning(status) ? 1 : 0;
+}
+
+int StandardStorage::Write(PDU_Service& association, DICOMDataObject& dataSet, DICOMCommandObject& response,
+                           unsigned char presentationContextID) const {
+    if (!CStoreRQ::Write(association, dataSet, AETitle(), 0, presentationContextID))
+        return 0;
+    return ReadResponse(association, response);
+}
+
+int StandardStorage::ReadResponse(PDU_Service& association, DICOMCommandObject& response) const {
+    if (!association.Read(response))
+        return 0;
+    if (!CStoreRSP::Read(response)) {
+        association.SetResultCode(TCCommandNotSupported);
+        return 0;
+    }
+    return 1;
+}
+
+OutputTransferSyntax& StandardStorage::GetDatasetOutputTransferSyntax(PDU_Service& association,
+                                                                      unsigned char presentationContextID,
+                                                                      const UID& sopClass, const UID& sopInstance,
+                                                                      unsigned short moveOriginatorMessageID,
+                                                                      const AETitle& moveOriginator) {
+    UsablePresentationContext context;
+    if (!association.GetUsablePresentationContextInfo(presentationContextID, context)) {
+        association.SetResultCode(TCInternalError);
+        association.SetSystemErrorCode(0);
+        throw StreamIOException("StandardStorage::GetDatasetOutputTransferSyntax: invalid presentation context ID",
+                                TCInternalError, 0);
+    }
+    FinishDatasetTransmission();
+
+    DICOMMessageOutputStream* stream = nullptr;
+    try {
+        stream = association.CreateDICOMMessageOutputStream();
+    } catch (const StreamIOException& caught) {
+        association.SetResultCode(caught.GetResultCode());
+        association.SetSystemErrorCode(caught.GetSystemErrorCode());
+        RWCString text("StandardStorage::GetDatasetOutputTransferSyntax: caught exception while creating "
+                       "DICOMMessageOutputStream: ");
+        text += caught.why();
+        throw StreamIOException(text.data(), caught.GetResultCode(), caught.GetSystemErrorCode());
+    }
+    std::unique_ptr<DICOMMessageOutputStream> owned(stream);
+
+    const RWCString transferSyntax = CServiceCommand::Text(context.GetTransferSyntaxUID());
+    const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(transferSyntax);
+    if (!type) {
+        owned.reset();
+        association.SetResultCode(TCTransferSyntaxNotSupported);
+        association.SetSystemErrorCode(0);
+        RWCString text("StandardStorage::GetDatasetOutputTransferSyntax: requested transfer syntax ");
+        text += transferSyntax;
+        text += " not supported by this application";
+        throw StreamIOException(text.data(), TCTransferSyntaxNotSupported, 0);
+    }
+
+    association.SetCurrentPresentationContextID(presentationContextID);
+    owned->SetMessageType(PDVOutputStream::DataSet);
+    owned->SetPresentationContextID(presentationContextID);
+    std::unique_ptr<OutputTransferSyntax> writer(type->CreateOutputTransferSyntax(*owned));
+
+    WriteRequestCommand(association, presentationContextID, sopClass, sopInstance, moveOriginatorMessageID,
+                        moveOriginator);
+
+    PresentationContextUsageManager::GetInstance().IncrementUseCount(
+        association.GetRemoteAddress(), CServiceCommand::Text(context.GetAbstractSyntaxUID()), transferSyntax);
+
+    itsMessageStream = owned.release();
+    itsOutputTransferSyntax = writer.release();
+    return *itsOutputTransferSyntax;
+}
+
+void StandardStorage::WriteRequestCommand(PDU_Service& association, unsigned char presentationContextID,
+                                          const UID& sopClass, const UID& sopInstance,
+                                          unsigned short moveOriginatorMessageID, const AETitle& moveOriginator) {
+    DICOMCommandObject command(TCEndian::LittleEndian);
+    if (!Compose(command, association, sopClass, sopInstance, moveOriginatorMessageID, moveOriginator))
+        throw StreamIOException("StandardStorage::WriteRequestCommand(): CStoreRQ::Compose() failed",
+                                association.GetResultCode(), association.GetSystemErrorCode());
+    CServiceCommand::Trace(kWriteCommandPrefix, "CStoreRQ Request Command Written", &command);
+    // The finish flag stays clear so that the data set's first fragments share the command's PDU.
+    if (!association.Write(command, presentationContextID, 0)) {
+        CServiceCommand::Trace(kWriteCommandPrefix, "Error while writing CStoreRQ Request Command");
+        throw StreamIOException("StandardStorage::WriteRequestCommand(): error while writing CStoreRQ command message",
+                                association.GetResultCode(), association.GetSystemErrorCode());
+    }
+}
+
+void StandardStorage::FinishDatasetTransmission() {
+    delete itsOutputTransferSyntax;
+    itsOutputTransferSyntax = nullptr;
+    if (!itsMessageStream)
+        return;
+    std::unique_ptr<DICOMMessageOutputStream> stream(itsMessageStream);
+    itsMessageStream = nullptr;
+    stream->FinishMessage();
+    stream->FinishPDU();
+}
+
+int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response) {
+    int started = 0;
+    TCResultCode code = TCNoError;
+    int systemError = 0;
+    try {
+        Part10FileInputStream file(path, 0, 0);
+        const Part10Header* header = file.GetPart10Header();
+        if (!header) {
+            association.SetResultCode(TCNoSOPClassUID);
+            return 0;
+        }
+        const RWCString fileSyntax = file.GetTransferSyntaxUID();
+        const TransferSyntaxType* fileType = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(fileSyntax);
+        if (!fileType) {
+            association.SetResultCode(TCTransferSyntaxNotSupported);
+            return 0;
+        }
+        const UsablePresentationContext* context =
+            association.GetBestPresentationContext(header->GetSOPClassUID(), fileSyntax, true);
+        if (!context) {
+            association.SetResultCode(TCNoContextForSyntaxes);
+            return 0;
+        }
+        std::unique_ptr<InputTransferSyntax> reader(fileType->CreateInputTransferSyntax(file));
+        OutputTransferSyntax& writer =
+            GetDatasetOutputTransferSyntax(association, context->GetPresentationContextID(),
+                                           UID(header->GetSOPClassUID()), UID(header->GetSOPInstanceUID()), 0,
+                                           AETitle());
+        started = 1;
+        for (VR* element = reader->NextVR(); element; element = reader->NextVR())
+            writer.SaveVR(element);
+        FinishDatasetTransmission();
+        return ReadResponse(association, response);
+    } catch (const StreamIOException& caught) {
+        code = caught.GetResultCode();
+        systemError = caught.GetSystemErrorCode();
+    } catch (const ExceptionBase&) {
+        code = TCParseFailed;
+    }
+    if (started) {
+        // The data set is incomplete: the association is aborted and its transport closed before the
+        // data set's last fragment could leave, so that the peer never takes a part of the file for the
+        // whole. Finishing the message on the closed transport fails, which is what is wanted here.
+        try {
+            association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+        } catch (const StreamIOException&) {
+        }
+        if (DULStream* transport = association.GetDULStream())
+            transport->Close();
+        try {
+            FinishDatasetTransmission();
+        } catch (const StreamIOException&) {
+        }
+        association.Close();
+        association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
+    }
+    association.SetResultCode(code);
+    association.SetSystemErrorCode(systemError);
+    return 0;
+}
+
+// ---- Provider --------------------------------------------------------------------------------------
+
+int StandardStorage::Read(PDU_Service& association, DICOMCommandObject& request, DICOMDataObject& dataSet) {
+    RWCString requestClass;
+    if (!request.GetString(0x0000, 0x0002, requestClass)) {
+        association.SetResultCode(TCSOPClassMismatch);
+        return 0;
+    }
+    UID service;
+    if (GetUID(service) && !CServiceCommand::SameUID(CServiceCommand::Text(service), requestClass)) {
+        association.SetResultCode(TCSOPClassMismatch);
+        return 0;
+    }
+    std::unique_ptr<InputTransferSyntax> source(GetDatasetInputTransferSyntax(request, association));
+    if (!source)
+        return 0;
+
+    unsigned short status = 0;
+    RWCString comment;
+    RWTValOrderedVector<MAttributeTag> offending;
+    try {
+        if (DoStore(dataSet, *source, association.GetRemoteAddress(), association.GetPeerName(), status, comment,
+                    offending)) {
+            comment = RWCString();
+            offending.clear();
+            status = 0x0000;
+        } else if (status == 0) {
+            comment = "Storage error.";
+            offending.clear();
+            status = 0xC006;
+        }
+    } catch (...) {
+        comment = "Storage error - exception occurred in DoStore.";
+        status = 0xC006;
+    }
+    source.reset();
+    return CStoreRSP::Write(association, request, status, comment, offending);
+}

@@ -1,0 +1,150 @@
+// Verification and storage against dcmtk's storescp on 127.0.0.1: C-ECHO, and C-STORE of files in the
+// three uncompressed encodings and JPEG, sent whole and streamed from the file. storescp keeps what it
+// received bit for bit (+B): its dcmdump must equal the source's outside the meta information, and the
+// data set bytes must be the source's.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dimse/RunTimeClassStorage.h"
+#include "tagcore/dimse/Verification.h"
+#include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/SocketDULStreamFactory.h"
+#include "tagcore/tests/ObjectTestSupport.h"
+#include "tests/interop/dimse/DcmtkPeer.h"
+
+namespace {
+
+using namespace dimse_interop;
+
+const std::string kFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+const char* const kExplicitLE = "1.2.840.10008.1.2.1";
+
+struct SourceFile {
+    const char* name;
+    const char* sopClass;
+    const char* transferSyntax;
+};
+
+const SourceFile kSources[] = {
+    {"MR_small_implicit.dcm", "1.2.840.10008.5.1.4.1.1.4", "1.2.840.10008.1.2"},
+    {"MR_small.dcm", "1.2.840.10008.5.1.4.1.1.4", "1.2.840.10008.1.2.1"},
+    {"MR_small_bigendian.dcm", "1.2.840.10008.5.1.4.1.1.4", "1.2.840.10008.1.2.2"},
+    {"SC_rgb_jpeg_dcmtk.dcm", "1.2.840.10008.5.1.4.1.1.7", "1.2.840.10008.1.2.4.50"},
+};
+
+class StorageInterop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadShippedDictionaries(); }
+
+    // An association to the peer proposing the class with the file's syntax and explicit VR little endian.
+    static bool Associate(PDU_Service& association, SocketDULStreamFactory& factory, const Storescp& peer,
+                          const char* sopClass, const char* transferSyntax) {
+        association.SetLocalAddress("QUORINSCU");
+        association.SetRemoteAddress("STORESCP");
+        association.ClearProposedPresentationContexts();
+        association.AddPresentationContextProposal(sopClass, transferSyntax);
+        association.AddPresentationContextProposal(sopClass, kExplicitLE);
+        return association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", peer.Port().c_str())) == 1;
+    }
+
+    // The one file the peer stored, compared with the source; removed afterwards. The element readers
+    // drop a Data Set Trailing Padding element, so the source counts without it. An object sent whole
+    // writes its sequences with undefined lengths (the object in memory keeps no length form): with
+    // lengthForm false the two forms count as equal, and the bytes are compared only when the source
+    // uses undefined lengths too.
+    static void CheckStored(const Storescp& peer, const std::string& source, bool lengthForm) {
+        const std::vector<std::string> files = peer.Files();
+        ASSERT_EQ(files.size(), 1u);
+        const std::string sourceDump = DumpOfDataSet(source);
+        EXPECT_EQ(Normalised(DumpOfDataSet(files[0]), lengthForm), Normalised(sourceDump, lengthForm));
+        const bool explicitLengths = sourceDump.find("with explicit length") != std::string::npos;
+        if (lengthForm || !explicitLengths) {
+            EXPECT_TRUE(DataSetBytes(ReadFile(files[0])) == WithoutTrailingPadding(DataSetBytes(ReadFile(source))))
+                << "data set bytes differ from " << source;
+        }
+        std::remove(files[0].c_str());
+    }
+};
+
+TEST_F(StorageInterop, EchoToStorescp) {
+    Storescp peer({});
+    ASSERT_TRUE(peer.Started());
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    association.SetLocalAddress("QUORINSCU");
+    association.SetRemoteAddress("STORESCP");
+    association.AddPresentationContextProposal("1.2.840.10008.1.1", kExplicitLE);
+    ASSERT_EQ(association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", peer.Port().c_str())), 1);
+    Verification echo;
+    EXPECT_EQ(echo.Write(association), 1) << TCResult::Describe(association.GetResultCode());
+    EXPECT_EQ(echo.Write(association), 1);
+    association.Close();
+    EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+}
+
+TEST_F(StorageInterop, StoreWholeAndStreamedIsBitIdentical) {
+    Storescp peer({"+B", "+xa"});
+    ASSERT_TRUE(peer.Started());
+    for (const SourceFile& source : kSources) {
+        const std::string path = kFiles + source.name;
+        SCOPED_TRACE(source.name);
+        SocketDULStreamFactory factory;
+        PDU_Service association(factory);
+        ASSERT_TRUE(Associate(association, factory, peer, source.sopClass, source.transferSyntax));
+        const unsigned char id = association.GetBestPresentationContextID(source.sopClass, source.transferSyntax, true);
+        ASSERT_NE(id, 0);
+        UID accepted;
+        ASSERT_EQ(association.GetUsableTransferSyntaxUID(id, accepted), 1);
+        EXPECT_STREQ(static_cast<const char*>(accepted), source.transferSyntax);
+
+        RunTimeClassStorage storage{RWCString(source.sopClass)};
+        {
+            SCOPED_TRACE("whole");
+            DICOMDataObject object(TCEndian::LittleEndian);
+            TCResultCode result = TCNoError;
+            int systemError = 0;
+            ASSERT_EQ(object.LoadFromFile(RWCString(path.c_str()), result, systemError), 1);
+            DICOMCommandObject response(TCEndian::LittleEndian);
+            ASSERT_EQ(storage.Write(association, object, response, id), 1)
+                << TCResult::Describe(association.GetResultCode());
+            unsigned short status = 0xFFFF;
+            EXPECT_EQ(response.GetUINT16(0x0000, 0x0900, status), 1);
+            EXPECT_EQ(status, 0x0000);
+            CheckStored(peer, path, false);
+        }
+        {
+            SCOPED_TRACE("streamed");
+            DICOMCommandObject response(TCEndian::LittleEndian);
+            ASSERT_EQ(storage.WriteFile(association, RWCString(path.c_str()), response), 1)
+                << TCResult::Describe(association.GetResultCode());
+            unsigned short status = 0xFFFF;
+            EXPECT_EQ(response.GetUINT16(0x0000, 0x0900, status), 1);
+            EXPECT_EQ(status, 0x0000);
+            CheckStored(peer, path, true);
+        }
+        association.Close();
+    }
+}
+
+TEST_F(StorageInterop, WholeObjectWriteChoosesTheContextBySOPClass) {
+    Storescp peer({"+B"});
+    ASSERT_TRUE(peer.Started());
+    const std::string path = kFiles + "CT_small.dcm";
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    ASSERT_TRUE(Associate(association, factory, peer, "1.2.840.10008.5.1.4.1.1.2", kExplicitLE));
+    DICOMDataObject object(TCEndian::LittleEndian);
+    ASSERT_EQ(object.LoadFromFile(path.c_str()), 1);
+    RunTimeClassStorage storage{RWCString("1.2.840.10008.5.1.4.1.1.2")};
+    EXPECT_EQ(storage.Write(association, object), 1) << TCResult::Describe(association.GetResultCode());
+    CheckStored(peer, path, false);
+    association.Close();
+}
+
+} // namespace
