@@ -3,3 +3,6 @@ export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 export PATH="$JAVA_HOME/bin:$PATH"
 QN_JOBS=${QN_JOBS:-$(nproc)}
 export QN_JOBS
+# Let every clone of the project share one compiler cache (CI builds in a fresh clone on this machine).
+export CCACHE_BASEDIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_NOHASHDIR=1

@@ -43,6 +43,7 @@ const std::map<std::string, TCResultCode> kFailures = {
     {"meta_missing_tsyntax.dcm", TCParseFailed}, // "Invalid Part10 header: Missing TransferSyntaxUID"
     {"no_meta_group_length.dcm", TCParseFailed}, // group 0002 without its group length
     {"no_meta.dcm", TCEndOfFile},                // a stray first byte; dcmdump fails on it too
+    {"SC_rgb_jpeg.dcm", TCEndOfFile},            // labelled explicit VR, encoded implicit; dcmdump fails on it too
 };
 
 // Bare data sets and the syntax that must be guessed for them.
