@@ -7,6 +7,7 @@
 
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
+#include "tagcore/encoding/ElementReaderSupport.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/ExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
@@ -20,56 +21,29 @@
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #define TAGCORE_HAS_FRAGMENT_STREAMS 1
 
+using namespace elementreader;
+
 namespace {
 
 constexpr unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
 constexpr unsigned short kUN = VR::MakeTypeCode('U', 'N');
 const char kWho[] = "ExplicitInputTransferSyntax::NextVR(): ";
 
-void Log(const std::string& text) {
-    startentry(gTCErrorLog);
-    gTCErrorLog << text.c_str();
-    endentry(gTCErrorLog);
-}
-
-[[noreturn]] void Fail(const std::string& message, TCResultCode code) {
-    throw StreamIOException(message.c_str(), code, 0);
-}
-
-std::string Hex(unsigned int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
-    return text;
-}
 
 } // namespace
 
 ExplicitInputTransferSyntax::ExplicitInputTransferSyntax(InputStream& stream)
-    : InputTransferSyntax(stream), itsPushedBack(nullptr) {}
+    : InputTransferSyntax(stream) {}
 
-ExplicitInputTransferSyntax::~ExplicitInputTransferSyntax() { delete itsPushedBack; }
+ExplicitInputTransferSyntax::~ExplicitInputTransferSyntax() = default;
 
-void ExplicitInputTransferSyntax::Pushback(VR* element) {
-    if (itsPushedBack)
-        throw StreamIOException("ExplicitInputTransferSyntax::Pushback(VR*): unable to do pushback", TCInternalError, 0);
-    itsPushedBack = element;
-}
+void ExplicitInputTransferSyntax::Pushback(VR* element) { HoldPushback(element, "ExplicitInputTransferSyntax"); }
 
 VR* ExplicitInputTransferSyntax::NextVR() {
-    if (itsPushedBack) {
-        VR* element = itsPushedBack;
-        itsPushedBack = nullptr;
-        return element;
-    }
+    if (VR* pushedBack = TakePushback())
+        return pushedBack;
     EndianHandlingReader& reader = GetEndianHandlingReader();
-    std::unique_ptr<VR> element;
-    try {
-        element.reset(new VR(reader.GetEndian(), VR::itsDefaultMemoryAllocater));
-    } catch (const std::bad_alloc&) {
-        BadAllocException failure(32);
-        Log(std::string(kWho) + "new VR failed:" + failure.why());
-        throw failure;
-    }
+    std::unique_ptr<VR> element = NewElement(kWho);
 
     // The header: tag, letters, length.
     try {

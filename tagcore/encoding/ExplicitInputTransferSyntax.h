@@ -15,5 +15,4 @@ public:
     void Pushback(VR* element) override;
 
 private:
-    VR* itsPushedBack;
 };

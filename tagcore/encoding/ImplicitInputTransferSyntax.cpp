@@ -7,6 +7,7 @@
 
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
+#include "tagcore/encoding/ElementReaderSupport.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
@@ -14,6 +15,8 @@
 #include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
+
+using namespace elementreader;
 
 namespace {
 
@@ -24,21 +27,6 @@ constexpr unsigned short kUS = VR::MakeTypeCode('U', 'S');
 constexpr unsigned short kSS = VR::MakeTypeCode('S', 'S');
 const char kWho[] = "ImplicitInputTransferSyntax::NextVR(): ";
 
-void Log(const std::string& text) {
-    startentry(gTCErrorLog);
-    gTCErrorLog << text.c_str();
-    endentry(gTCErrorLog);
-}
-
-[[noreturn]] void Fail(const std::string& message, TCResultCode code) {
-    throw StreamIOException(message.c_str(), code, 0);
-}
-
-std::string Hex(unsigned int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
-    return text;
-}
 
 // The attributes typed by the data, not the dictionary: 1 for US or SS by the pixel representation, 2 for OW.
 int DataTyped(unsigned short group, unsigned short element) {
@@ -66,31 +54,17 @@ int DataTyped(unsigned short group, unsigned short element) {
 } // namespace
 
 ImplicitInputTransferSyntax::ImplicitInputTransferSyntax(InputStream& stream)
-    : InputTransferSyntax(stream), itsPushedBack(nullptr), itsSignedPixelRepresentation(false) {}
+    : InputTransferSyntax(stream), itsSignedPixelRepresentation(false) {}
 
-ImplicitInputTransferSyntax::~ImplicitInputTransferSyntax() { delete itsPushedBack; }
+ImplicitInputTransferSyntax::~ImplicitInputTransferSyntax() = default;
 
-void ImplicitInputTransferSyntax::Pushback(VR* element) {
-    if (itsPushedBack)
-        throw StreamIOException("ImplicitInputTransferSyntax::Pushback(VR*): unable to do pushback", TCInternalError, 0);
-    itsPushedBack = element;
-}
+void ImplicitInputTransferSyntax::Pushback(VR* element) { HoldPushback(element, "ImplicitInputTransferSyntax"); }
 
 VR* ImplicitInputTransferSyntax::NextVR() {
-    if (itsPushedBack) {
-        VR* element = itsPushedBack;
-        itsPushedBack = nullptr;
-        return element;
-    }
+    if (VR* pushedBack = TakePushback())
+        return pushedBack;
     EndianHandlingReader& reader = GetEndianHandlingReader();
-    std::unique_ptr<VR> element;
-    try {
-        element.reset(new VR(reader.GetEndian(), VR::itsDefaultMemoryAllocater));
-    } catch (const std::bad_alloc&) {
-        BadAllocException failure(32);
-        Log(std::string(kWho) + "new VR failed:" + failure.why());
-        throw failure;
-    }
+    std::unique_ptr<VR> element = NewElement(kWho);
 
     try {
         if (!element->ReadGroup(reader))

@@ -18,6 +18,5 @@ public:
     void SetSignedPixelRepresentation(bool isSigned) { itsSignedPixelRepresentation = isSigned; }
 
 private:
-    VR* itsPushedBack;
     bool itsSignedPixelRepresentation;
 };

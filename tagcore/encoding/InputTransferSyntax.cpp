@@ -1,18 +1,45 @@
 #include "tagcore/encoding/InputTransferSyntax.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/BoundedInputStream.h"
 #include "tagcore/encoding/InputStream.h"
 #include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/encoding/ElementReaderSupport.h"
+#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 InputTransferSyntax::InputTransferSyntax(InputStream& stream)
     : itsStream(stream), itsStopAtGroup(0), itsStopAtElement(0), itsAtStopAtLimit(0), itsNestingDepth(0) {}
 
-InputTransferSyntax::~InputTransferSyntax() = default;
+InputTransferSyntax::~InputTransferSyntax() { delete itsPushedBack; }
+
+void InputTransferSyntax::HoldPushback(VR* element, const char* who) {
+    if (itsPushedBack)
+        throw StreamIOException((std::string(who) + "::Pushback(VR*): unable to do pushback").c_str(),
+                                TCInternalError, 0);
+    itsPushedBack = element;
+}
+
+VR* InputTransferSyntax::TakePushback() {
+    VR* element = itsPushedBack;
+    itsPushedBack = nullptr;
+    return element;
+}
+
+std::unique_ptr<VR> InputTransferSyntax::NewElement(const char* who) {
+    try {
+        return std::make_unique<VR>(GetEndianHandlingReader().GetEndian(), VR::itsDefaultMemoryAllocater);
+    } catch (const std::bad_alloc&) {
+        BadAllocException failure(32);
+        elementreader::Log(std::string(who) + "new VR failed:" + failure.why());
+        throw failure;
+    }
+}
 
 int InputTransferSyntax::ReachedStopLimit(unsigned short group, unsigned short element) {
     if (itsStopAtGroup != 0 && group >= itsStopAtGroup && element >= itsStopAtElement) {

@@ -4,7 +4,10 @@
 #include "tagcore/encoding/VRInputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
+#include <memory>
+
 class EndianHandlingReader;
+class VR;
 class InputStream;
 
 // The base of the element readers: the source stream, the stop limit, and the nesting level of the data
@@ -30,6 +33,13 @@ public:
 
 protected:
     virtual EndianHandlingReader& GetEndianHandlingReader() = 0;
+    // The one element a reader can take back: a second pushback before the first was read again throws
+    // (who names the reader in the message); TakePushback hands it over, or null.
+    void HoldPushback(VR* element, const char* who);
+    VR* TakePushback();
+    // A new empty element in the reader's byte order; a failing allocation is logged (who names the
+    // caller) and thrown as BadAllocException.
+    std::unique_ptr<VR> NewElement(const char* who);
     void SetAtStopAtLimit() { itsAtStopAtLimit = 1; }
     // Applies the stop limit to a tag just read: 1 (and the flag set) when reading must stop here. Group
     // and element are compared each on its own.
@@ -44,6 +54,7 @@ protected:
 
 private:
     InputStream& itsStream;
+    VR* itsPushedBack = nullptr;
     unsigned short itsStopAtGroup;
     unsigned short itsStopAtElement;
     int itsAtStopAtLimit;
