@@ -1,0 +1,78 @@
+#include "tagbridge/src/BridgeFiles.h"
+
+#include <sys/stat.h>
+
+#include "tagcore/datamodel/DICOMObject.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/NullOutputStream.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+
+namespace tagbridge {
+
+bool IsSameExistingFile(const RWCString& first, const RWCString& second) {
+    struct stat a, b;
+    if (::stat(first.data(), &a) != 0 || ::stat(second.data(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+VR* PopDataElement(DICOMObject& object) {
+    for (;;) {
+        VR* element = object.Pop();
+        if (!element || element->GetElement() != 0x0000)
+            return element;
+        delete element;
+    }
+}
+
+namespace {
+
+void Save(OutputTransferSyntax& writer, InstanceSpecificDataDictionary& dictionary, VR* element) {
+    if (element->GetTypeCode() == 0)
+        dictionary.TypeVR(*element);
+    writer.SaveVR(element);
+}
+
+} // namespace
+
+void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* first, InputTransferSyntax* reader) {
+    std::unique_ptr<VR> source(first);
+    InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
+    std::unique_ptr<VR> edited(PopDataElement(object));
+    // A source element that an edited one replaces is read through into nothing, so that the reader stands
+    // after it.
+    NullOutputStream nowhere;
+    std::unique_ptr<OutputTransferSyntax> drain;
+
+    while (source) {
+        while (edited && edited->GetTag() < source->GetTag()) {
+            Save(writer, dictionary, edited.release());
+            edited.reset(PopDataElement(object));
+        }
+        if (edited && edited->GetTag() == source->GetTag()) {
+            Save(writer, dictionary, edited.release());
+            edited.reset(PopDataElement(object));
+            if (source->IsStreamBuffered()) {
+                if (!drain)
+                    drain.reset(reader->GetTransferSyntaxType().CreateOutputTransferSyntax(nowhere));
+                drain->SaveVR(source.release());
+            }
+            source.reset();
+        } else {
+            // Private blocks of the rest are known to the writer before their elements.
+            if (InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*source))
+                dictionary.RegisterPrivateCreator(*source);
+            Save(writer, dictionary, source.release());
+        }
+        source.reset(reader ? reader->NextVR() : nullptr);
+    }
+    while (edited) {
+        Save(writer, dictionary, edited.release());
+        edited.reset(PopDataElement(object));
+    }
+}
+
+} // namespace tagbridge
