@@ -38,9 +38,16 @@ void Save(OutputTransferSyntax& writer, InstanceSpecificDataDictionary& dictiona
 
 } // namespace
 
-void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* first, InputTransferSyntax* reader) {
+void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* first, InputTransferSyntax* reader,
+                        const std::function<bool(VR&)>& copied) {
     std::unique_ptr<VR> source(first);
     InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
+    auto saveEdited = [&](VR* element) {
+        std::unique_ptr<VR> hold(element);
+        if (copied && copied(*hold))
+            return;
+        Save(writer, dictionary, hold.release());
+    };
     std::unique_ptr<VR> edited(PopDataElement(object));
     // A source element that an edited one replaces is read through into nothing, so that the reader stands
     // after it.
@@ -49,11 +56,11 @@ void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* f
 
     while (source) {
         while (edited && edited->GetTag() < source->GetTag()) {
-            Save(writer, dictionary, edited.release());
+            saveEdited(edited.release());
             edited.reset(PopDataElement(object));
         }
         if (edited && edited->GetTag() == source->GetTag()) {
-            Save(writer, dictionary, edited.release());
+            saveEdited(edited.release());
             edited.reset(PopDataElement(object));
             if (source->IsStreamBuffered()) {
                 if (!drain)
@@ -70,7 +77,7 @@ void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* f
         source.reset(reader ? reader->NextVR() : nullptr);
     }
     while (edited) {
-        Save(writer, dictionary, edited.release());
+        saveEdited(edited.release());
         edited.reset(PopDataElement(object));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/rw/RWCString.h"
@@ -30,6 +31,10 @@ VR* PopDataElement(DICOMObject& object);
 //
 // Private creators of the rest are registered in the object's dictionary, which the writer uses, and
 // untyped elements are typed from it.
-void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* first, InputTransferSyntax* reader);
+//
+// copied, when given, is asked first for every element of the object: when it has put the element's bytes
+// on the output itself it answers true, and the element is deleted instead of written.
+void WriteObjectAndRest(DICOMObject& object, OutputTransferSyntax& writer, VR* first, InputTransferSyntax* reader,
+                        const std::function<bool(VR&)>& copied = nullptr);
 
 } // namespace tagbridge

@@ -1,7 +1,13 @@
 // The native of com.quorin.dicomproxy.DICOMDataObjectEditor: a copy of a DICOM file with its attributes
 // before the pixel data edited.
 
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
 #include <memory>
+#include <set>
+#include <unistd.h>
+#include <vector>
 
 #include "com_quorin_dicomproxy_DICOMDataObjectEditor.h"
 #include "platform/rw/RWCString.h"
@@ -11,6 +17,7 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/Part10FileInputStream.h"
 #include "tagcore/encoding/Part10FileOutputStream.h"
@@ -37,6 +44,116 @@ RWCString UIDText(const DICOMObject& object, unsigned short group, unsigned shor
 }
 
 bool BelowPixelData(const VR& element) { return element.GetTag() < 0x7FE00010u; }
+
+// Where each element read before the pixel data lies in the source, so that an element no modification
+// touched can be copied as its bytes: a sequence keeps the length form it had, every value its padding.
+class SourceBytes {
+public:
+    explicit SourceBytes(const RWCString& path) : itsFile(::open(path.data(), O_RDONLY | O_CLOEXEC)) {}
+    ~SourceBytes() {
+        if (itsFile >= 0)
+            ::close(itsFile);
+    }
+    SourceBytes(const SourceBytes&) = delete;
+    SourceBytes& operator=(const SourceBytes&) = delete;
+
+    bool Usable() const { return itsFile >= 0; }
+
+    void Note(const VR* element, unsigned int start, unsigned int end) {
+        if (element && end > start)
+            itsPlaces[element->GetTag()] = Place{element, start, end};
+    }
+
+    // Copies the element's source bytes to the output when the element is still the one read there.
+    bool CopyTo(OutputStream& output, const VR& element) {
+        auto found = itsPlaces.find(element.GetTag());
+        if (found == itsPlaces.end() || found->second.element != &element)
+            return false;
+        const Place& place = found->second;
+        std::vector<unsigned char> bytes(place.end - place.start);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t got = ::pread(itsFile, bytes.data() + done, bytes.size() - done, static_cast<off_t>(place.start + done));
+            if (got <= 0)
+                return false;
+            done += static_cast<std::size_t>(got);
+        }
+        // The bytes must begin with the element's tag, in either byte order; anything else is written anew.
+        const unsigned short group = element.GetGroup(), number = element.GetElement();
+        const unsigned char little[4] = {static_cast<unsigned char>(group), static_cast<unsigned char>(group >> 8),
+                                         static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8)};
+        const unsigned char big[4] = {little[1], little[0], little[3], little[2]};
+        if (bytes.size() < 8 || (!std::equal(little, little + 4, bytes.begin()) && !std::equal(big, big + 4, bytes.begin())))
+            return false;
+        output.Write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+        return true;
+    }
+
+private:
+    struct Place {
+        const VR* element;
+        unsigned int start;
+        unsigned int end;
+    };
+    int itsFile;
+    std::map<unsigned int, Place> itsPlaces;
+};
+
+// The tags that the modifications name; any private modification names every private element, since its
+// block is known only to the object. False when the array cannot be read (then every element counts).
+bool ModifiedTags(JNIEnv* env, jobjectArray modifications, std::set<unsigned int>& tags, bool& anyPrivate) {
+    anyPrivate = false;
+    if (!modifications)
+        return true;
+    jclass type = env->FindClass("com/quorin/dicomproxy/DICOMAttributeModification");
+    if (!type) {
+        env->ExceptionClear();
+        return false;
+    }
+    jmethodID creator = env->GetMethodID(type, "getPrivateCreatorID", "()Ljava/lang/String;");
+    jmethodID group = creator ? env->GetMethodID(type, "getGroup", "()I") : nullptr;
+    jmethodID number = group ? env->GetMethodID(type, "getElement", "()I") : nullptr;
+    env->DeleteLocalRef(type);
+    if (!number) {
+        env->ExceptionClear();
+        return false;
+    }
+    const jsize count = env->GetArrayLength(modifications);
+    for (jsize i = 0; i < count; ++i) {
+        jobject entry = env->GetObjectArrayElement(modifications, i);
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            return false;
+        }
+        if (!entry)
+            continue;
+        jobject name = nullptr;
+        jint g = 0, e = 0;
+        bool failed = false;
+        name = env->CallObjectMethod(entry, creator);
+        failed = env->ExceptionCheck();
+        if (!failed) {
+            g = env->CallIntMethod(entry, group);
+            failed = env->ExceptionCheck();
+        }
+        if (!failed) {
+            e = env->CallIntMethod(entry, number);
+            failed = env->ExceptionCheck();
+        }
+        if (failed)
+            env->ExceptionClear();
+        if (name)
+            env->DeleteLocalRef(name);
+        env->DeleteLocalRef(entry);
+        if (failed)
+            return false;
+        if (name)
+            anyPrivate = true;
+        else
+            tags.insert((static_cast<unsigned int>(g & 0xFFFF) << 16) | static_cast<unsigned int>(e & 0xFFFF));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -87,15 +204,35 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
             throw StreamIOException("Unknown transfer syntax type", TCSOPClassNotSupported, 0);
         reader.reset(type->CreateInputTransferSyntax(static_cast<InputStream&>(*source)));
         object.SetDataDictionary(new InstanceSpecificDataDictionary(reader->GetDataDictionary()));
+        // Elements are copied as their bytes only into a file of the source's own encoding.
+        SourceBytes sourceBytes(sourceText.Text());
+        const bool copying = source->GetPart10Header() != nullptr && sourceBytes.Usable();
 
         // The attributes before the pixel data; the first element at or after it is held back.
-        while (VR* element = reader->NextVR()) {
+        for (;;) {
+            const unsigned int start = source->GetStreamPosition();
+            VR* element = reader->NextVR();
+            if (!element)
+                break;
             if (!BelowPixelData(*element)) {
                 held.reset(element);
                 break;
             }
+            const unsigned short group = element->GetGroup(), number = element->GetElement();
             object.PushReading(element);
+            if (copying)
+                sourceBytes.Note(object.GetVR(group, number), start, source->GetStreamPosition());
         }
+
+        std::set<unsigned int> modified;
+        bool anyPrivateModified = false;
+        const bool modifiedKnown = ModifiedTags(env, modifications, modified, anyPrivateModified);
+        auto copied = [&](VR& element) {
+            if (!copying || !modifiedKnown || modified.count(element.GetTag()) ||
+                (anyPrivateModified && (element.GetGroup() & 1)))
+                return false;
+            return sourceBytes.CopyTo(*output, element);
+        };
 
         if (modifications) {
             ApplyModifications(env, object, modifications);
@@ -140,7 +277,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
 
         // The edited attributes, then the held-back element and everything after it in the source, copied as
         // read (pixel data or not: no element of the source is lost).
-        WriteObjectAndRest(object, *writer, held.release(), reader.get());
+        WriteObjectAndRest(object, *writer, held.release(), reader.get(), copied);
 
         writer.reset();
         source->Close();
