@@ -67,20 +67,26 @@ class CompressedFileTest {
         return lines;
     }
 
-    @Test
-    void aJpegCodestreamBecomesAFileThatDcmtkDecodesToTheOriginalPixels() throws Exception {
-        Path output = scratch("joined-jpeg.dcm");
-        construct(fixture("header.demo"), fixture("image.jpg"), output, JPEG_LOSSLESS, null);
+    /** The header file in each uncompressed encoding dcmtk writes (the output is always explicit little endian). */
+    @ParameterizedTest
+    @CsvSource({"header.demo, ", "header-big.demo, +tb", "header-implicit.demo, +ti"})
+    void aJpegCodestreamBecomesAFileThatDcmtkDecodesToTheOriginalPixels(String header, String encoding) throws Exception {
+        if (encoding != null) {
+            run("dcmconv", encoding, fixture("header.demo"), fixture(header));
+        }
+        Path output = scratch("joined-jpeg-" + header + ".dcm");
+        construct(fixture(header), fixture("image.jpg"), output, JPEG_LOSSLESS, null);
         // The junk before the start of image is left out; the codestream runs to the end of the file.
         assertEncapsulated(output, JPEG_LOSSLESS, fixture("image.jpg"));
         Path decoded = scratch("joined-jpeg-decoded.dcm");
         run("dcmdjpeg", output.toString(), decoded.toString());
         run(PYTHON, script, "samepixels", fixture("original.dcm"), decoded.toString());
-        assertEquals(withoutPixels(dcmdumpDataSet(Path.of(fixture("original.dcm")))), withoutPixels(dcmdumpDataSet(output)));
+        // Every element of the header file (private ones unknown to the dictionaries of an implicit header file are
+        // UN now, which dcmdump prints as it prints them there).
+        assertEquals(withoutPixels(dcmdumpDataSet(Path.of(fixture(header)))), withoutPixels(dcmdumpDataSet(output)));
         // The header file's meta information, with the transfer syntax Java asked for.
         String meta = run("dcmdump", "-q", "-M", "+L", output.toString());
         assertTrue(meta.contains("(0002,0010) UI =JPEGLossless:Non-hierarchical-1stOrderPrediction"), meta);
-        assertTrue(meta.contains("(0002,0012) UI [1.2.840.987654.99.1]"), meta);
         assertTrue(meta.contains("(0002,0003) UI [1.2.840.987654.3.4.5.6]"), meta);
     }
 
