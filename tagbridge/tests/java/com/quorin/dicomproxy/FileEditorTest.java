@@ -114,6 +114,25 @@ class FileEditorTest {
     }
 
     @Test
+    void aPrivateModificationGetsItsBlockAndTheOtherPrivateBlocksStay() throws Exception {
+        Path output = scratch("edited-private.dcm");
+        edit(fixture("edit.dcm"), output, new DICOMAttributeModification(QUORIN, 0x0023, 0x03, 1, "1"),
+             new DICOMAttributeModification(0x0010, 0x0010, 1, "Roe^Richard"));
+        List<String> expected = withoutPixels(dcmdumpDataSet(fixture("edit.dcm")));
+        expected.replaceAll(line -> line.startsWith("(0010,0010)") ? "(0010,0010) [Roe^Richard ]" : line);
+        int after = expected.indexOf("(0028,0002) 1");
+        expected.add(after, "(0023,1003) 1");
+        expected.add(after, "(0023,0010) [QUORIN0 ]");
+        assertEquals(expected, withoutPixels(dcmdumpDataSet(output)));
+        // Pixel data and the private block after it, byte for byte: the file ends as the source does.
+        byte[] source = Files.readAllBytes(fixture("edit.dcm"));
+        byte[] edited = Files.readAllBytes(output);
+        int tail = source.length - find(source, new byte[] {(byte) 0xe0, 0x7f, 0x10, 0x00, 'O', 'W'});
+        assertArrayEquals(Arrays.copyOfRange(source, source.length - tail, source.length),
+                          Arrays.copyOfRange(edited, edited.length - tail, edited.length));
+    }
+
+    @Test
     void anAcrNemaSourceGetsTheEditorsMetaInformation() throws Exception {
         Path output = scratch("edited-acr.dcm");
         edit(fixture("edit_acr.dcm"), output, new DICOMAttributeModification(0x0010, 0x0010, 1, "Roe^Richard"));
