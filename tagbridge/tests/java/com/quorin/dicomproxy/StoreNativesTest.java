@@ -255,6 +255,57 @@ class StoreNativesTest {
         }
     }
 
+    /**
+     * The toolkit's own test acceptor: with a failure status configured it refuses the object with its
+     * comment; without, it stores the object as sent.
+     */
+    @ParameterizedTest
+    @CsvSource(value = {
+        "0xA700 | 'Remote server responded with failure: DICOM Status = 0xa700, DICOM error comment = Refused by the test configuration'",
+        "0xB000 | 'Remote server responded with failure: DICOM Status = 0xb000, DICOM error comment = Refused by the test configuration'",
+        "-      | ''",
+    }, delimiter = '|')
+    void theTestAcceptorAnswers(String status, String text) throws Exception {
+        Path out = SCRATCH.resolve("acceptor-" + status);
+        if (Files.exists(out)) {
+            try (var old = Files.list(out)) {
+                for (Path file : old.toList()) {
+                    Files.delete(file);
+                }
+            }
+        }
+        Files.createDirectories(out);
+        List<String> command = new ArrayList<>(List.of(
+            Path.of(System.getProperty("qn.binary.dir"), "bin", "Testacceptor").toString(),
+            "--out", out.toString(), "--data", SOURCE.resolve("data").toString(), "--timeout", "20"));
+        if (!status.equals("-")) {
+            command.addAll(List.of("--status", status));
+        }
+        Process acceptor = new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+        try {
+            String line = new java.io.BufferedReader(new java.io.InputStreamReader(acceptor.getInputStream())).readLine();
+            assertNotNull(line, "the acceptor printed no port");
+            String port = line.replace("port ", "").trim();
+            Path source = PYDICOM_FILES.resolve("CT_small.dcm");
+            if (text.isEmpty()) {
+                store(port, source, 0, 0, null);
+                List<Path> files;
+                try (var list = Files.list(out)) {
+                    files = list.toList();
+                }
+                assertEquals(1, files.size());
+                assertEquals(dcmdumpDataSet(source), dcmdumpDataSet(files.get(0)));
+            } else {
+                DICOMProxyException thrown = assertThrows(DICOMProxyException.class, () -> store(port, source, 0, 0, null));
+                assertEquals(text, thrown.getMessage());
+            }
+            assertTrue(PDU_ServiceProxy.nativeClose(association));
+        } finally {
+            acceptor.destroy();
+            acceptor.waitFor();
+        }
+    }
+
     @Test
     void aResponseWithoutStatusOrNoResponseFails() throws Exception {
         try (ScriptedStoragePeer peer = new ScriptedStoragePeer(ScriptedStoragePeer.Answer.noStatus())) {
