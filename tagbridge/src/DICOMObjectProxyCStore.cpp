@@ -26,7 +26,7 @@ void ThrowText(JNIEnv* env, const RWCString& text) {
     jclass type = env->FindClass(kDICOMProxyException);
     if (!type) {
         env->ExceptionClear();
-        throwJavaExceptionWithFallback(env, kDICOMProxyException, "DICOMProxyException");
+        throwJavaExceptionWithFallback(env, kDICOMProxyException, text.data());
         return;
     }
     jmethodID constructor = env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V");

@@ -42,8 +42,6 @@ const char* const kImplicitLittleEndian = "1.2.840.10008.1.2";
 const char* const kExplicitLittleEndian = "1.2.840.10008.1.2.1";
 const char* const kExplicitBigEndian = "1.2.840.10008.1.2.2";
 
-// A failure of the send with the text Java gets.
-
 RWCString HexStatus(unsigned short status) {
     char text[8];
     std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(status));

@@ -243,6 +243,8 @@ class StoreNativesTest {
         "0xB000 | Coerced   | 'Remote server responded with failure: DICOM Status = 0xb000, DICOM error comment = Coerced'",
         "0xC123 | Disk full | 'Remote server responded with failure: DICOM Status = 0xc123, DICOM error comment = Disk full'",
         "0x0001 | <none>    | 'Remote server responded with failure: DICOM Status = 0x1, DICOM error comment = '",
+        // A comment in Latin-1, not UTF-8: it reaches Java as its characters.
+        "0xC001 | Défaut    | 'Remote server responded with failure: DICOM Status = 0xc001, DICOM error comment = Défaut'",
     }, delimiter = '|')
     void aFailureStatusIsReportedWithItsComment(String status, String comment, String text) throws Exception {
         ScriptedStoragePeer.Answer answer = ScriptedStoragePeer.Answer.status(Integer.decode(status),
