@@ -11,16 +11,57 @@ rm -rf "$work" && mkdir -p "$work"
 build/release/bin/Mainroad "$work"
 
 # The Java side: Vmhost starts the viewer's main class in an application folder whose private runtime
-# is the JDK, with both streams kept on the console.
+# is the JDK, with both streams kept on the console. The viewer stand-in then drives the C-STORE road: it
+# loads sample files (pydicom's test files) through the bridge, their pixel data left in the files, and
+# sends them with nativeCStoreDICOMObject to a storage peer (dcmtk's storescp) started here on a free port;
+# the peer is stopped whatever happens.
 app="$PWD/$work/viewer"
 mkdir -p "$app/bin"
 cp build/release/bin/Vmhost "$app/bin/Vmhost"
 ln -s "$JAVA_HOME" "$app/privatejre"
 ln -s "$PWD/build/release/java/QuorinViewer.jar" "$app/QuorinViewer.jar"
+
+samples=/usr/lib/python3/dist-packages/pydicom/data/test_files
+files=(CT_small.dcm MR_small.dcm MR_small_implicit.dcm MR_small_bigendian.dcm SC_rgb_small_odd.dcm
+       liver_1frame.dcm rtdose.dcm rtplan.dcm test-SR.dcm reportsi.dcm)
+received="$PWD/$work/received"
+mkdir -p "$received"
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+storescp -aet STORESCP +B +uf -od "$received" "$port" >"$work/storescp.log" 2>&1 &
+peer=$!
+stop_peer() {
+  kill "$peer" 2>/dev/null || true
+  wait "$peer" 2>/dev/null || true
+}
+trap stop_peer EXIT
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  kill -0 "$peer" 2>/dev/null || { echo "storescp did not start (see $work/storescp.log)" >&2; exit 1; }
+  sleep 0.1
+done
+
+arguments=(-err - -out - "-J-Djava.library.path=$PWD/build/release/lib"
+           "-PdictionaryFolder=$PWD/data" "-PstorePort=$port" -PstoreCalledAE=STORESCP)
+for f in "${files[@]}"; do
+  arguments+=("-PstoreFile=$samples/$f")
+done
 code=0
-"$app/bin/Vmhost" -err - -out - || code=$?
+"$app/bin/Vmhost" "${arguments[@]}" || code=$?
+stop_peer
+trap - EXIT
 if [ "$code" -ne 0 ]; then
   echo "Vmhost failed with exit code $code" >&2
+  exit 1
+fi
+
+arrived=("$received"/*)
+[ -e "${arrived[0]}" ] || arrived=()
+echo "Arrived at the storage peer: ${#arrived[@]} files"
+for f in "${arrived[@]}"; do
+  printf '  %-70s %8d bytes\n' "$(basename "$f")" "$(stat -c %s "$f")"
+done
+if [ "${#arrived[@]}" -ne "${#files[@]}" ]; then
+  echo "expected ${#files[@]} files at the storage peer" >&2
   exit 1
 fi
 echo "Java side: OK"

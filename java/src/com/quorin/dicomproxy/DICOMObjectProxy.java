@@ -77,4 +77,34 @@ public abstract class DICOMObjectProxy {
                                                                         String path);
     public static native void nativeLoadFromNativeBuffer(long object, long address, int length, int stopGroup,
                                                          int stopElement, boolean knownPrivateElementsOnly);
+
+    // ---- Network ----
+    /**
+     * Sends the data object, whose pixel data and the rest of its file are still in the file (a pending pixel
+     * stream of {@link #nativeLoadFromFileWithPendingPixelStream}), in one C-STORE over the association:
+     * connecting again with new proposals (with retries) when the association has no context for the object.
+     * The three pending handles are consumed whatever the outcome. Returns when the peer answered success;
+     * throws DICOMProxyException otherwise.
+     */
+    public static native void nativeCStoreDICOMObject(long association, String host, String port, int retryCount,
+                                                      int retryPauseSeconds, long object, long pendingStream,
+                                                      long pendingReader, long pendingPixelElement,
+                                                      DICOMAttributeModification[] modifications);
+
+    /**
+     * As the native, with the pending pixel stream array as {@link #nativeLoadFromFileWithPendingPixelStream}
+     * returns it; its handles are cleared, since the native consumes them.
+     */
+    public static void cStoreDICOMObject(long association, String host, String port, int retryCount,
+                                         int retryPauseSeconds, long object, long[] pending,
+                                         DICOMAttributeModification[] modifications) {
+        long stream = pending[PENDING_STREAM];
+        long reader = pending[PENDING_READER];
+        long pixels = pending[PENDING_PIXEL_ELEMENT];
+        pending[PENDING_STREAM] = 0;
+        pending[PENDING_READER] = 0;
+        pending[PENDING_PIXEL_ELEMENT] = 0;
+        nativeCStoreDICOMObject(association, host, port, retryCount, retryPauseSeconds, object, stream, reader,
+                                pixels, modifications);
+    }
 }

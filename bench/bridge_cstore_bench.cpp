@@ -1,0 +1,223 @@
+// The Java bridge's C-STORE road (the object's header part loaded, its pixel data streamed from the file, the
+// same code as DICOMObjectProxy.nativeCStoreDICOMObject without the Java VM) against dcmtk's storescu, both to
+// one storescp --ignore on 127.0.0.1, same files (explicit VR little endian), PDU 32768 on both sides, one
+// association for all files. Prints MB/s and the ratio at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tagbridge/src/PendingCStore.h"
+#include "tagbridge/src/PendingPixelStream.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/network/PDUInputStream.h"
+#include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/SocketDULStreamFactory.h"
+#include "tests/interop/dimse/DcmtkPeer.h"
+
+namespace {
+
+using namespace dimse_interop;
+
+const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
+const char* const kExplicitLE = "1.2.840.10008.1.2.1";
+
+std::string gFolder;
+std::string gPort;
+std::vector<std::string> gSmall, gLarge;
+std::map<std::string, double> gSeconds;
+std::map<std::string, double> gBytes;
+
+std::string SourceDir() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
+    for (int i = 0; i < 4 && !exe.empty(); ++i)
+        exe = exe.substr(0, exe.rfind('/'));
+    return exe;
+}
+
+std::string MakeFile(const std::string& name, unsigned rows, unsigned columns, unsigned seed) {
+    DICOMDataObject object(TCEndian::LittleEndian);
+    MVRFactory<VR> factory(object);
+    const std::string instance = "1.2.840.987654.98." + std::to_string(seed);
+    object.Push(factory.GetVR(0x0008, 0x0016, RWCString(kCT), '\0'));
+    object.Push(factory.GetVR(0x0008, 0x0018, RWCString(instance.c_str()), '\0'));
+    object.Push(factory.GetVR(0x0008, 0x0060, RWCString("CT"), ' '));
+    object.Push(factory.GetVR(0x0010, 0x0010, RWCString("BENCH^BRIDGE"), ' '));
+    object.Push(factory.GetVR(0x0020, 0x000D, RWCString("1.2.840.987654.98.1"), '\0'));
+    object.Push(factory.GetVR(0x0020, 0x000E, RWCString("1.2.840.987654.98.2"), '\0'));
+    object.Push(factory.InternalGetVR(0x0028, 0x0002, static_cast<unsigned short>(1), nullptr));
+    object.Push(factory.GetVR(0x0028, 0x0004, RWCString("MONOCHROME2"), ' '));
+    object.Push(factory.InternalGetVR(0x0028, 0x0010, static_cast<unsigned short>(rows), nullptr));
+    object.Push(factory.InternalGetVR(0x0028, 0x0011, static_cast<unsigned short>(columns), nullptr));
+    object.Push(factory.InternalGetVR(0x0028, 0x0100, static_cast<unsigned short>(16), nullptr));
+    object.Push(factory.InternalGetVR(0x0028, 0x0101, static_cast<unsigned short>(12), nullptr));
+    object.Push(factory.InternalGetVR(0x0028, 0x0102, static_cast<unsigned short>(11), nullptr));
+    object.Push(factory.InternalGetVR(0x0028, 0x0103, static_cast<unsigned short>(0), nullptr));
+    const unsigned length = rows * columns * 2;
+    VR* pixels = new VR(0x7FE0, 0x0010, length, 1, TCEndian::LittleEndian);
+    pixels->SetTypeCode(VR::MakeTypeCode('O', 'W'));
+    unsigned char* data = pixels->GetData();
+    for (unsigned i = 0; i < length; ++i)
+        data[i] = static_cast<unsigned char>((i * 7 + seed) & 0x0F);
+    object.Push(pixels);
+    const std::string path = gFolder + "/" + name;
+    object.SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian);
+    return path;
+}
+
+// As nativeLoadFromFileWithPendingPixelStream: the elements before the pixel data into the object, the rest
+// left in the file.
+tagbridge::PendingPixelStream LoadPending(DICOMObject& object, const std::string& path) {
+    tagbridge::PendingPixelStream pending;
+    pending.stream = new Part10FileInputStream(RWCString(path.c_str()), 1, 1);
+    const TransferSyntaxType* type =
+        TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(pending.stream->GetTransferSyntaxUID());
+    pending.reader = type->CreateInputTransferSyntax(static_cast<InputStream&>(*pending.stream));
+    pending.reader->SetDataDictionary(object.GetDataDictionary());
+    while (VR* element = pending.reader->NextVR()) {
+        if (element->GetGroup() > 0x7FE0 || (element->GetGroup() == 0x7FE0 && element->GetElement() >= 0x0010)) {
+            pending.pixelElement = element;
+            break;
+        }
+        object.PushReading(element);
+    }
+    return pending;
+}
+
+double TotalBytes(const std::vector<std::string>& files) {
+    double total = 0;
+    for (const std::string& file : files)
+        total += static_cast<double>(ReadFile(file).size());
+    return total;
+}
+
+template <class Work> void Timed(benchmark::State& state, const std::string& name, double bytes, Work work) {
+    int iterations = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work(state);
+        gSeconds[name] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        gBytes[name] += bytes;
+        ++iterations;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * iterations));
+}
+
+void BridgeStore(benchmark::State& state, const std::vector<std::string>& files, const std::string& name) {
+    Timed(state, name, TotalBytes(files), [&](benchmark::State& s) {
+        PDU_Service association(SocketDULStreamFactory::itsInstance);
+        association.SetLocalAddress("QUORINSCU");
+        association.SetRemoteAddress("STORESCP");
+        association.AddPresentationContextProposal(kCT, kExplicitLE);
+        if (!association.RequestAssociation(
+                SocketDULStreamFactory::itsInstance.GetConnectedDULStream("127.0.0.1", gPort.c_str()))) {
+            s.SkipWithError("association refused");
+            return;
+        }
+        for (const std::string& file : files) {
+            DICOMDataObject object(TCEndian::LittleEndian);
+            tagbridge::PendingPixelStream pending = LoadPending(object, file);
+            try {
+                tagbridge::CStorePendingObject(association, "127.0.0.1", gPort.c_str(), 0, 0, object, pending);
+            } catch (const tagbridge::CStoreFailure& failure) {
+                pending.Free();
+                s.SkipWithError(failure.text.data());
+                return;
+            }
+            pending.Free();
+        }
+        association.Close();
+    });
+}
+
+void StorescuStore(benchmark::State& state, const std::vector<std::string>& files, const std::string& name) {
+    std::vector<std::string> arguments{"storescu", "-aet", "QUORINSCU", "-aec", "STORESCP", "-pdu", "32768",
+                                       "127.0.0.1", gPort};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    Timed(state, name, TotalBytes(files), [&](benchmark::State& s) {
+        const pid_t pid = Spawn(arguments);
+        int status = -1;
+        if (pid > 0)
+            waitpid(pid, &status, 0);
+        if (status != 0)
+            s.SkipWithError("storescu failed");
+    });
+}
+
+void PrintRatio(const char* what, const std::string& ours, const std::string& theirs) {
+    if (!gSeconds.count(ours) || !gSeconds.count(theirs) || gSeconds[ours] <= 0 || gSeconds[theirs] <= 0)
+        return;
+    const double oursRate = gBytes[ours] / gSeconds[ours] / 1e6;
+    const double theirRate = gBytes[theirs] / gSeconds[theirs] / 1e6;
+    std::printf("%-40s bridge %8.1f MB/s  storescu %8.1f MB/s  ratio bridge/storescu %.2f\n", what, oursRate,
+                theirRate, oursRate / theirRate);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!MDataDictionary::itsDefaultDataDictionary.Load(RWCString((SourceDir() + "/data/datadict.txt").c_str()))) {
+        std::fprintf(stderr, "cannot load the data dictionary\n");
+        return 1;
+    }
+    PDUInputStream::itsDefaultMaxPDUReceiveLength = 32768;
+    PDUOutputStream::itsDefaultMaxPDUSendLength = 32768;
+    char pattern[] = "/tmp/bridge-cstore-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    gFolder = pattern;
+    for (unsigned i = 0; i < 100; ++i)
+        gSmall.push_back(MakeFile("small" + std::to_string(i) + ".dcm", 512, 512, i));
+    for (unsigned i = 0; i < 5; ++i)
+        gLarge.push_back(MakeFile("large" + std::to_string(i) + ".dcm", 4096, 2560, 1000 + i));
+
+    const int port = FreePort();
+    gPort = std::to_string(port);
+    const pid_t storescp = Spawn({"storescp", "-aet", "STORESCP", "--ignore", "-pdu", "32768", gPort});
+    for (int i = 0; i < 250 && !Listening(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const char* names[4] = {"store 100 x 0.5 MB, bridge", "store 100 x 0.5 MB, storescu", "store 5 x 20 MB, bridge",
+                            "store 5 x 20 MB, storescu"};
+    benchmark::RegisterBenchmark(names[0], [&](benchmark::State& s) { BridgeStore(s, gSmall, names[0]); })
+        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names[1], [&](benchmark::State& s) { StorescuStore(s, gSmall, names[1]); })
+        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names[2], [&](benchmark::State& s) { BridgeStore(s, gLarge, names[2]); })
+        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names[3], [&](benchmark::State& s) { StorescuStore(s, gLarge, names[3]); })
+        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\n");
+    PrintRatio("C-STORE 100 x 0.5 MB, one association", names[0], names[1]);
+    PrintRatio("C-STORE 5 x 20 MB, one association", names[2], names[3]);
+
+    if (storescp > 0) {
+        kill(storescp, SIGTERM);
+        waitpid(storescp, nullptr, 0);
+    }
+    std::system(("rm -rf '" + gFolder + "'").c_str());
+    benchmark::Shutdown();
+    return 0;
+}

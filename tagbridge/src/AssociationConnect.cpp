@@ -1,0 +1,43 @@
+#include "tagbridge/src/AssociationConnect.h"
+
+#include <chrono>
+#include <thread>
+
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/network/DULStream.h"
+#include "tagcore/network/DULStreamFactory.h"
+#include "tagcore/network/PDU_Service.h"
+
+namespace tagbridge {
+
+bool ConnectOnce(PDU_Service& association, const RWCString& host, const RWCString& port) {
+    try {
+        DULStream* stream = association.GetDULStreamFactory().GetConnectedDULStream(host, port);
+        if (!stream)
+            return false;
+        // The association takes the stream, also when the request fails.
+        return association.RequestAssociation(stream) != 0;
+    } catch (const StreamIOException& e) {
+        // Writing the request failed: the peer went away while we spoke.
+        association.SetResultCode(e.GetResultCode());
+        association.SetSystemErrorCode(e.GetSystemErrorCode());
+    } catch (...) {
+        association.SetResultCode(TCInternalError);
+        association.SetSystemErrorCode(0);
+    }
+    return false;
+}
+
+bool ConnectWithRetries(PDU_Service& association, const RWCString& host, const RWCString& port, int retryCount,
+                        int pauseSeconds) {
+    const int attempts = (retryCount < 0 ? 0 : retryCount) + 1;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (ConnectOnce(association, host, port))
+            return true;
+        if (attempt < attempts && pauseSeconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(pauseSeconds) * 1000));
+    }
+    return false;
+}
+
+} // namespace tagbridge

@@ -1,0 +1,222 @@
+// The C-STORE of an object whose pixel data is still in its file: context choice, renegotiation and
+// reconnection, the streamed data set and the judged response.
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/rw/RWCString.h"
+#include "tagbridge/src/AssociationConnect.h"
+#include "tagbridge/src/PendingCStore.h"
+#include "tagbridge/src/PendingPixelStream.h"
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/dimse/RunTimeClassStorage.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/NullOutputStream.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/BadAllocException.h"
+#include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/foundation/PrivateAllocation.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/TCRuntimeException.h"
+#include "tagcore/foundation/UID.h"
+#include "tagcore/network/AAbortRQPDU.h"
+#include "tagcore/network/AETitle.h"
+#include "tagcore/network/DULStream.h"
+#include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/PresentationContextProposals.h"
+#include "tagcore/network/PresentationContextUsageManager.h"
+#include "tagcore/network/UsablePresentationContext.h"
+
+namespace tagbridge {
+
+namespace {
+
+const char* const kUnknownFailure = "Failed to send object to target due to unknown exception";
+const char* const kImplicitLittleEndian = "1.2.840.10008.1.2";
+const char* const kExplicitLittleEndian = "1.2.840.10008.1.2.1";
+const char* const kExplicitBigEndian = "1.2.840.10008.1.2.2";
+
+RWCString HexStatus(unsigned short status) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(status));
+    return RWCString(text);
+}
+
+// The data set stopped half-way: the association is aborted and its transport closed before the data set's
+// last fragment can leave, so that the peer never takes a part of the object for the whole. The codes of
+// the failure stay on the association.
+void AbortUnfinished(PDU_Service& association, StandardStorage& storage) {
+    const TCResultCode code = association.GetResultCode();
+    const int systemError = association.GetSystemErrorCode();
+    try {
+        association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+    } catch (...) {
+    }
+    try {
+        if (DULStream* transport = association.GetDULStream())
+            transport->Close();
+    } catch (...) {
+    }
+    try {
+        storage.FinishDatasetTransmission();
+    } catch (...) {
+    }
+    try {
+        association.Close();
+    } catch (...) {
+    }
+    association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
+    association.SetResultCode(code);
+    association.SetSystemErrorCode(systemError);
+}
+
+// Steps after the context is known: the request, the data set from the object, the pixel element and the
+// rest of the file, the response and its status.
+void SendOnContext(PDU_Service& association, StandardStorage& storage, const UsablePresentationContext& context,
+                   DICOMObject& object, PendingPixelStream& pending, const RWCString& sopClass,
+                   const RWCString& sopInstance) {
+    bool started = false;
+    try {
+        const RWCString contextSyntax(static_cast<const char*>(context.GetTransferSyntaxUID()));
+        const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(contextSyntax);
+        OutputTransferSyntax& writer = storage.GetDatasetOutputTransferSyntax(
+            association, context.GetPresentationContextID(), UID(sopClass), UID(sopInstance), 0, AETitle());
+        started = true;
+        writer.SaveDICOMObject(object);
+        if (pending.pixelElement) {
+            VR* pixels = pending.pixelElement;
+            pending.pixelElement = nullptr;
+            writer.SaveVR(pixels);
+        }
+
+        // The rest of the source file. Elements that cannot be placed are read through a sink that discards
+        // them, so that reading goes on after them.
+        NullOutputStream sink;
+        std::unique_ptr<OutputTransferSyntax> discard(type ? type->CreateOutputTransferSyntax(sink) : nullptr);
+        InstanceSpecificDataDictionary& readerDictionary = pending.reader->GetDataDictionary();
+        InstanceSpecificDataDictionary& writerDictionary = writer.GetDataDictionary();
+        while (VR* element = pending.reader->NextVR()) {
+            if (element->GetGroup() & 1) {
+                if (InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element)) {
+                    // A block that starts after the pixel data: known from here on.
+                    readerDictionary.RegisterPrivateCreator(*element);
+                } else if (const PrivateAllocation* allocation = readerDictionary.FindPrivateAllocation(*element)) {
+                    try {
+                        writerDictionary.AssignVRToPrivateBlock(*element, allocation->GetCreatorID());
+                    } catch (const TCRuntimeException&) {
+                        if (element->IsStreamBuffered() && discard)
+                            discard->SaveVR(element);
+                        else
+                            delete element;
+                        continue;
+                    }
+                }
+            }
+            writer.SaveVR(element);
+        }
+        discard.reset();
+        storage.FinishDatasetTransmission();
+        started = false;
+
+        DICOMCommandObject response(TCEndian::LittleEndian);
+        if (!storage.ReadResponse(association, response))
+            throw CStoreFailure{RWCString("Failed to get reponse from remote server")};
+        unsigned short status = 0;
+        if (!response.GetUINT16(0x0000, 0x0900, status))
+            throw CStoreFailure{RWCString("Failed to get status from response")};
+        if (status != 0x0000) {
+            RWCString comment;
+            if (!response.GetString(0x0000, 0x0902, comment))
+                comment = RWCString();
+            RWCString text("Remote server responded with failure: ");
+            text += "DICOM Status = ";
+            text += "0x";
+            text += HexStatus(status);
+            text += ", DICOM error comment = ";
+            text += comment;
+            throw CStoreFailure{text};
+        }
+    } catch (const CStoreFailure&) {
+        throw;
+    } catch (const StreamIOException& e) {
+        if (started)
+            AbortUnfinished(association, storage);
+        throw CStoreFailure{RWCString(e.why())};
+    } catch (const BadAllocException& e) {
+        if (started)
+            AbortUnfinished(association, storage);
+        throw CStoreFailure{RWCString(e.why())};
+    } catch (...) {
+        if (started)
+            AbortUnfinished(association, storage);
+        throw CStoreFailure{RWCString(kUnknownFailure)};
+    }
+}
+
+} // namespace
+
+void CStorePendingObject(PDU_Service& association, const RWCString& host, const RWCString& port, int retryCount,
+                         int pauseSeconds, DICOMObject& object, PendingPixelStream& pending) {
+    try {
+        if (!pending.stream || !pending.reader)
+            throw CStoreFailure{RWCString("The pending pixel stream is missing")};
+        const RWCString fileSyntax = pending.stream->GetTransferSyntaxUID();
+        RWCString sopClass;
+        RWCString sopInstance;
+        if (!object.GetString(0x0008, 0x0016, sopClass))
+            throw CStoreFailure{RWCString("The DICOM object does not contain SOP Class UID.")};
+        if (!object.GetString(0x0008, 0x0018, sopInstance))
+            throw CStoreFailure{RWCString("The DICOM object does not contain SOP Instance UID.")};
+
+        RunTimeClassStorage storage(sopClass);
+        const UsablePresentationContext* context = association.GetBestPresentationContext(sopClass, fileSyntax, true);
+        if (!context) {
+            // New proposals from what this peer accepted before, preferring explicit VR little endian to the
+            // other two uncompressed syntaxes, and a new association.
+            RWCString preferred = fileSyntax;
+            if (preferred == kImplicitLittleEndian || preferred == kExplicitBigEndian)
+                preferred = kExplicitLittleEndian;
+            association.Close();
+            // The association is ours as requester: the peer is the called title.
+            const RWCString calledTitle = association.GetAAssociateRQPDU().GetCalledAppTitle();
+            PDU_Service::ProposalList* proposals = new PDU_Service::ProposalList(64);
+            try {
+                PresentationContextUsageManager::itsInstance.GetBestProposals(*proposals, 64, calledTitle, sopClass,
+                                                                             preferred);
+            } catch (...) {
+                proposals->clearAndDestroy();
+                delete proposals;
+                throw;
+            }
+            association.SetProposedPresentationContexts(proposals);
+            if (!ConnectWithRetries(association, host, port, retryCount, pauseSeconds)) {
+                RWCString text("Failed to connect to host ");
+                text += host;
+                text += " at port ";
+                text += port;
+                text += ".";
+                throw CStoreFailure{text};
+            }
+            context = association.GetBestPresentationContext(sopClass, fileSyntax, true);
+            if (!context)
+                throw CStoreFailure{RWCString("Remote server does not accept the SOP class ") + sopClass};
+        }
+        SendOnContext(association, storage, *context, object, pending, sopClass, sopInstance);
+    } catch (const CStoreFailure&) {
+        throw;
+    } catch (const StreamIOException& e) {
+        throw CStoreFailure{RWCString(e.why())};
+    } catch (const ExceptionBase& e) {
+        throw CStoreFailure{RWCString(e.why())};
+    } catch (...) {
+        throw CStoreFailure{RWCString(kUnknownFailure)};
+    }
+}
+
+} // namespace tagbridge
