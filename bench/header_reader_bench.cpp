@@ -147,7 +147,8 @@ struct Jvm {
         Bytes file = MakeImage(4096, 5120);
         imageLength = file.size();
         image = static_cast<jbyteArray>(Global(env->NewByteArray(static_cast<jsize>(file.size()))));
-        env->SetByteArrayRegion(image, 0, static_cast<jsize>(file.size()), reinterpret_cast<const jbyte*>(file.data()));
+        env->SetByteArrayRegion(image, 0, static_cast<jsize>(file.size()),
+                                reinterpret_cast<const jbyte*>(file.data()));
         buffer = static_cast<jbyteArray>(Global(env->NewByteArray(65536)));
         return readHeader && inputNew && transferTo && outputNew && outputSize && !env->ExceptionCheck();
     }
@@ -163,8 +164,10 @@ struct Jvm {
     // The bytes written to the destination, or -1 after a Java exception.
     long Copy(int stopGroup, int stopElement) {
         jobject source = env->NewObject(inputClass, inputNew, image);
-        jobject destination = env->NewObject(outputClass, outputNew, static_cast<jint>(stopGroup > 0 ? 4096 : imageLength + 4096));
-        env->CallStaticVoidMethod(reader, readHeader, source, buffer, stopGroup, stopElement, destination, JNI_FALSE);
+        jobject destination = env->NewObject(outputClass, outputNew,
+                                             static_cast<jint>(stopGroup > 0 ? 4096 : imageLength + 4096));
+        env->CallStaticVoidMethod(reader, readHeader, source, buffer, stopGroup, stopElement, destination,
+                                  JNI_FALSE);
         long size = env->ExceptionCheck() ? -1 : env->CallIntMethod(destination, outputSize);
         if (env->ExceptionCheck()) {
             env->ExceptionDescribe();
@@ -215,7 +218,8 @@ void BM_WholeFileThroughTheAdapters(benchmark::State& state) {
         if (written < static_cast<long>(jvm->imageLength))
             state.SkipWithError("the file was not copied whole");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(jvm->imageLength));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(jvm->imageLength));
 }
 BENCHMARK(BM_WholeFileThroughTheAdapters)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -225,7 +229,8 @@ void BM_WholeFileJavaTransferTo(benchmark::State& state) {
         long written = jvm->JavaCopy();
         benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(jvm->imageLength));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(jvm->imageLength));
 }
 BENCHMARK(BM_WholeFileJavaTransferTo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -248,7 +253,8 @@ int main(int argc, char** argv) {
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.adapters > 0 && reporter.java > 0)
-        std::printf("whole-file copy through the adapters / Java transferTo: %.2f\n", reporter.adapters / reporter.java);
+        std::printf("whole-file copy through the adapters / Java transferTo: %.2f\n",
+                    reporter.adapters / reporter.java);
     benchmark::Shutdown();
     return 0;
 }

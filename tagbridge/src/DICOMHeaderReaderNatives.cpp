@@ -93,8 +93,9 @@ struct HeaderCopy {
     // The Java source is closed; the destination gets the rest of the buffer, is flushed and closed. Failures
     // of the closes are not reported here: a Java exception of the destination's stays pending.
     void Finish() {
-        reader.reset();
+        // The writer borrows the reader's dictionary.
         writer.reset();
+        reader.reset();
         try {
             if (input && sourceHandedOver)
                 input->Close();
@@ -187,8 +188,8 @@ struct HeaderCopy {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMHeaderReader_nativeReadDICOMHeader(
-    JNIEnv* env, jclass, jobject source, jbyteArray buffer, jint stopGroup, jint stopElement, jobject destination,
-    jboolean toExplicitLittleEndian) {
+    JNIEnv* env, jclass, jobject source, jbyteArray buffer, jint stopGroup, jint stopElement,
+    jobject destination, jboolean toExplicitLittleEndian) {
     const long group = stopGroup > 0 ? stopGroup : -1;
     const long element = stopElement > 0 ? stopElement : -1;
     const bool toExplicit = toExplicitLittleEndian == 1;

@@ -6,22 +6,19 @@
 
 namespace {
 
-const char* const kWriteFailed = "Native Pixthaw JavaBufferedOutputStream::FlushBufferToStream CallVoidMethod OutputStream.write";
-const char* const kFlushFailed = "Native Pixthaw JavaBufferedOutputStream::FlushBufferToStream CallVoidMethod OutputStream.flush";
-const char* const kCloseFailed = "Native Pixthaw JavaBufferedOutputStream::Close CallVoidMethod OutputStream.close";
+const char* const kWriteFailed =
+    "Native Pixthaw JavaBufferedOutputStream::FlushBufferToStream CallVoidMethod OutputStream.write";
+const char* const kFlushFailed =
+    "Native Pixthaw JavaBufferedOutputStream::FlushBufferToStream CallVoidMethod OutputStream.flush";
+const char* const kCloseFailed =
+    "Native Pixthaw JavaBufferedOutputStream::Close CallVoidMethod OutputStream.close";
 const char* const kConstruct = "Native Pixthaw JavaBufferedOutputStream::JavaBufferedOutputStream: ";
 
 } // namespace
 
 JavaBufferedOutputStream::JavaBufferedOutputStream(JNIEnv* env, jobject stream, jbyteArray buffer)
-    : itsEnv(env),
-      itsStream(nullptr),
-      itsBuffer(nullptr),
-      itsBuffered(0),
-      itsCapacity(0),
-      itsWriteMethod(nullptr),
-      itsFlushMethod(nullptr),
-      itsCloseMethod(nullptr) {
+    : itsEnv(env), itsStream(nullptr), itsBuffer(nullptr), itsBuffered(0), itsCapacity(0),
+      itsWriteMethod(nullptr), itsFlushMethod(nullptr), itsCloseMethod(nullptr) {
     RWCString failure;
     TCResultCode code = TCInternalError;
     jclass type = stream ? env->GetObjectClass(stream) : nullptr;
@@ -34,7 +31,8 @@ JavaBufferedOutputStream::JavaBufferedOutputStream(JNIEnv* env, jobject stream, 
     } else if (!type) {
         failure = RWCString(kConstruct) + "can't get Java class for OutputStream";
     } else if (!(itsWriteMethod = env->GetMethodID(type, "write", "([BII)V"))) {
-        failure = RWCString(kConstruct) + "can't get method ID for OutputStream method void write(byte[], int, int)";
+        failure = RWCString(kConstruct) +
+                  "can't get method ID for OutputStream method void write(byte[], int, int)";
     } else if (!(itsFlushMethod = env->GetMethodID(type, "flush", "()V"))) {
         failure = RWCString(kConstruct) + "can't get method ID for OutputStream method void flush()";
     } else if (!(itsCloseMethod = env->GetMethodID(type, "close", "()V"))) {
@@ -92,7 +90,8 @@ void JavaBufferedOutputStream::CheckJavaCall(const char* message, TCResultCode c
 
 void JavaBufferedOutputStream::Write(const unsigned char* data, unsigned int count) {
     if (!itsStream)
-        throw StreamIOException("Native Pixthaw JavaBufferedOutputStream::Write: underlying stream is closed", TCEndOfFile, 0);
+        throw StreamIOException("Native Pixthaw JavaBufferedOutputStream::Write: underlying stream is closed",
+                                TCEndOfFile, 0);
     while (count > 0) {
         if (itsBuffered == itsCapacity)
             FlushBufferToStream();
@@ -106,9 +105,9 @@ void JavaBufferedOutputStream::Write(const unsigned char* data, unsigned int cou
 
 void JavaBufferedOutputStream::CopyBytesToBuffer(const unsigned char* data, unsigned int count) {
     if (count > itsCapacity - itsBuffered)
-        throw StreamIOException(
-            "Native Pixthaw JavaBufferedOutputStream::CopyBytesToBuffer: theLength > GetBufferSpaceAvailable()",
-            TCInternalError, 0);
+        throw StreamIOException("Native Pixthaw JavaBufferedOutputStream::CopyBytesToBuffer: theLength > "
+                                "GetBufferSpaceAvailable()",
+                                TCInternalError, 0);
     std::memcpy(itsBytes.data() + itsBuffered, data, count);
     itsBuffered += count;
 }
@@ -118,8 +117,10 @@ void JavaBufferedOutputStream::FlushBufferToStream() {
         return;
     // No Java call while a Java exception is pending: it is the failure the caller must see.
     CheckJavaCall(kWriteFailed, TCFileIOError);
-    itsEnv->SetByteArrayRegion(itsBuffer, 0, static_cast<jsize>(itsBuffered), reinterpret_cast<const jbyte*>(itsBytes.data()));
-    CheckJavaCall("Native Pixthaw JavaBufferedOutputStream::CopyBytesToBuffer SetByteArrayRegion", TCInternalError);
+    itsEnv->SetByteArrayRegion(itsBuffer, 0, static_cast<jsize>(itsBuffered),
+                               reinterpret_cast<const jbyte*>(itsBytes.data()));
+    CheckJavaCall("Native Pixthaw JavaBufferedOutputStream::CopyBytesToBuffer SetByteArrayRegion",
+                  TCInternalError);
     itsEnv->CallVoidMethod(itsStream, itsWriteMethod, itsBuffer, 0, static_cast<jint>(itsBuffered));
     CheckJavaCall(kWriteFailed, TCFileIOError);
     itsBuffered = 0;
@@ -127,14 +128,17 @@ void JavaBufferedOutputStream::FlushBufferToStream() {
 
 void JavaBufferedOutputStream::Flush() {
     if (!itsStream)
-        throw StreamIOException("JavaBufferedOutputStream::Flush: underlying stream is closed", TCEndOfFile, 0);
+        throw StreamIOException("JavaBufferedOutputStream::Flush: underlying stream is closed", TCEndOfFile,
+                                0);
     FlushBufferToStream();
     CheckJavaCall(kFlushFailed, TCFileIOError);
     itsEnv->CallVoidMethod(itsStream, itsFlushMethod);
     CheckJavaCall(kFlushFailed, TCFileIOError);
 }
 
-int JavaBufferedOutputStream::CanSeek() const { return 0; }
+int JavaBufferedOutputStream::CanSeek() const {
+    return 0;
+}
 
 unsigned int JavaBufferedOutputStream::GetStreamPosition() const {
     throw StreamIOException("Native Pixthaw JavaBufferedOutputStream does not support GetStreamPosition()",

@@ -27,7 +27,8 @@ public:
     int CanSeek() const override;
     // Always fails: the position of a Java stream is not known.
     unsigned int GetStreamPosition() const override;
-    // Flushes and closes the Java stream; once closed, nothing more is written and a second Close does nothing.
+    // Flushes and closes the Java stream; once closed, nothing more is written and a second Close does
+    // nothing.
     void Close() override;
 
     bool IsClosed() const { return itsStream == nullptr; }

@@ -6,7 +6,8 @@
 
 namespace {
 
-const char* const kReadThrew = "native JavaInputStream::Read: read(byte[], int, int) threw exception from Java";
+const char* const kReadThrew =
+    "native JavaInputStream::Read: read(byte[], int, int) threw exception from Java";
 const char* const kRegionThrew =
     "native JavaInputStream::Read: GetByteArrayRegion(byte[], int, int, jbyte) threw exception from Java";
 
@@ -26,26 +27,21 @@ const char* const kRegionThrew =
 } // namespace
 
 JavaInputStream::JavaInputStream(JNIEnv* env, jobject stream)
-    : itsEnv(env),
-      itsStream(nullptr),
-      itsBuffer(nullptr),
-      itsReadMethod(nullptr),
-      itsCloseMethod(nullptr),
-      itsSkipMethod(nullptr),
-      itsBuffered(0),
-      itsOffset(0),
-      itsPosition(0) {
+    : itsEnv(env), itsStream(nullptr), itsBuffer(nullptr), itsReadMethod(nullptr), itsCloseMethod(nullptr),
+      itsSkipMethod(nullptr), itsBuffered(0), itsOffset(0), itsPosition(0) {
     const char* failure = nullptr;
     jclass type = stream ? env->GetObjectClass(stream) : nullptr;
     if (!type) {
         failure = "native JavaInputStream::JavaInputStream(jobject): can't get Java class for InputStream";
     } else if (!(itsReadMethod = env->GetMethodID(type, "read", "([BII)I"))) {
-        failure = "native JavaInputStream::JavaInputStream(jobject): can't get method ID for InputStream method int "
+        failure = "native JavaInputStream::JavaInputStream(jobject): can't get method ID for InputStream "
+                  "method int "
                   "read(byte[], int, int)";
     } else if (!(itsCloseMethod = env->GetMethodID(type, "close", "()V"))) {
         failure = "native JavaInputStream::JavaInputStream(jobject): can't get method ID for void close()";
     } else if (!(itsSkipMethod = env->GetMethodID(type, "skip", "(J)J"))) {
-        failure = "native JavaInputStream::JavaInputStream(jobject): can't get method ID for InputStream method int "
+        failure = "native JavaInputStream::JavaInputStream(jobject): can't get method ID for InputStream "
+                  "method int "
                   "skip(int))";
     } else {
         jbyteArray buffer = env->NewByteArray(static_cast<jsize>(BufferSize));
@@ -55,9 +51,11 @@ JavaInputStream::JavaInputStream(JNIEnv* env, jobject stream)
             itsBuffer = static_cast<jbyteArray>(env->NewGlobalRef(buffer));
             env->DeleteLocalRef(buffer);
             if (!itsBuffer)
-                failure = "native JavaInputStream::JavaInputStream(jobject): can't create NewGlobalRef to buffer";
+                failure =
+                    "native JavaInputStream::JavaInputStream(jobject): can't create NewGlobalRef to buffer";
             else if (!(itsStream = env->NewGlobalRef(stream)))
-                failure = "native JavaInputStream::JavaInputStream(jobject): can't create NewGlobalRef to InputStream";
+                failure = "native JavaInputStream::JavaInputStream(jobject): can't create NewGlobalRef to "
+                          "InputStream";
         }
     }
     if (type)
@@ -71,7 +69,9 @@ JavaInputStream::JavaInputStream(JNIEnv* env, jobject stream)
     }
 }
 
-JavaInputStream::~JavaInputStream() { ReleaseReferences(); }
+JavaInputStream::~JavaInputStream() {
+    ReleaseReferences();
+}
 
 void JavaInputStream::ReleaseReferences() {
     if (itsBuffer)
@@ -97,8 +97,9 @@ bool JavaInputStream::Fill(unsigned long long want) {
     if (got < 0)
         return false;
     if (static_cast<unsigned long long>(got) > ask)
-        throw StreamIOException("native JavaInputStream::Read: read(byte[], int, int) returned more bytes than asked for",
-                                TCFileIOError, 0);
+        throw StreamIOException(
+            "native JavaInputStream::Read: read(byte[], int, int) returned more bytes than asked for",
+            TCFileIOError, 0);
     if (got > 0) {
         itsEnv->GetByteArrayRegion(itsBuffer, 0, got, reinterpret_cast<jbyte*>(itsBytes));
         if (itsEnv->ExceptionCheck())
@@ -140,9 +141,11 @@ unsigned int JavaInputStream::Skip(unsigned int count) {
         // A Java stream may skip fewer bytes than asked for before its end: ask again while it makes
         // progress, then read through the rest so that only the end of the stream skips short.
         while (skipped < count) {
-            jlong done = itsEnv->CallLongMethod(itsStream, itsSkipMethod, static_cast<jlong>(count - skipped));
+            jlong done =
+                itsEnv->CallLongMethod(itsStream, itsSkipMethod, static_cast<jlong>(count - skipped));
             if (itsEnv->ExceptionCheck())
-                ThrowClearingPending(itsEnv, "native JavaInputStream::Skip: skip(int) threw exception from Java");
+                ThrowClearingPending(itsEnv,
+                                     "native JavaInputStream::Skip: skip(int) threw exception from Java");
             if (done <= 0)
                 break;
             if (static_cast<unsigned long long>(done) > count - skipped)
@@ -160,9 +163,13 @@ unsigned int JavaInputStream::Skip(unsigned int count) {
     return skipped;
 }
 
-int JavaInputStream::CanSeek() const { return 0; }
+int JavaInputStream::CanSeek() const {
+    return 0;
+}
 
-unsigned int JavaInputStream::GetStreamPosition() const { return itsPosition; }
+unsigned int JavaInputStream::GetStreamPosition() const {
+    return itsPosition;
+}
 
 void JavaInputStream::Close() {
     const char* const message = "native JavaInputStream::Close: close() threw exception from Java";

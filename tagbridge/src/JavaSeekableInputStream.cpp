@@ -27,13 +27,15 @@ RWCString JavaSeekableInputStream::FormatJavaThrowable(JNIEnv* env, jthrowable t
         note = "native JavaSeekableInputStream::FormatJavaThrowable(jthrowable): can't get Java class for "
                "com.quorin.util.ThrowableFormatter";
     } else {
-        format = env->GetStaticMethodID(formatter, "formatThrowableChain", "(Ljava/lang/Throwable;)Ljava/lang/String;");
+        format = env->GetStaticMethodID(formatter, "formatThrowableChain",
+                                        "(Ljava/lang/Throwable;)Ljava/lang/String;");
         if (!format)
             note = "native JavaSeekableInputStream::FormatJavaThrowable(jthrowable): can't get method ID for "
                    "com.quorin.util.ThrowableFormatter method static String formatThrowableChain(Throwable)";
     }
     if (ClearPending(env))
-        note += " (Java exception occurred while retrieving com.quorin.util.ThrowableFormatter class or method)";
+        note +=
+            " (Java exception occurred while retrieving com.quorin.util.ThrowableFormatter class or method)";
 
     if (note.isNull()) {
         jobject result = env->CallStaticObjectMethod(formatter, format, throwable);

@@ -3,13 +3,15 @@
 #include "tagbridge/src/JavaSeekableInputStream.h"
 
 JavaThrownStreamIOException::JavaThrownStreamIOException(const char* message, TCResultCode resultCode,
-                                                         int systemErrorCode, jthrowable throwable, JNIEnv* env)
+                                                         int systemErrorCode, jthrowable throwable,
+                                                         JNIEnv* env)
     : StreamIOException(message, resultCode, systemErrorCode), itsThrowable(throwable), itsEnv(env) {}
 
 JavaThrownStreamIOException::JavaThrownStreamIOException(const JavaThrownStreamIOException& other)
     : StreamIOException(other), itsThrowable(other.itsThrowable), itsEnv(nullptr) {}
 
-JavaThrownStreamIOException& JavaThrownStreamIOException::operator=(const JavaThrownStreamIOException& other) {
+JavaThrownStreamIOException&
+JavaThrownStreamIOException::operator=(const JavaThrownStreamIOException& other) {
     StreamIOException::operator=(other);
     itsThrowable = other.itsThrowable;
     itsEnv = nullptr;
@@ -18,11 +20,17 @@ JavaThrownStreamIOException& JavaThrownStreamIOException::operator=(const JavaTh
 
 JavaThrownStreamIOException::~JavaThrownStreamIOException() = default;
 
-ExceptionBase* JavaThrownStreamIOException::Clone() const { return new JavaThrownStreamIOException(*this); }
+ExceptionBase* JavaThrownStreamIOException::Clone() const {
+    return new JavaThrownStreamIOException(*this);
+}
 
-const char* JavaThrownStreamIOException::GetType() const { return "JavaThrownStreamIOException"; }
+const char* JavaThrownStreamIOException::GetType() const {
+    return "JavaThrownStreamIOException";
+}
 
-RWCString JavaThrownStreamIOException::ToString() const { return ToString(itsEnv); }
+RWCString JavaThrownStreamIOException::ToString() const {
+    return ToString(itsEnv);
+}
 
 RWCString JavaThrownStreamIOException::ToString(JNIEnv* env) const {
     RWCString text = StreamIOException::ToString();

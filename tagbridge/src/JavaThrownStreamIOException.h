@@ -10,8 +10,8 @@
 // a copy keeps the throwable but not the environment.
 class JavaThrownStreamIOException : public StreamIOException {
 public:
-    JavaThrownStreamIOException(const char* message, TCResultCode resultCode, int systemErrorCode, jthrowable throwable,
-                                JNIEnv* env);
+    JavaThrownStreamIOException(const char* message, TCResultCode resultCode, int systemErrorCode,
+                                jthrowable throwable, JNIEnv* env);
     JavaThrownStreamIOException(const JavaThrownStreamIOException& other);
     JavaThrownStreamIOException& operator=(const JavaThrownStreamIOException& other);
     ~JavaThrownStreamIOException() override;

@@ -70,8 +70,8 @@ Bytes DataSet(bool undefinedItem) {
 
 // Reads every element, sequences into memory; the result code of the failure, or 0.
 int ReadAll(InputStream& stream) {
-    const TransferSyntaxType* type =
-        TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(TransferSyntaxType::TSLEExplicitUID);
+    const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(
+        TransferSyntaxType::TSLEExplicitUID);
     std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(stream));
     try {
         while (VR* next = reader->NextVR()) {

@@ -28,7 +28,8 @@ extern "C" {
 
 // operations: n > 0 reads n bytes, n < 0 skips -n bytes, 0 closes. Returns the count of each operation;
 // the bytes read go to delivered one after the other. The last result is the stream position.
-JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_read(JNIEnv* env, jclass, jobject stream,
+JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_read(JNIEnv* env, jclass,
+                                                                                jobject stream,
                                                                                 jlongArray operations,
                                                                                 jbyteArray delivered) {
     jsize count = env->GetArrayLength(operations);
@@ -62,7 +63,8 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_read(
     if (env->ExceptionCheck())
         return nullptr;
     if (delivered && !bytes.empty())
-        env->SetByteArrayRegion(delivered, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte*>(bytes.data()));
+        env->SetByteArrayRegion(delivered, 0, static_cast<jsize>(bytes.size()),
+                                reinterpret_cast<const jbyte*>(bytes.data()));
     jlongArray answer = env->NewLongArray(static_cast<jsize>(results.size()));
     if (answer)
         env->SetLongArrayRegion(answer, 0, static_cast<jsize>(results.size()), results.data());
@@ -71,8 +73,9 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_read(
 
 // operations: n > 0 writes the next n bytes of the sequence 0, 1, 2 ... (mod 256), -1 flushes, -2 closes,
 // -3 asks for the stream position.
-JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_write(JNIEnv* env, jclass, jobject stream,
-                                                                           jbyteArray buffer, jintArray operations) {
+JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_write(JNIEnv* env, jclass,
+                                                                           jobject stream, jbyteArray buffer,
+                                                                           jintArray operations) {
     jsize count = env->GetArrayLength(operations);
     std::vector<jint> steps(static_cast<size_t>(count));
     env->GetIntArrayRegion(operations, 0, count, steps.data());
@@ -98,7 +101,8 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_write(JNIEn
     }
 }
 
-JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_format(JNIEnv* env, jclass, jthrowable throwable,
+JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_StreamAdapterProbe_format(JNIEnv* env, jclass,
+                                                                               jthrowable throwable,
                                                                                jthrowable pending) {
     if (pending)
         env->Throw(pending);
