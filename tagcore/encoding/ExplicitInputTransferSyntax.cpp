@@ -47,8 +47,10 @@ VR* ExplicitInputTransferSyntax::NextVR() {
 
     // The header: tag, letters, length.
     try {
-        if (!element->ReadGroup(reader))
+        if (!element->ReadGroup(reader)) {
+            CheckEndOfData(kWho);
             return nullptr; // the normal end of a data set
+        }
         if (!element->ReadElement(reader))
             Fail(std::string(kWho) + "EOF while reading element code", TCEndOfFile);
         if (ReachedStopLimit(element->GetGroup(), element->GetElement()))

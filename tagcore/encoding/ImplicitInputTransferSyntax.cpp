@@ -67,8 +67,10 @@ VR* ImplicitInputTransferSyntax::NextVR() {
     std::unique_ptr<VR> element = NewElement(kWho);
 
     try {
-        if (!element->ReadGroup(reader))
-            return nullptr;
+        if (!element->ReadGroup(reader)) {
+            CheckEndOfData(kWho);
+            return nullptr; // the normal end of a data set
+        }
         if (!element->ReadElement(reader) || !element->ReadLength32(reader))
             Fail(std::string(kWho) + "EOF while reading element code or length", TCEndOfFile);
     } catch (const StreamIOException&) {

@@ -41,6 +41,15 @@ std::unique_ptr<VR> InputTransferSyntax::NewElement(const char* who) {
     }
 }
 
+void InputTransferSyntax::CheckEndOfData(const char* who) {
+    if (itsContentKind == 2)
+        throw StreamIOException((std::string(who) + "end of data before the sequence or item delimitation item").c_str(),
+                                TCInvalidDelimiter, 0);
+    if (itsContentKind == 1 && itsStream.GetRemainingLength() > 0)
+        throw StreamIOException((std::string(who) + "end of data inside a sequence or item of defined length").c_str(),
+                                TCEndOfFile, 0);
+}
+
 int InputTransferSyntax::ReachedStopLimit(unsigned short group, unsigned short element) {
     if (itsStopAtGroup != 0 && group >= itsStopAtGroup && element >= itsStopAtElement) {
         SetAtStopAtLimit();
@@ -73,5 +82,6 @@ InputTransferSyntax* InputTransferSyntax::CreateContentReader(const TransferSynt
         bounded.release();
     }
     reader->SetNestingDepth(depth);
+    reader->itsContentKind = length == VR::UndefinedLength ? 2 : 1;
     return reader;
 }

@@ -31,6 +31,12 @@ public:
     int GetNestingDepth() const { return itsNestingDepth; }
     void SetNestingDepth(int depth) { itsNestingDepth = depth; }
 
+    // The end of the data where an element would begin: the normal end of a top-level data set and of
+    // content of defined length read to its end; a failure (the data is truncated) inside content of
+    // undefined length, which must end with its delimiter, and inside content of defined length that the
+    // source ended early. who prefixes the message.
+    void CheckEndOfData(const char* who);
+
 protected:
     virtual EndianHandlingReader& GetEndianHandlingReader() = 0;
     // The one element a reader can take back: a second pushback before the first was read again throws
@@ -59,4 +65,6 @@ private:
     unsigned short itsStopAtElement;
     int itsAtStopAtLimit;
     int itsNestingDepth;
+    // Set on readers of sequence or item content: 1 for content of defined length, 2 for undefined length.
+    int itsContentKind = 0;
 };
