@@ -270,11 +270,12 @@ pdu_test::Bytes ReadUntilClosed(int handle, int seconds, bool& closed) {
     return bytes;
 }
 
-pdu_test::Bytes ValidRequest() {
+pdu_test::Bytes ValidRequest(const char* abstractSyntax = "1.2.840.10008.1.1",
+                             const char* transferSyntax = "1.2.840.10008.1.2") {
     AAssociateRQPDU request("RAWPEER", "TESTACCEPTOR");
     std::unique_ptr<PresentationContextItem> item(new PresentationContextItem());
-    item->SetAbstractSyntax(RWCString("1.2.840.10008.1.1"));
-    item->AddTransferSyntax(RWCString("1.2.840.10008.1.2"));
+    item->SetAbstractSyntax(RWCString(abstractSyntax));
+    item->AddTransferSyntax(RWCString(transferSyntax));
     request.AddPresentationContext(item.release());
     request.GetUserInformationItem().SetMax(MaximumLengthSubItem(16384));
     request.GetUserInformationItem().SetClass(ImplementationClassUIDSubItem(RWCString("1.2.3.4")));
@@ -282,6 +283,60 @@ pdu_test::Bytes ValidRequest() {
     PDUOutputStream out(transport, 1 << 20);
     request.Write(out);
     return transport.Output();
+}
+
+// Little-endian element bytes: tag, (explicit: the two VR letters and the length form), value.
+void AppendElement(pdu_test::Bytes& to, unsigned group, unsigned element, const char* vr, const pdu_test::Bytes& value,
+                   bool explicitVR, unsigned length) {
+    for (unsigned v : {group & 0xFF, group >> 8, element & 0xFF, element >> 8})
+        to.push_back(static_cast<unsigned char>(v));
+    auto le32 = [&](unsigned n) {
+        for (int i = 0; i < 4; ++i)
+            to.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    };
+    if (!explicitVR) {
+        le32(length);
+    } else if (std::string(vr) == "OB") {
+        to.insert(to.end(), {'O', 'B', 0, 0});
+        le32(length);
+    } else {
+        to.insert(to.end(), {static_cast<unsigned char>(vr[0]), static_cast<unsigned char>(vr[1]),
+                             static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8)});
+    }
+    to.insert(to.end(), value.begin(), value.end());
+}
+
+pdu_test::Bytes Text(const std::string& text) {
+    pdu_test::Bytes bytes(text.begin(), text.end());
+    if (bytes.size() % 2)
+        bytes.push_back(0);
+    return bytes;
+}
+
+// A valid request for CT storage, then a C-STORE whose data set claims a pixel data element of almost 4 GiB.
+pdu_test::Bytes StoreClaimingFourGigabytes() {
+    const char* const ct = "1.2.840.10008.5.1.4.1.1.2";
+    pdu_test::Bytes bytes = ValidRequest(ct, "1.2.840.10008.1.2.1");
+    pdu_test::Bytes command;
+    AppendElement(command, 0x0000, 0x0002, "UI", Text(ct), false, 26);
+    AppendElement(command, 0x0000, 0x0100, "US", {0x01, 0x00}, false, 2);
+    AppendElement(command, 0x0000, 0x0110, "US", {0x01, 0x00}, false, 2);
+    AppendElement(command, 0x0000, 0x0700, "US", {0x00, 0x00}, false, 2);
+    AppendElement(command, 0x0000, 0x0800, "US", {0x00, 0x00}, false, 2);
+    AppendElement(command, 0x0000, 0x1000, "UI", Text("1.2.3.4"), false, 8);
+    pdu_test::Bytes dataSet;
+    AppendElement(dataSet, 0x0008, 0x0016, "UI", Text(ct), true, 26);
+    AppendElement(dataSet, 0x0008, 0x0018, "UI", Text("1.2.3.4"), true, 8);
+    AppendElement(dataSet, 0x7FE0, 0x0010, "OB", pdu_test::Bytes(16, 0x55), true, 0xFFFFFFF0u);
+    for (const auto& [control, payload] : {std::pair<int, pdu_test::Bytes*>{3, &command}, {2, &dataSet}}) {
+        pdu_test::Bytes body;
+        pdu_test::Append32(body, static_cast<unsigned>(payload->size() + 2));
+        body.push_back(1); // the presentation context ID
+        body.push_back(static_cast<unsigned char>(control));
+        pdu_test::Append(body, *payload);
+        pdu_test::Append(bytes, pdu_test::PDU(4, body));
+    }
+    return bytes;
 }
 
 TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
@@ -311,6 +366,7 @@ TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
         {"garbage after a valid request", garbageAfterRequest, {2, 7}, "Invalid PDU received."},
         {"P-DATA of 4 GiB after a valid request", hugeDataAfterRequest, {2, 7}, ""},
         {"P-DATA before any request", dataFirst, {}, "(result 22)"},
+        {"C-STORE claiming a 4 GiB element", StoreClaimingFourGigabytes(), {2, 7}, "C-STORE data set unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
