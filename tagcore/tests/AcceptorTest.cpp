@@ -384,6 +384,20 @@ TEST(AcceptorMaximumLength, TooSmallIsRejectedOthersLimitWhatIsSent) {
     }
 }
 
+// A default of "no limit" must not leave an acceptor open to PDUs of any size.
+TEST(AcceptorMaximumLength, ReceiveLimitIsNeverUnlimited) {
+    const unsigned saved = PDUInputStream::itsDefaultMaxPDUReceiveLength;
+    for (const auto& [setting, announced] : {std::pair<unsigned, unsigned>{0, 32768}, {65536, 65536}, {16384, 16384}}) {
+        PDUInputStream::SetDefaultMaxPDUReceiveLength(setting);
+        Acceptor acceptor;
+        const int accepted = acceptor.WaitForAssociationRequest(new MemoryTransport(Request({{kCT, {kExplicit}}})));
+        PDUInputStream::SetDefaultMaxPDUReceiveLength(saved);
+        ASSERT_EQ(accepted, 1);
+        EXPECT_EQ(acceptor.GetPDUInputStream()->GetMaxPDUReceiveLength(), announced);
+        EXPECT_EQ(Answered(acceptor).accept.GetUserInformationItem().GetMax(), announced);
+    }
+}
+
 TEST(AcceptorMaximumLength, PeerOfTenGetsEightBytesPerPDU) {
     LoadShippedDictionaries();
     Acceptor acceptor;
