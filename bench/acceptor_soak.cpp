@@ -7,8 +7,9 @@
 //    (VmRSS, VmHWM from /proc) must not grow after the first tenth of the run. The figures are printed at
 //    checkpoints.
 // 2. Throughput: storescu sends the same set of large images (made with pydicom) to the test acceptor and to
-//    dcmtk's storescp (both writing files into a folder of their own), three times each; the best times,
-//    the rates and their ratio are printed.
+//    dcmtk's storescp (both writing files into a folder of their own, and storescp --ignore, which stores
+//    nothing), three times each; the best times, the rates and the ratios are printed. With 0 associations
+//    only the throughput is measured.
 // Exit code 0 when every association succeeded and the memory stayed flat, 1 otherwise.
 
 #include <chrono>
@@ -171,15 +172,20 @@ int main(int argc, char** argv) {
 
     double oursSeconds = -1;
     double theirsSeconds = -1;
+    double ignoringSeconds = -1;
     {
         Testacceptor acceptor(program, {"--out", ours, "--accept", acceptance});
         oursSeconds = acceptor.Started() ? BestStoreTime(acceptor.PortText(), "TESTACCEPTOR", files) : -1;
     }
     {
-        dimse_interop::Storescp storescp({});
+        dimse_interop::Storescp storescp({"-pdu", "32768"}); // the PDU size the test acceptor announces
         theirsSeconds = storescp.Started() ? BestStoreTime(storescp.Port(), "STORESCP", files) : -1;
     }
-    if (oursSeconds <= 0 || theirsSeconds <= 0) {
+    {
+        dimse_interop::Storescp storescp({"-pdu", "32768", "--ignore"});
+        ignoringSeconds = storescp.Started() ? BestStoreTime(storescp.Port(), "STORESCP", files) : -1;
+    }
+    if (oursSeconds <= 0 || theirsSeconds <= 0 || ignoringSeconds <= 0) {
         ++failures;
     } else {
         std::printf("throughput: %d images, %.1f MiB per run, best of 3\n", count, megabytes);
@@ -187,7 +193,10 @@ int main(int argc, char** argv) {
                     megabytes / oursSeconds);
         std::printf("  storescu -> storescp -od  (files written): %7.3f s  %8.1f MiB/s\n", theirsSeconds,
                     megabytes / theirsSeconds);
-        std::printf("  ratio Testacceptor / storescp time: %.2f\n", oursSeconds / theirsSeconds);
+        std::printf("  storescu -> storescp --ignore (nothing written): %7.3f s  %8.1f MiB/s\n", ignoringSeconds,
+                    megabytes / ignoringSeconds);
+        std::printf("  ratio Testacceptor / storescp -od time: %.2f; Testacceptor / storescp --ignore time: %.2f\n",
+                    oursSeconds / theirsSeconds, oursSeconds / ignoringSeconds);
     }
     Run({"rm", "-rf", work});
     return failures == 0 ? 0 : 1;
