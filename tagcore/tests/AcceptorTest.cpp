@@ -67,6 +67,7 @@ public:
     using PDU_Service::AddTransferSyntaxes;
     using PDU_Service::CanYouHandleTransferSyntax;
     using PDU_Service::GetPreferredTransferSyntax;
+    using PDU_Service::InterogateAAssociateRQPDU;
     using PDU_Service::ShouldIAcceptAbstractSyntax;
 
     bool refuseCalled = false, refuseCalling = false, refuseContext = false;
@@ -335,6 +336,31 @@ TEST(AcceptorRejections, ReasonAndResultCode) {
     }
 }
 
+// The second decision routine answers the request held: the first failing check decides.
+TEST(AcceptorRejections, InterrogationLetsTheFirstFailureDecide) {
+    Acceptor acceptor;
+    ASSERT_EQ(acceptor.WaitForAssociationRequest(new MemoryTransport(Request({{kCT, {kExplicit}}}))), 1);
+    const size_t first = TransportOf(acceptor).Output().size();
+    acceptor.SetResultCode(TCInternalError);
+    EXPECT_EQ(acceptor.InterogateAAssociateRQPDU(), 1);
+    EXPECT_EQ(acceptor.GetResultCode(), TCInternalError); // success leaves the code alone
+    EXPECT_EQ(acceptor.GetAssociationStatus(), PDU_Service::AssociationEstablishedAcceptor);
+    Bytes again = TransportOf(acceptor).Output();
+    again.erase(again.begin(), again.begin() + static_cast<long>(first));
+    EXPECT_EQ(Read(again).type, 2);
+
+    acceptor.refuseCalled = acceptor.refuseCalling = acceptor.refuseContext = true;
+    const size_t second = TransportOf(acceptor).Output().size();
+    EXPECT_EQ(acceptor.InterogateAAssociateRQPDU(), 0);
+    EXPECT_EQ(acceptor.GetResultCode(), TCCallingTitleRejected);
+    EXPECT_EQ(acceptor.GetAssociationStatus(), PDU_Service::AssociationRejected);
+    Bytes rejected = TransportOf(acceptor).Output();
+    rejected.erase(rejected.begin(), rejected.begin() + static_cast<long>(second));
+    const Answer answer = Read(rejected);
+    ASSERT_EQ(answer.type, 3);
+    EXPECT_EQ(answer.reject.GetReason(), 3);
+}
+
 // ---- Maximum length ---------------------------------------------------------------------------------
 
 TEST(AcceptorMaximumLength, TooSmallIsRejectedOthersLimitWhatIsSent) {
@@ -355,6 +381,20 @@ TEST(AcceptorMaximumLength, TooSmallIsRejectedOthersLimitWhatIsSent) {
         Acceptor acceptor;
         ASSERT_EQ(acceptor.WaitForAssociationRequest(new MemoryTransport(Request({{kCT, {kExplicit}}}, l.peer))), 1);
         EXPECT_EQ(acceptor.GetPDUOutputStream()->GetMaxPDUSendLength(), l.send) << l.peer;
+    }
+}
+
+// A default of "no limit" must not leave an acceptor open to PDUs of any size.
+TEST(AcceptorMaximumLength, ReceiveLimitIsNeverUnlimited) {
+    const unsigned saved = PDUInputStream::itsDefaultMaxPDUReceiveLength;
+    for (const auto& [setting, announced] : {std::pair<unsigned, unsigned>{0, 32768}, {65536, 65536}, {16384, 16384}}) {
+        PDUInputStream::SetDefaultMaxPDUReceiveLength(setting);
+        Acceptor acceptor;
+        const int accepted = acceptor.WaitForAssociationRequest(new MemoryTransport(Request({{kCT, {kExplicit}}})));
+        PDUInputStream::SetDefaultMaxPDUReceiveLength(saved);
+        ASSERT_EQ(accepted, 1);
+        EXPECT_EQ(acceptor.GetPDUInputStream()->GetMaxPDUReceiveLength(), announced);
+        EXPECT_EQ(Answered(acceptor).accept.GetUserInformationItem().GetMax(), announced);
     }
 }
 

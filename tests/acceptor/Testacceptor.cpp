@@ -124,13 +124,19 @@ public:
         UID syntax;
         if (const UsablePresentationContext* context = itsAssociation.GetCurrentPresentationContext())
             syntax = context->GetTransferSyntaxUID();
+        std::string unreadable;
         try {
             dataSet.Reset();
             while (VR* element = source.NextVR())
                 dataSet.Push(element);
         } catch (const ExceptionBase& e) {
+            unreadable = e.GetMessageA().data();
+        } catch (const std::exception& e) {
+            unreadable = e.what();
+        }
+        if (!unreadable.empty()) {
             // The message is broken: nothing more can be read of this association.
-            Report(std::string("C-STORE data set unreadable: ") + e.GetMessageA().data());
+            Report("C-STORE data set unreadable: " + unreadable);
             itsBroken = true;
             AbortAssociation(itsAssociation, AAbortRQPDU::ServiceProvider, AAbortRQPDU::InvalidPDUParameter);
             status = 0xA700;
