@@ -1,6 +1,7 @@
 #include "tagbridge/src/BridgeSupport.h"
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace tagbridge {
@@ -146,6 +147,19 @@ jstring ToJavaString(JNIEnv* env, const char* text, std::size_t length) {
     }
     static const jchar none = 0;
     return env->NewString(units.empty() ? &none : units.data(), static_cast<jsize>(units.size()));
+}
+
+
+RWCString CurrentExceptionText(const char* unknownText) {
+    try {
+        throw;
+    } catch (const ExceptionBase& e) {
+        return RWCString(e.why());
+    } catch (const std::bad_alloc&) {
+        return RWCString("Out of memory");
+    } catch (...) {
+        return RWCString(unknownText);
+    }
 }
 
 } // namespace tagbridge

@@ -63,23 +63,19 @@ private:
 jstring ToJavaString(JNIEnv* env, const char* text, std::size_t length);
 inline jstring ToJavaString(JNIEnv* env, const RWCString& text) { return ToJavaString(env, text.data(), text.length()); }
 
-// Runs the body of a native and turns every native exception into a DICOMProxyException: the exception's
-// message for exceptions of the toolkit (StreamIOException, BadAllocException and the others), the given
-// text for anything else. Returns the body's result, or failure after an exception.
+// The text a native reports for the exception being handled (call it only inside a catch block): the
+// message of an exception of the toolkit (StreamIOException, BadAllocException and the others), "Out of
+// memory" for std::bad_alloc, the given text for anything else.
+RWCString CurrentExceptionText(const char* unknownText);
+
+// Runs the body of a native and turns every native exception into a DICOMProxyException with the text of
+// CurrentExceptionText. Returns the body's result, or failure after an exception.
 template <class R, class Body>
 R Guarded(JNIEnv* env, R failure, const char* unknownText, Body&& body) {
     try {
         return body();
-    } catch (const StreamIOException& e) {
-        throwDICOMProxyException(env, RWCString(e.why()));
-    } catch (const BadAllocException& e) {
-        throwDICOMProxyException(env, RWCString(e.why()));
-    } catch (const ExceptionBase& e) {
-        throwDICOMProxyException(env, RWCString(e.why()));
-    } catch (const std::bad_alloc&) {
-        throwDICOMProxyException(env, RWCString("Out of memory"));
     } catch (...) {
-        throwDICOMProxyException(env, RWCString(unknownText));
+        throwDICOMProxyException(env, CurrentExceptionText(unknownText));
     }
     return failure;
 }

@@ -285,16 +285,8 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
         source.reset();
         output->Close();
         output.reset();
-    } catch (const StreamIOException& e) {
-        fail(RWCString(e.why()));
-    } catch (const BadAllocException& e) {
-        fail(RWCString(e.why()));
-    } catch (const ExceptionBase& e) {
-        fail(RWCString(e.why()));
-    } catch (const std::bad_alloc&) {
-        fail(RWCString("Out of memory"));
     } catch (...) {
-        fail(RWCString("Failed to edit the DICOM file due to unknown exception"));
+        fail(CurrentExceptionText("Failed to edit the DICOM file due to unknown exception"));
     }
 }
 

@@ -193,32 +193,22 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetUsa
     } catch (...) {
         return;
     }
+    // Appends one object to a list; false when the VM failed (its exception is then pending).
+    auto appendTo = [&](jobject list, jobject value) {
+        if (!value)
+            return false;
+        env->CallVoidMethod(list, append, value);
+        env->DeleteLocalRef(value);
+        return !env->ExceptionCheck();
+    };
     for (size_t i = 0; i < idList.entries(); ++i) {
-        jobject id = env->NewObject(integerClass, integerConstructor, static_cast<jint>(static_cast<int>(idList[i])));
-        if (!id)
+        if (!appendTo(ids, env->NewObject(integerClass, integerConstructor,
+                                          static_cast<jint>(static_cast<int>(idList[i])))))
             return;
-        env->CallVoidMethod(ids, append, id);
-        env->DeleteLocalRef(id);
-        if (env->ExceptionCheck())
+        if (abstractUsable && !appendTo(abstractSyntaxes, ToJavaString(env, abstractList[i])))
             return;
-        if (abstractUsable) {
-            jstring text = ToJavaString(env, abstractList[i]);
-            if (!text)
-                return;
-            env->CallVoidMethod(abstractSyntaxes, append, text);
-            env->DeleteLocalRef(text);
-            if (env->ExceptionCheck())
-                return;
-        }
-        if (transferUsable) {
-            jstring text = ToJavaString(env, transferList[i]);
-            if (!text)
-                return;
-            env->CallVoidMethod(transferSyntaxes, append, text);
-            env->DeleteLocalRef(text);
-            if (env->ExceptionCheck())
-                return;
-        }
+        if (transferUsable && !appendTo(transferSyntaxes, ToJavaString(env, transferList[i])))
+            return;
     }
 }
 

@@ -193,21 +193,9 @@ int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCStrin
     try {
         try {
             RWCString syntax;
-            switch (static_cast<int>(type)) {
-            case DICOMFileImplicitLittleEndian:
-                syntax = TransferSyntaxType::TSLEImplicitUID;
-                break;
-            case DICOMFileExplicitLittleEndian:
-                syntax = transferSyntax ? RWCString(static_cast<const char*>(*transferSyntax))
-                                        : TransferSyntaxType::TSLEExplicitUID;
-                break;
-            case DICOMFileExplicitBigEndian:
-                syntax = TransferSyntaxType::TSBEExplicitUID;
-                break;
-            default:
+            if (!TransferSyntaxOfFileType(static_cast<int>(type), transferSyntax, syntax))
                 throw StreamIOException("DICOMObject::SaveToFile(): Error: Invalid file type specifier argument",
                                         TCInternalError, 0);
-            }
             RWCString sopClass = sopClassUID;
             if (sopClass.isNull() && !GetString(0x0008, 0x0016, sopClass))
                 throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);

@@ -1,4 +1,5 @@
 #include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/PDU_ServiceSupport.h"
 
 #include <cstring>
 #include <ctime>
@@ -39,24 +40,11 @@ int PDU_Service::itsEnableCompressedTransferSyntaxFlag = 1;
 const char* const PDU_Service::itsImplementationClassUID = "1.2.840.987654.7.7.2000";
 const char* const PDU_Service::itsImplementationVersionName = "2.5WIN32-22SEP00";
 
+using namespace pdu_service_support;
+
 namespace {
 
 const char* const kDICOMApplicationContext = "1.2.840.10008.3.1.1.1";
-
-bool SameText(const char* a, const char* b) {
-    return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
-
-std::string KeyOf(const char* abstractSyntax, const char* transferSyntax) {
-    std::string key(abstractSyntax ? abstractSyntax : "");
-    key += '\\';
-    key += transferSyntax ? transferSyntax : "";
-    return key;
-}
-
-bool TracePDU() {
-    return gTCTracer.Trace(TCTrace::TCTracePDU) != 0;
-}
 
 int ClampedType(unsigned char type) {
     return type > 7 ? 0 : type;

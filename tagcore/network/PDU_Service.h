@@ -290,6 +290,10 @@ private:
     unsigned char DecideProposedContext(const PresentationContextItem& item, RWCString& chosen);
     // Puts this side's maximum length and implementation sub-items into the AC's user information.
     void FillAssociateACUserInformation();
+    // After the contexts were decided: the AC accepting nothing (result 34), an RJ for a peer maximum of 1
+    // to 7 (result 25), or the AC with the negotiated send length. 1 when the accepting AC was written, 0
+    // when it could not be encoded, -1 when the association was refused. Transport failures raise.
+    int AnswerAssociateRQ(unsigned accepted);
 
     PDU_Service(const PDU_Service&);
     PDU_Service& operator=(const PDU_Service&) { return *this; }

@@ -25,12 +25,15 @@
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 #include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/PDU_ServiceSupport.h"
 #include "tagcore/network/PresentationContextAcceptItem.h"
 #include "tagcore/network/PresentationContextItem.h"
 #include "tagcore/network/SCPSCURoleSelectSubItem.h"
 #include "tagcore/network/TransferSyntaxItem.h"
 #include "tagcore/network/UsablePresentationContext.h"
 #include "tagcore/network/UserInformationItem.h"
+
+using namespace pdu_service_support;
 
 namespace {
 
@@ -41,21 +44,6 @@ const char* const kRLELossless = "1.2.840.10008.1.2.5";
 const char* const kJPEG2000 = "1.2.840.10008.1.2.4.91";
 // The acceptor's receive limit when the default says "no limit".
 const unsigned kBoundedReceiveLength = 32768;
-
-bool TracePDU() {
-    return gTCTracer.Trace(TCTrace::TCTracePDU) != 0;
-}
-
-bool Same(const char* a, const char* b) {
-    return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
-
-std::string KeyOf(const char* abstractSyntax, const char* transferSyntax) {
-    std::string key(abstractSyntax ? abstractSyntax : "");
-    key += '\\';
-    key += transferSyntax ? transferSyntax : "";
-    return key;
-}
 
 void Describe(LogStream& log, TCResultCode code, int systemError) {
     log << TCResult::Describe(code);
@@ -301,8 +289,6 @@ unsigned PDU_Service::NegotiateProposedContexts() {
 }
 
 int PDU_Service::RespondToAssociationRequest() {
-    const AAssociateRQPDU& request = *this;
-    AAssociateACPDU& answer = *this;
     try {
         if (const unsigned char reason = CheckTitlesAndContext(false)) {
             RejectAssociation(reason, CodeOfReason(reason));
@@ -318,25 +304,10 @@ int PDU_Service::RespondToAssociationRequest() {
     PrepareAssociateAC();
     const unsigned accepted = NegotiateProposedContexts();
     try {
-        if (accepted == 0) {
-            // Every context is refused in the answer; it names this side's limits and implementation.
-            FillAssociateACUserInformation();
-            answer.Write(*itsPDUOutputStream);
-            SetResultCode(TCAllContextsRejected);
-            SetSystemErrorCode(0);
-            itsAssociationStatus = AssociationRejected;
+        const int answered = AnswerAssociateRQ(accepted);
+        if (answered < 0)
             return 0;
-        }
-        const unsigned peerMax = request.GetUserInformationItem().GetMax();
-        if (peerMax >= 1 && peerMax <= 7) {
-            RejectAssociation(AAssociateRJPDU::NoReasonGiven, TCMaxLengthTooSmall);
-            return 0;
-        }
-        const unsigned ours = PDUOutputStream::itsDefaultMaxPDUSendLength;
-        const unsigned length = peerMax == 0 ? ours : (peerMax < ours ? peerMax : ours);
-        itsPDUOutputStream->SetMaxPDUSendLength(length);
-        FillAssociateACUserInformation();
-        if (!answer.Write(*itsPDUOutputStream)) {
+        if (answered == 0) {
             // Nothing was sent: the answer could not be encoded.
             SetResultCode(TCInternalError);
             SetSystemErrorCode(0);
@@ -354,33 +325,38 @@ int PDU_Service::RespondToAssociationRequest() {
 }
 
 int PDU_Service::InterogateAAssociateRQPDU() {
-    const AAssociateRQPDU& request = *this;
-    AAssociateACPDU& answer = *this;
     if (const unsigned char reason = CheckTitlesAndContext(true)) {
         RejectAssociation(reason, CodeOfReason(reason));
         return 0;
     }
     PrepareAssociateAC();
-    if (NegotiateProposedContexts() == 0) {
+    if (AnswerAssociateRQ(NegotiateProposedContexts()) <= 0)
+        return 0;
+    itsAssociationStatus = AssociationEstablishedAcceptor;
+    return 1;
+}
+
+int PDU_Service::AnswerAssociateRQ(unsigned accepted) {
+    const AAssociateRQPDU& request = *this;
+    AAssociateACPDU& answer = *this;
+    if (accepted == 0) {
+        // Every context is refused in the answer; it names this side's limits and implementation.
         FillAssociateACUserInformation();
         answer.Write(*itsPDUOutputStream);
         SetResultCode(TCAllContextsRejected);
         SetSystemErrorCode(0);
         itsAssociationStatus = AssociationRejected;
-        return 0;
+        return -1;
     }
     const unsigned peerMax = request.GetUserInformationItem().GetMax();
     if (peerMax >= 1 && peerMax <= 7) {
         RejectAssociation(AAssociateRJPDU::NoReasonGiven, TCMaxLengthTooSmall);
-        return 0;
+        return -1;
     }
     const unsigned ours = PDUOutputStream::itsDefaultMaxPDUSendLength;
     itsPDUOutputStream->SetMaxPDUSendLength(peerMax == 0 ? ours : (peerMax < ours ? peerMax : ours));
     FillAssociateACUserInformation();
-    if (!answer.Write(*itsPDUOutputStream))
-        return 0;
-    itsAssociationStatus = AssociationEstablishedAcceptor;
-    return 1;
+    return answer.Write(*itsPDUOutputStream) ? 1 : 0;
 }
 
 // ---- Acceptance hooks -------------------------------------------------------------------------------
@@ -399,7 +375,7 @@ int PDU_Service::ShouldIAcceptAbstractSyntax(const AbstractSyntaxSubItem&, unsig
 
 int PDU_Service::CanYouHandleTransferSyntax(const TransferSyntaxItem& transferSyntax) {
     const char* uid = transferSyntax.GetUID();
-    return Same(uid, TransferSyntaxType::TSLEExplicitUID) || Same(uid, TransferSyntaxType::TSLEImplicitUID) ? 1 : 0;
+    return SameText(uid, TransferSyntaxType::TSLEExplicitUID) || SameText(uid, TransferSyntaxType::TSLEImplicitUID) ? 1 : 0;
 }
 
 TransferSyntaxItem* PDU_Service::GetPreferredTransferSyntax(const ULUID&,
@@ -419,19 +395,19 @@ TransferSyntaxItem* PDU_Service::GetPreferredTransferSyntax(const ULUID&,
         const TransferSyntaxType* type = registry.GetTransferSyntaxType(RWCString(uid));
         if (!type)
             continue;
-        if (Same(uid, kJPEG2000Lossless))
+        if (SameText(uid, kJPEG2000Lossless))
             return candidate;
-        if (Same(uid, kJPEGLosslessFirstOrder))
+        if (SameText(uid, kJPEGLosslessFirstOrder))
             jpegLosslessFirstOrder = candidate;
-        else if (Same(uid, kJPEGLossless))
+        else if (SameText(uid, kJPEGLossless))
             jpegLossless = candidate;
-        else if (Same(uid, kRLELossless))
+        else if (SameText(uid, kRLELossless))
             rle = candidate;
-        else if (Same(uid, kJPEG2000))
+        else if (SameText(uid, kJPEG2000))
             jpeg2000 = candidate;
-        else if (Same(uid, TransferSyntaxType::TSLEExplicitUID))
+        else if (SameText(uid, TransferSyntaxType::TSLEExplicitUID))
             explicitLittle = candidate;
-        else if (Same(uid, TransferSyntaxType::TSLEImplicitUID))
+        else if (SameText(uid, TransferSyntaxType::TSLEImplicitUID))
             implicitLittle = candidate;
         else if (type->IsCompressed() && !otherCompressed)
             otherCompressed = candidate;
@@ -473,18 +449,7 @@ int PDU_Service::MakeChapter10(DICOMObject& object, const RWCString& sourceAETit
     PushTyped(object, factory.GetVR(0x0002, 0x0003, sopInstance, '\0'), 'U', 'I');
 
     RWCString syntax;
-    switch (fileType) {
-    case DICOMFileImplicitLittleEndian:
-        syntax = TransferSyntaxType::TSLEImplicitUID;
-        break;
-    case DICOMFileExplicitLittleEndian:
-        syntax = transferSyntax ? RWCString(static_cast<const char*>(*transferSyntax))
-                                : TransferSyntaxType::TSLEExplicitUID;
-        break;
-    case DICOMFileExplicitBigEndian:
-        syntax = TransferSyntaxType::TSBEExplicitUID;
-        break;
-    default:
+    if (!TransferSyntaxOfFileType(fileType, transferSyntax, syntax)) {
         MakeChapter10Error("Invalid file type specifier argument");
         return 0;
     }

@@ -1,0 +1,20 @@
+#include "tagcore/datamodel/DICOMFileType.h"
+
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/UID.h"
+
+bool TransferSyntaxOfFileType(int type, const UID* transferSyntax, RWCString& syntax) {
+    switch (type) {
+    case DICOMFileImplicitLittleEndian:
+        syntax = TransferSyntaxType::TSLEImplicitUID;
+        return true;
+    case DICOMFileExplicitLittleEndian:
+        syntax = transferSyntax ? RWCString(static_cast<const char*>(*transferSyntax)) : TransferSyntaxType::TSLEExplicitUID;
+        return true;
+    case DICOMFileExplicitBigEndian:
+        syntax = TransferSyntaxType::TSBEExplicitUID;
+        return true;
+    default:
+        return false;
+    }
+}
