@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 extern char** environ;
 
 namespace acceptor_process {
@@ -40,22 +42,13 @@ inline Outcome Run(std::vector<std::string> arguments) {
     const int log = mkstemp(pattern);
     if (log < 0)
         return outcome;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, log, 1);
-    posix_spawn_file_actions_adddup2(&actions, log, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const pid_t pid = test_support::StartProgram(std::move(arguments), log, log);
+    if (pid > 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
     close(log);
     outcome.output = ReadWhole(pattern);
     std::remove(pattern);
@@ -86,17 +79,7 @@ public:
             return;
         std::vector<std::string> arguments{program};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, log, 2);
-        if (posix_spawn(&itsPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            itsPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        itsPid = test_support::StartProgram(std::move(arguments), pipeEnds[1], log);
         close(pipeEnds[1]);
         close(log);
         // The first line is "port N".

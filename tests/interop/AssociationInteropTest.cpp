@@ -29,6 +29,7 @@
 #include "tagcore/network/SocketDULStream.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/network/UsablePresentationContext.h"
+#include "tests/interop/dimse/DcmtkPeer.h"
 
 extern char** environ;
 
@@ -41,74 +42,9 @@ const char* const kImplicitLE = "1.2.840.10008.1.2";
 const char* const kExplicitLE = "1.2.840.10008.1.2.1";
 const char* const kBigEndian = "1.2.840.10008.1.2.2";
 
-// A free port: bound once to port 0 and released again.
-int FreePort() {
-    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    close(handle);
-    return ntohs(address.sin_port);
-}
-
-bool Listening(int port) {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return up;
-}
-
-// storescp on a free port of 127.0.0.1 with extra options; stopped when the object goes.
-class Storescp {
-public:
-    explicit Storescp(std::vector<std::string> options) : itsPort(FreePort()) {
-        char pattern[] = "/tmp/storescp-XXXXXX";
-        itsFolder = mkdtemp(pattern) ? pattern : "/tmp";
-        std::vector<std::string> arguments{"storescp", "-aet", "STORESCP", "-od", itsFolder};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(std::to_string(itsPort));
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&itsPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            itsPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (itsPid > 0 && !Listening(itsPort) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~Storescp() {
-        if (itsPid > 0) {
-            kill(itsPid, SIGTERM);
-            waitpid(itsPid, nullptr, 0);
-        }
-        const std::string command = "rm -rf '" + itsFolder + "'";
-        if (itsFolder != "/tmp" && std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << itsFolder;
-    }
-    Storescp(const Storescp&) = delete;
-    Storescp& operator=(const Storescp&) = delete;
-
-    bool Started() const { return itsPid > 0 && Listening(itsPort); }
-    std::string Port() const { return std::to_string(itsPort); }
-
-private:
-    int itsPort;
-    pid_t itsPid = -1;
-    std::string itsFolder;
-};
+using dimse_interop::FreePort;
+using dimse_interop::Listening;
+using dimse_interop::Storescp;
 
 // A socket transport that also keeps the type and length of every PDU it sends (whole PDUs leave the
 // PDU output stream in one write).

@@ -32,6 +32,7 @@
 #include "tagcore/network/PresentationContextProposals.h"
 #include "tagcore/network/PresentationContextUsageManager.h"
 #include "tagcore/network/SocketDULStream.h"
+#include "tests/support/ChildProcess.h"
 
 extern char** environ;
 
@@ -65,17 +66,7 @@ int FreePort() {
 class Peer {
 public:
     explicit Peer(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&itsPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            itsPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        itsPid = test_support::StartProgram(arguments);
     }
     ~Peer() {
         if (itsPid > 0) {
