@@ -1,0 +1,147 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <vector>
+
+#include "fuzz/FuzzEntry.h"
+
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "platform/rw/RWCString.h"
+#include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/datamodel/DICOMObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/datamodel/VR.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/NullOutputStream.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/PixelDataFragment.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/foundation/DICOMObjectDumper.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/TCKInitializer.h"
+#include "tagcore/foundation/TCTrace.h"
+
+namespace fuzz {
+namespace {
+
+// Takes every character and keeps none, so that log and dump formatting runs in full.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+DiscardingBuffer gDiscard;
+std::ostream gSink(&gDiscard);
+volatile unsigned gChecksum;
+
+unsigned Touch(const unsigned char* data, unsigned length) {
+    unsigned sum = 0;
+    if (data)
+        for (unsigned i = 0; i < length; ++i)
+            sum += data[i];
+    return sum;
+}
+
+void WalkObject(const DICOMObject& object, unsigned depth);
+
+void WalkElement(VR& element, unsigned depth) {
+    unsigned sum = Touch(element.GetData(), element.GetLength());
+    sum += static_cast<unsigned>(element.GetTypeCodeAsString().length());
+    if (SequenceVR* sequence = element.GetAsSequenceVR()) {
+        if (const RWTPtrOrderedVector<DICOMDataObject>* items = sequence->GetSequenceArray())
+            for (size_t i = 0; i < items->entries(); ++i)
+                if ((*items)[i])
+                    WalkObject(*(*items)[i], depth + 1);
+    }
+    if (EncapsulatedPixelVR* pixels = element.GetAsEncapsulatedPixelVR()) {
+        if (const RWTPtrOrderedVector<PixelDataFragment>* fragments = pixels->GetFragments())
+            for (size_t i = 0; i < fragments->entries(); ++i) {
+                PixelDataFragment* fragment = (*fragments)[i];
+                if (fragment && fragment->CanGetData())
+                    sum += Touch(fragment->GetData(), fragment->GetLength());
+            }
+        sum += static_cast<unsigned>(pixels->GetFrameCount());
+        sum += pixels->GetBasicItemOffsetTableLength();
+        try {
+            const RWTValOrderedVector<int>& starts = pixels->GetFrameStartIndices();
+            for (size_t frame = 0; frame < starts.entries(); ++frame)
+                sum += pixels->GetFragmentCount(static_cast<unsigned>(frame));
+        } catch (const EncapsulatedPixelVR::EncapsulationException&) {
+            // An offset table that does not fit the fragments.
+        }
+    }
+    gChecksum = gChecksum + sum;
+}
+
+void WalkObject(const DICOMObject& object, unsigned depth) {
+    DICOMObjectIterator iterator(object, ExplicitAllGroups);
+    for (VR* element = iterator.First(); element; element = iterator.Next())
+        WalkElement(*element, depth);
+}
+
+} // namespace
+
+void Init() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const std::string data = std::string(QN_SOURCE_DIR) + "/data/";
+    TCKInitializer::SetDataDictionary(RWCString((data + "datadict.txt").c_str()));
+    TCKInitializer::SetUIDDictionary(RWCString((data + "uiddict.txt").c_str()));
+    RWTValOrderedVector<RWCString> privateDictionaries;
+    privateDictionaries.append(RWCString((data + "QUORIN0.dct").c_str()));
+    TCKInitializer::SetDefaultPrivateDataDictionaryList(privateDictionaries);
+    gTCErrorLog.On(gSink);
+    DICOMObjectDumper::SetDefaultStream(gSink);
+}
+
+void Walk(const DICOMObject& object) {
+    WalkObject(object, 0);
+    DICOMObjectDumper dumper;
+    dumper.SetStream(gSink);
+    dumper.Dump(object);
+}
+
+void WriteBack(DICOMObject& object, const TransferSyntaxType& type) {
+    NullOutputStream sink;
+    try {
+        std::unique_ptr<OutputTransferSyntax> writer(type.CreateOutputTransferSyntax(sink));
+        writer->SaveDICOMObject(object);
+    } catch (const StreamIOException&) {
+        // Refused: e.g. encapsulated pixel data under a syntax that cannot carry it.
+    }
+}
+
+const TransferSyntaxType* Syntax(const char* uid) {
+    return TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(RWCString(uid));
+}
+
+} // namespace fuzz
+
+namespace fuzz {
+namespace {
+std::vector<Entry>& Registry() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+} // namespace
+
+bool Register(const Entry& entry) {
+    Registry().push_back(entry);
+    return true;
+}
+
+const Entry* Entries(size_t& count) {
+    count = Registry().size();
+    return Registry().data();
+}
+
+} // namespace fuzz
