@@ -231,8 +231,6 @@ RWCString PDU_Service::GetPeerHostName() { return itsDULStream ? itsDULStream->G
 RWCString PDU_Service::GetPeerIPAddress() { return itsDULStream ? itsDULStream->GetPeerIPAddress() : RWCString(); }
 RWCString PDU_Service::GetPeerPort() { return itsDULStream ? itsDULStream->GetPeerPort() : RWCString(); }
 
-int PDU_Service::MakeChapter10(DICOMObject&, const RWCString&, int, const UID*) { return 0; }
-
 // ---- Configuration ---------------------------------------------------------------------------------
 
 int PDU_Service::SetLocalAddress(const RWCString& title) {
@@ -318,24 +316,6 @@ int PDU_Service::GetImplementationClassUIDSubItem(ImplementationClassUIDSubItem&
 
 int PDU_Service::GetImplementationVersionNameSubItem(ImplementationVersionNameSubItem& item) {
     item.SetName(itsImplementationVersionName);
-    return 1;
-}
-
-// ---- Acceptor hooks (the acceptor side gives them their meaning) -----------------------------------
-
-int PDU_Service::InterogateAAssociateRQPDU() { return 0; }
-int PDU_Service::CanYouHandleTransferSyntax(const TransferSyntaxItem&) { return 0; }
-TransferSyntaxItem* PDU_Service::GetPreferredTransferSyntax(const ULUID&, RWTPtrOrderedVector<TransferSyntaxItem>&) {
-    return nullptr;
-}
-int PDU_Service::AddTransferSyntaxes(PresentationContextItem&) { return 1; }
-int PDU_Service::ShouldIAcceptRemoteAppTitle(const RWCString&) { return 1; }
-int PDU_Service::ShouldIAcceptLocalAppTitle(const RWCString&) { return 1; }
-int PDU_Service::ShouldIAcceptApplicationContext(const ApplicationContextItem&) { return 1; }
-int PDU_Service::ShouldIAcceptPresentationContext(const PresentationContextItem&, PresentationContextAcceptItem&) {
-    return 1;
-}
-int PDU_Service::ShouldIAcceptAbstractSyntax(const AbstractSyntaxSubItem&, unsigned char&, unsigned char&) {
     return 1;
 }
 

@@ -106,7 +106,11 @@ public:
     virtual RWCString GetPeerIPAddress();
     virtual RWCString GetPeerPort();
 
-    // Writes the object as a file (acceptor side); this side has no file support and returns 0.
+    // Gives a received data set the file meta information of a Part 10 file: group 0002 is replaced by
+    // the version, the media storage SOP class and instance (from (0008,0016) and (0008,0018)), the
+    // transfer syntax of the file type (DICOMFileType; type 2 takes transferSyntax when given), this
+    // implementation's class UID and version name, and the source AE title (the default title when
+    // empty). 1; 0 with an error-log entry when a UID is missing or the file type is unknown.
     virtual int MakeChapter10(DICOMObject& object, const RWCString& sourceAETitle, int fileType,
                               const UID* transferSyntax);
 
@@ -171,6 +175,18 @@ public:
     // ---- Association ----
     // Takes the stream (connected by the caller); 1 when the association is established.
     int RequestAssociation(DULStream* stream);
+    // Acceptor side: takes the stream of a connection a peer opened, reads the peer's A-ASSOCIATE-RQ and
+    // answers it as the acceptance hooks decide; 1 when the association is established (status 2),
+    // 0 otherwise with the reason in the result code (the transport is then closed). A null or
+    // unconnected stream gives result TCClosedByUs.
+    //
+    //   PDU_Service association(factory);              // or a CheckedPDU_Service
+    //   if (association.WaitForAssociationRequest(acceptedStream))
+    //       while (association.ReadCommand(command)) ... Verification / StandardStorage::Read ...
+    int WaitForAssociationRequest(DULStream* stream);
+    // The maximum receive length an acceptor announces: the default receive length, or 32768 when the
+    // default is 0 (no limit), so that a peer never may send PDUs of any size to an acceptor.
+    static unsigned GetAcceptorMaxPDUReceiveLength();
 
     DULStreamFactory& GetDULStreamFactory() { return itsDULStreamFactory; }
     DULStream* GetDULStream() const { return itsDULStream; }
@@ -256,6 +272,25 @@ protected:
     void DeleteTransport();
 
 private:
+    // The acceptor's decision and answer (RespondToAssociationRequest) and its parts.
+    int RespondToAssociationRequest();
+    // The title and application-context checks: the rejection reason, 0 when all pass. With
+    // firstFailureDecides the order is calling, called, context and the first failure counts; otherwise
+    // called, calling, context and the last failure counts.
+    unsigned char CheckTitlesAndContext(bool firstFailureDecides);
+    // Writes an A-ASSOCIATE-RJ (1, 1, reason) and sets the matching result code; status 4. The write's
+    // exception passes to the caller.
+    void RejectAssociation(unsigned char reason, TCResultCode code);
+    // The AC's titles, application context and user information from the request; results of an
+    // earlier negotiation cleared.
+    void PrepareAssociateAC();
+    // Decides every proposed context and fills the AC; the number accepted.
+    unsigned NegotiateProposedContexts();
+    // Decides one proposed context: 0 with the chosen syntax, or the refusal's result (3 or 4).
+    unsigned char DecideProposedContext(const PresentationContextItem& item, RWCString& chosen);
+    // Puts this side's maximum length and implementation sub-items into the AC's user information.
+    void FillAssociateACUserInformation();
+
     PDU_Service(const PDU_Service&);
     PDU_Service& operator=(const PDU_Service&) { return *this; }
 
