@@ -48,7 +48,7 @@ TEST_P(FuzzCorpusReplay, EveryCommittedInputRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusReplay,
-                         testing::Values("part10", "dataset", "dictionary", "pdu", "message", "codestream"),
+                         testing::Values("part10", "dataset", "dictionary", "pdu", "message", "codestream", "acceptance"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

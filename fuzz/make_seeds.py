@@ -265,8 +265,22 @@ def capture():
     return sessions
 
 
+ACCEPTANCE = [
+    b"# Acceptance of the test acceptor\nme ANY-SCP LocalAE\nscu STORESCU RemoteAE\nscu2 ECHOSCU remoteae\n"
+    b"dicom 1.2.840.10008.3.1.1.1 Application\nverify 1.2.840.10008.1.1 sop\nrt 1.2.840.10008.5.1.4.1.1.481.5 abstract\n"
+    b"sr 1.2.840.10008.5.1.4.1.1.88.22 sop\nmr 1.2.840.10008.5.1.4.1.1.4 sop\nsc 1.2.840.10008.5.1.4.1.1.7 sop\n"
+    b"ss 1.2.840.10008.5.1.4.1.1.481.3 sop\n"
+    b"ile 1.2.840.10008.1.2 transfer\nele 1.2.840.10008.1.2.1 TRANSFER\nebe 1.2.840.10008.1.2.2 transfer\n"
+    b"jpeg 1.2.840.10008.1.2.4.50 transfer\nrle 1.2.840.10008.1.2.5 transfer",
+    b"",
+    b"me\tOTHER-SCP\tLocalAE\r\nct 1.2.840.10008.5.1.4.1.1.2 sop extra words\r\n",
+]
+
+
 def seed_pdus():
     for name, session in capture():
+        for i, text in enumerate(ACCEPTANCE):
+            put("acceptance", "%s-%d" % (name, i), struct.pack("<H", len(text)) + text + bytes(session["up"]))
         up, down = split_pdus(session["up"]), split_pdus(session["down"])
         # Whole streams, each direction, with the default maximum receive length (selector 3) and no limit (0).
         put("pdu", name + "-up", b"\x03" + bytes(session["up"]))
