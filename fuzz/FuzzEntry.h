@@ -18,6 +18,18 @@ struct Entry {
     TestOneInputFunction run;
 };
 
+// The most heap one input may hold at once while it is read: kAllocationFactor times its size plus
+// kAllocationAllowance. A reader that allocates what a length field merely claims goes far beyond it.
+// The allowance covers the one bounded guess the readers make: an element value of a network message,
+// whose total length is unknown until its last PDV, starts with a buffer of at most 16 MiB and grows
+// only as its bytes arrive.
+constexpr long long kAllocationFactor = 8;
+constexpr long long kAllocationAllowance = 20ll << 20;
+
+// Runs the target on the input and aborts (a finding) when the heap held at once above what the input held
+// when the run started exceeds the bound.
+void RunBounded(TestOneInputFunction run, const uint8_t* data, size_t size);
+
 // Registers the target (replay build); the registered targets in order of registration.
 bool Register(const Entry& entry);
 const Entry* Entries(size_t& count);
@@ -34,7 +46,7 @@ const Entry* Entries(size_t& count);
         return 0;                                                                   \
     }                                                                               \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {       \
-        run(data, size);                                                            \
+        fuzz::RunBounded(run, data, size);                                          \
         return 0;                                                                   \
     }
 #endif

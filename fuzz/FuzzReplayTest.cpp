@@ -43,7 +43,7 @@ TEST_P(FuzzCorpusReplay, EveryCommittedInputRunsClean) {
         SCOPED_TRACE(file);
         std::ifstream in(file, std::ios::binary);
         const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        entry->run(data.data(), data.size());
+        fuzz::RunBounded(entry->run, data.data(), data.size());
     }
 }
 

@@ -1,5 +1,10 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #include <vector>
 
 #include "fuzz/FuzzEntry.h"
@@ -142,6 +147,62 @@ bool Register(const Entry& entry) {
 const Entry* Entries(size_t& count) {
     count = Registry().size();
     return Registry().data();
+}
+
+} // namespace fuzz
+
+// ---- The allocation bound ----------------------------------------------------------------------------
+
+namespace fuzz {
+namespace {
+
+std::atomic<long long> gLive{0};
+std::atomic<long long> gPeak{0};
+std::atomic<bool> gCounting{false};
+// QN_FUZZ_ALLOCATION_TRACE=<bytes>: the stack of every single allocation of at least that many bytes.
+size_t gTraceAbove = 0;
+
+void CountMalloc(const volatile void*, size_t size) {
+    if (!gCounting.load(std::memory_order_relaxed))
+        return;
+    if (gTraceAbove != 0 && size >= gTraceAbove) {
+        std::fprintf(stderr, "allocation of %zu bytes:\n", size);
+        __sanitizer_print_stack_trace();
+    }
+    const long long live = gLive.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) + static_cast<long long>(size);
+    long long peak = gPeak.load(std::memory_order_relaxed);
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
+
+void CountFree(const volatile void* pointer) {
+    if (!gCounting.load(std::memory_order_relaxed) || !pointer)
+        return;
+    gLive.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))),
+                    std::memory_order_relaxed);
+}
+
+} // namespace
+
+void RunBounded(TestOneInputFunction run, const uint8_t* data, size_t size) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+    static const bool report = std::getenv("QN_FUZZ_ALLOCATION_REPORT") != nullptr;
+    if (const char* trace = std::getenv("QN_FUZZ_ALLOCATION_TRACE"))
+        gTraceAbove = static_cast<size_t>(std::strtoull(trace, nullptr, 10));
+    gLive = 0;
+    gPeak = 0;
+    gCounting = installed;
+    run(data, size);
+    gCounting = false;
+    const long long peak = gPeak.load();
+    const long long bound = kAllocationFactor * static_cast<long long>(size) + kAllocationAllowance;
+    if (report)
+        std::fprintf(stderr, "allocation peak %lld bytes for %zu input bytes\n", peak, size);
+    if (peak > bound) {
+        std::fprintf(stderr, "==ALLOCATION BOUND== the reader held %lld bytes at once for an input of %zu bytes "
+                             "(bound %lld)\n", peak, size, bound);
+        std::abort();
+    }
 }
 
 } // namespace fuzz

@@ -42,8 +42,11 @@ fi
 
 out=build/fuzz
 # Memory limits: no reader may allocate more than its input plus a fixed bound. The inputs are at most
-# max_len bytes, so one allocation above malloc_limit_mb is a length taken from the input unchecked.
-# The quarantine is kept small so that the RSS limit measures the readers, not freed memory.
+# max_len bytes, so one allocation above malloc_limit_mb is a length taken from the input unchecked (the
+# largest allocation the readers make from a claim is the 16 MiB start buffer of a network element whose
+# message length is still unknown). Each target also aborts when the heap it holds at once exceeds
+# 8 x the input + 20 MiB (fuzz/FuzzEntry.h). The quarantine is kept small so that the RSS limit measures
+# the readers, not freed memory.
 export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:allocator_may_return_null=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
@@ -60,7 +63,7 @@ run_one() {
   mkdir -p "$scratch" "$findings" "$out/logs"
   local dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
-  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=64 \
+  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=20 \
        -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
        "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "fuzz $t: ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
