@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tagcore/encoding/MemoryInputStream.h"
+
 class DICOMObject;
 class TransferSyntaxType;
 
@@ -23,6 +25,19 @@ void Walk(const DICOMObject& object);
 // Writes the object through the syntax's writer into a sink; a writer's refusal (StreamIOException) is an
 // expected outcome for input it cannot encode.
 void WriteBack(DICOMObject& object, const TransferSyntaxType& type);
+
+// A stream over the caller's bytes that cannot seek and cannot tell how much it still holds, as a pipe or a
+// network message: readers must not allocate by lengths they cannot check against it.
+class UnsizedInputStream : public InputStream {
+public:
+    UnsizedInputStream(const unsigned char* data, unsigned int length) : itsSource(data, length) {}
+    unsigned int Read(unsigned char* buffer, unsigned int count) override { return itsSource.Read(buffer, count); }
+    unsigned int GetStreamPosition() const override { return itsSource.GetStreamPosition(); }
+    void Close() override {}
+
+private:
+    MemoryInputStream itsSource;
+};
 
 // The transfer syntax type of a UID of the default registry, or null.
 const TransferSyntaxType* Syntax(const char* uid);

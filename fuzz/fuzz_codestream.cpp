@@ -1,7 +1,8 @@
 // The codestream locators, chosen by the first byte: 0 the JPEG marker walk (start, then end of the
 // codestream), 1 a JP2 file (the contiguous codestream box, then the end of its codestream), 2 a bare JPEG
 // 2000 codestream, 3 and 4 the frames of encapsulated pixel data (fragment items after the element
-// header) under JPEG baseline and JPEG 2000, for 1 to 4 frames (second byte).
+// header) under JPEG baseline and JPEG 2000, for 1 to 4 frames (second byte, whose bit 2 makes the source
+// one that cannot seek or tell its size).
 
 #include <memory>
 
@@ -18,9 +19,10 @@
 
 namespace {
 
-void ReadFrames(const uint8_t* data, unsigned size, const char* syntax, int frames) {
+void ReadFrames(const uint8_t* data, unsigned size, const char* syntax, int frames, bool unsized) {
     MemoryInputStream memory(data, size);
-    EndianHandlingReader reader(memory, TCEndian::LittleEndian);
+    fuzz::UnsizedInputStream unsizedSource(data, size);
+    EndianHandlingReader reader(unsized ? static_cast<InputStream&>(unsizedSource) : memory, TCEndian::LittleEndian);
     PixelDataFragmentInputStreamVR element(reader, 0xFFFFFFFFu, VR::MakeTypeCode('O', 'B'),
                                            VR::GetDefaultMemoryAllocater());
     const RWCString uid(syntax);
@@ -73,10 +75,10 @@ void Run(const uint8_t* data, size_t size) {
             break;
         }
         case 3:
-            ReadFrames(body, length, "1.2.840.10008.1.2.4.50", 1 + data[1] % 4);
+            ReadFrames(body, length, "1.2.840.10008.1.2.4.50", 1 + data[1] % 4, (data[1] & 4) != 0);
             break;
         default:
-            ReadFrames(body, length, "1.2.840.10008.1.2.4.90", 1 + data[1] % 4);
+            ReadFrames(body, length, "1.2.840.10008.1.2.4.90", 1 + data[1] % 4, (data[1] & 4) != 0);
             break;
         }
     } catch (const StreamIOException&) {

@@ -1,6 +1,7 @@
-// A bare data set (no meta information) in one of the transfer syntaxes, chosen by the first byte:
-// 0 implicit little endian, 1 explicit little endian, 2 explicit big endian, 3 JPEG baseline
-// (encapsulated pixel data), 4 RLE, 5 JPEG 2000. Read element by element into a data set, walked, written
+// A bare data set (no meta information) in one of the transfer syntaxes, chosen by the first byte
+// (modulo 6): 0 implicit little endian, 1 explicit little endian, 2 explicit big endian, 3 JPEG baseline
+// (encapsulated pixel data), 4 RLE, 5 JPEG 2000; from the first byte's value 6 on the data come through a
+// stream that cannot tell its size, as from a network message. Read element by element into a data set, walked, written
 // back through the same syntax and through explicit little endian.
 
 #include <memory>
@@ -34,7 +35,9 @@ void Run(const uint8_t* data, size_t size) {
     if (!type)
         return;
     try {
-        MemoryInputStream stream(data + 1, static_cast<unsigned int>(size - 1));
+        MemoryInputStream memory(data + 1, static_cast<unsigned int>(size - 1));
+        fuzz::UnsizedInputStream unsized(data + 1, static_cast<unsigned int>(size - 1));
+        InputStream& stream = data[0] % 12 >= 6 ? static_cast<InputStream&>(unsized) : memory;
         DICOMDataObject object(type->GetEndian());
         {
             std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(stream));

@@ -132,6 +132,9 @@ def dataset_seed(name, data):
     if selector is None:
         return
     put("dataset", name, bytes([selector]) + data[at:])
+    if len(data) - at <= 8 * BIG:
+        # The same data set through a stream that cannot tell its size.
+        put("dataset", name + "-unsized", bytes([selector + 6]) + data[at:])
 
 
 # ---- PDUs captured from dcmtk ---------------------------------------------------------------------
@@ -336,6 +339,7 @@ def seed_codestreams():
             put("codestream", "jpeg-" + name, b"\x00\x00" + stream)
         if len(value) <= 8 * BIG:
             put("codestream", "frames-jpeg-" + name, b"\x03\x00" + value + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
+            put("codestream", "frames-jpeg-unsized-" + name, b"\x03\x04" + value + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
     for name in j2k:
         value, items = fragments_of(os.path.join(TEST_FILES, name))
         stream = b"".join(items[1:])
@@ -350,6 +354,7 @@ def seed_codestreams():
             put("codestream", "jp2-" + name, b"\x01\x00" + signature + ftyp + jp2h + jp2c)
         if len(value) <= 16 * BIG:
             put("codestream", "frames-j2k-" + name, b"\x04\x00" + value + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
+            put("codestream", "frames-j2k-unsized-" + name, b"\x04\x04" + value + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
 
 
 if __name__ == "__main__":
