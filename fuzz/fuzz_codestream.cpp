@@ -2,7 +2,7 @@
 // codestream), 1 a JP2 file (the contiguous codestream box, then the end of its codestream), 2 a bare JPEG
 // 2000 codestream, 3 and 4 the frames of encapsulated pixel data (fragment items after the element
 // header) under JPEG baseline and JPEG 2000, for 1 to 4 frames (second byte, whose bit 2 makes the source
-// one that cannot seek or tell its size).
+// one that cannot seek or tell its size, and whose bit 3 claims 2^26 frames).
 
 #include <memory>
 
@@ -28,7 +28,7 @@ void ReadFrames(const uint8_t* data, unsigned size, const char* syntax, int fram
     const RWCString uid(syntax);
     ImageFrameInputStream framesIn(element, uid, frames, 0);
     unsigned char buffer[1024];
-    for (int i = 0; i < frames + 1; ++i) {
+    for (int i = 0; i < 8; ++i) {
         std::unique_ptr<InputStream> frame(framesIn.NextFrame());
         if (!frame)
             break;
@@ -75,10 +75,10 @@ void Run(const uint8_t* data, size_t size) {
             break;
         }
         case 3:
-            ReadFrames(body, length, "1.2.840.10008.1.2.4.50", 1 + data[1] % 4, (data[1] & 4) != 0);
+            ReadFrames(body, length, "1.2.840.10008.1.2.4.50", data[1] & 8 ? 1 << 26 : 1 + data[1] % 4, (data[1] & 4) != 0);
             break;
         default:
-            ReadFrames(body, length, "1.2.840.10008.1.2.4.90", 1 + data[1] % 4, (data[1] & 4) != 0);
+            ReadFrames(body, length, "1.2.840.10008.1.2.4.90", data[1] & 8 ? 1 << 26 : 1 + data[1] % 4, (data[1] & 4) != 0);
             break;
         }
     } catch (const StreamIOException&) {
