@@ -500,20 +500,9 @@ void DICOMObjectDumper::DumpVR(const VR& constElement, TCEndian::EndianType byte
         *stream << line.c_str();
         // The block ends its lines itself.
         const unsigned int fragments = encapsulated->GetFragmentCount();
-        // A basic offset table that does not fit the fragments (a peer's or a file's) leaves the frames
-        // unknown: the fragments are listed one by one, as for an empty table.
-        const RWTValOrderedVector<int>* frameStarts = nullptr;
-        const char* unknownWhy = "empty basic offset table";
-        if (encapsulated->GetFrameCount() >= 1) {
-            try {
-                frameStarts = &encapsulated->GetFrameStartIndices();
-            } catch (const EncapsulatedPixelVR::EncapsulationException&) {
-                unknownWhy = "basic offset table does not fit the fragments";
-            }
-        }
-        if (!frameStarts) {
-            std::string head = std::string("[Encapsulated Pixel VR containing unknown number of  frames (") +
-                               unknownWhy + ") (" + std::to_string(fragments) + " fragment(s))]\n";
+        if (encapsulated->GetFrameCount() < 1) {
+            std::string head = "[Encapsulated Pixel VR containing unknown number of  frames (empty basic offset table) (" +
+                               std::to_string(fragments) + " fragment(s))]\n";
             *stream << head.c_str();
             for (unsigned int k = 1; k <= fragments; ++k) {
                 PixelDataFragment* fragment = encapsulated->GetFragment(k);
@@ -522,7 +511,7 @@ void DICOMObjectDumper::DumpVR(const VR& constElement, TCEndian::EndianType byte
                 *stream << "\n";
             }
         } else {
-            const RWTValOrderedVector<int>& starts = *frameStarts;
+            const RWTValOrderedVector<int>& starts = encapsulated->GetFrameStartIndices();
             *stream << ("[Encapsulated Pixel VR Containing " + std::to_string(starts.entries()) + " Frame(s)]\n").c_str();
             unsigned int next = 1;
             for (size_t f = 0; f < starts.entries(); ++f) {
