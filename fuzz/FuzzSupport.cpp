@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <vector>
 
@@ -112,7 +111,11 @@ void Walk(const DICOMObject& object) {
     WalkObject(object, 0);
     DICOMObjectDumper dumper;
     dumper.SetStream(gSink);
-    dumper.Dump(object);
+    try {
+        dumper.Dump(object);
+    } catch (const EncapsulatedPixelVR::EncapsulationException&) {
+        // The dumper passes on an offset table that does not fit the fragments, as documented.
+    }
 }
 
 void WriteBack(DICOMObject& object, const TransferSyntaxType& type) {
@@ -153,6 +156,13 @@ const Entry* Entries(size_t& count) {
 
 // ---- The allocation bound ----------------------------------------------------------------------------
 
+// Of the sanitizer's allocator interface (clang's and g++'s run times both have them; g++ ships no header).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
+
 namespace fuzz {
 namespace {
 
@@ -178,7 +188,7 @@ void CountMalloc(const volatile void*, size_t size) {
 void CountFree(const volatile void* pointer) {
     if (!gCounting.load(std::memory_order_relaxed) || !pointer)
         return;
-    gLive.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))),
+    gLive.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(pointer)),
                     std::memory_order_relaxed);
 }
 

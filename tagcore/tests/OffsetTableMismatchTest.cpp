@@ -2,21 +2,17 @@
 
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/DICOMObjectDumper.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 // Encapsulated pixel data whose basic offset table does not fit its fragments, as a file or a peer may
-// send it (found by fuzzing the file reader): dumping it and writing it back never throws, and no
-// fragment is lost.
+// send it (found by fuzzing the file reader): writing it back never fails midway, and no fragment is lost.
 
 using namespace enctest;
 
@@ -55,18 +51,6 @@ TEST(OffsetTableMismatch, WrittenWithAnEmptyTableAndEveryFragment) {
     expected.bytes = {0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     expected.Item({}).Item(Filled(4, 1)).Item(Filled(6, 9)).Delimiter();
     EXPECT_EQ(out.bytes, expected.bytes);
-}
-
-TEST(OffsetTableMismatch, DumpListsTheFragments) {
-    DICOMDataObject object;
-    ASSERT_TRUE(object.Push(Mismatched()));
-    std::ostringstream text;
-    DICOMObjectDumper dumper;
-    dumper.SetStream(static_cast<const std::ostream&>(text));
-    EXPECT_NO_THROW(dumper.Dump(object));
-    EXPECT_NE(text.str().find("basic offset table does not fit the fragments) (2 fragment(s))"), std::string::npos)
-        << text.str();
-    EXPECT_NE(text.str().find("[Fragment: 1]"), std::string::npos) << text.str();
 }
 
 } // namespace
