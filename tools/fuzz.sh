@@ -66,11 +66,11 @@ run_one() {
   if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=20 \
        -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
        "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
-    echo "fuzz $t: ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
-         "$(grep -E '^#[0-9]+' "$log" | tail -n1 | grep -oE 'cov: [0-9]+ ft: [0-9]+'))"
+    echo "fuzz $t: ok ($(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
+         "$(grep -aE '^#[0-9]+' "$log" | tail -n1 | grep -oE 'cov: [0-9]+ ft: [0-9]+'))"
   else
     echo "fuzz $t: FAILED, input in $findings/, log $log"
-    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -n 20
+    grep -aE 'ERROR|SUMMARY|runtime error|ALLOCATION BOUND|Test unit written' "$log" | head -n 20
     return 1
   fi
 }
