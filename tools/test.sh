@@ -7,3 +7,5 @@ bash tools/setup.sh
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$QN_JOBS"
 ctest --preset test -j "$QN_JOBS" "$@"
+# The fuzz targets (clang build), each for a short bounded time over its corpus; any finding fails.
+bash tools/fuzz.sh --seconds "${QN_FUZZ_SECONDS:-25}"

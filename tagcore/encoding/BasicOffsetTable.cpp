@@ -1,7 +1,9 @@
 #include "tagcore/encoding/BasicOffsetTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/EndianHandlingReader.h"
@@ -97,13 +99,20 @@ void BasicOffsetTable::InitInternal(InputStream& stream, unsigned int length) {
         if (available >= 0 && available < 4ll * itsFrameCount)
             throw StreamIOException("BasicOffsetTable::Init: unexpected failure while reading offset table",
                                     TCInternalError, 0);
-        itsOffsets = new unsigned int[itsFrameCount];
+        // From a source that cannot tell its size, the entries are collected as they arrive: the frame
+        // count and the table's length are only what the data claims.
+        std::vector<unsigned int> entries;
+        entries.reserve(available >= 0 ? itsFrameCount : std::min(itsFrameCount, 65536u));
         EndianHandlingReader reader(stream, TCEndian::LittleEndian);
         for (unsigned int i = 0; i < itsFrameCount; ++i) {
-            if (reader.Read(itsOffsets[i]) != 4)
+            unsigned int offset = 0;
+            if (reader.Read(offset) != 4)
                 throw StreamIOException("BasicOffsetTable::Init: unexpected failure while reading offset table",
                                         TCInternalError, 0);
+            entries.push_back(offset);
         }
+        itsOffsets = new unsigned int[itsFrameCount];
+        std::copy(entries.begin(), entries.end(), itsOffsets);
     } else if (itsFrameCount == 1) {
         itsOffsets = new unsigned int[1];
         itsOffsets[0] = 0;

@@ -21,8 +21,12 @@ void BoundedInputStream::Close() {
 
 long long BoundedInputStream::GetRemainingLength() const {
     long long limit = itsRemaining;
-    if (!itsSource)
+    if (!itsSource || limit == 0)
         return 0;
     long long inner = itsSource->GetRemainingLength();
-    return inner >= 0 && inner < limit ? inner : limit;
+    // Over a source that cannot tell what it holds (a network message) the bound is only what the data
+    // claims, not bytes that are there: unknown, so that no reader allocates by it.
+    if (inner < 0)
+        return -1;
+    return inner < limit ? inner : limit;
 }

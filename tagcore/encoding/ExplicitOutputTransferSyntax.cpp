@@ -262,8 +262,18 @@ void ExplicitOutputTransferSyntax::SaveEncapsulatedPixelVR(EncapsulatedPixelVR& 
     GetStream().Write(header, ComposeHeader(header, element.GetGroup(), element.GetElement(), element.GetTypeCode(),
                                             true, VR::UndefinedLength));
     int frames = element.GetFrameCount();
+    if (frames > 1) {
+        // A table read from a file or a peer that does not fit the fragments cannot be rewritten: the
+        // element goes out with an empty table (frames unknown) and every fragment as it is.
+        try {
+            element.GetFrameStartIndices();
+        } catch (const EncapsulatedPixelVR::EncapsulationException&) {
+            frames = -1;
+        }
+    }
     WriteTagAndLength(0xFFFE, 0xE000, frames == -1 ? 0u : 4u * static_cast<unsigned int>(frames));
-    element.WriteBasicItemOffsetTableData(writer);
+    if (frames != -1)
+        element.WriteBasicItemOffsetTableData(writer);
     int fragments = element.GetFragmentCount();
     for (int i = 1; i <= fragments; ++i) {
         PixelDataFragment* fragment = element.GetFragment(i);

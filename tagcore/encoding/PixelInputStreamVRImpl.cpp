@@ -179,13 +179,10 @@ VR* PixelInputStreamVRImpl::GetVR() {
                               " bytes goes beyond the end of the data (" + std::to_string(available) + " bytes left)";
         throw StreamIOException(message.c_str(), TCEndOfFile, 0);
     }
-    if (itsPadPending) {
-        value->SetLength(length);
-        value->AllocateData(length);
-        value->SetLength(inStream);
-    } else {
-        value->SetLength(length);
-    }
+    // The odd value is read as it is in the stream; its buffer is always allocated to the even size, which
+    // leaves room for the pad byte. Nothing is allocated before the bytes are known to be there (a source
+    // that cannot tell its size grows the buffer as they arrive).
+    value->SetLength(inStream);
     if (!value->ReadData(*itsReader))
         throw StreamIOException("PixelInputStreamVRImpl::GetVR(): EOF before the pixel data", TCEndOfFile, 0);
     if (itsPadPending) {

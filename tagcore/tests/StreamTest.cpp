@@ -178,6 +178,22 @@ TEST(BoundedStream, DeliversExactlyTheLimitHoweverReadsAreSplit) {
     EXPECT_TRUE(source.closed);
 }
 
+TEST(BoundedStream, RemainingLengthIsWhatTheSourceCanDeliverNeverTheClaim) {
+    // The bound comes from the data (a sequence or item length); readers allocate by the remaining length,
+    // so over a source that cannot tell its size (a network message) it must stay unknown.
+    auto data = Counting(100);
+    MemoryInputStream memory(data.data(), 100);
+    EXPECT_EQ(BoundedInputStream(memory, 10).GetRemainingLength(), 10);
+    EXPECT_EQ(BoundedInputStream(memory, 0xDEDEDEDEu).GetRemainingLength(), 100);
+    TrickleStream unknown(data, 100);
+    ASSERT_EQ(unknown.GetRemainingLength(), -1);
+    EXPECT_EQ(BoundedInputStream(unknown, 0xDEDEDEDEu).GetRemainingLength(), -1);
+    BoundedInputStream ended(unknown, 2);
+    unsigned char b[2];
+    ASSERT_EQ(ended.Read(b, 2), 2u);
+    EXPECT_EQ(ended.GetRemainingLength(), 0);
+}
+
 TEST(BufferingStream, RecordsReadsInFixedBuffersAndReplaysThemInOrder) {
     auto data = Counting(10000);
     MemoryInputStream source(data.data(), 10000);

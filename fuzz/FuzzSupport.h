@@ -1,0 +1,45 @@
+#pragma once
+
+// What the fuzz targets share: the toolkit set up once per process (dictionaries, a silent error log),
+// a walk over every element of an object (sequence items, fragments and frames included) and a write of
+// the object back through a transfer syntax's writer.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tagcore/encoding/MemoryInputStream.h"
+
+class DICOMObject;
+class TransferSyntaxType;
+
+namespace fuzz {
+
+// Loads the shipped data, UID and private dictionaries and sends the error log and the tracer to a sink
+// that formats every entry and keeps nothing. Safe to call more than once.
+void Init();
+
+// Touches every byte of every element value, walks sequence items depth-first, the fragments and frame
+// table of encapsulated pixel data, and dumps the object as text (the dumper reads every value again).
+void Walk(const DICOMObject& object);
+
+// Writes the object through the syntax's writer into a sink; a writer's refusal (StreamIOException) is an
+// expected outcome for input it cannot encode.
+void WriteBack(DICOMObject& object, const TransferSyntaxType& type);
+
+// A stream over the caller's bytes that cannot seek and cannot tell how much it still holds, as a pipe or a
+// network message: readers must not allocate by lengths they cannot check against it.
+class UnsizedInputStream : public InputStream {
+public:
+    UnsizedInputStream(const unsigned char* data, unsigned int length) : itsSource(data, length) {}
+    unsigned int Read(unsigned char* buffer, unsigned int count) override { return itsSource.Read(buffer, count); }
+    unsigned int GetStreamPosition() const override { return itsSource.GetStreamPosition(); }
+    void Close() override {}
+
+private:
+    MemoryInputStream itsSource;
+};
+
+// The transfer syntax type of a UID of the default registry, or null.
+const TransferSyntaxType* Syntax(const char* uid);
+
+} // namespace fuzz
