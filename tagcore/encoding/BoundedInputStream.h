@@ -14,6 +14,8 @@ public:
     unsigned int Read(unsigned char* buffer, unsigned int count) override;
     void Close() override;
     long long GetRemainingLength() const override;
+    // What the bound still allows, whether or not the source holds it.
+    unsigned int GetBoundRemaining() const { return itsRemaining; }
 
 private:
     InputStream* itsSource;

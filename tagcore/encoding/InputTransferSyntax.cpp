@@ -45,7 +45,7 @@ void InputTransferSyntax::CheckEndOfData(const char* who) {
     if (itsContentKind == 2)
         throw StreamIOException((std::string(who) + "end of data before the sequence or item delimitation item").c_str(),
                                 TCInvalidDelimiter, 0);
-    if (itsContentKind == 1 && itsStream.GetRemainingLength() > 0)
+    if (itsContentKind == 1 && itsContentBound && itsContentBound->GetBoundRemaining() > 0)
         throw StreamIOException((std::string(who) + "end of data inside a sequence or item of defined length").c_str(),
                                 TCEndOfFile, 0);
 }
@@ -77,9 +77,9 @@ InputTransferSyntax* InputTransferSyntax::CreateContentReader(const TransferSynt
                                   std::to_string(available) + " bytes left)";
             throw StreamIOException(message.c_str(), TCEndOfFile, 0);
         }
-        std::unique_ptr<InputStream> bounded(new BoundedInputStream(itsStream, length));
+        std::unique_ptr<BoundedInputStream> bounded(new BoundedInputStream(itsStream, length));
         reader = type.CreateInputTransferSyntax(bounded.get());
-        bounded.release();
+        reader->itsContentBound = bounded.release();
     }
     reader->SetNestingDepth(depth);
     reader->itsContentKind = length == VR::UndefinedLength ? 2 : 1;

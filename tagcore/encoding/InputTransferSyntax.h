@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BoundedInputStream;
 class EndianHandlingReader;
 class VR;
 class InputStream;
@@ -67,4 +68,6 @@ private:
     int itsNestingDepth;
     // Set on readers of sequence or item content: 1 for content of defined length, 2 for undefined length.
     int itsContentKind = 0;
+    // The bound of content of defined length (owned with the stream this reader reads), or null.
+    const BoundedInputStream* itsContentBound = nullptr;
 };
