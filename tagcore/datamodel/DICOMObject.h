@@ -85,6 +85,7 @@ public:
     // stream-buffered elements set it once at load; without one, Push refuses such elements.
     using StreamBufferedResolver = VR* (*)(VR& element);
     static void SetStreamBufferedResolver(StreamBufferedResolver resolver);
+    static StreamBufferedResolver GetStreamBufferedResolver() { return itsStreamBufferedResolver; }
 
     // The element with the tag, or null; lent: it stays the object's.
     VR* GetVR(unsigned short group, unsigned short element) const;

@@ -495,7 +495,15 @@ VR* ReadBuffered(VR& element) {
 
 class StreamBufferedPushTest : public DICOMObjectTest {
 protected:
-    void TearDown() override { DICOMObject::SetStreamBufferedResolver(nullptr); }
+    // The resolver the process installed is put back for the tests that follow in this process.
+    void SetUp() override {
+        itsInstalled = DICOMObject::GetStreamBufferedResolver();
+        DICOMObject::SetStreamBufferedResolver(nullptr);
+    }
+    void TearDown() override { DICOMObject::SetStreamBufferedResolver(itsInstalled); }
+
+private:
+    DICOMObject::StreamBufferedResolver itsInstalled = nullptr;
 };
 
 TEST_F(StreamBufferedPushTest, PushReadsTheValueOrRefusesQuietly) {
