@@ -1,6 +1,6 @@
 // The Java bridge's C-STORE road (the object's header part loaded, its pixel data streamed from the file, the
-// same code as DICOMObjectProxy.nativeCStoreDICOMObject without the Java VM) against dcmtk's storescu, both to
-// one storescp --ignore on 127.0.0.1, same files (explicit VR little endian), PDU 32768 on both sides, one
+// same code as DICOMObjectProxy.nativeCStoreDICOMObject without the Java VM) against dcmtk's storescu, both
+// to one storescp --ignore on 127.0.0.1, same files (explicit VR little endian), PDU 32768 on both sides, one
 // association for all files. Prints MB/s and the ratio at the end.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/StoreBenchSupport.h"
 #include "tagbridge/src/PendingCStore.h"
 #include "tagbridge/src/PendingPixelStream.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -34,92 +35,32 @@
 
 namespace {
 
-using namespace dimse_interop;
+using namespace store_bench;
 
-const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
-const char* const kExplicitLE = "1.2.840.10008.1.2.1";
+using namespace dimse_interop;
 
 std::string gFolder;
 std::string gPort;
 std::vector<std::string> gSmall, gLarge;
-std::map<std::string, double> gSeconds;
-std::map<std::string, double> gBytes;
-
-std::string SourceDir() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
-    for (int i = 0; i < 4 && !exe.empty(); ++i)
-        exe = exe.substr(0, exe.rfind('/'));
-    return exe;
-}
-
-std::string MakeFile(const std::string& name, unsigned rows, unsigned columns, unsigned seed) {
-    DICOMDataObject object(TCEndian::LittleEndian);
-    MVRFactory<VR> factory(object);
-    const std::string instance = "1.2.840.987654.98." + std::to_string(seed);
-    object.Push(factory.GetVR(0x0008, 0x0016, RWCString(kCT), '\0'));
-    object.Push(factory.GetVR(0x0008, 0x0018, RWCString(instance.c_str()), '\0'));
-    object.Push(factory.GetVR(0x0008, 0x0060, RWCString("CT"), ' '));
-    object.Push(factory.GetVR(0x0010, 0x0010, RWCString("BENCH^BRIDGE"), ' '));
-    object.Push(factory.GetVR(0x0020, 0x000D, RWCString("1.2.840.987654.98.1"), '\0'));
-    object.Push(factory.GetVR(0x0020, 0x000E, RWCString("1.2.840.987654.98.2"), '\0'));
-    object.Push(factory.InternalGetVR(0x0028, 0x0002, static_cast<unsigned short>(1), nullptr));
-    object.Push(factory.GetVR(0x0028, 0x0004, RWCString("MONOCHROME2"), ' '));
-    object.Push(factory.InternalGetVR(0x0028, 0x0010, static_cast<unsigned short>(rows), nullptr));
-    object.Push(factory.InternalGetVR(0x0028, 0x0011, static_cast<unsigned short>(columns), nullptr));
-    object.Push(factory.InternalGetVR(0x0028, 0x0100, static_cast<unsigned short>(16), nullptr));
-    object.Push(factory.InternalGetVR(0x0028, 0x0101, static_cast<unsigned short>(12), nullptr));
-    object.Push(factory.InternalGetVR(0x0028, 0x0102, static_cast<unsigned short>(11), nullptr));
-    object.Push(factory.InternalGetVR(0x0028, 0x0103, static_cast<unsigned short>(0), nullptr));
-    const unsigned length = rows * columns * 2;
-    VR* pixels = new VR(0x7FE0, 0x0010, length, 1, TCEndian::LittleEndian);
-    pixels->SetTypeCode(VR::MakeTypeCode('O', 'W'));
-    unsigned char* data = pixels->GetData();
-    for (unsigned i = 0; i < length; ++i)
-        data[i] = static_cast<unsigned char>((i * 7 + seed) & 0x0F);
-    object.Push(pixels);
-    const std::string path = gFolder + "/" + name;
-    object.SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian);
-    return path;
-}
 
 // As nativeLoadFromFileWithPendingPixelStream: the elements before the pixel data into the object, the rest
 // left in the file.
 tagbridge::PendingPixelStream LoadPending(DICOMObject& object, const std::string& path) {
     tagbridge::PendingPixelStream pending;
     pending.stream = new Part10FileInputStream(RWCString(path.c_str()), 1, 1);
-    const TransferSyntaxType* type =
-        TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(pending.stream->GetTransferSyntaxUID());
+    const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(
+        pending.stream->GetTransferSyntaxUID());
     pending.reader = type->CreateInputTransferSyntax(static_cast<InputStream&>(*pending.stream));
     pending.reader->SetDataDictionary(object.GetDataDictionary());
     while (VR* element = pending.reader->NextVR()) {
-        if (element->GetGroup() > 0x7FE0 || (element->GetGroup() == 0x7FE0 && element->GetElement() >= 0x0010)) {
+        if (element->GetGroup() > 0x7FE0 ||
+            (element->GetGroup() == 0x7FE0 && element->GetElement() >= 0x0010)) {
             pending.pixelElement = element;
             break;
         }
         object.PushReading(element);
     }
     return pending;
-}
-
-double TotalBytes(const std::vector<std::string>& files) {
-    double total = 0;
-    for (const std::string& file : files)
-        total += static_cast<double>(ReadFile(file).size());
-    return total;
-}
-
-template <class Work> void Timed(benchmark::State& state, const std::string& name, double bytes, Work work) {
-    int iterations = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work(state);
-        gSeconds[name] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        gBytes[name] += bytes;
-        ++iterations;
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(bytes * iterations));
 }
 
 void BridgeStore(benchmark::State& state, const std::vector<std::string>& files, const std::string& name) {
@@ -137,7 +78,8 @@ void BridgeStore(benchmark::State& state, const std::vector<std::string>& files,
             DICOMDataObject object(TCEndian::LittleEndian);
             tagbridge::PendingPixelStream pending = LoadPending(object, file);
             try {
-                tagbridge::CStorePendingObject(association, "127.0.0.1", gPort.c_str(), 0, 0, object, pending);
+                tagbridge::CStorePendingObject(association, "127.0.0.1", gPort.c_str(), 0, 0, object,
+                                               pending);
             } catch (const tagbridge::CStoreFailure& failure) {
                 pending.Free();
                 s.SkipWithError(failure.text.data());
@@ -149,34 +91,19 @@ void BridgeStore(benchmark::State& state, const std::vector<std::string>& files,
     });
 }
 
-void StorescuStore(benchmark::State& state, const std::vector<std::string>& files, const std::string& name) {
-    std::vector<std::string> arguments{"storescu", "-aet", "QUORINSCU", "-aec", "STORESCP", "-pdu", "32768",
-                                       "127.0.0.1", gPort};
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    Timed(state, name, TotalBytes(files), [&](benchmark::State& s) {
-        const pid_t pid = Spawn(arguments);
-        int status = -1;
-        if (pid > 0)
-            waitpid(pid, &status, 0);
-        if (status != 0)
-            s.SkipWithError("storescu failed");
-    });
-}
-
 void PrintRatio(const char* what, const std::string& ours, const std::string& theirs) {
-    if (!gSeconds.count(ours) || !gSeconds.count(theirs) || gSeconds[ours] <= 0 || gSeconds[theirs] <= 0)
-        return;
-    const double oursRate = gBytes[ours] / gSeconds[ours] / 1e6;
-    const double theirRate = gBytes[theirs] / gSeconds[theirs] / 1e6;
-    std::printf("%-40s bridge %8.1f MB/s  storescu %8.1f MB/s  ratio bridge/storescu %.2f\n", what, oursRate,
-                theirRate, oursRate / theirRate);
+    double oursRate = 0, theirRate = 0;
+    if (Rates(ours, theirs, oursRate, theirRate))
+        std::printf("%-40s bridge %8.1f MB/s  storescu %8.1f MB/s  ratio bridge/storescu %.2f\n", what,
+                    oursRate, theirRate, oursRate / theirRate);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!MDataDictionary::itsDefaultDataDictionary.Load(RWCString((SourceDir() + "/data/datadict.txt").c_str()))) {
+    if (!MDataDictionary::itsDefaultDataDictionary.Load(
+            RWCString((SourceDir() + "/data/datadict.txt").c_str()))) {
         std::fprintf(stderr, "cannot load the data dictionary\n");
         return 1;
     }
@@ -187,9 +114,11 @@ int main(int argc, char** argv) {
         return 1;
     gFolder = pattern;
     for (unsigned i = 0; i < 100; ++i)
-        gSmall.push_back(MakeFile("small" + std::to_string(i) + ".dcm", 512, 512, i));
+        gSmall.push_back(MakeCTFile(gFolder, "small" + std::to_string(i) + ".dcm", 512, 512, i,
+                                    "1.2.840.987654.98", "BENCH^BRIDGE"));
     for (unsigned i = 0; i < 5; ++i)
-        gLarge.push_back(MakeFile("large" + std::to_string(i) + ".dcm", 4096, 2560, 1000 + i));
+        gLarge.push_back(MakeCTFile(gFolder, "large" + std::to_string(i) + ".dcm", 4096, 2560, 1000 + i,
+                                    "1.2.840.987654.98", "BENCH^BRIDGE"));
 
     const int port = FreePort();
     gPort = std::to_string(port);
@@ -197,16 +126,26 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 250 && !Listening(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    const char* names[4] = {"store 100 x 0.5 MB, bridge", "store 100 x 0.5 MB, storescu", "store 5 x 20 MB, bridge",
-                            "store 5 x 20 MB, storescu"};
+    const char* names[4] = {"store 100 x 0.5 MB, bridge", "store 100 x 0.5 MB, storescu",
+                            "store 5 x 20 MB, bridge", "store 5 x 20 MB, storescu"};
     benchmark::RegisterBenchmark(names[0], [&](benchmark::State& s) { BridgeStore(s, gSmall, names[0]); })
-        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names[1], [&](benchmark::State& s) { StorescuStore(s, gSmall, names[1]); })
-        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names[1],
+                                 [&](benchmark::State& s) { StorescuStore(s, gSmall, names[1], gPort); })
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(names[2], [&](benchmark::State& s) { BridgeStore(s, gLarge, names[2]); })
-        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names[3], [&](benchmark::State& s) { StorescuStore(s, gLarge, names[3]); })
-        ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(names[3],
+                                 [&](benchmark::State& s) { StorescuStore(s, gLarge, names[3], gPort); })
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\n");
