@@ -15,12 +15,14 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
-#include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/datamodel/VR.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/NullOutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/PixelDataFragment.h"
@@ -30,6 +32,7 @@
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCKInitializer.h"
 #include "tagcore/foundation/TCTrace.h"
+#include "tagcore/network/PDU_Service.h"
 
 namespace fuzz {
 namespace {
@@ -128,6 +131,40 @@ void WriteBack(DICOMObject& object, const TransferSyntaxType& type) {
     }
 }
 
+void ReadWalkWriteBack(InputStream& stream, const TransferSyntaxType& type) {
+    DICOMDataObject object(type.GetEndian());
+    {
+        std::unique_ptr<InputTransferSyntax> reader(type.CreateInputTransferSyntax(stream));
+        reader->SetDataDictionary(object.GetDataDictionary());
+        while (VR* element = reader->NextVR())
+            object.PushReading(element);
+    }
+    Walk(object);
+    WriteBack(object, type);
+    if (const TransferSyntaxType* explicitLE = Syntax("1.2.840.10008.1.2.1"))
+        WriteBack(object, *explicitLE);
+}
+
+void ReadMessages(PDU_Service& service, bool writeBackDataSets) {
+    for (int messages = 0; messages < 16; ++messages) {
+        DICOMCommandObject command;
+        if (!service.ReadCommand(command))
+            break;
+        Walk(command);
+        unsigned short dataSetType = 0x0101;
+        command.GetUINT16(MAttributeTag(0x0000, 0x0800), dataSetType);
+        if (dataSetType == 0x0101)
+            continue;
+        DICOMDataObject dataSet;
+        if (!service.Read(dataSet))
+            break;
+        Walk(dataSet);
+        if (writeBackDataSets)
+            if (const TransferSyntaxType* explicitLE = Syntax("1.2.840.10008.1.2.1"))
+                WriteBack(dataSet, *explicitLE);
+    }
+}
+
 const TransferSyntaxType* Syntax(const char* uid) {
     return TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(RWCString(uid));
 }
@@ -179,7 +216,8 @@ void CountMalloc(const volatile void*, size_t size) {
         std::fprintf(stderr, "allocation of %zu bytes:\n", size);
         __sanitizer_print_stack_trace();
     }
-    const long long live = gLive.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) + static_cast<long long>(size);
+    const long long live = gLive.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) +
+                           static_cast<long long>(size);
     long long peak = gPeak.load(std::memory_order_relaxed);
     while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
     }
@@ -209,8 +247,10 @@ void RunBounded(TestOneInputFunction run, const uint8_t* data, size_t size) {
     if (report)
         std::fprintf(stderr, "allocation peak %lld bytes for %zu input bytes\n", peak, size);
     if (peak > bound) {
-        std::fprintf(stderr, "==ALLOCATION BOUND== the reader held %lld bytes at once for an input of %zu bytes "
-                             "(bound %lld)\n", peak, size, bound);
+        std::fprintf(stderr,
+                     "==ALLOCATION BOUND== the reader held %lld bytes at once for an input of %zu bytes "
+                     "(bound %lld)\n",
+                     peak, size, bound);
         std::abort();
     }
 }

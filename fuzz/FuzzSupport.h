@@ -10,6 +10,8 @@
 #include "tagcore/encoding/MemoryInputStream.h"
 
 class DICOMObject;
+class InputStream;
+class PDU_Service;
 class TransferSyntaxType;
 
 namespace fuzz {
@@ -26,12 +28,22 @@ void Walk(const DICOMObject& object);
 // expected outcome for input it cannot encode.
 void WriteBack(DICOMObject& object, const TransferSyntaxType& type);
 
+// Reads a bare data set from the stream with the syntax's reader, walks it, and writes it back in that
+// syntax and in explicit VR little endian. A reader's refusal (StreamIOException) passes to the caller.
+void ReadWalkWriteBack(InputStream& stream, const TransferSyntaxType& type);
+
+// Reads up to 16 messages of an established association (each command, and its data set when it
+// announces one), walks them, and writes each data set back in explicit VR little endian when asked.
+void ReadMessages(PDU_Service& service, bool writeBackDataSets);
+
 // A stream over the caller's bytes that cannot seek and cannot tell how much it still holds, as a pipe or a
 // network message: readers must not allocate by lengths they cannot check against it.
 class UnsizedInputStream : public InputStream {
 public:
     UnsizedInputStream(const unsigned char* data, unsigned int length) : itsSource(data, length) {}
-    unsigned int Read(unsigned char* buffer, unsigned int count) override { return itsSource.Read(buffer, count); }
+    unsigned int Read(unsigned char* buffer, unsigned int count) override {
+        return itsSource.Read(buffer, count);
+    }
     unsigned int GetStreamPosition() const override { return itsSource.GetStreamPosition(); }
     void Close() override {}
 

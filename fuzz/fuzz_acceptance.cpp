@@ -40,20 +40,7 @@ void Run(const uint8_t* data, size_t size) {
     (void)service.ShouldIAcceptLocalAppTitle("ANY-SCP");
     try {
         if (service.WaitForAssociationRequest(new fuzz::FuzzTransport(std::move(peer)))) {
-            for (int messages = 0; messages < 16; ++messages) {
-                DICOMCommandObject command;
-                if (!service.ReadCommand(command))
-                    break;
-                fuzz::Walk(command);
-                unsigned short dataSetType = 0x0101;
-                command.GetUINT16(MAttributeTag(0x0000, 0x0800), dataSetType);
-                if (dataSetType == 0x0101)
-                    continue;
-                DICOMDataObject dataSet;
-                if (!service.Read(dataSet))
-                    break;
-                fuzz::Walk(dataSet);
-            }
+            fuzz::ReadMessages(service, false);
         }
         service.Close();
     } catch (const StreamIOException&) {

@@ -69,7 +69,8 @@ void MakeAcceptance() {
     accept.SetApplicationContext(rq.GetApplicationContext());
     const auto& proposed = rq.PresentationContextList();
     for (size_t i = 0; i < proposed.entries(); ++i) {
-        PresentationContextAcceptItem item(TransferSyntaxItem(RWCString(static_cast<const char*>(proposed[i]->GetTransferSyntaxList()[0]->GetUID()))),
+        PresentationContextAcceptItem item(TransferSyntaxItem(RWCString(static_cast<const char*>(
+                                               proposed[i]->GetTransferSyntaxList()[0]->GetUID()))),
                                            proposed[i]->GetPresentationContextID());
         item.SetResult(0);
         accept.AddPresentationContextAccept(item);
@@ -95,7 +96,6 @@ void Initialize() {
     MakeAcceptance();
 }
 
-
 void Run(const uint8_t* data, size_t size) {
     std::vector<unsigned char> input(gAcceptance);
     input.insert(input.end(), data, data + size);
@@ -104,22 +104,7 @@ void Run(const uint8_t* data, size_t size) {
     if (!service.RequestAssociation(new fuzz::FuzzTransport(std::move(input))))
         __builtin_trap(); // the fixed acceptance must always be taken
     try {
-        for (int messages = 0; messages < 16; ++messages) {
-            DICOMCommandObject command;
-            if (!service.ReadCommand(command))
-                break;
-            fuzz::Walk(command);
-            unsigned short dataSetType = 0x0101;
-            command.GetUINT16(MAttributeTag(0x0000, 0x0800), dataSetType);
-            if (dataSetType == 0x0101)
-                continue;
-            DICOMDataObject dataSet;
-            if (!service.Read(dataSet))
-                break;
-            fuzz::Walk(dataSet);
-            if (const TransferSyntaxType* explicitLE = fuzz::Syntax("1.2.840.10008.1.2.1"))
-                fuzz::WriteBack(dataSet, *explicitLE);
-        }
+        fuzz::ReadMessages(service, true);
         service.Close();
     } catch (const StreamIOException&) {
         // A failing abort or release: the transport is gone.

@@ -18,7 +18,6 @@ void Initialize() {
     fuzz::Init();
 }
 
-
 void Run(const uint8_t* data, size_t size) {
     if (size > 0x7FFFFFFF)
         return;
@@ -28,17 +27,7 @@ void Run(const uint8_t* data, size_t size) {
         const TransferSyntaxType* type = fuzz::Syntax(stream.GetTransferSyntaxUID().data());
         if (!type)
             return;
-        DICOMDataObject object(type->GetEndian());
-        {
-            std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(static_cast<InputStream&>(stream)));
-            reader->SetDataDictionary(object.GetDataDictionary());
-            while (VR* element = reader->NextVR())
-                object.PushReading(element);
-        }
-        fuzz::Walk(object);
-        fuzz::WriteBack(object, *type);
-        if (const TransferSyntaxType* explicitLE = fuzz::Syntax("1.2.840.10008.1.2.1"))
-            fuzz::WriteBack(object, *explicitLE);
+        fuzz::ReadWalkWriteBack(stream, *type);
     } catch (const StreamIOException&) {
         // Refused input: the expected outcome for most of it.
     }
