@@ -32,12 +32,22 @@ EllipseShape::EllipseShape(std::int64_t left, std::int64_t top, std::int64_t rig
 bool EllipseShape::row(std::int64_t y, std::int64_t& first, std::int64_t& last) const {
     if (empty_ || y < top_ || y >= bottom_)
         return false;
-    const Wide a = Wide(right_ - left_), b = Wide(bottom_ - top_);
     const std::int64_t ySigned = 2 * y + 1 - (top_ + bottom_); // |ySigned| < b for rows inside the box
-    const Wide yy = Wide(ySigned < 0 ? -ySigned : ySigned);
-    const Wide room = a * a * (b * b - yy * yy);
-    // |X| <= xmax, and X has the parity of 1 - (left + right).
-    std::int64_t xmax = largestRoot(room, b * b);
+    const std::uint64_t yy = std::uint64_t(ySigned < 0 ? -ySigned : ySigned);
+    const std::uint64_t a = std::uint64_t(right_ - left_), b = std::uint64_t(bottom_ - top_);
+    // |X| <= xmax, and X has the parity of 1 - (left + right). Boxes under 2^15 pixels a side (all
+    // real ones) stay within 64 bits.
+    std::int64_t xmax;
+    if (a < (1u << 15) && b < (1u << 15)) {
+        const std::uint64_t bound = a * a * (b * b - yy * yy) / (b * b);
+        xmax = std::int64_t(std::sqrt(double(bound)));
+        while (xmax > 0 && std::uint64_t(xmax) * std::uint64_t(xmax) > bound)
+            --xmax;
+        while (std::uint64_t(xmax + 1) * std::uint64_t(xmax + 1) <= bound)
+            ++xmax;
+    } else {
+        xmax = largestRoot(Wide(a) * Wide(a) * (Wide(b) * Wide(b) - Wide(yy) * Wide(yy)), Wide(b) * Wide(b));
+    }
     const bool odd = ((1 - (left_ + right_)) & 1) != 0;
     if (((xmax & 1) != 0) != odd)
         --xmax;

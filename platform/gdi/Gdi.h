@@ -44,7 +44,11 @@ GDI_API int ReleaseDC(HWND window, HDC hdc);
 GDI_API int GetDeviceCaps(HDC hdc, int index);
 GDI_API BOOL GdiFlush();
 
-// Objects.
+// Objects. A memory device context starts with the black pen, the white brush, the system font and a
+// shared 1 x 1 monochrome bitmap (never drawn on); the screen context has no bitmap. A bitmap goes into
+// one memory device context at a time. An object selected into a device context is not deleted
+// (DeleteObject fails with ERROR_BUSY); deleting a device context leaves its objects alive. Stock objects
+// are never deleted. Regions are not selected (no clip regions); GetObjectA describes bitmaps only.
 GDI_API HGDIOBJ GetStockObject(int which);
 GDI_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 GDI_API HGDIOBJ GetCurrentObject(HDC hdc, UINT kind);
@@ -53,7 +57,15 @@ GDI_API int GetObjectA(HGDIOBJ object, int size, void* out);
 GDI_API HPEN CreatePen(int style, int width, COLORREF color);
 GDI_API HBRUSH CreateSolidBrush(COLORREF color);
 
-// Bitmaps.
+// Bitmaps of 1, 8 or 24 bits, rows padded to 4 bytes (up to 1 GiB of pixels). Section bitmaps keep
+// the caller's row order (negative height: from the top) and colour table, and hand out their pixels,
+// valid until the bitmap is deleted. CreateBitmap takes 1 or 24 bits with rows padded to 2 bytes, and an
+// empty size gives a 1 x 1 monochrome bitmap, as CreateCompatibleBitmap does; a compatible bitmap is like
+// the bitmap selected into a memory context (monochrome for a new one) or 24-bit for the screen.
+// GetDIBits gives the bitmap's own depth or 24 bits, rows padded to 4 bytes, bottom-up for a positive
+// height. BitBlt copies (SRCCOPY only), clipped to both bitmaps; monochrome 0 becomes the target's text
+// colour and 1 its background colour, and a colour becomes monochrome 1 when it is the source's
+// background colour.
 GDI_API HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                                  DWORD offset);
 GDI_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
@@ -75,7 +87,8 @@ GDI_API int GetBkMode(HDC hdc);
 GDI_API int SetROP2(HDC hdc, int mode);
 GDI_API int GetROP2(HDC hdc);
 
-// Lines, curves, fills.
+// Lines, curves, fills. Ellipse and Arc refuse boxes with a coordinate beyond +-2^30 (FALSE,
+// ERROR_INVALID_PARAMETER); lines and fills take any coordinates and draw what is visible.
 GDI_API BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 GDI_API BOOL GetCurrentPositionEx(HDC hdc, POINT* position);
 GDI_API BOOL LineTo(HDC hdc, int x, int y);
@@ -83,7 +96,7 @@ GDI_API BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int startX, 
 GDI_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 GDI_API int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 
-// Regions.
+// Regions. An elliptic region of more than 2^20 rows cannot be made (null, ERROR_NOT_ENOUGH_MEMORY).
 GDI_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
 GDI_API HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 GDI_API int CombineRgn(HRGN target, HRGN first, HRGN second, int mode);
@@ -99,7 +112,11 @@ GDI_API BOOL EndPath(HDC hdc);
 GDI_API BOOL AbortPath(HDC hdc);
 GDI_API BOOL FillPath(HDC hdc);
 
-// Text.
+// Text. CreateFontA uses height, weight, italic and face (31 characters at most); cell or em heights
+// beyond 512 pixels are made 512. DrawTextA knows DT_CENTER, DT_RIGHT, DT_VCENTER and DT_BOTTOM (these
+// two with DT_SINGLELINE only), DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT and DT_NOPREFIX; several lines break
+// at CR, LF and CR LF; "&x" draws x underlined and "&&" an ampersand unless DT_NOPREFIX. The background
+// mode OPAQUE fills each line's cell with the background colour; text ignores the mix mode.
 GDI_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                           DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                           DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);

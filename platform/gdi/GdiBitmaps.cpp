@@ -210,6 +210,29 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     // Monochrome to colour: 0 takes the target's text colour, 1 its background colour. Colour to
     // monochrome: the source's background colour becomes 1, every other colour 0.
     const bool monoToColour = in->bitsPerPixel() == 1 && bpp != 1;
+    if (bpp == 24 && in->bitsPerPixel() <= 8) {
+        // Through a table of the 2 or 256 colours the source can hold.
+        BYTE table[256][3];
+        for (std::uint32_t i = 0; i < in->colors().size(); ++i) {
+            const COLORREF c = monoToColour ? (i ? to->backgroundColor : to->textColor) : in->colorOf(i);
+            table[i][0] = GetBValue(c);
+            table[i][1] = GetGValue(c);
+            table[i][2] = GetRValue(c);
+        }
+        const bool bytes = in->bitsPerPixel() == 8;
+        for (std::int64_t row = top; row < bottom; ++row) {
+            BYTE* o = out->row(int(row)) + 3 * left;
+            const BYTE* source = in->row(int(row + dy));
+            for (std::int64_t col = left; col < right; ++col, o += 3) {
+                const std::int64_t x = col + dx;
+                const BYTE* c = table[bytes ? source[x] : (source[x >> 3] >> (7 - (x & 7))) & 1];
+                o[0] = c[0];
+                o[1] = c[1];
+                o[2] = c[2];
+            }
+        }
+        return TRUE;
+    }
     const bool colourToMono = in->bitsPerPixel() != 1 && bpp == 1;
     const std::uint32_t zero = out->deviceValue(to->textColor), one = out->deviceValue(to->backgroundColor);
     for (std::int64_t row = top; row < bottom; ++row)

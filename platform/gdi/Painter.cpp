@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gdi {
 
@@ -53,6 +54,15 @@ void Painter::run(std::int64_t y, std::int64_t left, std::int64_t right, const I
         BYTE* p = row + 3 * x0;
         BYTE* end = row + 3 * x1;
         if (ink.mix == R2_COPYPEN) {
+            // Four pixels at a time as three 32-bit words, then the rest.
+            const std::uint32_t w0 = b | (g << 8) | (r << 16) | (std::uint32_t(b) << 24);
+            const std::uint32_t w1 = g | (r << 8) | (b << 16) | (std::uint32_t(g) << 24);
+            const std::uint32_t w2 = r | (b << 8) | (g << 16) | (std::uint32_t(r) << 24);
+            for (; end - p >= 12; p += 12) {
+                std::memcpy(p, &w0, 4);
+                std::memcpy(p + 4, &w1, 4);
+                std::memcpy(p + 8, &w2, 4);
+            }
             for (; p < end; p += 3) {
                 p[0] = b;
                 p[1] = g;
@@ -241,20 +251,35 @@ void Painter::ellipse(std::int64_t left, std::int64_t top, std::int64_t right, s
     if (!pen || penWidth <= 1) {
         // The outline is the pixels of the set with a 4-neighbour outside it; the brush takes the rest.
         const std::int64_t from = std::max(box.top(), top_), to = std::min(box.bottom(), bottom_);
+        // Rows y - 1, y and y + 1, each computed once.
+        struct Row {
+            bool has;
+            std::int64_t first, last;
+        };
+        const auto rowAt = [&box](std::int64_t y) {
+            Row r{};
+            r.has = box.row(y, r.first, r.last);
+            return r;
+        };
+        Row above = rowAt(from - 1), here = rowAt(from);
         for (std::int64_t y = from; y < to; ++y) {
-            std::int64_t a, b;
-            if (!box.row(y, a, b))
+            const Row below = rowAt(y + 1);
+            const Row current = here, previous = above;
+            above = here;
+            here = below;
+            if (!current.has)
                 continue;
-            std::int64_t inner0 = a + 1, inner1 = b - 1, u0, u1;
-            if (box.row(y - 1, u0, u1)) {
-                inner0 = std::max(inner0, u0);
-                inner1 = std::min(inner1, u1);
+            const std::int64_t a = current.first, b = current.last;
+            std::int64_t inner0 = a + 1, inner1 = b - 1;
+            if (previous.has) {
+                inner0 = std::max(inner0, previous.first);
+                inner1 = std::min(inner1, previous.last);
             } else {
                 inner1 = inner0 - 1;
             }
-            if (box.row(y + 1, u0, u1)) {
-                inner0 = std::max(inner0, u0);
-                inner1 = std::min(inner1, u1);
+            if (below.has) {
+                inner0 = std::max(inner0, below.first);
+                inner1 = std::min(inner1, below.last);
             } else {
                 inner1 = inner0 - 1;
             }
