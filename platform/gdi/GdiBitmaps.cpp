@@ -1,7 +1,6 @@
 // Bitmaps: section and device-dependent bitmaps, reading pixels out, block transfer, single pixels.
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiContext.h"
-#include "platform/gdi/GdiFaults.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +14,7 @@ HBITMAP addBitmap(std::shared_ptr<Bitmap> bitmap) {
     return bitmap ? static_cast<HBITMAP>(HandleTable::instance().add(std::move(bitmap))) : nullptr;
 }
 
-bool bitmapFault() {
-    if (!GdiFaults::take(GdiFault::Bitmap))
-        return false;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return true;
-}
+bool bitmapFault() { return GdiContext::faulted(GdiFault::Bitmap); }
 
 } // namespace
 

@@ -1,7 +1,6 @@
 // Lines, curves, rectangle fills, regions and paths.
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiContext.h"
-#include "platform/gdi/GdiFaults.h"
 #include "platform/gdi/Painter.h"
 #include "platform/gdi/Region.h"
 
@@ -56,12 +55,7 @@ int regionType(const Bands& bands) {
     return bands.empty() ? NULLREGION : bands.isRectangle() ? SIMPLEREGION : COMPLEXREGION;
 }
 
-bool regionFault() {
-    if (!GdiFaults::take(GdiFault::Region))
-        return false;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return true;
-}
+bool regionFault() { return GdiContext::faulted(GdiFault::Region); }
 
 } // namespace
 

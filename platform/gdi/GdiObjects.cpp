@@ -1,7 +1,6 @@
 // Last error, device contexts, object selection and deletion, pens, brushes and drawing state.
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiContext.h"
-#include "platform/gdi/GdiFaults.h"
 #include "platform/gdi/Region.h"
 
 #include <algorithm>
@@ -38,13 +37,18 @@ std::shared_ptr<DeviceContext> GdiContext::find(HDC hdc) {
     return dc;
 }
 
+bool GdiContext::faulted(GdiFault fault) {
+    if (!GdiFaults::take(fault))
+        return false;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return true;
+}
+
 HDC CreateCompatibleDC(HDC reference) {
     if (reference && !GdiContext::find(reference))
         return nullptr;
-    if (GdiFaults::take(GdiFault::MemoryContext)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (GdiContext::faulted(GdiFault::MemoryContext))
         return nullptr;
-    }
     auto& table = HandleTable::instance();
     return static_cast<HDC>(table.add(table.newDeviceContext(false)));
 }
@@ -70,10 +74,8 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 HDC GetDC(HWND) {
-    if (GdiFaults::take(GdiFault::ScreenContext)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (GdiContext::faulted(GdiFault::ScreenContext))
         return nullptr;
-    }
     auto& table = HandleTable::instance();
     return static_cast<HDC>(table.add(table.newDeviceContext(true)));
 }
@@ -229,10 +231,8 @@ int GetObjectA(HGDIOBJ handle, int size, void* out) {
 }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
-    if (GdiFaults::take(GdiFault::Pen)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (GdiContext::faulted(GdiFault::Pen))
         return nullptr;
-    }
     if (style < PS_SOLID || style > PS_INSIDEFRAME) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -245,73 +245,39 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-    if (GdiFaults::take(GdiFault::Brush)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (GdiContext::faulted(GdiFault::Brush))
         return nullptr;
-    }
     return static_cast<HBRUSH>(HandleTable::instance().add(std::make_shared<Brush>(false, color & 0xFFFFFF)));
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-    auto dc = GdiContext::find(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF previous = dc->textColor;
-    dc->textColor = color & 0xFFFFFF;
-    return previous;
+    return GdiContext::exchange(hdc, &DeviceContext::textColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
-COLORREF GetTextColor(HDC hdc) {
-    auto dc = GdiContext::find(hdc);
-    return dc ? dc->textColor : CLR_INVALID;
-}
+COLORREF GetTextColor(HDC hdc) { return GdiContext::read(hdc, &DeviceContext::textColor, CLR_INVALID); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-    auto dc = GdiContext::find(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF previous = dc->backgroundColor;
-    dc->backgroundColor = color & 0xFFFFFF;
-    return previous;
+    return GdiContext::exchange(hdc, &DeviceContext::backgroundColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
-COLORREF GetBkColor(HDC hdc) {
-    auto dc = GdiContext::find(hdc);
-    return dc ? dc->backgroundColor : CLR_INVALID;
-}
+COLORREF GetBkColor(HDC hdc) { return GdiContext::read(hdc, &DeviceContext::backgroundColor, CLR_INVALID); }
 
 int SetBkMode(HDC hdc, int mode) {
-    auto dc = GdiContext::find(hdc);
-    if (!dc)
-        return 0;
     if (mode != TRANSPARENT && mode != OPAQUE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        SetLastError(GdiContext::find(hdc) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return 0;
     }
-    const int previous = dc->backgroundMode;
-    dc->backgroundMode = mode;
-    return previous;
+    return GdiContext::exchange(hdc, &DeviceContext::backgroundMode, mode, 0);
 }
 
-int GetBkMode(HDC hdc) {
-    auto dc = GdiContext::find(hdc);
-    return dc ? dc->backgroundMode : 0;
-}
+int GetBkMode(HDC hdc) { return GdiContext::read(hdc, &DeviceContext::backgroundMode, 0); }
 
 int SetROP2(HDC hdc, int mode) {
-    auto dc = GdiContext::find(hdc);
-    if (!dc)
-        return 0;
     if (mode < R2_BLACK || mode > R2_WHITE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        SetLastError(GdiContext::find(hdc) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return 0;
     }
-    const int previous = dc->mix;
-    dc->mix = mode;
-    return previous;
+    return GdiContext::exchange(hdc, &DeviceContext::mix, mode, 0);
 }
 
-int GetROP2(HDC hdc) {
-    auto dc = GdiContext::find(hdc);
-    return dc ? dc->mix : 0;
-}
+int GetROP2(HDC hdc) { return GdiContext::read(hdc, &DeviceContext::mix, 0); }

@@ -1,7 +1,6 @@
 // Fonts and text: DrawTextA with its format flags, text extents and metrics.
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiContext.h"
-#include "platform/gdi/GdiFaults.h"
 #include "platform/gdi/Painter.h"
 
 #include <algorithm>
@@ -63,10 +62,8 @@ std::shared_ptr<const SizedFace> faceOf(const DeviceContext& dc) {
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
-    if (GdiFaults::take(GdiFault::Font)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (GdiContext::faulted(GdiFault::Font))
         return nullptr;
-    }
     // The face name fits a 32-byte field: 31 characters are kept.
     std::string name = face ? std::string(face, strnlen(face, LF_FACESIZE - 1)) : std::string();
     auto font = std::make_shared<Font>(FontRequest{height, weight, italic != 0, name});

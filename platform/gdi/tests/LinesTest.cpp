@@ -18,6 +18,17 @@ void line(HDC dc, int x0, int y0, int x1, int y1) {
     LineTo(dc, x1, y1);
 }
 
+// The picture of one white line drawn with a pen of the given style and width on a black bitmap.
+std::string drawnLine(int width, int height, int style, int penWidth, int x0, int y0, int x1, int y1) {
+    GdiTestSurface surface(width, height);
+    HPEN pen = CreatePen(style, penWidth, white);
+    HGDIOBJ old = SelectObject(surface.dc, pen);
+    line(surface.dc, x0, y0, x1, y1);
+    SelectObject(surface.dc, old);
+    DeleteObject(pen);
+    return surface.picture();
+}
+
 struct LineCase {
     const char* name;
     int x0, y0, x1, y1;
@@ -87,17 +98,7 @@ TEST(GdiLines, DottedPenRepeatsThreeOnThreeOffAcrossJoinedSegments) {
 }
 
 TEST(GdiLines, WiderDottedPenDrawsSolid) {
-    std::string pictures[2];
-    for (int style : {PS_DOT, PS_SOLID}) {
-        GdiTestSurface surface(12, 5);
-        HPEN pen = CreatePen(style, 2, white);
-        HGDIOBJ old = SelectObject(surface.dc, pen);
-        line(surface.dc, 1, 2, 11, 2);
-        pictures[style == PS_SOLID] = surface.picture();
-        SelectObject(surface.dc, old);
-        DeleteObject(pen);
-    }
-    EXPECT_EQ(pictures[0], pictures[1]);
+    EXPECT_EQ(drawnLine(12, 5, PS_DOT, 2, 1, 2, 11, 2), drawnLine(12, 5, PS_SOLID, 2, 1, 2, 11, 2));
 }
 
 struct WideCase {
@@ -116,15 +117,8 @@ TEST(GdiLines, WidePensHaveRoundEndsAndKeepTheEnd) {
         {"width 3 vertical", 3, 4, 1, 4, 3, S::rows({"...###....", "...###....", "...###....", "...###....", "...###...."})},
         {"width 4 dot", 4, 4, 2, 4, 2, S::rows({"....#.....", "...###....", "..####....", "...###....", ".........."})},
     };
-    for (const WideCase& c : cases) {
-        GdiTestSurface surface(10, 5);
-        HPEN pen = CreatePen(PS_SOLID, c.width, white);
-        HGDIOBJ old = SelectObject(surface.dc, pen);
-        line(surface.dc, c.x0, c.y0, c.x1, c.y1);
-        EXPECT_EQ(surface.picture(), c.picture) << c.name;
-        SelectObject(surface.dc, old);
-        DeleteObject(pen);
-    }
+    for (const WideCase& c : cases)
+        EXPECT_EQ(drawnLine(10, 5, PS_SOLID, c.width, c.x0, c.y0, c.x1, c.y1), c.picture) << c.name;
 }
 
 // Exclusive-or drawing inverts each covered pixel once: drawing the same figures twice restores the
@@ -204,15 +198,8 @@ TEST(GdiLines, CoordinatesFarOutsideAreClipped) {
         {"wide across", -big, 1, big, 1, 2, S::rows({"######", "######", "......", "......"})},
         {"wide far", INT_MIN, INT_MIN, INT_MAX, INT_MIN, 5, S::rows({"......", "......", "......", "......"})},
     };
-    for (const FarCase& c : cases) {
-        GdiTestSurface surface(6, 4);
-        HPEN pen = CreatePen(PS_SOLID, c.width, white);
-        HGDIOBJ old = SelectObject(surface.dc, pen);
-        line(surface.dc, c.x0, c.y0, c.x1, c.y1);
-        EXPECT_EQ(surface.picture(), c.picture) << c.name;
-        SelectObject(surface.dc, old);
-        DeleteObject(pen);
-    }
+    for (const FarCase& c : cases)
+        EXPECT_EQ(drawnLine(6, 4, PS_SOLID, c.width, c.x0, c.y0, c.x1, c.y1), c.picture) << c.name;
 }
 
 TEST(GdiLines, FillRectCoversLeftTopInclusiveRightBottomExclusive) {
