@@ -47,20 +47,17 @@ public:
     }
 
     std::string picture() const {
-        std::string out;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
-                out += GetPixel(dc, x, y) == background ? '.' : '#';
-            out += '\n';
-        }
-        return out;
+        return mark([this](COLORREF c) { return c != background; });
     }
     // The picture of one colour: '#' where the pixel is that colour.
     std::string pictureOf(COLORREF color) const {
+        return mark([color](COLORREF c) { return c == color; });
+    }
+    template <typename Test> std::string mark(Test marked) const {
         std::string out;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
-                out += GetPixel(dc, x, y) == color ? '#' : '.';
+                out += marked(GetPixel(dc, x, y)) ? '#' : '.';
             out += '\n';
         }
         return out;
