@@ -54,10 +54,13 @@ TEST(GdiLines, ThinPenLightsOnePixelPerStepWithoutTheEnd) {
         SelectObject(surface.dc, GetStockObject(WHITE_PEN));
         line(surface.dc, c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(surface.picture(), c.picture) << c.name;
+        // The position moves to the end; a move answers where it was.
         POINT at{};
-        GetCurrentPositionEx(surface.dc, &at);
+        MoveToEx(surface.dc, 0, 0, &at);
         EXPECT_EQ(at.x, c.x1) << c.name;
         EXPECT_EQ(at.y, c.y1) << c.name;
+        GetCurrentPositionEx(surface.dc, &at);
+        EXPECT_EQ(at.x, 0);
     }
 }
 
