@@ -16,10 +16,12 @@
 //   251 own path or application home unknown, 252 output log not opened,
 //   253 error log missing or not opened or no output log, 254 working folder not entered,
 //   255 command-line error.
+// The viewer's default logs live in shared temporary folders: the launcher uses a log there only when
+// it is a file of the user's own (created private, never reached through a link), else the next folder.
 class JavaLauncher {
 public:
     JavaLauncher() = default;
-    virtual ~JavaLauncher() = default;
+    virtual ~JavaLauncher();
     JavaLauncher(const JavaLauncher&) = delete;
     JavaLauncher& operator=(const JavaLauncher&) = delete;
 
@@ -41,6 +43,8 @@ protected:
     virtual std::optional<std::string> modulePath();
 
 private:
+    int start(int argc, char** argv);
+    void tellTerminal(int code) const;
     int parseCommandLine(int argc, char** argv);
     void addJvmArgument(const std::string& value);
     void addProgramArgument(const std::string& value);
@@ -49,10 +53,13 @@ private:
     int redirectStandardOutput();
     void usageReport(const std::optional<std::string>& message) const;
     void errorLine(const std::optional<std::string>& message) const;
-    std::vector<std::string> fixedLogFolders() const;
+    // The folders for the viewer's default logs, in the order they are tried: the shared temporary
+    // folders, then TEMP, TMP and LOCALAPPDATA when set.
+    static std::vector<std::string> logFolderCandidates();
 
     VmHost host_;
     std::string programName_;
+    std::string shownName_;  // the program name as messages show it
     bool viewerMode_ = false;
     std::string applicationHome_;
 
@@ -73,4 +80,8 @@ private:
     bool localOnlyGiven_ = false;
 
     bool errorRedirected_ = false;
+    bool errorLogIsFile_ = false;  // standard error now goes to the error log file
+    std::vector<std::string> logFolders_;
+    std::size_t errorLogFolder_ = 0;
+    int terminal_ = -1;  // the terminal standard error was on at the start (viewer mode), or -1
 };
