@@ -144,14 +144,12 @@ TEST(GeneralMode, WorkingFolderWithoutANameIsKept) {
     Harness harness;
     const fs::path gone = harness.work() / "gone";
     fs::create_directory(gone);
-    const fs::path recordFile = harness.work() / "fake.txt";
     const std::string launch = "cd \"$1\" && rmdir \"$1\" && shift && exec -a Javahost \"$@\"";
     const Outcome outcome = harness.run(
         "/bin/bash",
         {"bash", "-c", launch, "bash", gone.string(), vmhost_test::launcherProgram().string(), "-err",
          (harness.work() / "e.txt").string(), "-out", (harness.work() / "o.txt").string(), "-jvm", VMHOST_FAKE_JVM,
-         "-run", "com.quorin.testing.vmhost.RecordingMain"},
-        {{"QN_FAKEJVM_RECORD", recordFile.string()}});
+         "-run", "com.quorin.testing.vmhost.RecordingMain"});
     EXPECT_EQ(outcome.code, 0) << outcome.errors << Harness::readFile(harness.work() / "e.txt");
     EXPECT_EQ(Harness::readFile(harness.work() / "o.txt"), "fake main ran\n");
     EXPECT_EQ(Harness::readFile(harness.work() / "e.txt"), "");
