@@ -143,15 +143,7 @@ bool JavaLauncher::isViewerName(const std::string& programName) {
 }
 
 std::optional<std::string> JavaLauncher::applicationHome(const std::string& modulePath) {
-    const auto last = modulePath.rfind('/');
-    if (last == std::string::npos || last == 0) {
-        return std::nullopt;
-    }
-    const auto second = modulePath.rfind('/', last - 1);
-    if (second == std::string::npos) {
-        return std::nullopt;
-    }
-    return modulePath.substr(0, second);
+    return VmHost::withoutLastTwoComponents(modulePath);
 }
 
 std::string JavaLauncher::codebaseOption(const std::string& applicationHome) {

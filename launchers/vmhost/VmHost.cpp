@@ -90,23 +90,23 @@ void VmHost::addJavaCommandOption(const std::string& mainClass) {
     addJvmOption(std::move(option));
 }
 
-std::optional<std::string> VmHost::runtimeFolderText(const std::string& vmLibraryPath) {
-    const auto last = vmLibraryPath.rfind('/');
+std::optional<std::string> VmHost::withoutLastTwoComponents(const std::string& path) {
+    const auto last = path.rfind('/');
     if (last == std::string::npos || last == 0) {
         return std::nullopt;
     }
-    const auto second = vmLibraryPath.rfind('/', last - 1);
+    const auto second = path.rfind('/', last - 1);
     if (second == std::string::npos) {
         return std::nullopt;
     }
-    return vmLibraryPath.substr(0, second);
+    return path.substr(0, second);
 }
 
 bool VmHost::loadVmLibrary() {
     const std::string path = vmLibraryPath_;
     const std::string shown = LogText::printable(path);
     // The runtime's library folder: the path without its last two components.
-    const auto folderText = runtimeFolderText(path);
+    const auto folderText = withoutLastTwoComponents(path);
     if (!folderText) {
         writeSystemErrorLine("Failed to get Java installation bin directory before loading JVM from ", shown,
                              errnoText(EINVAL));
@@ -267,7 +267,7 @@ void VmHost::updatePath() {
 std::optional<std::string> VmHost::pathWithRuntimeFolder(const std::string& path, const std::string& vmLibraryPath) {
     // Only an absolute folder goes on PATH: a relative one would name a different folder for every
     // program that changes its working folder.
-    const auto folder = runtimeFolderText(vmLibraryPath);
+    const auto folder = withoutLastTwoComponents(vmLibraryPath);
     if (!folder || folder->empty() || folder->front() != '/' || folder->size() >= kMaximumPathFolder) {
         return std::nullopt;
     }
@@ -281,10 +281,11 @@ std::optional<std::string> VmHost::pathWithRuntimeFolder(const std::string& path
     return *folder + kPathListSeparator + path;
 }
 
-// Called by the VM when it ends the process on a fatal error. A VM that fails inside its own start-up
-// (a heap it cannot reserve or that is too small, an agent it cannot load) reports that on standard
-// output and ends the process with 1 from here, before JNI_CreateJavaVM returns; the launcher reports it
-// as a VM that could not be created instead, with its own code. Later the VM goes on as it would.
+// Called by the VM just before it ends the process on a fatal error. A VM that fails inside its own
+// start-up (a heap it cannot reserve or that is too small, an agent it cannot load) writes its message
+// on standard output and would end the process with 1 before JNI_CreateJavaVM returns; while the VM is
+// being created, the launcher ends it here instead, with its own lines and the code of a VM that could
+// not be created. Once the VM exists (a crash while the viewer runs) the hook leaves the VM to it.
 void JNICALL VmHost::vmAbortHook() {
     VmHost* host = creatingHost.load();
     if (host == nullptr) {

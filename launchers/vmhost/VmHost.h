@@ -57,9 +57,9 @@ public:
     // Reads a size such as "320k", "1m" or "512": digits and at most one unit letter (k, m, g, t in
     // either case). Fails, leaving count 0, on anything else or on a count that does not fit.
     static bool parseSize(std::string_view text, std::int32_t& count);
-    // The VM library path without its last two components (the runtime's folder, empty for a path
-    // such as "/server/libjvm.so"); nullopt when the path has fewer than two "/".
-    static std::optional<std::string> runtimeFolderText(const std::string& vmLibraryPath);
+    // A path without its last two components, such as the runtime's folder of a VM library path
+    // (empty for "/server/libjvm.so"); nullopt when the path has fewer than two "/".
+    static std::optional<std::string> withoutLastTwoComponents(const std::string& path);
     // The PATH that puts the runtime folder of the given VM library path first, joined with ":";
     // nullopt leaves PATH as it is (folder not derivable or not absolute, or already listed).
     static std::optional<std::string> pathWithRuntimeFolder(const std::string& path,
