@@ -12,8 +12,9 @@
 // Java heap to the machine, sends standard error and output to the log files, and hands over to the VM
 // host. run() answers the process exit code:
 //   0 main returned, 244 detach failed, 245 main missing or threw, 246 main class not found,
-//   247 VM not created, 248 VM library not loaded, 249 no main class, 250 no VM library,
-//   251 own path or application home unknown, 252 output log not opened,
+//   247 VM not created (also when the VM ends its own start-up), 248 VM library not loaded,
+//   249 no main class, 250 no VM library, 251 own path or application home unknown,
+//   252 output log named on the command line not opened,
 //   253 error log missing or not opened or no output log, 254 working folder not entered,
 //   255 command-line error.
 // The viewer's default logs live in shared temporary folders: the launcher uses a log there only when
