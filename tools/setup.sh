@@ -7,7 +7,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless junit5
   zlib1g-dev libminizip-dev
-  dcmtk python3-pydicom python3-numpy libopenjp2-tools
+  dcmtk python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
   xvfb xauth
   netbase
 )
