@@ -1,8 +1,9 @@
 #include "cadtrans/src/Cadtrans.h"
 
-#include <cstdarg>
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
@@ -34,53 +35,102 @@ constexpr GroupLengthEncodingType kWalkEncoding = ExplicitAllGroups;
 // The dump is written to its file in pieces of about this size.
 constexpr std::size_t kFlushSize = 1 << 16;
 
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...) {
-    char buffer[128];
-    va_list arguments;
-    va_start(arguments, format);
-    int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    if (length < 0)
-        return;
-    if (static_cast<std::size_t>(length) < sizeof buffer) {
-        out.append(buffer, static_cast<std::size_t>(length));
-        return;
-    }
-    std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(length) + 1);
-    va_start(arguments, format);
-    std::vsnprintf(&out[at], static_cast<std::size_t>(length) + 1, format, arguments);
-    va_end(arguments);
-    out.resize(at + static_cast<std::size_t>(length));
-}
+// The text of a dump as it is made, handed to its file (when it has one) in pieces, so that a large report
+// never sits in memory whole. A write that fails is remembered.
+class DumpText {
+public:
+    explicit DumpText(std::FILE* file = nullptr) : itsFile(file) {}
 
-// The bytes as XML character data or attribute text: the markup characters as entities, tab, line feed,
-// carriage return and bytes of 0x7F and above as character references (a byte above 0x7F taken as its
-// Latin-1 character), the other control bytes, which XML cannot hold even as references, as references to
-// their control pictures (U+2401 for 0x01 ...). Every other byte stays as it is.
-void AppendEscaped(std::string& out, const unsigned char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char c = text[i];
-        switch (c) {
-        case '&': out += "&amp;"; continue;
-        case '<': out += "&lt;"; continue;
-        case '>': out += "&gt;"; continue;
-        case '"': out += "&quot;"; continue;
-        default: break;
-        }
-        if (c == '\t' || c == '\n' || c == '\r' || c >= 0x7F)
-            Appendf(out, "&#%u;", static_cast<unsigned>(c));
-        else if (c < 0x20)
-            Appendf(out, "&#x%X;", 0x2400u + c);
+    std::string& Text() { return itsText; }
+    void Append(const char* text) { itsText += text; }
+    void Append(const char* text, std::size_t length) { itsText.append(text, length); }
+    void Append(char c) { itsText += c; }
+    void Append(const RWCString& text) { itsText.append(text.data(), text.length()); }
+
+    // Decimal digits, the same text as "%d", "%u" and "%.0f" give, without printf's machinery.
+    template <class T>
+    void Number(T value) {
+        char digits[400];
+        std::to_chars_result end;
+        if constexpr (std::is_floating_point_v<T>)
+            end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 0);
         else
-            out += static_cast<char>(c);
+            end = std::to_chars(digits, digits + sizeof digits, value);
+        if (end.ec == std::errc())
+            itsText.append(digits, end.ptr);
     }
-}
 
-void AppendEscaped(std::string& out, const RWCString& text) {
-    AppendEscaped(out, reinterpret_cast<const unsigned char*>(text.data()), text.length());
-}
+    // "<" + mark + gggg_eeee with four lower-case hexadecimal digits each (the tag of an E or S element).
+    void Tag(const char* mark, unsigned short group, unsigned short element) {
+        static const char kHex[] = "0123456789abcdef";
+        char text[16];
+        std::size_t at = 0;
+        for (const char* m = mark; *m; ++m)
+            text[at++] = *m;
+        for (int shift = 12; shift >= 0; shift -= 4)
+            text[at++] = kHex[(group >> shift) & 0xF];
+        text[at++] = '_';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            text[at++] = kHex[(element >> shift) & 0xF];
+        itsText.append(text, at);
+    }
+
+    // The bytes as XML character data or attribute text: the markup characters as entities, tab, line
+    // feed, carriage return and bytes of 0x7F and above as character references (a byte above 0x7F taken as
+    // its Latin-1 character), the other control bytes, which XML cannot hold even as references, as
+    // references to their control pictures (U+2401 for 0x01 ...). Every other byte stays as it is.
+    void Escaped(const unsigned char* text, std::size_t length) {
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            unsigned char c = text[i];
+            if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"')
+                continue;
+            itsText.append(reinterpret_cast<const char*>(text) + plain, i - plain);
+            plain = i + 1;
+            switch (c) {
+            case '&': Append("&amp;"); break;
+            case '<': Append("&lt;"); break;
+            case '>': Append("&gt;"); break;
+            case '"': Append("&quot;"); break;
+            default:
+                if (c == '\t' || c == '\n' || c == '\r' || c >= 0x7F) {
+                    Append("&#");
+                    Number(static_cast<unsigned>(c));
+                } else {
+                    char picture[8];
+                    std::snprintf(picture, sizeof picture, "&#x%X", 0x2400u + c);
+                    Append(picture);
+                }
+                Append(';');
+                break;
+            }
+        }
+        itsText.append(reinterpret_cast<const char*>(text) + plain, length - plain);
+    }
+    void Escaped(const RWCString& text) { Escaped(reinterpret_cast<const unsigned char*>(text.data()), text.length()); }
+
+    // Hands what has been made so far to the file once it is large.
+    void Step() {
+        if (itsFile && itsText.size() >= kFlushSize)
+            Flush();
+    }
+    void Flush() {
+        if (itsFile && !itsText.empty() && std::fwrite(itsText.data(), 1, itsText.size(), itsFile) != itsText.size())
+            itsFailed = true;
+        itsText.clear();
+    }
+    // Writes the rest and closes the file; false when any write failed.
+    bool Close() {
+        Flush();
+        bool written = !itsFailed && !std::ferror(itsFile);
+        return std::fclose(itsFile) == 0 && written;
+    }
+
+private:
+    std::FILE* itsFile;
+    std::string itsText;
+    bool itsFailed = false;
+};
 
 bool IsTextCode(unsigned short code) {
     static const unsigned short kTexts[] = {Code('A', 'E'), Code('A', 'S'), Code('C', 'S'), Code('D', 'A'), Code('D', 'S'),
@@ -92,21 +142,24 @@ bool IsTextCode(unsigned short code) {
     return false;
 }
 
-// The count numbers of type T at data, in the given byte order, each formatted and joined by ":".
-template <class T, class Show>
-void AppendNumbers(std::string& out, const unsigned char* data, unsigned int count, bool littleEndian, Show show) {
+// The count numbers of type T at data, in the given byte order, joined by ":".
+template <class T>
+void AppendNumbers(DumpText& out, const unsigned char* data, unsigned int count, bool littleEndian) {
     for (unsigned int i = 0; i < count; ++i) {
         T value;
         std::memcpy(&value, data + i * sizeof(T), sizeof(T));
-        if (littleEndian != TCEndian::NativeIsLittleEndian())
+        if (littleEndian != static_cast<bool>(TCEndian::NativeIsLittleEndian()))
             value = TCEndian::SwitchEndian(value);
         if (i)
-            out += ':';
-        show(value);
+            out.Append(':');
+        if constexpr (std::is_same_v<T, float>)
+            out.Number(static_cast<double>(value));
+        else
+            out.Number(value);
     }
 }
 
-void AppendValue(std::string& out, VR& element, unsigned short code) {
+void AppendValue(DumpText& out, VR& element, unsigned short code) {
     const unsigned char* data = element.GetData();
     unsigned int length = element.GetLength();
     if (!data || length == VR::UndefinedLength)
@@ -116,26 +169,22 @@ void AppendValue(std::string& out, VR& element, unsigned short code) {
         const void* end = std::memchr(data, '\0', shown);
         if (end)
             shown = static_cast<unsigned int>(static_cast<const unsigned char*>(end) - data);
-        AppendEscaped(out, data, shown);
+        out.Escaped(data, shown);
         return;
     }
     bool little = element.GetEndian() == TCEndian::LittleEndian;
-    if (code == Code('U', 'S') || code == Code('O', 'W')) {
-        AppendNumbers<unsigned short>(out, data, length / 2, little,
-                                      [&](unsigned short v) { Appendf(out, "%u", static_cast<unsigned>(v)); });
-    } else if (code == Code('S', 'S')) {
-        unsigned int used = length < kSSLimit ? length : kSSLimit;
-        AppendNumbers<short>(out, data, used / 2, little, [&](short v) { Appendf(out, "%d", static_cast<int>(v)); });
-    } else if (code == Code('U', 'L')) {
-        AppendNumbers<unsigned int>(out, data, length / 4, little, [&](unsigned int v) { Appendf(out, "%u", v); });
-    } else if (code == Code('S', 'L')) {
-        AppendNumbers<int>(out, data, length / 4, little, [&](int v) { Appendf(out, "%d", v); });
-    } else if (code == Code('F', 'L')) {
-        AppendNumbers<float>(out, data, length / 4, little,
-                             [&](float v) { Appendf(out, "%.0f", static_cast<double>(v)); });
-    } else if (code == Code('F', 'D')) {
-        AppendNumbers<double>(out, data, length / 8, little, [&](double v) { Appendf(out, "%.0f", v); });
-    }
+    if (code == Code('U', 'S') || code == Code('O', 'W'))
+        AppendNumbers<unsigned short>(out, data, length / 2, little);
+    else if (code == Code('S', 'S'))
+        AppendNumbers<short>(out, data, (length < kSSLimit ? length : kSSLimit) / 2, little);
+    else if (code == Code('U', 'L'))
+        AppendNumbers<unsigned int>(out, data, length / 4, little);
+    else if (code == Code('S', 'L'))
+        AppendNumbers<int>(out, data, length / 4, little);
+    else if (code == Code('F', 'L'))
+        AppendNumbers<float>(out, data, length / 4, little);
+    else if (code == Code('F', 'D'))
+        AppendNumbers<double>(out, data, length / 8, little);
 }
 
 // Holds an object's lock for the walk.
@@ -150,34 +199,53 @@ private:
     const DICOMObject& itsObject;
 };
 
-void AppendElement(VR& element, const InstanceSpecificDataDictionary& dictionary, bool topLevel, std::string& out);
+void AppendElement(VR& element, const InstanceSpecificDataDictionary& dictionary, bool topLevel, DumpText& out);
 
-void AppendSequence(SequenceVR& sequence, const RWCString& name, bool topLevel, std::string& out) {
-    Appendf(out, "<S%04x_%04x card=\"%d\" name=\"", sequence.GetGroup(), sequence.GetElement(),
-            static_cast<int>(sequence.Entries()));
-    AppendEscaped(out, name);
-    out += "\">";
+// The elements of an item or of the meta information, with a group-length element ahead of each group.
+void AppendItem(DICOMObject& object, DumpText& out) {
+    ObjectLock hold(object);
+    const InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
+    DICOMObjectIterator walk(object, kWalkEncoding);
+    for (VR* element = walk.First(); element; element = walk.Next())
+        AppendElement(*element, dictionary, false, out);
+}
+
+void AppendSequence(SequenceVR& sequence, const RWCString& name, bool topLevel, DumpText& out) {
+    out.Tag("<S", sequence.GetGroup(), sequence.GetElement());
+    out.Append(" card=\"");
+    out.Number(static_cast<int>(sequence.Entries()));
+    out.Append("\" name=\"");
+    out.Escaped(name);
+    out.Append("\">");
     if (topLevel)
-        out += kEndOfLine;
+        out.Append(kEndOfLine);
     if (RWTPtrOrderedVector<DICOMDataObject>* items = sequence.GetSequenceArray()) {
         for (std::size_t i = 0; i < items->entries(); ++i) {
             DICOMDataObject* item = (*items)(i);
             if (!item)
                 continue;
-            Appendf(out, "<card number=\"%d\">%s", static_cast<int>(i + 1), kEndOfLine);
-            Cadtrans::AppendDataSet(*item, out);
-            Appendf(out, "</card>%s", kEndOfLine);
+            out.Append("<card number=\"");
+            out.Number(static_cast<int>(i + 1));
+            out.Append("\">");
+            out.Append(kEndOfLine);
+            AppendItem(*item, out);
+            out.Append("</card>");
+            out.Append(kEndOfLine);
+            out.Step();
         }
     }
-    Appendf(out, "</S%04x_%04x>%s", sequence.GetGroup(), sequence.GetElement(), kEndOfLine);
+    out.Tag("</S", sequence.GetGroup(), sequence.GetElement());
+    out.Append(">");
+    out.Append(kEndOfLine);
 }
 
-void AppendElement(VR& element, const InstanceSpecificDataDictionary& dictionary, bool topLevel, std::string& out) {
+void AppendElement(VR& element, const InstanceSpecificDataDictionary& dictionary, bool topLevel, DumpText& out) {
     const MDDEntry* entry = dictionary.Find(MAttributeTag(element.GetGroup(), element.GetElement()));
     unsigned short code = element.GetTypeCode();
     if ((code == 0 || code == Code('U', 'N')) && entry)
         code = entry->GetTypeAsUshort();
-    const RWCString name = entry && code != 0 ? entry->Description() : RWCString(kUnknownName);
+    static const RWCString unknown(kUnknownName);
+    const RWCString& name = entry && code != 0 ? entry->Description() : unknown;
 
     if (element.GetData()) {
         unsigned short shown = code;
@@ -186,28 +254,19 @@ void AppendElement(VR& element, const InstanceSpecificDataDictionary& dictionary
         if (code == 0)
             shown = topLevel ? 0 : length == 2 ? Code('U', 'S') : length == 4 ? Code('U', 'L') : 0;
         if (shown) {
-            Appendf(out, "<E%04x_%04x len=\"%d\" name=\"", element.GetGroup(), element.GetElement(),
-                    static_cast<int>(length));
-            AppendEscaped(out, name);
-            out += "\">";
+            out.Tag("<E", element.GetGroup(), element.GetElement());
+            out.Append(" len=\"");
+            out.Number(static_cast<int>(length));
+            out.Append("\" name=\"");
+            out.Escaped(name);
+            out.Append("\">");
             AppendValue(out, element, shown);
-            Appendf(out, "</E%04x_%04x>", element.GetGroup(), element.GetElement());
+            out.Tag("</E", element.GetGroup(), element.GetElement());
+            out.Append('>');
         }
     }
     if (SequenceVR* sequence = element.GetAsSequenceVR())
         AppendSequence(*sequence, name, topLevel, out);
-}
-
-// Writes what has been made so far; false when the file refused it.
-bool Flush(std::string& out, std::FILE* file) {
-    bool written = out.empty() || std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    out.clear();
-    return written;
-}
-
-bool Close(std::string& out, std::FILE* file) {
-    bool written = Flush(out, file);
-    return std::fclose(file) == 0 && written;
 }
 
 std::FILE* OpenOutput(const RWCString& path) {
@@ -266,22 +325,26 @@ bool Cadtrans::WriteFileAsXML(const RWCString& path) {
         source->Close();
         return false;
     }
-    std::string out = "<DICOM-IOD>";
-    out += kEndOfLine;
+    DumpText out(file);
+    out.Append("<DICOM-IOD>");
+    out.Append(kEndOfLine);
     bool complete = false;
     try {
         if (const Part10Header* header = source->GetPart10Header()) {
             std::unique_ptr<DICOMDataObject> meta(header->AsDICOMDataObject(1));
             if (meta) {
-                Appendf(out, "<meta-header>%s", kEndOfLine);
-                AppendDataSet(*meta, out);
-                Appendf(out, "</meta-header>%s", kEndOfLine);
+                out.Append("<meta-header>");
+                out.Append(kEndOfLine);
+                AppendItem(*meta, out);
+                out.Append("</meta-header>");
+                out.Append(kEndOfLine);
             }
         }
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(source->GetTransferSyntaxUID());
         if (type) {
-            Appendf(out, "<data-set>%s", kEndOfLine);
+            out.Append("<data-set>");
+            out.Append(kEndOfLine);
             // Private creators met at the top level name the private elements that follow them.
             InstanceSpecificDataDictionary dictionary;
             std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(static_cast<InputStream&>(*source)));
@@ -292,20 +355,20 @@ bool Cadtrans::WriteFileAsXML(const RWCString& path) {
                     dictionary.RegisterPrivateCreator(*element);
                 element = InMemory(std::move(element));
                 if (element)
-                    AppendTopLevelElement(*element, dictionary, out);
-                if (out.size() >= kFlushSize)
-                    Flush(out, file);
+                    AppendElement(*element, dictionary, true, out);
+                out.Step();
             }
             reader.reset();
-            Appendf(out, "</data-set>%s", kEndOfLine);
+            out.Append("</data-set>");
+            out.Append(kEndOfLine);
         }
-        out += "</DICOM-IOD>";
+        out.Append("</DICOM-IOD>");
         complete = true;
     } catch (...) {
         // Bad input ends the dump where it stands.
     }
     source->Close();
-    bool written = Close(out, file);
+    bool written = out.Close();
     return complete && written;
 }
 
@@ -315,9 +378,11 @@ bool Cadtrans::WriteObjectAsXML(DICOMDataObject& object, const RWCString& path) 
     std::FILE* file = OpenOutput(path);
     if (!file)
         return false;
-    std::string out;
-    Appendf(out, "<DICOM-IOD>%s<meta-header>%s</meta-header>%s<data-set>%s", kEndOfLine, kEndOfLine, kEndOfLine,
-            kEndOfLine);
+    DumpText out(file);
+    for (const char* line : {"<DICOM-IOD>", "<meta-header>", "</meta-header>", "<data-set>"}) {
+        out.Append(line);
+        out.Append(kEndOfLine);
+    }
     bool complete = false;
     try {
         InstanceSpecificDataDictionary dictionary;
@@ -329,37 +394,38 @@ bool Cadtrans::WriteObjectAsXML(DICOMDataObject& object, const RWCString& path) 
             if (DICOMDataObjectInputStreamVR* streamed = element->GetAsDICOMDataObjectInputStreamVR()) {
                 std::unique_ptr<SequenceVR> sequence(streamed->GetVR());
                 if (sequence)
-                    AppendTopLevelElement(*sequence, dictionary, out);
+                    AppendElement(*sequence, dictionary, true, out);
             } else {
-                AppendTopLevelElement(*element, dictionary, out);
+                AppendElement(*element, dictionary, true, out);
             }
-            if (out.size() >= kFlushSize)
-                Flush(out, file);
+            out.Step();
         }
-        Appendf(out, "</data-set>%s</DICOM-IOD>", kEndOfLine);
+        out.Append("</data-set>");
+        out.Append(kEndOfLine);
+        out.Append("</DICOM-IOD>");
         complete = true;
     } catch (...) {
         // A failing walk ends the dump where it stands.
     }
-    bool written = Close(out, file);
+    bool written = out.Close();
     return complete && written;
 }
 
 void Cadtrans::WriteDataSet(DICOMObject& object, std::FILE* file) {
-    std::string out;
-    AppendDataSet(object, out);
-    Flush(out, file);
+    DumpText out(file);
+    AppendItem(object, out);
+    out.Flush();
 }
 
 void Cadtrans::AppendDataSet(DICOMObject& object, std::string& out) {
-    ObjectLock hold(object);
-    const InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
-    DICOMObjectIterator walk(object, kWalkEncoding);
-    for (VR* element = walk.First(); element; element = walk.Next())
-        AppendElement(*element, dictionary, false, out);
+    DumpText text;
+    AppendItem(object, text);
+    out += text.Text();
 }
 
 void Cadtrans::AppendTopLevelElement(VR& element, const InstanceSpecificDataDictionary& dictionary,
                                      std::string& out) {
-    AppendElement(element, dictionary, true, out);
+    DumpText text;
+    AppendElement(element, dictionary, true, text);
+    out += text.Text();
 }
