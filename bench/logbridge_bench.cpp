@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <jni.h>
 
 #include <algorithm>
@@ -15,7 +14,9 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/BenchJvm.h"
 #include "mediaindex/logbridge/NativeLogBridge.h"
 
 namespace {
@@ -30,24 +31,10 @@ struct Jvm {
     jmethodID take = nullptr;
 
     bool Start() {
-        std::string libjvm = std::string(QN_JAVA_HOME) + "/lib/server/libjvm.so";
-        void* library = dlopen(libjvm.c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (!library) {
-            std::fprintf(stderr, "cannot load %s: %s\n", libjvm.c_str(), dlerror());
+        env = StartBenchJvm(QN_JAVA_HOME,
+                            {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/nativelogger_fixture.jar"}, &vm);
+        if (!env)
             return false;
-        }
-        using Create = jint (*)(JavaVM**, void**, void*);
-        auto create = reinterpret_cast<Create>(dlsym(library, "JNI_CreateJavaVM"));
-        std::string classPath = std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/nativelogger_fixture.jar";
-        JavaVMOption options[] = {{const_cast<char*>(classPath.c_str()), nullptr}};
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 1;
-        args.options = options;
-        if (!create || create(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-            std::fprintf(stderr, "cannot create the Java VM\n");
-            return false;
-        }
         jclass local = env->FindClass("com/quorin/nativelogger/NativeLogger");
         if (!local) {
             env->ExceptionDescribe();
@@ -145,27 +132,37 @@ BENCHMARK(BM_LogWithoutEnvironment)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LogFormatted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LogFromNativeThread)->Unit(benchmark::kMicrosecond);
 
-// Nanoseconds per line: the median of five runs of 100000 lines.
-template <class Line>
-double PerLine(Jvm& jvm, Line line) {
-    double times[5];
-    for (double& t : times) {
-        auto start = std::chrono::steady_clock::now();
-        Lines(jvm, jvm.env, 100000, line);
-        t = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 100000;
-    }
-    std::sort(times, times + 5);
-    return times[2];
-}
-
+// Nanoseconds per line of each variant: the variants take turns, 50000 lines each, nine rounds; the median
+// round counts.
 void PrintComparison() {
     Jvm& jvm = TheJvm();
-    double direct = PerLine(jvm, [&](long) { jvm.Direct(jvm.env, kLine); });
-    double withEnvironment = PerLine(jvm, [&](long) { LogInfo(kLine, jvm.env); });
-    double withoutEnvironment = PerLine(jvm, [&](long) { LogInfo(kLine); });
-    std::printf("\nper line: direct JNI call %.0f ns, bridge with environment %.0f ns (ratio %.2f), "
-                "bridge without environment %.0f ns (ratio %.2f)\n",
-                direct, withEnvironment, withEnvironment / direct, withoutEnvironment, withoutEnvironment / direct);
+    const char* names[] = {"direct JNI call", "bridge with environment", "bridge without environment"};
+    auto run = [&](int variant, long i) {
+        if (variant == 0)
+            jvm.Direct(jvm.env, kLine);
+        else if (variant == 1)
+            LogInfo(kLine, jvm.env);
+        else
+            LogInfo(kLine);
+        (void)i;
+    };
+    // Warm up: the Java side is compiled before anything is timed.
+    for (int variant = 0; variant < 3; ++variant)
+        Lines(jvm, jvm.env, 100000, [&](long i) { run(variant, i); });
+    std::vector<double> times[3];
+    for (int round = 0; round < 9; ++round)
+        for (int variant = 0; variant < 3; ++variant) {
+            auto start = std::chrono::steady_clock::now();
+            Lines(jvm, jvm.env, 50000, [&](long i) { run(variant, i); });
+            times[variant].push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 50000);
+        }
+    double median[3];
+    for (int variant = 0; variant < 3; ++variant) {
+        std::sort(times[variant].begin(), times[variant].end());
+        median[variant] = times[variant][times[variant].size() / 2];
+    }
+    std::printf("\nper line: %s %.0f ns, %s %.0f ns (ratio %.2f), %s %.0f ns (ratio %.2f)\n", names[0], median[0],
+                names[1], median[1], median[1] / median[0], names[2], median[2], median[2] / median[0]);
 }
 
 } // namespace

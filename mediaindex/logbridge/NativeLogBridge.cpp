@@ -162,24 +162,26 @@ void Log(JNIEnv* env, const char* level, const char* text, bool withThrowable, j
     }
 }
 
+// Moves p past a width or a precision: '*' or decimal digits.
+void SkipCount(const char*& p) {
+    if (*p == '*') {
+        ++p;
+        return;
+    }
+    while (*p >= '0' && *p <= '9')
+        ++p;
+}
+
 // Whether the conversion specification starting after the '%' at spec is one the formatter knows; moves
 // spec past it.
 bool KnownConversion(const char*& spec) {
     const char* p = spec;
     while (*p && std::strchr("-+ #0", *p))
         ++p;
-    if (*p == '*')
-        ++p;
-    else
-        while (*p >= '0' && *p <= '9')
-            ++p;
+    SkipCount(p);
     if (*p == '.') {
         ++p;
-        if (*p == '*')
-            ++p;
-        else
-            while (*p >= '0' && *p <= '9')
-                ++p;
+        SkipCount(p);
     }
     bool sized = false;
     if (*p == 'h' || *p == 'l') {
