@@ -8,7 +8,7 @@ PKGS=(
   openjdk-17-jdk-headless junit5
   zlib1g-dev libminizip-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
-  dcmtk python3-pydicom python3-numpy libopenjp2-tools
+  dcmtk python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
   xvfb xauth
   netbase
 )
