@@ -31,8 +31,17 @@ void filterRows(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, con
                 if (k == 0)
                     continue;
                 const T* s = row + static_cast<ptrdiff_t>(i - anchor.x) * C;
-                for (int q = 0; q < n; ++q)
-                    acc[q] += k * static_cast<Acc>(s[q]);
+                // The sharpening kernels are mostly -1: adds and subtractions need no multiplier.
+                if (k == 1) {
+                    for (int q = 0; q < n; ++q)
+                        acc[q] = static_cast<Acc>(acc[q] + s[q]);
+                } else if (k == -1) {
+                    for (int q = 0; q < n; ++q)
+                        acc[q] = static_cast<Acc>(acc[q] - s[q]);
+                } else {
+                    for (int q = 0; q < n; ++q)
+                        acc[q] = static_cast<Acc>(acc[q] + k * static_cast<Acc>(s[q]));
+                }
             }
         }
         T* d = rowPtr(dst, dstStep, y);
@@ -41,7 +50,7 @@ void filterRows(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, con
                 d[q] = saturate<T, Acc>(acc[q]);
         } else {
             for (int q = 0; q < n; ++q)
-                d[q] = saturate<T, int64_t>(divideRounded(acc[q], divisor));
+                d[q] = saturate<T, int64_t>(divideRounded(static_cast<int64_t>(acc[q]), divisor));
         }
     }
 }
@@ -68,12 +77,18 @@ PixStatus filter(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, co
         bound += static_cast<unsigned __int128>(std::llabs(kernel[t])) * maxSample;
     if (bound > (static_cast<unsigned __int128>(1) << 62))
         return PIX_ERR_MASK;
-    const bool narrow = bound <= static_cast<unsigned __int128>(std::numeric_limits<int32_t>::max());
+    // The narrowest accumulator that holds every sum: 16 bits (eight lanes to a vector) for 8-bit
+    // sharpening, 32 bits for 16-bit images, 64 bits for large kernels.
+    const int width = bound <= static_cast<unsigned __int128>(std::numeric_limits<int16_t>::max())   ? 2
+                      : bound <= static_cast<unsigned __int128>(std::numeric_limits<int32_t>::max()) ? 4
+                                                                                                     : 8;
     const size_t n = static_cast<size_t>(roi.width) * C;
-    void* acc = allocWork(n * (narrow ? sizeof(int32_t) : sizeof(int64_t)));
+    void* acc = allocWork(n * static_cast<size_t>(width));
     if (acc == nullptr)
         return PIX_ERR_MEM_ALLOC;
-    if (narrow)
+    if (width == 2)
+        filterRows<T, C>(src, srcStep, dst, dstStep, roi, kernel, ks, anchor, divisor, static_cast<int16_t*>(acc));
+    else if (width == 4)
         filterRows<T, C>(src, srcStep, dst, dstStep, roi, kernel, ks, anchor, divisor, static_cast<int32_t*>(acc));
     else
         filterRows<T, C>(src, srcStep, dst, dstStep, roi, kernel, ks, anchor, divisor, static_cast<int64_t*>(acc));

@@ -72,16 +72,19 @@ template <class T, class W> constexpr T saturate(W v) {
     return static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// Rounds a double to the nearest integer (halves upward) and saturates it to the range of T.
-// NaN gives the type's minimum (cannot arise from finite inputs).
+// Rounds a double to the nearest integer (halves upward, floor(v + 0.5)) and saturates it to the range
+// of T. Done with a truncating conversion, which is one instruction, where floor is a library call on
+// the baseline instruction set. NaN gives the type's minimum (cannot arise from finite inputs).
 template <class T> inline T roundSaturate(double v) {
-    const double r = std::floor(v + 0.5);
     constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
     constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
-    if (!(r >= lo))
+    const double t = v + 0.5;
+    if (!(t >= lo))
         return std::numeric_limits<T>::min();
-    if (r > hi)
+    if (t >= hi)
         return std::numeric_limits<T>::max();
+    int32_t r = static_cast<int32_t>(t); // toward zero; floor for t >= 0
+    r -= static_cast<double>(r) > t;      // floor for negative t
     return static_cast<T>(r);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace pixkern {
 
@@ -125,31 +126,99 @@ int buildAxis(const AxisMap& m, int start, int n, int lo, int len, int interpola
     return count;
 }
 
-// Working memory of the engine for a destination of width W and height H with C channels.
-int64_t workBytes(int64_t W, int64_t H, int C) {
-    return (W + H) * static_cast<int64_t>(sizeof(Tap)) + W * C * static_cast<int64_t>(sizeof(double)) +
-           static_cast<int64_t>(alignof(Tap));
+// The taps of a destination of width W and height H, in bytes (with room to align them).
+int64_t workBytes(int64_t W, int64_t H) {
+    return (W + H) * static_cast<int64_t>(sizeof(Tap)) + static_cast<int64_t>(alignof(Tap));
 }
 
 struct Work {
     Tap* tx;
     Tap* ty;
-    double* acc;
 };
 
-Work carve(uint8_t* buffer, int W, int H) {
+Work carve(uint8_t* buffer, int W) {
     const uintptr_t p = reinterpret_cast<uintptr_t>(buffer);
     const uintptr_t aligned = (p + alignof(Tap) - 1) / alignof(Tap) * alignof(Tap);
     Tap* tx = reinterpret_cast<Tap*>(buffer + (aligned - p));
-    Tap* ty = tx + W;
-    return {tx, ty, reinterpret_cast<double*>(ty + H)};
+    return {tx, tx + W};
+}
+
+// Builds both axes and resamples; super-sampling takes its column sums from memory of its own.
+template <class T, int C>
+PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, PixRect dstRect, const AxisMap& mx,
+              const AxisMap& my, int interpolation, const Work& w) {
+    int xFirst = 0, yFirst = 0;
+    const int nx = buildAxis(mx, dstRect.x, dstRect.width, srcRoi.x, srcRoi.width, interpolation, w.tx, xFirst);
+    const int ny = buildAxis(my, dstRect.y, dstRect.height, srcRoi.y, srcRoi.height, interpolation, w.ty, yFirst);
+    if (nx == 0 || ny == 0)
+        return PIX_OK;
+    double* col = nullptr;
+    uint32_t* colInt = nullptr;
+    void* sums = nullptr;
+    if (interpolation == PIX_INTER_SUPER) {
+        const size_t span = static_cast<size_t>(w.tx[nx - 1].i[1] - w.tx[0].i[0] + 1) * C;
+        sums = allocWork(span * (sizeof(double) + sizeof(uint32_t)));
+        if (sums == nullptr)
+            return PIX_ERR_MEM_ALLOC;
+        col = static_cast<double*>(sums);
+        colInt = reinterpret_cast<uint32_t*>(col + span);
+    }
+    resample<T, C>(src, srcStep, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst, w.ty, ny, yFirst,
+                   interpolation, col, colInt);
+    freeWork(sums);
+    return PIX_OK;
 }
 
 // Resamples the destination pixels (dstX + xFirst + k, dstY + yFirst + r), k < nx, r < ny, whose taps
 // are tx[k] and ty[r]. dst addresses destination coordinate (0, 0).
+// Super-sampling of one destination row: the footprint's source rows are summed column by column into
+// `col` (whole rows, which vectorises; in integers while every row weighs 1), then each destination
+// pixel sums its columns. `col` and `colInt` hold the source columns tx[0].i[0] .. tx[nx-1].i[1].
+template <class T, int C>
+void superRow(const T* src, int srcStep, T* d, const Tap* tx, int nx, const Tap& yt, double* col, uint32_t* colInt) {
+    const int c0 = tx[0].i[0];
+    const size_t span = static_cast<size_t>(tx[nx - 1].i[1] - c0 + 1) * C;
+    const int rows = yt.i[1] - yt.i[0] + 1;
+    const bool unitRows = yt.w[0] == 1.0 && (rows == 1 || yt.w[1] == 1.0) &&
+                          static_cast<double>(rows) * std::numeric_limits<T>::max() < 4294967296.0 &&
+                          std::numeric_limits<T>::min() == 0;
+    if (unitRows) {
+        std::fill_n(colInt, span, 0u);
+        for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
+            const T* s = rowPtr(src, srcStep, j) + static_cast<ptrdiff_t>(c0) * C;
+            for (size_t q = 0; q < span; ++q)
+                colInt[q] += static_cast<uint32_t>(s[q]);
+        }
+        for (size_t q = 0; q < span; ++q)
+            col[q] = colInt[q];
+    } else {
+        std::fill_n(col, span, 0.0);
+        for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
+            const double wy = j == yt.i[0] ? yt.w[0] : (j == yt.i[1] ? yt.w[1] : 1.0);
+            const T* s = rowPtr(src, srcStep, j) + static_cast<ptrdiff_t>(c0) * C;
+            for (size_t q = 0; q < span; ++q)
+                col[q] += wy * s[q];
+        }
+    }
+    for (int k = 0; k < nx; ++k) {
+        const Tap& xt = tx[k];
+        const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0] - c0) * C, b = static_cast<ptrdiff_t>(xt.i[1] - c0) * C;
+        const double norm = xt.w[2] * yt.w[2];
+        for (int c = 0; c < C; ++c) {
+            double h = xt.w[0] * col[a + c];
+            if (b > a) {
+                for (ptrdiff_t q = a + C; q < b; q += C)
+                    h += col[q + c];
+                h += xt.w[1] * col[b + c];
+            }
+            d[k * C + c] = roundSaturate<T>(h * norm);
+        }
+    }
+}
+
 template <class T, int C>
 void resample(const T* src, int srcStep, T* dst, int dstStep, int dstX, int dstY, const Tap* tx, int nx,
-              int xFirst, const Tap* ty, int ny, int yFirst, int interpolation, double* acc) {
+              int xFirst, const Tap* ty, int ny, int yFirst, int interpolation, double* col, uint32_t* colInt) {
     for (int r = 0; r < ny; ++r) {
         const Tap& yt = ty[r];
         T* d = rowPtr(dst, dstStep, static_cast<ptrdiff_t>(dstY) + yFirst + r) +
@@ -195,31 +264,9 @@ void resample(const T* src, int srcStep, T* dst, int dstStep, int dstX, int dstY
             }
             break;
         }
-        default: { // PIX_INTER_SUPER: rows of the footprint, each reduced along x, weighted into acc
-            std::fill_n(acc, static_cast<size_t>(nx) * C, 0.0);
-            for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
-                const double wy = j == yt.i[0] ? yt.w[0] : (j == yt.i[1] ? yt.w[1] : 1.0);
-                const T* s = rowPtr(src, srcStep, j);
-                for (int k = 0; k < nx; ++k) {
-                    const Tap& xt = tx[k];
-                    const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0]) * C, b = static_cast<ptrdiff_t>(xt.i[1]) * C;
-                    for (int c = 0; c < C; ++c) {
-                        double h = xt.w[0] * s[a + c];
-                        if (b > a) {
-                            int64_t mid = 0;
-                            for (ptrdiff_t q = a + C; q < b; q += C)
-                                mid += s[q + c];
-                            h += static_cast<double>(mid) + xt.w[1] * s[b + c];
-                        }
-                        acc[k * C + c] += wy * h;
-                    }
-                }
-            }
-            for (int k = 0; k < nx; ++k)
-                for (int c = 0; c < C; ++c)
-                    d[k * C + c] = roundSaturate<T>(acc[k * C + c] * tx[k].w[2] * yt.w[2]);
+        default: // PIX_INTER_SUPER
+            superRow<T, C>(src, srcStep, d, tx, nx, yt, col, colInt);
             break;
-        }
         }
     }
 }
@@ -262,22 +309,18 @@ PixStatus resizeCenter(const T* src, PixSize srcSize, int srcStep, PixRect srcRo
         return s;
     if (PixStatus s = checkPlane<T, C>(dst, dstStep, dstSize))
         return s;
-    const int64_t bytes = workBytes(dstSize.width, dstSize.height, C);
+    const int64_t bytes = workBytes(dstSize.width, dstSize.height);
     if (bytes > PIX_MAX_ALLOC_BYTES)
         return PIX_ERR_SIZE;
     uint8_t* buffer = static_cast<uint8_t*>(allocWork(static_cast<size_t>(bytes)));
     if (buffer == nullptr)
         return PIX_ERR_MEM_ALLOC;
-    const Work w = carve(buffer, dstSize.width, dstSize.height);
     const AxisMap mx{false, xFactor, dstSize.width / 2.0, xCenter};
     const AxisMap my{false, yFactor, dstSize.height / 2.0, yCenter};
-    int xFirst = 0, yFirst = 0;
-    const int nx = buildAxis(mx, 0, dstSize.width, srcRoi.x, srcRoi.width, interpolation, w.tx, xFirst);
-    const int ny = buildAxis(my, 0, dstSize.height, srcRoi.y, srcRoi.height, interpolation, w.ty, yFirst);
-    if (nx > 0 && ny > 0)
-        resample<T, C>(src, srcStep, dst, dstStep, 0, 0, w.tx, nx, xFirst, w.ty, ny, yFirst, interpolation, w.acc);
+    const PixStatus status = run<T, C>(src, srcStep, srcRoi, dst, dstStep, PixRect{0, 0, dstSize.width, dstSize.height},
+                                       mx, my, interpolation, carve(buffer, dstSize.width));
     freeWork(buffer);
-    return PIX_OK;
+    return status;
 }
 
 template <class T, int C>
@@ -296,16 +339,9 @@ PixStatus resizeSqrPixel(const T* src, PixSize srcSize, int srcStep, PixRect src
     if (PixStatus s = checkPlane<T>(dst, dstStep, PixSize{dstRoi.width, dstRoi.height},
                                     rowBytes<T, C>(dstRoi.x) + rowBytes<T, C>(dstRoi.width)))
         return s;
-    const Work w = carve(buffer, dstRoi.width, dstRoi.height);
     const AxisMap mx{true, xFactor, 0.0, xShift};
     const AxisMap my{true, yFactor, 0.0, yShift};
-    int xFirst = 0, yFirst = 0;
-    const int nx = buildAxis(mx, dstRoi.x, dstRoi.width, srcRoi.x, srcRoi.width, interpolation, w.tx, xFirst);
-    const int ny = buildAxis(my, dstRoi.y, dstRoi.height, srcRoi.y, srcRoi.height, interpolation, w.ty, yFirst);
-    if (nx > 0 && ny > 0)
-        resample<T, C>(src, srcStep, dst, dstStep, dstRoi.x, dstRoi.y, w.tx, nx, xFirst, w.ty, ny, yFirst,
-                       interpolation, w.acc);
-    return PIX_OK;
+    return run<T, C>(src, srcStep, srcRoi, dst, dstStep, dstRoi, mx, my, interpolation, carve(buffer, dstRoi.width));
 }
 
 } // namespace
@@ -374,7 +410,7 @@ PixStatus ippiResizeSqrPixelGetBufSize(PixSize dstSize, int nChannel, int interp
         return PIX_ERR_BAD_ARG;
     if (!knownInterpolation(interpolation))
         return PIX_ERR_INTERPOLATION;
-    const int64_t bytes = workBytes(dstSize.width, dstSize.height, nChannel);
+    const int64_t bytes = workBytes(dstSize.width, dstSize.height);
     if (bytes > PIX_MAX_ALLOC_BYTES)
         return PIX_ERR_SIZE;
     *pBufferSize = static_cast<int>(bytes);

@@ -118,6 +118,43 @@ TEST(PixkernRotate, RegionsAndShiftsPlaceOnlyWhatLands) {
     EXPECT_EQ(expected, dst.samples());
 }
 
+// Any turn with any whole shift and regions, against the mapping evaluated pixel by pixel.
+template <class T, int C, class F> void checkGeneralTurns(F rotate) {
+    std::mt19937 rng(13);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int w = 1 + static_cast<int>(rng() % 45), h = 1 + static_cast<int>(rng() % 45);
+        Plane<T> src(w, h, C, static_cast<int>(rng() % 3));
+        src.randomize(rng);
+        const int rx = static_cast<int>(rng() % w), ry = static_cast<int>(rng() % h);
+        const PixRect roi{rx, ry, 1 + static_cast<int>(rng() % (w - rx)), 1 + static_cast<int>(rng() % (h - ry))};
+        Plane<T> dst(50, 50, C, 1);
+        const PixRect region{static_cast<int>(rng() % 10), static_cast<int>(rng() % 10), 30 + static_cast<int>(rng() % 11),
+                             30 + static_cast<int>(rng() % 11)};
+        const int angle = (static_cast<int>(rng() % 8) - 4) * 90;
+        const int xs = static_cast<int>(rng() % 60) - 10, ys = static_cast<int>(rng() % 60) - 10;
+        ASSERT_EQ(PIX_OK, rotate(src.data(), src.size(), src.step(), roi, dst.data(), dst.step(), region, angle, xs, ys, 0));
+        const int k = ((angle / 90) % 4 + 4) % 4;
+        const int cs[4] = {1, 0, -1, 0}, sn[4] = {0, 1, 0, -1};
+        for (int Y = 0; Y < 50; ++Y)
+            for (int X = 0; X < 50; ++X) {
+                const int x = (X - xs) * cs[k] - (Y - ys) * sn[k], y = (X - xs) * sn[k] + (Y - ys) * cs[k];
+                const bool lands = X >= region.x && X < region.x + region.width && Y >= region.y &&
+                                   Y < region.y + region.height && x >= roi.x && x < roi.x + roi.width && y >= roi.y &&
+                                   y < roi.y + roi.height;
+                for (int c = 0; c < C; ++c)
+                    ASSERT_EQ(lands ? src.at(x, y, c) : Plane<T>::kSentinel, dst.at(X, Y, c))
+                        << "trial " << trial << " angle " << angle << " at " << X << "," << Y;
+            }
+        EXPECT_TRUE(dst.paddingIntact());
+    }
+}
+
+TEST(PixkernRotate, AnyTurnShiftAndRegionsMatchTheMapping) {
+    checkGeneralTurns<uint8_t, 1>(ippiRotate_8u_C1R);
+    checkGeneralTurns<uint16_t, 1>(ippiRotate_16u_C1R);
+    checkGeneralTurns<uint8_t, 3>(ippiRotate_8u_C3R);
+}
+
 TEST(PixkernRotate, OnlyExactTurnsAndWholeShifts) {
     Plane<uint8_t> src(4, 3), dst(4, 4);
     src.fill(1);
