@@ -110,6 +110,20 @@ void perPixel(benchmark::State& state, int64_t pixels, const char* budget) {
     state.SetLabel(budget);
 }
 
+// A fresh full-size 16-bit image each time, filled once and released, as each render step makes its
+// output: with released blocks kept by the allocator, only the first one faults its pages in.
+void BM_FreshImage(benchmark::State& state) {
+    for (auto _ : state) {
+        int step = 0;
+        int16_t* p = ippiMalloc_16s_C1(kW, kH, &step);
+        check(ippiSet_16s_C1R(1, p, step, {kW, kH}), state);
+        benchmark::DoNotOptimize(p);
+        ippiFree(p);
+    }
+    perPixel(state, int64_t{kW} * kH, "wl");
+}
+BENCHMARK(BM_FreshImage)->Unit(benchmark::kMillisecond);
+
 // Window level: 16-bit lookup with 16 385 levels into a 16-bit image, then saturating conversion.
 void BM_WindowLevelLookupThenConvert(benchmark::State& state) {
     const Image16& src = phantom();

@@ -102,6 +102,12 @@ PIXKERN_API void ippiFree(void* ptr);
 PIXKERN_API void* ippMalloc(int length);
 PIXKERN_API void ippFree(void* ptr);
 
+// Both kinds of block are one heap: ippiFree and ippFree release either. A block's content is undefined
+// when handed out. Blocks of 1 MiB and more are kept when released, in a locked cache of at most 8
+// blocks, 256 MiB and 30 seconds, and handed out again for a request of at least four fifths of their
+// size: images made at every render then reuse memory the process has already touched instead of
+// faulting in fresh pages. New blocks of 4 MiB and more are asked for with transparent huge pages.
+
 // ---------------------------------------------------------------------------------------------------
 // Copy, set, channels, conversion, borders
 // ---------------------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,64 @@ TEST(PixkernMemory, WorkBuffers) {
     ippFree(nullptr);
     ippiFree(nullptr);
 }
+
+TEST(PixkernMemory, ReleasedLargeBlocksAreHandedOutAgain) {
+    int step = 0;
+    uint8_t* a = ippiMalloc_8u_C1(4096, 1024, &step); // 4 MiB
+    ASSERT_NE(nullptr, a);
+    std::memset(a, 1, static_cast<size_t>(step) * 1024);
+    ippiFree(a);
+    // A request of about the same size reuses the block; one of less than four fifths of it does not.
+    uint16_t* b = ippiMalloc_16u_C1(2048, 1000, &step);
+    EXPECT_EQ(static_cast<void*>(a), static_cast<void*>(b));
+    std::memset(b, 2, static_cast<size_t>(step) * 1000);
+    ippiFree(b);
+    void* c = ippMalloc(2 << 20);
+    EXPECT_NE(static_cast<void*>(a), c);
+    ippFree(c);
+    void* d = ippMalloc(4 << 20);
+    EXPECT_EQ(static_cast<void*>(a), d) << "work buffers share the cache";
+    ippFree(d);
+}
+
+TEST(PixkernMemory, ConcurrentAllocationFromSeveralThreads) {
+    // Renderers may run on several Java threads; the cache is shared and locked.
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 100; ++i) {
+                int step = 0;
+                const int height = 300 + (i * 37 + t * 11) % 500;
+                uint8_t* p = ippiMalloc_8u_C1(4096, height, &step);
+                if (p == nullptr) {
+                    ++failures[t];
+                    continue;
+                }
+                std::memset(p, t, static_cast<size_t>(step) * height);
+                for (int y = 0; y < height; y += 97)
+                    failures[t] += p[static_cast<size_t>(y) * step + 5] != t;
+                ippiFree(p);
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(std::vector<int>(4, 0), failures);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(PixkernMemoryDeathTest, WritingIntoAReleasedCachedBlockIsCaught) {
+    // A kept block is poisoned while it waits in the cache.
+    EXPECT_DEATH(
+        {
+            int step = 0;
+            uint8_t* p = ippiMalloc_8u_C1(2048, 1024, &step);
+            ippiFree(p);
+            p[100] = 1;
+        },
+        "use-after-poison");
+}
+#endif
 
 TEST(PixkernStatus, EveryCodeHasItsOwnText) {
     std::set<std::string> texts;
