@@ -45,15 +45,7 @@ template <class T> PixStatus setPlane(T value, T* dst, int dstStep, PixSize roi)
 
 template <class S>
 PixStatus convertTo8u(const S* src, int srcStep, uint8_t* dst, int dstStep, PixSize roi) {
-    if (PixStatus s = firstError({checkPlane<S, 1>(src, srcStep, roi), checkPlane<uint8_t, 1>(dst, dstStep, roi)}))
-        return s;
-    for (int y = 0; y < roi.height; ++y) {
-        const S* s = rowPtr(src, srcStep, y);
-        uint8_t* d = rowPtr(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x)
-            d[x] = saturate<uint8_t, int>(s[x]);
-    }
-    return PIX_OK;
+    return mapSamples(src, srcStep, dst, dstStep, roi, [](S v) { return saturate<uint8_t, int>(v); });
 }
 
 template <class T, int C>

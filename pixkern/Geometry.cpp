@@ -193,15 +193,9 @@ PixStatus rotate(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi, T* 
                  double angle, double xShift, double yShift) {
     if (dst == nullptr)
         return PIX_ERR_NULL_PTR;
-    if (PixStatus s = checkPlane<T, C>(src, srcStep, srcSize))
+    if (PixStatus s = checkSourceRegion<T, C>(src, srcStep, srcSize, srcRoi))
         return s;
-    if (PixStatus s = checkRectInside(srcRoi, srcSize))
-        return s;
-    if (dstRoi.width <= 0 || dstRoi.height <= 0)
-        return PIX_ERR_SIZE;
-    if (dstRoi.x < 0 || dstRoi.y < 0)
-        return PIX_ERR_ROI;
-    if (PixStatus s = checkPlane<T>(dst, dstStep, PixSize{dstRoi.width, dstRoi.height}, rowBytes<T, C>(dstRoi.x) + rowBytes<T, C>(dstRoi.width)))
+    if (PixStatus s = checkDestinationRect<T, C>(dst, dstStep, dstRoi))
         return s;
     const double quarters = angle / 90.0;
     int64_t xs = 0, ys = 0;

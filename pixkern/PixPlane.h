@@ -59,10 +59,44 @@ inline PixStatus checkRectInside(PixRect r, PixSize size) {
     return PIX_OK;
 }
 
+// A source image plane of `size` and a region of it that must lie inside.
+template <class T, int C> PixStatus checkSourceRegion(const void* src, int step, PixSize size, PixRect roi) {
+    if (PixStatus s = checkPlane<T, C>(src, step, size))
+        return s;
+    return checkRectInside(roi, size);
+}
+
+// A destination region given as a rectangle relative to the plane's origin: it starts inside the plane
+// and its rows fit the row step.
+template <class T, int C> PixStatus checkDestinationRect(const void* dst, int step, PixRect r) {
+    if (dst == nullptr)
+        return PIX_ERR_NULL_PTR;
+    if (r.width <= 0 || r.height <= 0)
+        return PIX_ERR_SIZE;
+    if (r.x < 0 || r.y < 0)
+        return PIX_ERR_ROI;
+    return checkPlane<T>(dst, step, PixSize{r.width, r.height}, rowBytes<T, C>(r.x) + rowBytes<T, C>(r.width));
+}
+
 // Row y of a plane (y may be negative for pre-bordered sources).
 template <class T> inline T* rowPtr(T* base, int step, ptrdiff_t y) {
     using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
     return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<ptrdiff_t>(step) * y);
+}
+
+// Checks a one-channel source and destination plane of the region and writes f(sample) for every
+// sample (the sample-wise primitives: conversions, thresholds).
+template <class S, class D, class F>
+PixStatus mapSamples(const S* src, int srcStep, D* dst, int dstStep, PixSize roi, F f) {
+    if (PixStatus s = firstError({checkPlane<S, 1>(src, srcStep, roi), checkPlane<D, 1>(dst, dstStep, roi)}))
+        return s;
+    for (int y = 0; y < roi.height; ++y) {
+        const S* s = rowPtr(src, srcStep, y);
+        D* d = rowPtr(dst, dstStep, y);
+        for (int x = 0; x < roi.width; ++x)
+            d[x] = f(s[x]);
+    }
+    return PIX_OK;
 }
 
 // Saturates a wide integer to the range of T.

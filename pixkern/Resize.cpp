@@ -287,9 +287,7 @@ PixStatus checkResize(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi
                       double xFactor, double yFactor, double xOrigin, double yOrigin) {
     if (dst == nullptr)
         return PIX_ERR_NULL_PTR;
-    if (PixStatus s = checkPlane<T, C>(src, srcStep, srcSize))
-        return s;
-    if (PixStatus s = checkRectInside(srcRoi, srcSize))
+    if (PixStatus s = checkSourceRegion<T, C>(src, srcStep, srcSize, srcRoi))
         return s;
     if (!knownInterpolation(interpolation))
         return PIX_ERR_INTERPOLATION;
@@ -332,12 +330,7 @@ PixStatus resizeSqrPixel(const T* src, PixSize srcSize, int srcStep, PixRect src
     if (PixStatus s = checkResize<T, C>(src, srcSize, srcStep, srcRoi, dst, interpolation, xFactor, yFactor, xShift,
                                         yShift))
         return s;
-    if (dstRoi.width <= 0 || dstRoi.height <= 0)
-        return PIX_ERR_SIZE;
-    if (dstRoi.x < 0 || dstRoi.y < 0)
-        return PIX_ERR_ROI;
-    if (PixStatus s = checkPlane<T>(dst, dstStep, PixSize{dstRoi.width, dstRoi.height},
-                                    rowBytes<T, C>(dstRoi.x) + rowBytes<T, C>(dstRoi.width)))
+    if (PixStatus s = checkDestinationRect<T, C>(dst, dstStep, dstRoi))
         return s;
     const AxisMap mx{true, xFactor, 0.0, xShift};
     const AxisMap my{true, yFactor, 0.0, yShift};

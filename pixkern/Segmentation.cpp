@@ -11,15 +11,7 @@ namespace {
 
 template <class T>
 PixStatus thresholdGT(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, T threshold, T value) {
-    if (PixStatus s = firstError({checkPlane<T, 1>(src, srcStep, roi), checkPlane<T, 1>(dst, dstStep, roi)}))
-        return s;
-    for (int y = 0; y < roi.height; ++y) {
-        const T* s = rowPtr(src, srcStep, y);
-        T* d = rowPtr(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x)
-            d[x] = s[x] > threshold ? value : s[x];
-    }
-    return PIX_OK;
+    return mapSamples(src, srcStep, dst, dstStep, roi, [=](T v) { return v > threshold ? value : v; });
 }
 
 // 256-bit unsigned integers, only as far as Otsu's exact comparison needs them.
@@ -225,20 +217,11 @@ PixStatus ippiThreshold_GTVal_16s_C1R(const int16_t* pSrc, int srcStep, int16_t*
 PixStatus ippiThreshold_LTValGTVal_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
                                           PixSize roiSize, uint8_t thresholdLT, uint8_t valueLT,
                                           uint8_t thresholdGT, uint8_t valueGT) {
-    if (PixStatus s = firstError({checkPlane<uint8_t, 1>(pSrc, srcStep, roiSize),
-                                  checkPlane<uint8_t, 1>(pDst, dstStep, roiSize)}))
-        return s;
     if (thresholdLT > thresholdGT)
         return PIX_ERR_THRESHOLD;
-    for (int y = 0; y < roiSize.height; ++y) {
-        const uint8_t* s = rowPtr(pSrc, srcStep, y);
-        uint8_t* d = rowPtr(pDst, dstStep, y);
-        for (int x = 0; x < roiSize.width; ++x) {
-            const uint8_t v = s[x];
-            d[x] = v < thresholdLT ? valueLT : (v > thresholdGT ? valueGT : v);
-        }
-    }
-    return PIX_OK;
+    return mapSamples(pSrc, srcStep, pDst, dstStep, roiSize, [=](uint8_t v) {
+        return v < thresholdLT ? valueLT : (v > thresholdGT ? valueGT : v);
+    });
 }
 
 PixStatus ippiComputeThreshold_Otsu_8u_C1R(const uint8_t* pSrc, int srcStep, PixSize roiSize, uint8_t* pThreshold) {

@@ -249,7 +249,8 @@ TEST(PixkernCountInRange, CountsInclusiveBounds) {
     for (const Shape& s : shapes()) {
         Plane<uint8_t> img(s.width, s.height, 1, s.pad);
         img.randomize(rng, 0, 9);
-        for (auto [lo, hi] : {std::pair{3, 3}, {0, 9}, {2, 7}, {10, 255}}) {
+        for (const std::pair<int, int>& range : {std::pair{3, 3}, {0, 9}, {2, 7}, {10, 255}}) {
+            const int lo = range.first, hi = range.second;
             int count = -1;
             ASSERT_EQ(PIX_OK, ippiCountInRange_8u_C1R(img.data(), img.step(), img.size(), &count,
                                                       static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)));
