@@ -124,23 +124,26 @@ void BM_FreshImage(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshImage)->Unit(benchmark::kMillisecond);
 
-// Window level: 16-bit lookup with 16 385 levels into a 16-bit image, then saturating conversion.
+// Window level: 16-bit lookup with 16 385 levels into a 16-bit image, then saturating conversion; over
+// the full image and over a window-sized part of it.
 void BM_WindowLevelLookupThenConvert(benchmark::State& state) {
     const Image16& src = phantom();
-    Image16 tmp(kW, kH, ippiMalloc_16u_C1);
-    Image8 out(kW, kH, ippiMalloc_8u_C1);
+    const PixSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    Image16 tmp(size.width, size.height, ippiMalloc_16u_C1);
+    Image8 out(size.width, size.height, ippiMalloc_8u_C1);
     double centre = 5000;
     for (auto _ : state) {
         const WindowTable t(centre += 1, 8000); // a new window each time, as a drag makes it
-        check(ippiLUT_16u_C1R(src.data, src.step, tmp.data, tmp.step, src.size(), t.values.data(), t.levels.data(),
+        check(ippiLUT_16u_C1R(src.data, src.step, tmp.data, tmp.step, size, t.values.data(), t.levels.data(),
                               kLevels + 1),
               state);
-        check(ippiConvert_16u8u_C1R(tmp.data, tmp.step, out.data, out.step, src.size()), state);
+        check(ippiConvert_16u8u_C1R(tmp.data, tmp.step, out.data, out.step, size), state);
         benchmark::DoNotOptimize(out.data);
     }
-    perPixel(state, int64_t{kW} * kH, "wl");
+    perPixel(state, int64_t{size.width} * size.height, "wl");
 }
-BENCHMARK(BM_WindowLevelLookupThenConvert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowLevelLookupThenConvert)->Args({kW, kH})->Args({kOutW, kOutH})->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond);
 
 // The same result in one pass: the level table and the conversion are first composed into one 8-bit
 // table over all 65 536 inputs (by the same two primitives on a ramp), then each pixel is one load.

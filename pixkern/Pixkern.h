@@ -228,6 +228,8 @@ enum PixInterpolation : int {
 //   (PIX_ERR_BAD_ARG).
 // - Mapped points within 1e-7 of a whole number are taken as that number, so that rounding in the
 //   mapping never moves an exact grid point into the neighbouring cell.
+// - Super-sampling also takes memory of its own for one row of column sums as wide as the source part
+//   it reads (PIX_ERR_MEM_ALLOC when it cannot be had).
 
 // Zoom about a centre, on an integer grid (no half-pixel shift). Destination pixel (X, Y) of the
 // destination region (pDst is its top-left pixel) maps to the source point
@@ -238,7 +240,8 @@ enum PixInterpolation : int {
 // [u(X), u(X+1)) x [v(Y), v(Y+1)). The pixel is written when rx <= u < rx + rw and ry <= v < ry + rh.
 // So source point (0, 0) lands on destination (W/2 - s * xCenter, H/2 - s * yCenter): a caller that
 // wants it at (x, H - h * s - y) passes xCenter = (W/2 - x) / s and yCenter = h - (H/2 - y) / s, and an
-// image zoomed by s covers exactly the w * s by h * s pixels from there. Working memory is taken and
+// image zoomed by s covers exactly the w * s by h * s pixels from there. (A caller that computes W/2 in
+// integers moves an odd-sized output by half a pixel.) Working memory is taken and
 // released inside (PIX_ERR_MEM_ALLOC when it cannot be had).
 PIXKERN_API PixStatus ippiResizeCenter_8u_C1R(const uint8_t* pSrc, PixSize srcSize, int srcStep,
                                               PixRect srcRoi, uint8_t* pDst, int dstStep, PixSize dstRoiSize,
