@@ -29,6 +29,9 @@ PixStatus checkPlane(const void* p, int step, PixSize roi, int64_t needRowBytes)
         return PIX_ERR_SIZE;
     if (step <= 0 || static_cast<int64_t>(step) < needRowBytes)
         return PIX_ERR_STEP;
+    // No image of the allocators spans more; a larger claim is a wrong size, not memory to walk.
+    if (static_cast<int64_t>(step) * (roi.height - 1) + needRowBytes > PIX_MAX_ALLOC_BYTES)
+        return PIX_ERR_SIZE;
     if constexpr (sizeof(T) > 1) {
         if (step % static_cast<int>(sizeof(T)) != 0 || reinterpret_cast<uintptr_t>(p) % alignof(T) != 0)
             return PIX_ERR_ALIGN;

@@ -12,7 +12,8 @@
 //   and destination are the same plane), M masked.
 // - Every primitive checks its arguments before touching a sample and answers a status instead:
 //   a null pointer PIX_ERR_NULL_PTR, a width or height of 0 or below PIX_ERR_SIZE, a row step that is not
-//   positive or is smaller than the region's row PIX_ERR_STEP, a 16-bit plane whose pointer or step is
+//   positive or is smaller than the region's row PIX_ERR_STEP, a plane that would span more than
+//   PIX_MAX_ALLOC_BYTES (no image can be larger) PIX_ERR_SIZE, a 16-bit plane whose pointer or step is
 //   not a multiple of 2 PIX_ERR_ALIGN, a region that leaves an image whose size the primitive is told
 //   PIX_ERR_ROI. What a primitive cannot know (how far a caller's buffer really reaches) is the caller's
 //   promise, stated at the primitive.

@@ -236,6 +236,8 @@ TEST(PixkernBadInput, EveryPrimitiveAnswersAStatusAndTouchesNothing) {
         {"destination step negative", false, false, {8, 4}, 256, -256, PIX_ERR_STEP, false, 0},
         {"source step below the row", false, false, {8, 4}, 7, 256, PIX_ERR_STEP, true, 0},
         {"huge region, small step", false, false, {1 << 28, 1 << 28}, 256, 256, PIX_ERR_STEP, false, 0},
+        {"65535 x 65535 x 3 beyond the cap", false, false, {65535, 65535}, 65535 * 6, 65535 * 6, PIX_ERR_SIZE, false, 0},
+        {"rows beyond the cap", false, false, {8, 0x7FFFFFFF}, 256, 256, PIX_ERR_SIZE, false, 0},
         {"odd 16-bit destination step", false, false, {8, 4}, 256, 257, PIX_ERR_ALIGN, false, kDst16},
         {"odd 16-bit source step", false, false, {8, 4}, 257, 256, PIX_ERR_ALIGN, true, kSrc16},
     };
