@@ -394,20 +394,22 @@ class BudgetReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // Single runs, or with --benchmark_repetitions the median of the repetitions.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+            if (!r.error_occurred &&
+                (r.run_type == Run::RT_Iteration ? r.repetitions <= 1 : r.aggregate_name == "median"))
                 itsRows.push_back({r.benchmark_name(), r.report_label,
                                    r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit)});
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const std::map<std::string, double> budgets = {{"wl", 16.0}, {"body", 3000.0}};
-        std::printf("\n%-44s %10s %10s %8s\n", "primitive (4096 x 5120 unless named)", "ms", "budget ms", "share");
+        std::printf("\n%-58s %10s %10s %8s\n", "primitive (4096 x 5120 unless named)", "ms", "budget ms", "share");
         for (const Row& row : itsRows) {
             const auto b = budgets.find(row.label);
             if (b == budgets.end())
                 continue;
-            std::printf("%-44s %10.2f %10.0f %7.1f%%\n", row.name.c_str(), row.ms, b->second, 100.0 * row.ms / b->second);
+            std::printf("%-58s %10.2f %10.0f %7.1f%%\n", row.name.c_str(), row.ms, b->second, 100.0 * row.ms / b->second);
         }
     }
 
