@@ -7,6 +7,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless junit5
   zlib1g-dev libminizip-dev
+  libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
   dcmtk python3-pydicom python3-numpy libopenjp2-tools
   xvfb xauth
   netbase
