@@ -55,8 +55,8 @@ public:
     // flipImage). The source is left as it is.
     static QNImage* mirror(const QNImage* theSource, int theKind);
     // Zoom by theScale and pan: the source's top-left corner lands at (theX, H - h * s - theY) of a new
-    // theOutWidth x theOutHeight image; everything beyond the zoomed image (and its outermost pixel frame)
-    // is 0. Interpolation 8 above a scale of 1 becomes 2 (linear).
+    // theOutWidth x theOutHeight image; everything beyond the zoomed image is 0. Interpolation 8 above a
+    // scale of 1 becomes 2 (linear).
     static QNImage* resizeAndShiftImage(const QNImage* theSource, double theScale, int theX, int theY,
                                         int theOutWidth, int theOutHeight, int theInterpolation);
     // The magnifier's zoom about the centre (theX + W / 2, theY + H / 2) of the source.
