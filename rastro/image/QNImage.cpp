@@ -30,7 +30,8 @@ struct RegionSums {
 
     RegionSums(int initialMinimum, int initialMaximum) : minimum(initialMinimum), maximum(initialMaximum) {}
 
-    // Adds n samples; with replace set, samples equal to padding are only counted in padded.
+    // Adds n samples; with replace set, samples equal to padding are only counted in padded. The loop has
+    // no branch, so that it runs on vectors.
     template <class T, bool kReplace> void addRun(const T* samples, std::int64_t n, int padding) {
         std::int64_t runSum = 0;
         std::uint64_t runSquares = 0;
@@ -38,17 +39,16 @@ struct RegionSums {
         int runMinimum = minimum;
         int runMaximum = maximum;
         for (std::int64_t i = 0; i < n; ++i) {
-            const int v = samples[i];
-            if (kReplace && v == padding) {
-                ++runPadded;
-                continue;
-            }
+            const int sample = samples[i];
+            const bool isPadding = kReplace && sample == padding;
+            const int v = isPadding ? 0 : sample;
+            runPadded += isPadding;
             runSum += v;
             runSquares += static_cast<std::uint64_t>(static_cast<std::int64_t>(v) * v);
-            runMinimum = std::min(runMinimum, v);
-            runMaximum = std::max(runMaximum, v);
+            runMinimum = std::min(runMinimum, isPadding ? runMinimum : v);
+            runMaximum = std::max(runMaximum, isPadding ? runMaximum : v);
         }
-        count += n;
+        count += n - runPadded;
         sum += runSum;
         squares += runSquares;
         padded += runPadded;
@@ -60,6 +60,7 @@ struct RegionSums {
     void replacePadded(int replacement) {
         if (padded == 0)
             return;
+        count += padded;
         sum += static_cast<Int128>(padded) * replacement;
         squares += static_cast<Int128>(padded) * (static_cast<std::int64_t>(replacement) * replacement);
         minimum = std::min(minimum, replacement);
@@ -473,17 +474,29 @@ bool QNImage::updateMinMaxPixelValue() {
 }
 
 template <class T> bool QNImage::updateMinMaxPixelValueT() {
-    T minimum = static_cast<T>(SampleRange<T>::kMaximum);
-    T maximum = static_cast<T>(SampleRange<T>::kMinimum);
+    // Scanned as the type whose minimum and maximum the processor compares on vectors (signed 16-bit,
+    // unsigned 8-bit): unsigned 16-bit and signed 8-bit samples are scanned with their sign bit flipped.
+    using Scanned = std::conditional_t<sizeof(T) == 2, std::int16_t, std::uint8_t>;
+    constexpr bool kFlip = !std::is_same_v<T, Scanned>;
+    constexpr unsigned kSignBit = sizeof(T) == 2 ? 0x8000u : 0x80u;
+    auto scanned = [](T sample) {
+        return static_cast<Scanned>(kFlip ? static_cast<std::make_unsigned_t<T>>(sample) ^ kSignBit : sample);
+    };
+    auto original = [](Scanned value) {
+        return static_cast<T>(kFlip ? static_cast<std::make_unsigned_t<Scanned>>(value) ^ kSignBit : value);
+    };
+    Scanned minimum = scanned(static_cast<T>(SampleRange<T>::kMaximum));
+    Scanned maximum = scanned(static_cast<T>(SampleRange<T>::kMinimum));
     for (int y = 0; y < itsHeight; ++y) {
         const T* samples = row<T>(y);
         for (int x = 0; x < itsWidth; ++x) {
-            minimum = std::min(minimum, samples[x]);
-            maximum = std::max(maximum, samples[x]);
+            const Scanned value = scanned(samples[x]);
+            minimum = std::min(minimum, value);
+            maximum = std::max(maximum, value);
         }
     }
-    itsMinPixelValue = minimum;
-    itsMaxPixelValue = maximum;
+    itsMinPixelValue = original(minimum);
+    itsMaxPixelValue = original(maximum);
     return true;
 }
 
