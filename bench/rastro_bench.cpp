@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMedian.h"
 #include "pixkern/Pixkern.h"
 #include "rastro/image/QNImage.h"
 
@@ -115,17 +116,6 @@ BENCHMARK_CAPTURE(BM_EllipseStatistics, padding_replaced, 20000)->Unit(benchmark
 BENCHMARK(BM_RectangleStatistics)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MinMaxScan, unsigned16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MinMaxScan, signed16, true)->Unit(benchmark::kMillisecond);
-
-template <class Body> double Median(int runs, Body body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // numpy on the same pixels: builds the ellipse's mask row by row from the same midpoint scan (outside the
 // timing), then prints its results and median times: "min max mean std ellipse_ms scan_min scan_max scan_ms".

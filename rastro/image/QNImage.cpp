@@ -108,6 +108,14 @@ template <class T> T Trimmed(T sample, int shift) {
     return static_cast<T>(up >> shift);
 }
 
+// Runs the operation's member for the image's sample type: 8-bit for one byte a pixel, else 16-bit, signed
+// or not.
+template <class Operation> bool BySampleType(int bytesPerPixel, bool isSigned, Operation operation) {
+    if (bytesPerPixel == 1)
+        return isSigned ? operation.template operator()<std::int8_t>() : operation.template operator()<std::uint8_t>();
+    return isSigned ? operation.template operator()<std::int16_t>() : operation.template operator()<std::uint16_t>();
+}
+
 } // namespace
 
 QNImage::QNImage()
@@ -266,57 +274,59 @@ bool QNImage::getPixelValue(int theX, int theY, long& theValue) {
 
 // ---- Statistics ----------------------------------------------------------------------------------------
 
-bool QNImage::getStatisticsInEllipse(int theX, int theY, int theWidth, int theHeight, int* theStats) {
-    if (!itsGrayscale)
-        return false;
-    const char* prefix = "getStatisticsInEllipse: Invalid Argument";
-    if (!theStats) {
-        addLog(QNR_LOG_WARNING, "%s theStats == NULL", prefix);
-        return false;
-    }
-    if (theX < 0) {
-        addLog(QNR_LOG_WARNING, "%s theX < 0", prefix);
-        return false;
-    }
-    if (theY < 0) {
-        addLog(QNR_LOG_WARNING, "%s theY < 0", prefix);
-        return false;
-    }
-    // A negative size would never end the scan below.
-    if (theWidth < 0) {
-        addLog(QNR_LOG_WARNING, "%s theWidth < 0", prefix);
-        return false;
-    }
-    if (theHeight < 0) {
-        addLog(QNR_LOG_WARNING, "%s theHeight < 0", prefix);
+bool QNImage::checkRegion(const char* theOperation, int theX, int theY, int theWidth, int theHeight,
+                          const int* theStats, bool theEllipse) const {
+    const char* fault = !theStats                  ? "theStats == NULL"
+                        : theX < 0                 ? "theX < 0"
+                        : theY < 0                 ? "theY < 0"
+                        : theEllipse && theWidth < 0  ? "theWidth < 0"  // would never end the ellipse's scan
+                        : theEllipse && theHeight < 0 ? "theHeight < 0"
+                                                   : nullptr;
+    if (fault) {
+        addLog(QNR_LOG_WARNING, "%s: Invalid Argument %s", theOperation, fault);
         return false;
     }
     if (theWidth >= itsWidth) {
-        addLog(QNR_LOG_WARNING, "%s %d is greater than Image Width %d", prefix, theWidth, itsWidth);
+        addLog(QNR_LOG_WARNING, "%s: Invalid Argument %d is greater than Image Width %d", theOperation, theWidth, itsWidth);
         return false;
     }
     if (theHeight >= itsHeight) {
-        addLog(QNR_LOG_WARNING, "%s %d is greater than Image Height %d", prefix, theHeight, itsHeight);
+        addLog(QNR_LOG_WARNING, "%s: Invalid Argument %d is greater than Image Height %d", theOperation, theHeight,
+               itsHeight);
         return false;
     }
-    if (theWidth > itsWidth - theX) {
-        addLog(QNR_LOG_WARNING, "%s %d is greater than Image Width - theX(%d - %d = %d)", prefix, theWidth, itsWidth,
-               theX, itsWidth - theX);
+    const std::int64_t right = static_cast<std::int64_t>(theX) + theWidth;
+    const std::int64_t bottom = static_cast<std::int64_t>(theY) + theHeight;
+    if (right > itsWidth) {
+        if (theEllipse)
+            addLog(QNR_LOG_WARNING, "%s: Invalid Argument %d is greater than Image Width - theX(%d - %d = %d)",
+                   theOperation, theWidth, itsWidth, theX, itsWidth - theX);
+        else
+            addLog(QNR_LOG_WARNING, "%s: Invalid Argument %lld is greater than Image Width %d", theOperation,
+                   static_cast<long long>(right), itsWidth);
         return false;
     }
-    if (theHeight > itsHeight - theY) {
-        addLog(QNR_LOG_WARNING, "%s %d is greater than Image Height - theY(%d - %d = %d)", prefix, theHeight,
-               itsHeight, theY, itsHeight - theY);
+    if (bottom > itsHeight) {
+        if (theEllipse)
+            addLog(QNR_LOG_WARNING, "%s: Invalid Argument %d is greater than Image Height - theY(%d - %d = %d)",
+                   theOperation, theHeight, itsHeight, theY, itsHeight - theY);
+        else
+            addLog(QNR_LOG_WARNING, "%s: Invalid Argument %lld is greater than Image Height %d", theOperation,
+                   static_cast<long long>(bottom), itsHeight);
         return false;
     }
+    return true;
+}
+
+bool QNImage::getStatisticsInEllipse(int theX, int theY, int theWidth, int theHeight, int* theStats) {
+    if (!itsGrayscale || !checkRegion("getStatisticsInEllipse", theX, theY, theWidth, theHeight, theStats, true))
+        return false;
     try {
         if (!itsData)
             throw QNException("Invalid Data itsData == NULL");
-        if (itsBytesPerPixel == 1)
-            return itsSigned ? getStatisticsInEllipseT<std::int8_t>(theX, theY, theWidth, theHeight, theStats)
-                             : getStatisticsInEllipseT<std::uint8_t>(theX, theY, theWidth, theHeight, theStats);
-        return itsSigned ? getStatisticsInEllipseT<std::int16_t>(theX, theY, theWidth, theHeight, theStats)
-                         : getStatisticsInEllipseT<std::uint16_t>(theX, theY, theWidth, theHeight, theStats);
+        return BySampleType(itsBytesPerPixel, itsSigned, [&]<class T>() {
+            return getStatisticsInEllipseT<T>(theX, theY, theWidth, theHeight, theStats);
+        });
     } catch (const QNException& e) {
         addLog(QNR_LOG_ERROR, "getStatisticsInEllipse: Caught exception %s.", e.why());
         return false;
@@ -390,49 +400,14 @@ bool QNImage::getStatisticsInEllipseT(int theX, int theY, int theWidth, int theH
 }
 
 bool QNImage::getStatisticsInRectangle(int theX, int theY, int theWidth, int theHeight, int* theStats) {
-    if (!itsGrayscale)
+    if (!itsGrayscale || !checkRegion("getStatisticsInRectangleT", theX, theY, theWidth, theHeight, theStats, false))
         return false;
-    const char* prefix = "getStatisticsInRectangleT: Invalid Argument";
-    if (!theStats) {
-        addLog(QNR_LOG_WARNING, "%s theStats == NULL", prefix);
-        return false;
-    }
-    if (theX < 0) {
-        addLog(QNR_LOG_WARNING, "%s theX < 0", prefix);
-        return false;
-    }
-    if (theY < 0) {
-        addLog(QNR_LOG_WARNING, "%s theY < 0", prefix);
-        return false;
-    }
-    if (theWidth >= itsWidth) {
-        addLog(QNR_LOG_WARNING, "%s %d is greater than Image Width %d", prefix, theWidth, itsWidth);
-        return false;
-    }
-    if (theHeight >= itsHeight) {
-        addLog(QNR_LOG_WARNING, "%s %d is greater than Image Height %d", prefix, theHeight, itsHeight);
-        return false;
-    }
-    const std::int64_t right = static_cast<std::int64_t>(theX) + theWidth;
-    const std::int64_t bottom = static_cast<std::int64_t>(theY) + theHeight;
-    if (right > itsWidth) {
-        addLog(QNR_LOG_WARNING, "%s %lld is greater than Image Width %d", prefix, static_cast<long long>(right),
-               itsWidth);
-        return false;
-    }
-    if (bottom > itsHeight) {
-        addLog(QNR_LOG_WARNING, "%s %lld is greater than Image Height %d", prefix, static_cast<long long>(bottom),
-               itsHeight);
-        return false;
-    }
     try {
         if (!itsData)
             throw QNException("Invalid Data itsData == NULL");
-        if (itsBytesPerPixel == 1)
-            return itsSigned ? getStatisticsInRectangleT<std::int8_t>(theX, theY, theWidth, theHeight, theStats)
-                             : getStatisticsInRectangleT<std::uint8_t>(theX, theY, theWidth, theHeight, theStats);
-        return itsSigned ? getStatisticsInRectangleT<std::int16_t>(theX, theY, theWidth, theHeight, theStats)
-                         : getStatisticsInRectangleT<std::uint16_t>(theX, theY, theWidth, theHeight, theStats);
+        return BySampleType(itsBytesPerPixel, itsSigned, [&]<class T>() {
+            return getStatisticsInRectangleT<T>(theX, theY, theWidth, theHeight, theStats);
+        });
     } catch (const QNException& e) {
         addLog(QNR_LOG_ERROR, "getStatisticsInRectangleT: Caught exception %s.", e.why());
         return false;
@@ -460,9 +435,7 @@ bool QNImage::updateMinMaxPixelValue() {
     try {
         if (!itsData)
             throw QNException("Invalid Data itsData == NULL");
-        if (itsBytesPerPixel == 1)
-            return itsSigned ? updateMinMaxPixelValueT<std::int8_t>() : updateMinMaxPixelValueT<std::uint8_t>();
-        return itsSigned ? updateMinMaxPixelValueT<std::int16_t>() : updateMinMaxPixelValueT<std::uint16_t>();
+        return BySampleType(itsBytesPerPixel, itsSigned, [&]<class T>() { return updateMinMaxPixelValueT<T>(); });
     } catch (const QNException& e) {
         addLog(QNR_LOG_ERROR, "updateMinMaxPixelValueT: Caught exception %s.", e.why());
         return false;
@@ -506,11 +479,8 @@ bool QNImage::copyAndTrimPixelData(const Renderable* theRenderable) {
     if (!itsGrayscale)
         return false;
     try {
-        if (itsBytesPerPixel == 1)
-            return itsSigned ? copyAndTrimPixelDataT<std::int8_t>(theRenderable)
-                             : copyAndTrimPixelDataT<std::uint8_t>(theRenderable);
-        return itsSigned ? copyAndTrimPixelDataT<std::int16_t>(theRenderable)
-                         : copyAndTrimPixelDataT<std::uint16_t>(theRenderable);
+        return BySampleType(itsBytesPerPixel, itsSigned,
+                            [&]<class T>() { return copyAndTrimPixelDataT<T>(theRenderable); });
     } catch (...) {
         addLog(QNR_LOG_FATAL, "copyAndTrimPixelDataT: Caught unhandled exception while doing the image data copy and "
                               "trim operation.");

@@ -106,6 +106,9 @@ public:
 
 private:
     void freeData();
+    // The argument faults both region statistics refuse, logged with the operation's name; true when none.
+    bool checkRegion(const char* theOperation, int theX, int theY, int theWidth, int theHeight, const int* theStats,
+                     bool theEllipse) const;
     template <class T> bool getStatisticsInEllipseT(int theX, int theY, int theWidth, int theHeight, int* theStats);
     template <class T> bool getStatisticsInRectangleT(int theX, int theY, int theWidth, int theHeight, int* theStats);
     template <class T> bool updateMinMaxPixelValueT();

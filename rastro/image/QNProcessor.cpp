@@ -183,6 +183,20 @@ struct MorphologyRelease {
 
 using Image = std::unique_ptr<QNImage>;
 
+// A source and a kernel size that must be odd and positive in both directions; a fault is logged as
+// "<operation>: Invalid Argument ...".
+bool KernelArgumentsValid(const char* operation, const QNImage* source, int rows, int columns) {
+    const char* fault = !source            ? "theSource == NULL"
+                        : rows <= 0        ? "theKernelRows <= 0"
+                        : rows % 2 == 0    ? "theKernelRows must be odd value"
+                        : columns <= 0     ? "theKernelCols <= 0"
+                        : columns % 2 == 0 ? "theKernelCols must be odd value"
+                                           : nullptr;
+    if (fault)
+        Log(QNR_LOG_WARNING, "%s: Invalid Argument %s", operation, fault);
+    return !fault;
+}
+
 // The background rectangle of a zoom (the zoomed image one pixel inside its edge) and the zoom itself,
 // shared by the pan-and-zoom and the magnifier.
 QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double centreY, int outWidth, int outHeight,
@@ -817,20 +831,8 @@ QNImage* QNProcessor::filter(const QNImage* theSource, const int* theKernel, int
 
 QNImage* QNProcessor::getCopyReplicateBorderAppliedImage(const QNImage* theSource, int theKernelRows,
                                                          int theKernelCols) {
-    const char* prefix = "getCopyReplicateBorderAppliedImage: Invalid Argument";
-    if (!theSource) {
-        Log(QNR_LOG_WARNING, "%s theSource == NULL", prefix);
+    if (!KernelArgumentsValid("getCopyReplicateBorderAppliedImage", theSource, theKernelRows, theKernelCols))
         return nullptr;
-    }
-    const char* fault = theKernelRows <= 0               ? "theKernelRows <= 0"
-                        : theKernelRows % 2 == 0         ? "theKernelRows must be odd value"
-                        : theKernelCols <= 0             ? "theKernelCols <= 0"
-                        : theKernelCols % 2 == 0         ? "theKernelCols must be odd value"
-                                                         : nullptr;
-    if (fault) {
-        Log(QNR_LOG_WARNING, "%s %s", prefix, fault);
-        return nullptr;
-    }
     return Guarded<QNImage*>(
         "getCopyReplicateBorderAppliedImage: ", "doing IPP operation(ippiCopyReplicateBorder)", false, nullptr,
         [&]() -> QNImage* {
@@ -875,20 +877,8 @@ QNImage* QNProcessor::getFilterMedianAppliedImage(const QNImage* theSource, int 
 }
 
 QNImage* QNProcessor::getDilateAppliedImage(const QNImage* theSource, int theKernelRows, int theKernelCols) {
-    const char* prefix = "getDilateAppliedImage: Invalid Argument";
-    if (!theSource) {
-        Log(QNR_LOG_WARNING, "%s theSource == NULL", prefix);
+    if (!KernelArgumentsValid("getDilateAppliedImage", theSource, theKernelRows, theKernelCols))
         return nullptr;
-    }
-    const char* fault = theKernelRows <= 0               ? "theKernelRows <= 0"
-                        : theKernelRows % 2 == 0         ? "theKernelRows must be odd value"
-                        : theKernelCols <= 0             ? "theKernelCols <= 0"
-                        : theKernelCols % 2 == 0         ? "theKernelCols must be odd value"
-                                                         : nullptr;
-    if (fault) {
-        Log(QNR_LOG_WARNING, "%s %s", prefix, fault);
-        return nullptr;
-    }
     return Guarded<QNImage*>(
         "getDilateAppliedImage: ", "doing IPP operation(ippiDilateBorderReplicate)", true, nullptr,
         [&]() -> QNImage* {

@@ -11,19 +11,9 @@
 #include "rastro/desktop/DesktopStandIn.h"
 #include "rastro/image/QNProcessor.h"
 #include "rastro/system/QNMouseHook.h"
+#include "tests/support/JniText.h"
 
 namespace {
-
-std::string Text(JNIEnv* env, jstring text) {
-    if (!text)
-        return std::string();
-    const char* chars = env->GetStringUTFChars(text, nullptr);
-    if (!chars)
-        return std::string();
-    std::string copy(chars);
-    env->ReleaseStringUTFChars(text, chars);
-    return copy;
-}
 
 class ProbeObject : public QNObject {
 public:
@@ -36,11 +26,11 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_log(JNIEnv* env, jclass, jstring className, jint level,
                                                               jstring text) {
-    ProbeObject(Text(env, className)).log(level, "probe : %s", Text(env, text).c_str());
+    ProbeObject(JniText(env, className)).log(level, "probe : %s", JniText(env, text).c_str());
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_logFileName(JNIEnv* env, jclass, jstring fileName) {
-    ProbeObject("QNStudyGSPSContainer").logError("save : Failed to write %s", Text(env, fileName).c_str());
+    ProbeObject("QNStudyGSPSContainer").logError("save : Failed to write %s", JniText(env, fileName).c_str());
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_logScale(JNIEnv*, jclass, jdouble scale) {
@@ -56,7 +46,7 @@ JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_processLocaleNumb
 
 JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_exceptionText(JNIEnv* env, jclass, jstring message,
                                                                             jstring className, jstring method) {
-    QNException thrown(Text(env, message).c_str(), Text(env, className).c_str(), Text(env, method).c_str());
+    QNException thrown(JniText(env, message).c_str(), JniText(env, className).c_str(), JniText(env, method).c_str());
     return env->NewStringUTF(thrown.why());
 }
 
