@@ -27,8 +27,8 @@ VR* Element(unsigned short element, const char* type, const void* bytes, unsigne
 struct Item {
     DICOMDataObject set;
 
-    Item& descriptor(std::vector<std::uint16_t> words) {
-        set.Push(Element(0x3002, "US", words.data(), static_cast<unsigned>(words.size() * 2)));
+    Item& descriptor(std::vector<std::uint16_t> words, const char* type = "US") {
+        set.Push(Element(0x3002, type, words.data(), static_cast<unsigned>(words.size() * 2)));
         return *this;
     }
     Item& words(const char* type, const std::vector<std::uint16_t>& words) {
@@ -86,6 +86,7 @@ TEST_F(LookupTableTest, ModalityTablesMapBelowFirstAndAboveLast) {
         std::vector<std::uint16_t> data;
         bool isSigned;
         std::vector<int> in, out;
+        const char* descriptorType = "US";
     };
     const Case cases[] = {
         // First mapped 100, four entries: below -> entry 0, 100 + k -> entry k, beyond -> entry 3.
@@ -100,13 +101,16 @@ TEST_F(LookupTableTest, ModalityTablesMapBelowFirstAndAboveLast) {
         // Entries above 32767 on a signed image are read as signed: defined, in the image's range.
         {"signed, entries above 32767", {3, 0, 16}, {40000, 32767, 65535}, true,
          {-1, 0, 1, 2, 3}, {-25536, -25536, 32767, -1, -1}},
+        // A descriptor typed SS: its entry count (0x8000) is unsigned all the same.
+        {"SS descriptor, 32768 entries", {0x8000, 0, 16}, Ramp(32768, [](int k) { return k / 2; }), false,
+         {0, 32767, 40000}, {0, 16383, 16383}, "SS"},
         // A descriptor of 16 bits whose entries stay within 12: used as they are on a 16-bit image.
         {"16 bits declared, 12 used", {4, 0, 16}, {0, 4095, 2048, 1}, false,
          {0, 1, 2, 3, 60000}, {0, 4095, 2048, 1, 1}},
     };
     for (const Case& c : cases) {
         Item item;
-        item.descriptor(c.descriptor).words("US", c.data);
+        item.descriptor(c.descriptor, c.descriptorType).words("US", c.data);
         ImagePtr source = Image16(c.in, c.isSigned);
         ImagePtr mapped(QNProcessor::applyLUT(source.get(), &item.set, QNProcessor::kModalityLUT, nullptr));
         ASSERT_NE(mapped, nullptr) << c.what;
