@@ -1,6 +1,7 @@
 #include "modulon/framework/ContainerPrinter.h"
 
 #include "modulon/framework/ContainerUtils.h"
+#include "modulon/framework/Module.h"
 
 #include <locale>
 #include <sstream>
@@ -12,8 +13,11 @@ const char* const kConversionError = "<conversion error>";
 
 template <class N> void appendNumber(RWCString& out, N value) {
     if constexpr (std::is_same_v<N, unsigned char>) {
-        if (value != 0)
+        if (value >= 32 && value <= 126) {
             out += static_cast<char>(value);
+        } else if (value != 0) {
+            ContainerUtils::appendOctal(out, value);
+        }
     } else {
         std::ostringstream text;
         text.imbue(std::locale::classic());
@@ -190,4 +194,8 @@ ContainerPrinter& ContainerPrinter::child(const char* member, const PSChangeHand
         itsText += '}';
     }
     return *this;
+}
+
+ContainerPrinter& ContainerPrinter::module(const char* member, const Module* module) {
+    return child(member, module, module && module->isEmpty());
 }
