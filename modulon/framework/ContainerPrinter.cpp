@@ -3,6 +3,7 @@
 #include "modulon/framework/ContainerUtils.h"
 #include "modulon/framework/Module.h"
 
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <type_traits>
@@ -91,6 +92,12 @@ ContainerPrinter& ContainerPrinter::texts(const char* member, const RWCString* v
     if (!present)
         return absent(member);
     start(member);
+    // Room for every entry at once: a list of many values is printed without growing step by step.
+    size_t room = itsText.length() + 8 + 2 * itsPad.length();
+    const size_t entry = 24 + itsPad.length() + std::strlen(member);
+    for (unsigned i = 0; i < count; ++i)
+        room += entry + values[i].length();
+    itsText.reserve(room);
     itsText += " = \n";
     itsText += itsPad;
     itsText += '{';

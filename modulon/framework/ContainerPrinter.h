@@ -5,6 +5,8 @@
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
 
+#include <utility>
+
 class Module;
 
 // Builds the toString text of a container, one entry per member: entries after the first start on
@@ -49,7 +51,8 @@ public:
     // A module of an information entity: "<not present>" when null, "<empty>" when it holds nothing.
     ContainerPrinter& module(const char* member, const Module* module);
 
-    const RWCString& str() const { return itsText; }
+    // The text built; it is moved out, so str() ends the printer's work.
+    RWCString str() { return std::move(itsText); }
 
 private:
     void start(const char* member);

@@ -90,6 +90,19 @@ class Kind:
     def print(self, row):
         raise NotImplementedError
 
+    def value_accessors(self, cls, row, notify, result, parameter):
+        """The getter (returning `result`) and the setter (taking `parameter` value) of a value that
+        the member holds: the setter stores it, sets the presence flag and reports the change."""
+        a, m, b = row.accessor, row.member, row.bit
+        return [
+            f"{result} {cls}::get{a}() const {{ return {m}; }}",
+            f"void {cls}::set{a}({parameter} value) {{",
+            f"    {m} = value;",
+            f"    itsPresence.set({b});",
+            f"    {notify(a)}",
+            "}",
+        ] + self.presence_define(cls, row)
+
     def presence_define(self, cls, row):
         a, m, b = row.accessor, row.member, row.bit
         return [
@@ -102,77 +115,40 @@ class Kind:
         return [f"int is{a}Present() const;", f"void set{a}Present(int present);"]
 
 
-class TextKind(Kind):
-    """One text value (AE, AS, CS, DA, DT, LO, LT, PN, SH, ST, TM, UI, UT)."""
+class ValueKind(Kind):
+    """A value held in one member with its own presence flag, read, written and printed by one runtime
+    function each: ContainerIO::<reader>(dataSet, group, element, member, flag),
+    ContainerIO::<writer>(dataSet, factory, group, element, member, present, always) and
+    ContainerPrinter::<printer>(name, member, present)."""
 
-    headers = ("platform/rw/RWCString.h",)
-
-    def member_type(self, row):
-        return "RWCString"
-
-    def declare(self, row):
-        a = row.accessor
-        return [f"RWCString get{a}() const;", f"void set{a}(const RWCString& value);"] + self.presence_declare(row)
-
-    def define(self, cls, row, notify):
-        a, m, b = row.accessor, row.member, row.bit
-        return [
-            f"RWCString {cls}::get{a}() const {{ return {m}; }}",
-            f"void {cls}::set{a}(const RWCString& value) {{",
-            f"    {m} = value;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-        ] + self.presence_define(cls, row)
-
-    def read(self, row):
-        return f"ContainerIO::readText(dataSet, {row.g}, {row.e}, made->{row.member}, made->itsPresence.bit({row.bit}));"
-
-    def write(self, row):
-        return (f"ContainerIO::writeText(dataSet, factory, {row.g}, {row.e}, {row.member}, "
-                f"itsPresence.test({row.bit}), {row.w});")
-
-    def print(self, row):
-        return f'.text("{row.member}", {row.member}, itsPresence.test({row.bit}))'
-
-
-class TextsKind(Kind):
-    """Several text values, one vector entry each."""
-
-    headers = ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h")
+    def __init__(self, member, result, parameter, reader, writer, printer, headers, init=None):
+        self.member, self.result, self.parameter = member, result, parameter
+        self.reader, self.writer, self.printer = reader, writer, printer
+        self.headers, self.init = headers, init
 
     def member_type(self, row):
-        return "RWTValOrderedVector<RWCString>"
+        return self.member
 
     def member_init(self, row):
-        return "64"
+        return self.init
 
     def declare(self, row):
         a = row.accessor
-        return [f"const RWTValOrderedVector<RWCString>& get{a}() const;",
-                f"void set{a}(const RWTValOrderedVector<RWCString>& values);"] + self.presence_declare(row)
+        return [f"{self.result} get{a}() const;", f"void set{a}({self.parameter} value);"] + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        a, m, b = row.accessor, row.member, row.bit
-        return [
-            f"const RWTValOrderedVector<RWCString>& {cls}::get{a}() const {{ return {m}; }}",
-            f"void {cls}::set{a}(const RWTValOrderedVector<RWCString>& values) {{",
-            f"    {m} = values;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-        ] + self.presence_define(cls, row)
+        return self.value_accessors(cls, row, notify, self.result, self.parameter)
 
     def read(self, row):
-        return (f"ContainerIO::readTexts(dataSet, {row.g}, {row.e}, made->{row.member}, "
+        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, made->{row.member}, "
                 f"made->itsPresence.bit({row.bit}));")
 
     def write(self, row):
-        return (f"ContainerIO::writeTexts(dataSet, factory, {row.g}, {row.e}, {row.member}, "
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {row.member}, "
                 f"itsPresence.test({row.bit}), {row.w});")
 
     def print(self, row):
-        return f'.texts("{row.member}", {row.member}, itsPresence.test({row.bit}))'
+        return f'.{self.printer}("{row.member}", {row.member}, itsPresence.test({row.bit}))'
 
 
 class SequenceKind(Kind):
@@ -207,9 +183,15 @@ class SequenceKind(Kind):
         return f'.sequence("{row.member}", {row.member})'
 
 
+TEXTS = "RWTValOrderedVector<RWCString>"
+
 KINDS = {
-    "text": TextKind(),
-    "texts": TextsKind(),
+    # One text value (AE, AS, CS, DA, DT, LO, LT, PN, SH, ST, TM, UI, UR, UT).
+    "text": ValueKind("RWCString", "RWCString", "const RWCString&", "readText", "writeText", "text",
+                      ("platform/rw/RWCString.h",)),
+    # Several text values, one vector entry each.
+    "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
+                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64"),
     "sequence": SequenceKind(),
 }
 
@@ -479,6 +461,23 @@ FORWARDS = [
 ]
 
 
+def wrapped(head, parameters, tail, indent):
+    """head(parameters)tail, the parameters continued under the first one when the line grows long."""
+    line = f"{indent}{head}({parameters}){tail}"
+    if len(line) <= 110:
+        return [line]
+    lines, current = [], f"{indent}{head}("
+    hang = " " * len(current)
+    for i, p in enumerate(parameters.split(", ")):
+        piece = p + (", " if i + 1 < len(parameters.split(", ")) else "")
+        if len(current) + len(piece.rstrip()) > 110 and current.strip() != f"{head}(":
+            lines.append(current.rstrip())
+            current = hang
+        current += piece
+    lines.append(current + ")" + tail)
+    return lines
+
+
 def unnamed(parameters, keep):
     """The parameter list with the names the body does not use commented out."""
     out = []
@@ -542,8 +541,8 @@ def emit_attribute_class(defs, cls):
         hdr.append(f"    // ({row.group:04X},{row.element:04X})")
         hdr += [f"    {d}" for d in row.kind.declare(row)]
     hdr.append("")
-    for name, parameters, _ in forward_bodies(cls):
-        hdr.append(f"    void {name}({parameters}) override;")
+    for name, parameters in FORWARDS:
+        hdr += wrapped(f"void {name}", parameters, " override;", "    ")
     hdr += ["    RWCString toString(int indent) const override;"]
     if cls.layer == "item":
         hdr += ["    void save(DICOMDataObject& dataSet) const override;", "    int isEmpty() const override;"]
@@ -583,7 +582,7 @@ def emit_attribute_class(defs, cls):
         cpp += row.kind.define(n, row, notify)
     cpp.append("")
     for name, parameters, body in forward_bodies(cls):
-        cpp += [f"void {n}::{name}({parameters}) {{", f"    {body}", "}"]
+        cpp += wrapped(f"void {n}::{name}", parameters, " {", "") + [f"    {body}", "}"]
     cpp.append("")
     cpp += [f"RWCString {n}::toString(int indent) const {{", "    return ContainerPrinter(indent)"]
     cpp += [f"        {r.kind.print(r)}" for r in cls.rows]

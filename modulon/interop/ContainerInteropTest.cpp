@@ -35,10 +35,7 @@
 #include "tagcore/foundation/MDataDictionary.h"
 #include "tagcore/foundation/TCResult.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,19 +70,11 @@ protected:
     }
 };
 
-// Standard output of a command; the exit status must be 0.
+// Standard output of a command, whose exit status must be 0.
 std::string Command(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return out;
+    containers::CommandResult result = containers::RunCommand(command + " 2>/dev/null");
+    EXPECT_EQ(0, result.status) << command;
+    return result.output;
 }
 
 std::unique_ptr<DICOMDataObject> Load(const fs::path& file) {

@@ -3,10 +3,9 @@
 // defines stops it with a message naming the table file, the class and the row.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "modulon/tests/ContainerTestSupport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,25 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct GeneratorRun {
-    int status;
-    std::string output;
-};
+using GeneratorRun = containers::CommandResult;
 
 GeneratorRun Generate(const std::string& arguments) {
-    const std::string command = std::string("/usr/bin/python3 ") + QN_SOURCE_DIR +
-                                "/modulon/generator/containergen.py " + arguments + " 2>&1";
-    GeneratorRun run{-1, std::string()};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return containers::RunCommand(std::string("/usr/bin/python3 ") + QN_SOURCE_DIR +
+                                  "/modulon/generator/containergen.py " + arguments + " 2>&1");
 }
 
 std::string Tables() {
