@@ -110,6 +110,17 @@ class Kind:
             f"void {cls}::set{a}Present(int present) {{ itsPresence.set({b}, present); }}",
         ]
 
+    # Copy construction, assignment and destruction of the member (a kind that owns an array replaces
+    # these with its runtime's copy and release).
+    def copy_init(self, row):
+        return f"{row.member}(other.{row.member})"
+
+    def assign(self, row):
+        return f"{row.member} = other.{row.member};"
+
+    def destroy(self, row):
+        return None
+
     def presence_declare(self, row):
         a = row.accessor
         return [f"int is{a}Present() const;", f"void set{a}Present(int present);"]
@@ -201,6 +212,29 @@ EXTERNAL_SEQUENCES = {
 }
 
 
+# ---- Layers -------------------------------------------------------------------------------------------
+
+class OwnerLayer:
+    """A layer whose classes own child containers through pointers (null: absent), made by the
+    children's create, saved in member order and reported with the owner's class name in front.
+    Accessors of a child C: get<stem>(), is<stem>Present() and set<stem>(C*), where the stem is the
+    child's class name less `drop`, followed by `suffix`."""
+
+    def __init__(self, base, children, child_layer, drop, suffix, printer):
+        self.base, self.children, self.child_layer = base, children, child_layer
+        self.drop, self.suffix, self.printer = drop, suffix, printer
+
+    def stem(self, child):
+        return child[: len(child) - len(self.drop)] + self.suffix
+
+
+OWNER_LAYERS = {
+    # An information entity over its modules: getClinicalTrialStudyModule(), printed "<empty>" when a
+    # module holds nothing.
+    "entity": OwnerLayer("InformationEntity", "modules", "module", "Module", "Module", "module"),
+}
+
+
 # ---- Definitions --------------------------------------------------------------------------------------
 
 
@@ -248,7 +282,7 @@ class ContainerClass:
         self.table = table
         self.folder = folder
         self.rows = []
-        self.modules = []
+        self.children = []  # of an owner layer: the child classes in member order
         self.with_sequence = True
 
     @property
@@ -261,6 +295,7 @@ class ContainerClass:
 
 NAME = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 TAG = re.compile(r"^([0-9A-Fa-f]{4}),([0-9A-Fa-f]{4})$")
+# The class name's ending of each layer.
 LAYERS = {"item": "SequenceItem", "module": "Module", "entity": "InformationEntity"}
 ROW_KEYS = {"name", "tag", "kind", "always", "class"}
 
@@ -292,7 +327,7 @@ class Definitions:
 
     def read(self, path, shown):
         data = load(path)
-        unknown = set(data) - {"folder", "lists", "item", "module", "entity"}
+        unknown = set(data) - {"folder", "lists"} - set(LAYERS)
         if unknown:
             raise TableError(f"{shown}: unknown section {sorted(unknown)[0]}")
         folder = data.get("folder")
@@ -304,26 +339,25 @@ class Definitions:
             if not isinstance(rows, list):
                 raise TableError(f"{shown}: list {name} is not an array of rows")
             self.lists[name] = (shown, rows)
-        for layer in ("item", "module", "entity"):
+        for layer in LAYERS:
             for entry in data.get(layer, []):
                 name = entry.get("class")
                 if not isinstance(name, str) or not NAME.match(name):
                     raise TableError(f"{shown}: a {layer} without a valid class name")
-                if not name.endswith(LAYERS[layer] if layer != "item" else "SequenceItem"):
-                    raise TableError(f"{shown}: class {name}: a {layer} class name ends in "
-                                     f"{'SequenceItem' if layer == 'item' else LAYERS[layer]}")
+                if not name.endswith(LAYERS[layer]):
+                    raise TableError(f"{shown}: class {name}: a {layer} class name ends in {LAYERS[layer]}")
                 if name in self.classes:
                     raise TableError(f"{shown}: class {name} is defined twice "
                                      f"(also in {self.classes[name].table})")
                 cls = ContainerClass(layer, name, shown, folder)
                 allowed = {"class", "rows"} | ({"sequence"} if layer == "item" else set())
-                if layer == "entity":
-                    allowed = {"class", "modules"}
+                if layer in OWNER_LAYERS:
+                    allowed = {"class", OWNER_LAYERS[layer].children}
                 extra = set(entry) - allowed
                 if extra:
                     raise TableError(f"{shown}: class {name}: unknown key {sorted(extra)[0]}")
-                if layer == "entity":
-                    cls.modules = entry.get("modules", [])
+                if layer in OWNER_LAYERS:
+                    cls.children = entry.get(OWNER_LAYERS[layer].children, [])
                 else:
                     cls.raw_rows = entry.get("rows", [])
                     cls.with_sequence = entry.get("sequence", True)
@@ -333,8 +367,8 @@ class Definitions:
     def resolve(self):
         for name in self.order:
             cls = self.classes[name]
-            if cls.layer == "entity":
-                self.resolve_entity(cls)
+            if cls.layer in OWNER_LAYERS:
+                self.resolve_children(cls)
             else:
                 self.resolve_rows(cls)
 
@@ -392,18 +426,19 @@ class Definitions:
             tags[key] = number
             cls.rows.append(row)
 
-    def resolve_entity(self, cls):
-        if not isinstance(cls.modules, list) or not cls.modules:
-            fail(cls.table, cls.name, None, "an entity names its modules")
+    def resolve_children(self, cls):
+        layer = OWNER_LAYERS[cls.layer]
+        if not isinstance(cls.children, list) or not cls.children:
+            fail(cls.table, cls.name, None, f"an {cls.layer} names its {layer.children}")
         seen = set()
-        for number, module in enumerate(cls.modules, 1):
-            probe = Row(number, str(module), 0, 0, None, False, None, None)
-            target = self.classes.get(module)
-            if not target or target.layer != "module":
-                fail(cls.table, cls.name, probe, f"module {module} is defined by no table")
-            if module in seen:
-                fail(cls.table, cls.name, probe, f"module {module} repeats")
-            seen.add(module)
+        for number, child in enumerate(cls.children, 1):
+            probe = Row(number, str(child), 0, 0, None, False, None, None)
+            target = self.classes.get(child)
+            if not target or target.layer != layer.child_layer:
+                fail(cls.table, cls.name, probe, f"{layer.child_layer} {child} is defined by no table")
+            if child in seen:
+                fail(cls.table, cls.name, probe, f"{layer.child_layer} {child} repeats")
+            seen.add(child)
 
     def check_references(self):
         for name in self.order:
@@ -560,16 +595,20 @@ def emit_attribute_class(defs, cls):
     inits = [f"{r.member}({r.kind.member_init(r)})" for r in cls.rows if r.kind.member_init(r)]
     cpp.append(f"{n}::{n}()" + (" : " + ", ".join(inits) if inits else "") + " {")
     cpp += adopt + ["}", ""]
-    copies = [f"{base}(other)"] + [f"{r.member}(other.{r.member})" for r in cls.rows]
+    copies = [f"{base}(other)"] + [r.kind.copy_init(r) for r in cls.rows]
     copies.append("itsPresence(other.itsPresence)")
     cpp.append(f"{n}::{n}(const {n}& other)")
     cpp.append("    : " + ",\n      ".join(copies) + " {")
     cpp += adopt + ["}", ""]
     cpp += [f"{n}& {n}::operator=(const {n}& other) {{", "    if (this == &other)", "        return *this;",
             f"    {base}::operator=(other);"]
-    cpp += [f"    {r.member} = other.{r.member};" for r in cls.rows]
+    cpp += [f"    {r.kind.assign(r)}" for r in cls.rows]
     cpp += ["    itsPresence = other.itsPresence;"] + adopt + ["    return *this;", "}", ""]
-    cpp += [f"{n}::~{n}() = default;", ""]
+    releases = [r.kind.destroy(r) for r in cls.rows if r.kind.destroy(r)]
+    if releases:
+        cpp += [f"{n}::~{n}() {{"] + [f"    {line}" for line in releases] + ["}", ""]
+    else:
+        cpp += [f"{n}::~{n}() = default;", ""]
     if sequences:
         cpp.append(f"void {n}::adopt() {{")
         cpp += [f"    {r.member}.setPSChangeHandler(*this);" for r in sequences]
@@ -618,59 +657,55 @@ def emit_sequence_class(cls):
     return hdr, cpp
 
 
-def module_stem(module):
-    return module[: -len("Module")]
-
-
-def emit_entity_class(defs, cls):
+def emit_owner_class(defs, cls):
     n = cls.name
-    modules = [defs.classes[m] for m in cls.modules]
+    layer = OWNER_LAYERS[cls.layer]
+    base = layer.base
+    children = [defs.classes[c] for c in cls.children]
     hdr = banner(cls.table) + ["#pragma once", ""]
-    hdr += includes({"modulon/framework/InformationEntity.h", "modulon/framework/ModulonApi.h",
-                     "platform/rw/RWCString.h"})
+    hdr += includes({f"modulon/framework/{base}.h", "modulon/framework/ModulonApi.h", "platform/rw/RWCString.h"})
     hdr += ["", "class DICOMDataObject;", "class ReferencedImageSequence;"]
-    hdr += [f"class {m.name};" for m in modules]
-    hdr += ["", f"class MODULON_API {n} : public InformationEntity {{", "public:",
+    hdr += [f"class {c.name};" for c in children]
+    hdr += ["", f"class MODULON_API {n} : public {base} {{", "public:",
             f"    {n}();", f"    {n}(const {n}& other);", f"    {n}& operator=(const {n}& other);",
             f"    ~{n}() override;", "", f"    static {n}* create(const DICOMDataObject& dataSet);", ""]
-    for m in modules:
-        stem = module_stem(m.name)
-        hdr += [f"    {m.name}* get{stem}Module();", f"    int is{stem}ModulePresent() const;",
-                f"    void set{stem}Module({m.name}* module);"]
+    for c in children:
+        stem = layer.stem(c.name)
+        hdr += [f"    {c.name}* get{stem}();", f"    int is{stem}Present() const;", f"    void set{stem}({c.name}* child);"]
     hdr += ["", "    void elementUpdated(const RWCString& path, const ReferencedImageSequence* images) override;",
             "    RWCString toString(int indent) const override;",
             "    void save(DICOMDataObject& dataSet) const override;", "", "private:"]
-    hdr += [f"    {m.name}* its{m.name};" for m in modules]
+    hdr += [f"    {c.name}* its{c.name};" for c in children]
     hdr.append("};")
 
     cpp = [f'#include "{cls.header()}"', ""]
-    cpp += includes({m.header() for m in modules})
+    cpp += includes({c.header() for c in children})
     cpp += [""]
-    inits = ",\n      ".join(f"its{m.name}(nullptr)" for m in modules)
+    inits = ",\n      ".join(f"its{c.name}(nullptr)" for c in children)
     cpp += [f"{n}::{n}()", f"    : {inits} {{}}", "",
-            f"{n}::{n}(const {n}& other)", f"    : InformationEntity(other),\n      {inits} {{"]
-    cpp += [f"    copyChild(its{m.name}, other.its{m.name});" for m in modules]
+            f"{n}::{n}(const {n}& other)", f"    : {base}(other),\n      {inits} {{"]
+    cpp += [f"    copyChild(its{c.name}, other.its{c.name});" for c in children]
     cpp += ["}", "", f"{n}& {n}::operator=(const {n}& other) {{", "    if (this == &other)",
-            "        return *this;", "    InformationEntity::operator=(other);"]
-    cpp += [f"    copyChild(its{m.name}, other.its{m.name});" for m in modules]
+            "        return *this;", f"    {base}::operator=(other);"]
+    cpp += [f"    copyChild(its{c.name}, other.its{c.name});" for c in children]
     cpp += ["    return *this;", "}", "", f"{n}::~{n}() {{"]
-    cpp += [f"    delete its{m.name};" for m in modules]
+    cpp += [f"    delete its{c.name};" for c in children]
     cpp += ["}", "", f"{n}* {n}::create(const DICOMDataObject& dataSet) {{",
             f"    std::unique_ptr<{n}> made(new {n});"]
-    cpp += [f"    made->adoptChild(made->its{m.name}, {m.name}::create(dataSet));" for m in modules]
+    cpp += [f"    made->adoptChild(made->its{c.name}, {c.name}::create(dataSet));" for c in children]
     cpp += ["    return made.release();", "}", ""]
-    for m in modules:
-        stem = module_stem(m.name)
-        cpp += [f"{m.name}* {n}::get{stem}Module() {{ return its{m.name}; }}",
-                f"int {n}::is{stem}ModulePresent() const {{ return its{m.name} != nullptr; }}",
-                f"void {n}::set{stem}Module({m.name}* module) {{",
-                f'    replaceChild(its{m.name}, module, "{n}.{m.name}");', "}"]
+    for c in children:
+        stem = layer.stem(c.name)
+        cpp += [f"{c.name}* {n}::get{stem}() {{ return its{c.name}; }}",
+                f"int {n}::is{stem}Present() const {{ return its{c.name} != nullptr; }}",
+                f"void {n}::set{stem}({c.name}* child) {{",
+                f'    replaceChild(its{c.name}, child, "{n}.{c.name}");', "}"]
     cpp += ["", f"void {n}::elementUpdated(const RWCString& path, const ReferencedImageSequence* images) {{",
             f'    reportPrefixed("{n}", path, images);', "}", "",
             f"RWCString {n}::toString(int indent) const {{", "    return ContainerPrinter(indent)"]
-    cpp += [f'        .module("its{m.name}", its{m.name})' for m in modules]
+    cpp += [f'        .{layer.printer}("its{c.name}", its{c.name})' for c in children]
     cpp += ["        .str();", "}", "", f"void {n}::save(DICOMDataObject& dataSet) const {{"]
-    cpp += [f"    saveChild(its{m.name}, dataSet);" for m in modules]
+    cpp += [f"    saveChild(its{c.name}, dataSet);" for c in children]
     cpp += ["}", ""]
     return hdr, cpp
 
@@ -695,8 +730,8 @@ def generate(defs, emitted_tables):
         folder = classes[0].folder
         cpp = banner(table) + includes(IMPLEMENTATION_HEADERS) + ["", "#include <memory>", ""]
         for cls in classes:
-            if cls.layer == "entity":
-                hdr, body = emit_entity_class(defs, cls)
+            if cls.layer in OWNER_LAYERS:
+                hdr, body = emit_owner_class(defs, cls)
                 files[cls.header()] = "\n".join(hdr) + "\n"
                 cpp += body
                 continue
@@ -727,7 +762,7 @@ def generate_catalog(defs):
             kind = [k for k, v in KINDS.items() if v is r.kind][0]
             rows.append(f'{{"{r.name}", 0x{r.group:04X}, 0x{r.element:04X}, "{kind}", '
                         f'{"true" if r.always else "false"}, {item}}}')
-        modules = ", ".join(f'"{m}"' for m in cls.modules)
+        modules = ", ".join(f'"{c}"' for c in cls.children)
         lines.append(f'        {{"{cls.name}", "{cls.layer}", '
                      f'"{cls.sequence_name if cls.layer == "item" and cls.with_sequence else ""}", '
                      + (f"CatalogOpsOf<{cls.name}>::withSequence<{cls.sequence_name}>(),"
