@@ -40,6 +40,13 @@ void ContainerIO::readTexts(const DICOMDataObject& dataSet, unsigned short group
     present.set();
 }
 
+void ContainerIO::assignTexts(RWTValOrderedVector<RWCString>& target, const RWTValOrderedVector<RWCString>& source) {
+    if (&target == &source)
+        return;
+    target = source;
+    target.resize(source.capacity());
+}
+
 void ContainerIO::splitTexts(const RWCString& text, RWTValOrderedVector<RWCString>& values) {
     if (text.isNull())
         return;

@@ -33,6 +33,9 @@ public:
     // every entry is made before the first is appended. The flag is set when the element was read.
     static void readTexts(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                           RWTValOrderedVector<RWCString>& values, ContainerBit present);
+    // The values of a multi-valued string set by a caller: the target becomes a copy of the source, its
+    // entries, their number and its room.
+    static void assignTexts(RWTValOrderedVector<RWCString>& target, const RWTValOrderedVector<RWCString>& source);
     // Splits a string value as readTexts does.
     static void splitTexts(const RWCString& text, RWTValOrderedVector<RWCString>& values);
     static bool readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value);

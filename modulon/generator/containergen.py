@@ -90,14 +90,15 @@ class Kind:
     def print(self, row):
         raise NotImplementedError
 
-    def value_accessors(self, cls, row, notify, result, parameter):
+    def value_accessors(self, cls, row, notify, result, parameter, store="{m} = value;"):
         """The getter (returning `result`) and the setter (taking `parameter` value) of a value that
-        the member holds: the setter stores it, sets the presence flag and reports the change."""
+        the member holds: the setter stores it (the statement `store`), sets the presence flag and
+        reports the change."""
         a, m, b = row.accessor, row.member, row.bit
         return [
             f"{result} {cls}::get{a}() const {{ return {m}; }}",
             f"void {cls}::set{a}({parameter} value) {{",
-            f"    {m} = value;",
+            "    " + store.format(m=m),
             f"    itsPresence.set({b});",
             f"    {notify(a)}",
             "}",
@@ -132,10 +133,11 @@ class ValueKind(Kind):
     ContainerIO::<writer>(dataSet, factory, group, element, member, present, always) and
     ContainerPrinter::<printer>(name, member, present)."""
 
-    def __init__(self, member, result, parameter, reader, writer, printer, headers, init=None):
+    def __init__(self, member, result, parameter, reader, writer, printer, headers, init=None,
+                 store="{m} = value;"):
         self.member, self.result, self.parameter = member, result, parameter
         self.reader, self.writer, self.printer = reader, writer, printer
-        self.headers, self.init = headers, init
+        self.headers, self.init, self.store = headers, init, store
 
     def member_type(self, row):
         return self.member
@@ -148,7 +150,7 @@ class ValueKind(Kind):
         return [f"{self.result} get{a}() const;", f"void set{a}({self.parameter} value);"] + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        return self.value_accessors(cls, row, notify, self.result, self.parameter)
+        return self.value_accessors(cls, row, notify, self.result, self.parameter, self.store)
 
     def read(self, row):
         return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, made->{row.member}, "
@@ -202,7 +204,8 @@ KINDS = {
                       ("platform/rw/RWCString.h",)),
     # Several text values, one vector entry each.
     "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
-                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64"),
+                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64",
+                       store="ContainerIO::assignTexts({m}, value);"),
     "sequence": SequenceKind(),
 }
 

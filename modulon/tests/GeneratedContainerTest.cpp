@@ -121,10 +121,11 @@ TEST_F(GeneratedContainerTest, SequencePrintsItemBlocks) {
 TEST_F(GeneratedContainerTest, PersonIdentificationPrintsItsNestedItemsDeeper) {
     OperatorIdentificationSequenceItem item;
     item.setPersonAddressElement("1 Main St");
-    RWTValOrderedVector<RWCString> phones;
+    RWTValOrderedVector<RWCString> phones(5);
     phones.append("555-0100");
     phones.append("");
     item.setPersonTelephoneNumbersElement(phones);
+    EXPECT_EQ(5u, item.getPersonTelephoneNumbersElement().capacity()) << "the values are copied with their room";
     auto* institution = new InstitutionCodeSequenceItem;
     institution->setCodeValueElement("I1");
     item.getInstitutionCodeSequenceElement().addItem(institution);
