@@ -6,7 +6,8 @@ PKGS=(
   clang libclang-rt-14-dev clang-14 llvm-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless junit5
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev libpng-dev
+  locales
   dcmtk python3-pydicom python3-numpy libopenjp2-tools
   xvfb xauth
   netbase
