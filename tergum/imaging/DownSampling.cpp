@@ -9,6 +9,11 @@ namespace tergum {
 
 namespace {
 
+// low <= v <= low + span, in one unsigned comparison.
+inline bool InInterval(int v, int low, std::uint32_t span) {
+    return static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(low) <= span;
+}
+
 template <class Sample, bool Padded>
 void Sample2x2(int nx, int ny, const Sample* pixels, int padLow, int padHigh, bool invert, double scale,
                Image16& out) {
@@ -17,24 +22,38 @@ void Sample2x2(int nx, int ny, const Sample* pixels, int padLow, int padHigh, bo
         out.Swap(empty);
         return;
     }
+    if (Padded && padLow > padHigh) {
+        // An empty interval: no pixel is padding.
+        Sample2x2<Sample, false>(nx, ny, pixels, 0, 0, invert, scale, out);
+        return;
+    }
+    const std::uint32_t padSpan = static_cast<std::uint32_t>(padHigh) - static_cast<std::uint32_t>(padLow);
     Image16 result(static_cast<int>(nx / scale), static_cast<int>(ny / scale));
     const std::size_t count = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
 
     int minimum;
     int maximum;
     if constexpr (!Padded) {
-        const auto [low, high] = std::minmax_element(pixels, pixels + count);
-        minimum = *low;
-        maximum = *high;
-    } else {
-        // Only pixels outside the padding interval count; with none, the start values remain.
+        // A plain loop over values, which the compiler turns into vector minimum and maximum.
         minimum = std::numeric_limits<Sample>::max();
         maximum = std::numeric_limits<Sample>::min();
         for (std::size_t i = 0; i < count; ++i) {
             const int v = pixels[i];
-            const bool counted = v < padLow || v > padHigh;
-            minimum = std::min(minimum, counted ? v : minimum);
-            maximum = std::max(maximum, counted ? v : maximum);
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        }
+    } else {
+        // Only pixels outside the padding interval count; with none, the start values remain. A padding
+        // pixel is read as the start value of each search, so the loop has no branch to vectorise around.
+        constexpr int kHighest = std::numeric_limits<Sample>::max();
+        constexpr int kLowest = std::numeric_limits<Sample>::min();
+        minimum = kHighest;
+        maximum = kLowest;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int v = pixels[i];
+            const int padding = -static_cast<int>(InInterval(v, padLow, padSpan)); // all ones, or 0
+            minimum = std::min(minimum, (v & ~padding) | (kHighest & padding));
+            maximum = std::max(maximum, (v & ~padding) | (kLowest & padding));
         }
     }
     const int range = maximum - minimum;
@@ -42,7 +61,7 @@ void Sample2x2(int nx, int ny, const Sample* pixels, int padLow, int padHigh, bo
     auto read = [&](std::size_t at) -> int {
         const int v = pixels[at];
         if constexpr (Padded) {
-            if (v >= padLow && v <= padHigh)
+            if (InInterval(v, padLow, padSpan))
                 return padReplacement;
         }
         return v;

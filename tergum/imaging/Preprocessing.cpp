@@ -13,6 +13,10 @@ namespace tergum {
 namespace {
 
 constexpr std::size_t kHistogramSize = 65536;
+// The histogram's counts are also kept per block of 256 values, so that the median walks across
+// empty stretches of a 16-bit range a block at a time.
+constexpr int kBlockShift = 8;
+constexpr int kBlockSize = 1 << kBlockShift;
 
 // The mirrored index of a sample before the start or past the end of a line of n samples, held inside
 // the line where the mirror alone would leave it (lines shorter than the kernel).
@@ -45,6 +49,7 @@ Image16 Preprocessing::MedianFilter(const Image16& input, int r) {
     const int count = side * side;
     const int half = count / 2;
     std::vector<std::uint32_t> histogram(kHistogramSize, 0);
+    std::vector<std::uint32_t> blocks(kHistogramSize >> kBlockShift, 0);
     std::vector<std::uint16_t> window(static_cast<std::size_t>(count));
 
     for (int x = r; x < input.width - r; ++x) {
@@ -55,6 +60,7 @@ Image16 Preprocessing::MedianFilter(const Image16& input, int r) {
                 const std::uint16_t v = input.rows[y][c];
                 window[at++] = v;
                 ++histogram[v];
+                ++blocks[v >> kBlockShift];
             }
         }
         std::nth_element(window.begin(), window.begin() + (count - 1) / 2, window.end());
@@ -70,17 +76,32 @@ Image16 Preprocessing::MedianFilter(const Image16& input, int r) {
                 const std::uint16_t out = leaving[c];
                 const std::uint16_t in = entering[c];
                 --histogram[out];
+                --blocks[out >> kBlockShift];
                 ++histogram[in];
+                ++blocks[in >> kBlockShift];
                 below += (in < median) - (out < median);
             }
-            if (below > half) {
-                do {
+            // below counts the window's samples under median; move median to the value whose count
+            // takes below past half. A whole block is passed at once when the walk would pass it anyway.
+            while (below > half) {
+                const int previousBlock = (median >> kBlockShift) - 1;
+                if ((median & (kBlockSize - 1)) == 0 && previousBlock >= 0 &&
+                    below - static_cast<int>(blocks[static_cast<std::size_t>(previousBlock)]) > half) {
+                    below -= static_cast<int>(blocks[static_cast<std::size_t>(previousBlock)]);
+                    median -= kBlockSize;
+                } else {
                     --median;
-                    below -= static_cast<int>(histogram[median]);
-                } while (below > half);
-            } else {
-                while (below + static_cast<int>(histogram[median]) <= half) {
-                    below += static_cast<int>(histogram[median]);
+                    below -= static_cast<int>(histogram[static_cast<std::size_t>(median)]);
+                }
+            }
+            while (below + static_cast<int>(histogram[static_cast<std::size_t>(median)]) <= half) {
+                const int block = median >> kBlockShift;
+                if ((median & (kBlockSize - 1)) == 0 &&
+                    below + static_cast<int>(blocks[static_cast<std::size_t>(block)]) <= half) {
+                    below += static_cast<int>(blocks[static_cast<std::size_t>(block)]);
+                    median += kBlockSize;
+                } else {
+                    below += static_cast<int>(histogram[static_cast<std::size_t>(median)]);
                     ++median;
                 }
             }
@@ -89,8 +110,10 @@ Image16 Preprocessing::MedianFilter(const Image16& input, int r) {
 
         // Take the column's last window out again, which leaves the histogram empty for the next.
         for (int y = input.height - side; y < input.height; ++y) {
-            for (int c = x - r; c <= x + r; ++c)
+            for (int c = x - r; c <= x + r; ++c) {
                 --histogram[input.rows[y][c]];
+                --blocks[input.rows[y][c] >> kBlockShift];
+            }
         }
     }
     return output;

@@ -135,6 +135,12 @@ TEST(DownSamplingTest, PaddingIsLeftOutOfTheRangeAndBecomesZero) {
             EXPECT_EQ(out.At(29, 19), invert ? high - (1000 + 950 - 45) : 950);
         }
     }
+    // An empty interval (low above high) holds no padding: the plain reduction.
+    Image16 plain;
+    Image16 padded;
+    DownSampling::Unsigned(nx, ny, pixels.data(), false, 1.0, plain);
+    DownSampling::UnsignedPadded(nx, ny, pixels.data(), 65535, 0, false, 1.0, padded);
+    EXPECT_TRUE(std::equal(plain.pixels, plain.pixels + nx * ny, padded.pixels));
 }
 
 TEST(DownSamplingTest, SignedImagesSpanTheirFullRange) {
