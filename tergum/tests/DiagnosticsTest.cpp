@@ -273,6 +273,58 @@ TEST_F(DiagnosticsTest, PictureKindsDrawTheirOverlaysAndSkipEmptyImages) {
     EXPECT_EQ(green, 18);
 }
 
+TEST_F(DiagnosticsTest, MaskContourAndCurvaturePictures) {
+    const auto dumps = folder_ / "dumps";
+    Load("DumpDir = sz:" + dumps.string() + "\n");
+    Diagnostics::OpenPictureFolder("TgmDetect_");
+    const Image16 image(20, 10);
+    tergum::BinaryMask mask(20, 10);
+    mask.Set(3, 4, 1);
+    tergum::BinaryMask other(20, 10);
+    other.Set(6, 7, 1);
+    const tergum::Contour triangle{{2, 2}, {10, 2}, {10, 6}};
+    PictureDump::ImageWithContour("Contour", image, triangle);
+    PictureDump::ImageWithContour("Point", image, {{5, 5}});
+    PictureDump::ImageWithContour("Scaled", image, {{4, 4}, {20, 4}}, 0.5, 0.5);
+    PictureDump::ImageWithPolyline("Open", image, triangle, true);
+    PictureDump::ImageWithPoints("Points", image, {{5, 5}, {14, 5}});
+    PictureDump::ImageWithCurvature("Curvature", image, {{0, 0}, {5, 0}, {5, 5}, {0, 5}}, {1, 0, -1}, 0, 3);
+    PictureDump::ImageWithMask("ImageMask", image, mask);
+    PictureDump::Mask("Mask", mask);
+    PictureDump::Mask("Nothing", tergum::BinaryMask());
+    PictureDump::TwoMasks("Two", mask, other);
+    PictureDump::MaskWithPolyline("MaskLine", mask, triangle, false);
+    EXPECT_EQ(Diagnostics::PictureNumberForTesting(), 10);
+
+    const auto red = RgbRaster::Colour(0);
+    const auto yellow = RgbRaster::Colour(2);
+    const auto green = RgbRaster::Colour(3);
+    const auto blue = RgbRaster::Colour(4);
+    const tergum::Rgb black{};
+    const auto run = Diagnostics::RunFolderForTesting();
+    auto at = [&](const char* file, int x, int y) {
+        const auto picture = tergum_test::ReadPng(run / file);
+        return tergum::Rgb{picture.Channel(x, y, 0), picture.Channel(x, y, 1), picture.Channel(x, y, 2)};
+    };
+    const struct {
+        const char* file;
+        int x;
+        int y;
+        tergum::Rgb colour;
+    } cases[] = {
+        {"0_Contour.png", 6, 2, red},  {"0_Contour.png", 10, 4, red},   {"0_Contour.png", 6, 4, red}, // closing
+        {"0_Contour.png", 6, 6, black}, {"1_Point.png", 7, 5, red},     {"1_Point.png", 5, 5, black},
+        {"2_Scaled.png", 6, 2, red},   {"2_Scaled.png", 12, 4, black},  {"3_Open.png", 6, 2, red},
+        {"3_Open.png", 6, 4, black},   {"4_Points.png", 14, 3, red},    {"5_Curvature.png", 2, 0, red},
+        {"5_Curvature.png", 5, 2, green}, {"5_Curvature.png", 2, 5, blue}, {"5_Curvature.png", 0, 2, black},
+        {"6_ImageMask.png", 3, 4, red}, {"7_Mask.png", 3, 4, yellow},   {"7_Mask.png", 4, 4, black},
+        {"8_Two.png", 3, 4, red},      {"8_Two.png", 6, 7, yellow},     {"9_MaskLine.png", 6, 2, green},
+        {"9_MaskLine.png", 3, 4, yellow},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(at(c.file, c.x, c.y), c.colour) << c.file << " " << c.x << "," << c.y;
+}
+
 TEST_F(DiagnosticsTest, NothingIsWrittenAnywhereWithoutASettingsFile) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder_.Path());
