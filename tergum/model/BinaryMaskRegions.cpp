@@ -90,7 +90,21 @@ int BinaryMask::FloodFill8(int x, int y, BinaryMask& fillMask, Rect& bounds) con
 
 void BinaryMask::Components(std::vector<BinaryMask>& masks, std::vector<int>& areas, std::vector<Rect>& rects,
                             bool eightConnected, int minimumArea) const {
-    masks.clear();
+    Label(&masks, areas, rects, eightConnected, minimumArea);
+}
+
+void BinaryMask::Components(std::vector<int>& areas, std::vector<Rect>& rects, bool eightConnected,
+                            int minimumArea) const {
+    Label(nullptr, areas, rects, eightConnected, minimumArea);
+}
+
+// Fills each component from its first pixel in raster order into a mask of its own (kept when masks
+// are asked for and the component is large enough, otherwise cleared again within its rectangle and
+// used for the next one), and takes it out of a working copy.
+void BinaryMask::Label(std::vector<BinaryMask>* masks, std::vector<int>& areas, std::vector<Rect>& rects,
+                       bool eightConnected, int minimumArea) const {
+    if (masks != nullptr)
+        masks->clear();
     areas.clear();
     rects.clear();
     BinaryMask work(*this);
@@ -101,7 +115,7 @@ void BinaryMask::Components(std::vector<BinaryMask>& masks, std::vector<int>& ar
             if (work.At(x, y) != 1)
                 continue;
             if (component.Empty()) {
-                if ((masks.size() + 1) * maskBytes > kMaxComponentBytes)
+                if (masks != nullptr && (masks->size() + 1) * maskBytes > kMaxComponentBytes)
                     throw std::bad_alloc();
                 component.Allocate(width_, height_);
             }
@@ -116,15 +130,16 @@ void BinaryMask::Components(std::vector<BinaryMask>& masks, std::vector<int>& ar
                     target[column] = (target[column] != 0 && filled[column] == 0) ? 1 : 0;
             }
             if (area >= minimumArea) {
-                masks.push_back(std::move(component));
                 areas.push_back(area);
                 rects.push_back(rect);
-                component = BinaryMask();
-            } else {
-                // Not kept: clear its pixels and use the mask for the next component.
-                for (int row = rect.y; row < rect.Bottom(); ++row)
-                    std::fill(component.Row(row) + rect.x, component.Row(row) + rect.Right(), 0);
+                if (masks != nullptr) {
+                    masks->push_back(std::move(component));
+                    component = BinaryMask();
+                    continue;
+                }
             }
+            for (int row = rect.y; row < rect.Bottom(); ++row)
+                std::fill(component.Row(row) + rect.x, component.Row(row) + rect.Right(), 0);
         }
     }
 }

@@ -169,6 +169,11 @@ TEST(BinaryMaskTest, ComponentsEqualABreadthFirstLabelling) {
                     expected.push_back(std::move(region));
             }
             ASSERT_EQ(masks.size(), expected.size());
+            std::vector<int> areasAlone;
+            std::vector<Rect> rectsAlone;
+            mask.Components(areasAlone, rectsAlone, eight, minimumArea);
+            EXPECT_EQ(areasAlone, areas);
+            EXPECT_EQ(rectsAlone, rects);
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 const auto& region = expected[i];
                 EXPECT_EQ(areas[i], static_cast<int>(region.pixels.size()));
@@ -376,9 +381,12 @@ TEST(BinaryMaskTest, AMaskBrokenIntoTooManyComponentsFailsAsOutOfMemory) {
     std::vector<int> areas;
     std::vector<Rect> rects;
     EXPECT_THROW(specks.Components(masks, areas, rects, true, 0), std::bad_alloc);
-    // Specks under the minimum area take no memory.
+    // Specks under the minimum area take no memory, nor do components counted without their masks.
     specks.Components(masks, areas, rects, true, 2);
     EXPECT_TRUE(masks.empty());
+    specks.Components(areas, rects, true, 0);
+    EXPECT_EQ(areas.size(), 512u * 512u);
+    EXPECT_EQ(rects.back(), Rect(2044, 2044, 1, 1));
 }
 
 // The detector runs on Java threads whose stacks may be as small as 320 KiB: the fills, components and

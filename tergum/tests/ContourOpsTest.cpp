@@ -447,4 +447,39 @@ TEST(DilatedSkinLineTest, MovesTheLineOutwardAndOpensItAtTheChestWall) {
     }
 }
 
+// Every operation on contours of 0, 1 and 2 points (with duplicates) gives a defined result.
+TEST(ContourOpsTest, DegenerateContoursGiveDefinedResults) {
+    testing::internal::CaptureStdout();
+    const Contour contours[] = {{}, {{3, 4}}, {{3, 4}, {3, 4}}, {{3, 4}, {90, 4}}};
+    for (const Contour& contour : contours) {
+        SCOPED_TRACE(contour.size());
+        std::vector<int> codes;
+        ContourOps::ChainCode(contour, codes);
+        EXPECT_EQ(codes.size(), contour.empty() ? 0u : contour.size() - 1);
+        Contour copy = contour;
+        ContourOps::EightConnect(copy);
+        EXPECT_LE(copy.size(), contour.size());
+        copy = contour;
+        ContourOps::ReorderAtGap(copy);
+        EXPECT_EQ(copy.size(), contour.size());
+        ContourOps::ClipToBox(copy, 0, 0, 10, 10);
+        Contour out;
+        ContourOps::Densify(contour, out);
+        int first = -1;
+        int last = -1;
+        ContourOps::TrimTopBottom(contour, first, last, out);
+        EXPECT_LE(out.size(), contour.size());
+        EXPECT_EQ(ContourOps::NearestPointIndex(contour, {0, 0}), contour.empty() ? -1 : 0);
+        EXPECT_EQ(ContourOps::FindPointIndex(contour, {3, 4}), contour.empty() ? -1 : 0);
+        copy = contour;
+        ContourOps::ScaleToInput(copy, 2, 2, 1, 10);
+        ContourOps::ClampContour(copy, 5, 5);
+        ContourOps::ResampleContour(contour, 0, 5, false, out);
+        EXPECT_EQ(out.size(), contour.empty() ? 0u : 5u);
+        ContourOps::SmoothContour(contour, 1, 2, out);
+        EXPECT_EQ(out.size(), contour.size());
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 } // namespace

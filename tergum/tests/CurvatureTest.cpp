@@ -57,6 +57,8 @@ TEST(CriticalPointDetectorTest, CornersOfPolylines) {
     EXPECT_TRUE(CriticalIndices({{0, 0}, {1, 0}, {1, 1}}).empty());
     EXPECT_TRUE(CriticalIndices({}).empty());
     EXPECT_TRUE(CriticalIndices({{4, 4}}).empty());
+    EXPECT_TRUE(CriticalIndices({{4, 4}, {4, 4}}).empty());
+    EXPECT_TRUE(CriticalIndices({{4, 4}, {90, 4}}).empty());
     // A zigzag: its inner corners, never the ends.
     const Contour zigzag = Densified({{0, 0}, {100, 100}, {200, 0}, {300, 100}});
     const auto corners = CriticalIndices(zigzag);
@@ -199,6 +201,15 @@ TEST(JaggednessTest, StraightLinesNearOneStairsAndSpikesMore) {
     for (int y = 10; y < 190; ++y)
         noisy.push_back({50.0 + static_cast<double>(random() % 4), static_cast<double>(y)});
     EXPECT_GT(CurvatureProfile::Jaggedness(256, 200, noisy), 1.025);
+
+    // A zigzag has more than five corners at first: the corner search is repeated with a higher
+    // significance until it keeps five or fewer, and the measure stays finite.
+    Contour zigzag;
+    for (int i = 0; i <= 12; ++i)
+        zigzag.push_back({10.0 + 15 * i, i % 2 == 0 ? 20.0 : 60.0});
+    const double zigzagMeasure = CurvatureProfile::Jaggedness(256, 200, zigzag);
+    EXPECT_TRUE(std::isfinite(zigzagMeasure));
+    EXPECT_GE(zigzagMeasure, 1.0);
 
     EXPECT_EQ(CurvatureProfile::Jaggedness(256, 200, {}), 0.0);
     EXPECT_EQ(CurvatureProfile::Jaggedness(256, 200, {{5, 5}}), DBL_MAX);
