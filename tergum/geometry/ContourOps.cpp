@@ -208,31 +208,25 @@ void ContourOps::Densify(const Contour& contour, Contour& out) {
         const long long ady = std::llabs(dy);
         if (adx <= 1 && ady <= 1)
             continue;
-        const int sx = dx >= 0 ? 1 : -1;
-        const int sy = dy >= 0 ? 1 : -1;
+        // Bresenham steps along the major axis; the minor one follows its error term.
+        const bool xMajor = ady < adx;
+        const long long major = xMajor ? adx : ady;
+        const long long minor = xMajor ? ady : adx;
+        const int majorSign = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+        const int minorSign = (xMajor ? dy : dx) >= 0 ? 1 : -1;
         long long sum = 0;
-        long long xOffset = 0;
-        long long yOffset = 0;
-        if (ady < adx) {
-            for (long long s = 1; s < adx; ++s) {
-                sum += 2 * ady;
-                if (sum >= adx) {
-                    yOffset += sy;
-                    sum -= 2 * adx;
-                }
-                xOffset += sx;
-                out.push_back({p.x + static_cast<double>(xOffset), p.y + static_cast<double>(yOffset)});
+        long long majorOffset = 0;
+        long long minorOffset = 0;
+        for (long long s = 1; s < major; ++s) {
+            sum += 2 * minor;
+            if (sum >= major) {
+                minorOffset += minorSign;
+                sum -= 2 * major;
             }
-        } else {
-            for (long long s = 1; s < ady; ++s) {
-                sum += 2 * adx;
-                if (sum >= ady) {
-                    xOffset += sx;
-                    sum -= 2 * ady;
-                }
-                yOffset += sy;
-                out.push_back({p.x + static_cast<double>(xOffset), p.y + static_cast<double>(yOffset)});
-            }
+            majorOffset += majorSign;
+            const double xOffset = static_cast<double>(xMajor ? majorOffset : minorOffset);
+            const double yOffset = static_cast<double>(xMajor ? minorOffset : majorOffset);
+            out.push_back({p.x + xOffset, p.y + yOffset});
         }
     }
     if (out.empty() || out.back() != contour.back())

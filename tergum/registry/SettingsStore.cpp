@@ -1,6 +1,8 @@
 #include "tergum/registry/SettingsStore.h"
 
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 namespace tergum {
 
@@ -38,16 +40,6 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
             return false;
     }
     return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -188,13 +180,9 @@ SettingsStore SettingsStore::Parse(std::string_view text, std::vector<std::strin
         } else if (StartsWithFolded(data, "dword:")) {
             const std::string_view digits = TrimBlanks(data.substr(6));
             std::uint32_t number = 0;
-            bool valid = !digits.empty() && digits.size() <= 8;
-            for (char c : digits) {
-                const int digit = HexDigit(c);
-                valid = valid && digit >= 0;
-                number = (number << 4) | static_cast<std::uint32_t>(digit < 0 ? 0 : digit);
-            }
-            if (!valid) {
+            const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
+            if (digits.empty() || digits.size() > 8 || parsed.ec != std::errc() ||
+                parsed.ptr != digits.data() + digits.size()) {
                 problem(lineNumber, "dword value is not 1 to 8 hexadecimal digits");
                 continue;
             }

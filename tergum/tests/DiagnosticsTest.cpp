@@ -184,12 +184,7 @@ TEST_F(DiagnosticsTest, ARunWritesNumberedPicturesOfItsImagesIntoItsOwnFolder) {
             pixels[static_cast<std::size_t>(y) * nx + x] = static_cast<std::uint16_t>(
                 (x < nx / 2 ? 9000 + 8 * y : 1200) + static_cast<int>(random() % 300));
     }
-    TgmImage image{};
-    image.nx = nx;
-    image.ny = ny;
-    image.pixelType = TgmUnsigned16;
-    image.pixelData = pixels.data();
-    image.photoInterpretation = TgmMonochrome2;
+    const TgmImage image = tergum_test::ImageRecord(nx, ny, pixels);
 
     Diagnostics::OpenPictureFolder("TgmDetect_");
     Image16 working;

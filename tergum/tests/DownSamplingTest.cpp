@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "tergum/imaging/DownSampling.h"
+#include "tergum/tests/TergumTestSupport.h"
 
 namespace {
 
 using tergum::DownSampling;
 using tergum::Image16;
-
-TgmImage MakeImage(int nx, int ny, std::vector<std::uint16_t>& pixels, int pixelType, int photo) {
-    TgmImage image{};
-    image.nx = nx;
-    image.ny = ny;
-    image.pixelType = pixelType;
-    image.pixelData = pixels.data();
-    image.photoInterpretation = photo;
-    return image;
-}
 
 // Where the sampling reads: the source position, moved back one pixel where its whole part reaches
 // the last row or column.
@@ -37,7 +28,7 @@ TEST(DownSamplingTest, ARampOf4000By3000ReducesTo266By200OfExactSamples) {
         for (int x = 0; x < nx; ++x)
             pixels[static_cast<std::size_t>(y) * nx + x] = static_cast<std::uint16_t>(500 + x + 2 * y);
     }
-    const TgmImage image = MakeImage(nx, ny, pixels, TgmUnsigned16, TgmMonochrome2);
+    const TgmImage image = tergum_test::ImageRecord(nx, ny, pixels, TgmUnsigned16, TgmMonochrome2);
     Image16 out;
     DownSampling::DownSampleByPixelType(image, std::max(1, std::max(nx, ny) / 256), out);
     ASSERT_EQ(out.width, 266);
@@ -97,7 +88,7 @@ TEST(DownSamplingTest, Monochrome1MapsTheBrightestToZeroAndTheDarkestToTheRange)
                                          650, 350, 550, 150};
     for (int photo : {TgmMonochrome1, TgmMonochrome2}) {
         Image16 out;
-        DownSampling::DownSampleByPixelType(MakeImage(4, 3, pixels, TgmUnsigned16, photo), 1.0, out);
+        DownSampling::DownSampleByPixelType(tergum_test::ImageRecord(4, 3, pixels, TgmUnsigned16, photo), 1.0, out);
         ASSERT_EQ(out.width, 4);
         ASSERT_EQ(out.height, 3);
         const bool invert = photo == TgmMonochrome1;
@@ -120,7 +111,7 @@ TEST(DownSamplingTest, PaddingIsLeftOutOfTheRangeAndBecomesZero) {
     pixels[0] = 65100;
     for (int photo : {TgmMonochrome1, TgmMonochrome2}) {
         for (auto [value, range] : {std::pair{65535, 65000}, std::pair{65000, 65535}}) {
-            TgmImage image = MakeImage(nx, ny, pixels, TgmUnsigned16, photo);
+            TgmImage image = tergum_test::ImageRecord(nx, ny, pixels, TgmUnsigned16, photo);
             image.hasPixelPadding = 1;
             image.pixelPaddingValue = value;
             image.pixelPaddingRange = range;
@@ -156,7 +147,7 @@ TEST(DownSamplingTest, SignedImagesSpanTheirFullRange) {
     pixels[static_cast<std::size_t>(nx)] = 20000;
     for (int photo : {TgmMonochrome1, TgmMonochrome2}) {
         Image16 out;
-        DownSampling::DownSampleByPixelType(MakeImage(nx, ny, pixels, TgmSigned16, photo), 1.0, out);
+        DownSampling::DownSampleByPixelType(tergum_test::ImageRecord(nx, ny, pixels, TgmSigned16, photo), 1.0, out);
         ASSERT_EQ(out.width, nx);
         const bool invert = photo == TgmMonochrome1;
         for (int x = 0; x < nx - 1; ++x)
@@ -167,7 +158,7 @@ TEST(DownSamplingTest, SignedImagesSpanTheirFullRange) {
         EXPECT_EQ(*std::min_element(out.pixels, out.pixels + count), 0);
     }
     // With padding at the type's minimum, as signed images carry it.
-    TgmImage padded = MakeImage(nx, ny, pixels, TgmSigned16, TgmMonochrome2);
+    TgmImage padded = tergum_test::ImageRecord(nx, ny, pixels, TgmSigned16, TgmMonochrome2);
     padded.hasPixelPadding = 1;
     padded.pixelPaddingValue = -20000;
     padded.pixelPaddingRange = -20000;
@@ -195,14 +186,14 @@ TEST(DownSamplingTest, ImagesTooSmallOrOfAnotherPixelTypeGiveNoWorkingImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny) + " type " + std::to_string(c.pixelType));
         Image16 out(3, 3);
-        TgmImage image = MakeImage(c.nx, c.ny, pixels, c.pixelType, TgmMonochrome2);
+        TgmImage image = tergum_test::ImageRecord(c.nx, c.ny, pixels, c.pixelType, TgmMonochrome2);
         DownSampling::DownSampleByPixelType(image, c.scale, out);
         EXPECT_EQ(out.width, c.untouched ? 3 : 0);
         EXPECT_EQ(out.height, c.untouched ? 3 : 0);
     }
     // Two by two is enough.
     Image16 out;
-    DownSampling::DownSampleByPixelType(MakeImage(2, 2, pixels, TgmUnsigned16, TgmMonochrome2), 1.0, out);
+    DownSampling::DownSampleByPixelType(tergum_test::ImageRecord(2, 2, pixels, TgmUnsigned16, TgmMonochrome2), 1.0, out);
     EXPECT_EQ(out.width, 2);
 }
 

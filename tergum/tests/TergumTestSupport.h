@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tergum/diagnostics/Diagnostics.h"
+#include "tergum/interface/Tergum.h"
 #include "tergum/library/TergumLibrary.h"
 #include "tergum/registry/SettingsRegistry.h"
 
@@ -105,6 +106,18 @@ inline bool UseCommaLocale() {
     }
     setenv("LOCPATH", built.c_str(), 1);
     return usable("de_DE.UTF-8");
+}
+
+// An input record over the caller's pixels, without padding.
+inline TgmImage ImageRecord(int nx, int ny, std::vector<std::uint16_t>& pixels, int pixelType = TgmUnsigned16,
+                            int photoInterpretation = TgmMonochrome2) {
+    TgmImage image{};
+    image.nx = nx;
+    image.ny = ny;
+    image.pixelType = pixelType;
+    image.pixelData = pixels.data();
+    image.photoInterpretation = photoInterpretation;
+    return image;
 }
 
 inline unsigned Mode(const std::filesystem::path& path) {
