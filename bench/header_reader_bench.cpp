@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <jni.h>
 
 #include <cstdio>
@@ -14,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "bench/BenchJvm.h"
 
 namespace {
 
@@ -110,27 +111,12 @@ struct Jvm {
     size_t imageLength = 0;
 
     bool Start() {
-        std::string libjvm = std::string(QN_JAVA_HOME) + "/lib/server/libjvm.so";
-        void* library = dlopen(libjvm.c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (!library) {
-            std::fprintf(stderr, "cannot load %s: %s\n", libjvm.c_str(), dlerror());
+        env = StartBenchJvm(QN_JAVA_HOME,
+                            {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar",
+                             std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib", "-Xmx2g"},
+                            &vm);
+        if (!env)
             return false;
-        }
-        using Create = jint (*)(JavaVM**, void**, void*);
-        auto create = reinterpret_cast<Create>(dlsym(library, "JNI_CreateJavaVM"));
-        std::string classPath = std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar";
-        std::string libraryPath = std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib";
-        JavaVMOption options[] = {{const_cast<char*>(classPath.c_str()), nullptr},
-                                  {const_cast<char*>(libraryPath.c_str()), nullptr},
-                                  {const_cast<char*>("-Xmx2g"), nullptr}};
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 3;
-        args.options = options;
-        if (!create || create(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-            std::fprintf(stderr, "cannot create the Java VM\n");
-            return false;
-        }
         reader = static_cast<jclass>(Global(env->FindClass("com/quorin/dicomproxy/DICOMHeaderReader")));
         inputClass = static_cast<jclass>(Global(env->FindClass("java/io/ByteArrayInputStream")));
         outputClass = static_cast<jclass>(Global(env->FindClass("java/io/ByteArrayOutputStream")));

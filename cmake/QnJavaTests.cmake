@@ -12,7 +12,8 @@
 # QN_JVM_ASAN_OPTIONS (HotSpot handles SIGSEGV itself and leaks on purpose at exit).
 include_guard(GLOBAL)
 
-set(QN_JUNIT_JAR /usr/share/java/junit-platform-console-standalone.jar)
+# Cache variables: the file is read once (include guard), but every folder that registers Java tests needs them.
+set(QN_JUNIT_JAR /usr/share/java/junit-platform-console-standalone.jar CACHE INTERNAL "")
 
 if(QN_SANITIZE)
   # The C++ run time goes in with it: AddressSanitizer finds the real __cxa_throw only in a library loaded
@@ -22,7 +23,7 @@ if(QN_SANITIZE)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
                   OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
   get_filename_component(cxx_runtime ${cxx_runtime} REALPATH)
-  set(QN_ASAN_RUNTIME "${asan_runtime}:${cxx_runtime}")
+  set(QN_ASAN_RUNTIME "${asan_runtime}:${cxx_runtime}" CACHE INTERNAL "")
 endif()
 
 function(qn_java_tests name)

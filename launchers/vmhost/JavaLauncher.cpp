@@ -1,5 +1,6 @@
 #include "launchers/vmhost/JavaLauncher.h"
 
+#include "launchers/vmhost/LogText.h"
 #include "platform/os/InstalledMemory.h"
 
 #include <fcntl.h>
@@ -48,31 +49,77 @@ void writeText(const std::string& text) {
     std::fflush(stderr);
 }
 
-// Points the descriptor of a standard stream at the end of a file. A log file in a shared folder is
-// opened only when it is a regular file reached without following a symbolic link.
-bool reopenForAppending(int descriptor, std::FILE* stream, const std::string& path, bool sharedFolder) {
-    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    if (sharedFolder) {
-        flags |= O_NOFOLLOW | O_NONBLOCK;
+// Gives every standard descriptor that the process was started without a harmless target, before
+// anything else is opened: a file opened later must never become standard input, output or error by
+// accident (and the VM's own files, such as its class library, must never land there either).
+void fillStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int file = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (file >= 0 && file != descriptor) {
+            dup2(file, descriptor);
+            close(file);
+        }
     }
-    const int file = open(path.c_str(), flags, 0666);
+}
+
+// Opens a log file for appending. A log in a shared folder (where other users may create entries of
+// the same name) is made private to this user: a new file is created with O_EXCL and mode 0600; an
+// existing entry is used only when the opened file is a regular file with a single link that belongs
+// to this user, never through a symbolic link, and others lose any access they had to it. Anything
+// else fails, and the caller goes on to its next folder.
+int openLog(const std::string& path, bool sharedFolder) {
+    if (!sharedFolder) {
+        return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    }
+    // An entry removed between the two opens is looked at once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        0600);
+        if (file >= 0 || errno != EEXIST) {
+            return file;
+        }
+        // Non-blocking, so that a named pipe someone left there cannot hold the launcher.
+        file = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (file < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return -1;
+        }
+        struct stat status {};
+        if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+            status.st_uid != geteuid() ||
+            ((status.st_mode & 077) != 0 && fchmod(file, status.st_mode & 0700) != 0)) {
+            close(file);
+            errno = EPERM;
+            return -1;
+        }
+        fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        return file;
+    }
+    return -1;
+}
+
+// Points the descriptor of a standard stream at the end of a log file.
+bool reopenForAppending(int descriptor, std::FILE* stream, const std::string& path, bool sharedFolder) {
+    std::fflush(stream);
+    const int file = openLog(path, sharedFolder);
     if (file < 0) {
         return false;
     }
-    if (sharedFolder) {
-        struct stat status {};
-        if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (file == descriptor) {
+        // The descriptor was free and the file landed on it: keep it, inherited by what the VM starts.
+        fcntl(file, F_SETFD, 0);
+    } else {
+        if (dup2(file, descriptor) < 0) {
             close(file);
             return false;
         }
-        fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-    }
-    std::fflush(stream);
-    if (dup2(file, descriptor) < 0) {
         close(file);
-        return false;
     }
-    close(file);
     std::clearerr(stream);
     return true;
 }
@@ -96,15 +143,7 @@ bool JavaLauncher::isViewerName(const std::string& programName) {
 }
 
 std::optional<std::string> JavaLauncher::applicationHome(const std::string& modulePath) {
-    const auto last = modulePath.rfind('/');
-    if (last == std::string::npos || last == 0) {
-        return std::nullopt;
-    }
-    const auto second = modulePath.rfind('/', last - 1);
-    if (second == std::string::npos) {
-        return std::nullopt;
-    }
-    return modulePath.substr(0, second);
+    return VmHost::withoutLastTwoComponents(modulePath);
 }
 
 std::string JavaLauncher::codebaseOption(const std::string& applicationHome) {
@@ -158,12 +197,53 @@ std::optional<std::string> JavaLauncher::modulePath() {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+JavaLauncher::~JavaLauncher() {
+    if (terminal_ >= 0) {
+        close(terminal_);
+    }
+}
+
 int JavaLauncher::run(int argc, char** argv) {
+    fillStandardDescriptors();
     std::setlocale(LC_ALL, "");
 
     programName_ = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : kAbsentProgramName;
+    shownName_ = LogText::printable(programName_);
     viewerMode_ = argc > 0 && argv[0] != nullptr && isViewerName(argv[0]);
 
+    // The viewer's messages go to its logs; someone who started it from a terminal still learns there
+    // that it failed, and where to read why.
+    if (viewerMode_ && isatty(STDERR_FILENO)) {
+        terminal_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        host_.setFailureNotice([this](int code) { tellTerminal(code); });
+    }
+    const int code = start(argc, argv);
+    if (code != 0) {
+        tellTerminal(code);
+    }
+    return code;
+}
+
+void JavaLauncher::tellTerminal(int code) const {
+    if (terminal_ < 0 || !errorLogIsFile_) {
+        return;
+    }
+    const std::string line = shownName_ + ": Launching Vmhost.exe: Failed with exit code " + std::to_string(code) +
+                             ", see \"" + LogText::printable(errorLog_.value_or("")) + "\".\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t count = write(terminal_, line.data() + written, line.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+int JavaLauncher::start(int argc, char** argv) {
     if (argc > 1) {
         if (const int code = parseCommandLine(argc, argv); code != 0) {
             return code;
@@ -171,7 +251,8 @@ int JavaLauncher::run(int argc, char** argv) {
     }
 
     if (workingFolder_ && chdir(workingFolder_->c_str()) != 0) {
-        errorLine(bounded("Unable to change working directory to " + *workingFolder_, kShortMessageBuffer));
+        errorLine(bounded("Unable to change working directory to " + LogText::printable(*workingFolder_),
+                          kShortMessageBuffer));
         return 254;
     }
 
@@ -240,7 +321,7 @@ int JavaLauncher::parseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i] != nullptr ? argv[i] : "";
         if (argument.empty() || argument[0] != '-') {
-            usageReport(bounded("Invalid flag: " + argument, kShortMessageBuffer));
+            usageReport(bounded("Invalid flag: " + LogText::printable(argument), kShortMessageBuffer));
             return 255;
         }
         if (argument.size() >= 2 && (argument[1] == 'J' || argument[1] == 'P')) {
@@ -276,7 +357,7 @@ int JavaLauncher::parseCommandLine(int argc, char** argv) {
             target = &mainClass_;
             missing = "missing file for -run argument\n";
         } else {
-            usageReport(bounded("invalid argument: " + name, kShortMessageBuffer));
+            usageReport(bounded("invalid argument: " + LogText::printable(name), kShortMessageBuffer));
             return 255;
         }
         if (i + 1 >= argc) {
@@ -337,12 +418,12 @@ void JavaLauncher::addProgramArgument(const std::string& value) {
 
 void JavaLauncher::applyViewerDefaults() {
     host_.addJvmOption(codebaseOption(applicationHome_));
-    const std::string logFolder = fixedLogFolders().front();
+    logFolders_ = logFolderCandidates();
     if (!errorLogGiven_) {
-        errorLog_ = logFolder + "/" + kErrorLogName;
+        errorLog_ = logFolders_.front() + "/" + kErrorLogName;
     }
     if (!outputLogGiven_) {
-        outputLog_ = logFolder + "/" + kOutputLogName;
+        outputLog_ = logFolders_.front() + "/" + kOutputLogName;
     }
     if (!vmLibrary_) {
         vmLibrary_ = applicationHome_ + kPrivateVmLibrary;
@@ -371,7 +452,7 @@ void JavaLauncher::applyViewerDefaults() {
     }
 }
 
-std::vector<std::string> JavaLauncher::fixedLogFolders() const {
+std::vector<std::string> JavaLauncher::logFolderCandidates() {
     std::vector<std::string> folders;
     if (const char* list = std::getenv(kLogFoldersVariable); list != nullptr) {
         std::string_view rest = list;
@@ -386,6 +467,11 @@ std::vector<std::string> JavaLauncher::fixedLogFolders() const {
     if (folders.empty()) {
         folders.assign(std::begin(kDefaultLogFolders), std::end(kDefaultLogFolders));
     }
+    for (const char* variable : {"TEMP", "TMP", "LOCALAPPDATA"}) {
+        if (const char* value = std::getenv(variable)) {
+            folders.emplace_back(value);
+        }
+    }
     return folders;
 }
 
@@ -399,31 +485,27 @@ int JavaLauncher::redirectStandardError() {
         errorRedirected_ = true;
         return 0;
     }
-    const bool defaultPath = viewerMode_ && !errorLogGiven_;
-    if (reopenForAppending(STDERR_FILENO, stderr, *errorLog_, defaultPath)) {
+    if (!viewerMode_ || errorLogGiven_) {
+        if (!reopenForAppending(STDERR_FILENO, stderr, *errorLog_, false)) {
+            errorLine(bounded("Failed to open error output stream to file \"" + LogText::printable(*errorLog_) + "\"",
+                              kRedirectMessageBuffer));
+            return 253;
+        }
         errorRedirected_ = true;
+        errorLogIsFile_ = true;
         return 0;
     }
-    if (!defaultPath) {
-        errorLine(bounded("Failed to open error output stream to file \"" + *errorLog_ + "\"", kRedirectMessageBuffer));
-        return 253;
-    }
-    std::vector<std::string> folders;
-    const auto fixed = fixedLogFolders();
-    folders.insert(folders.end(), fixed.begin() + 1, fixed.end());
-    for (const char* variable : {"TEMP", "TMP", "LOCALAPPDATA"}) {
-        if (const char* value = std::getenv(variable)) {
-            folders.emplace_back(value);
-        }
-    }
-    for (const auto& folder : folders) {
-        const std::string path = folder + "/" + kErrorLogName;
+    // The viewer's own log: the first shared folder that gives this user a log file of its own.
+    for (std::size_t i = 0; i < logFolders_.size(); ++i) {
+        const std::string path = logFolders_[i] + "/" + kErrorLogName;
         if (reopenForAppending(STDERR_FILENO, stderr, path, true)) {
             errorLog_ = path;
+            errorLogFolder_ = i;
             if (!outputLogGiven_) {
-                outputLog_ = folder + "/" + kOutputLogName;
+                outputLog_ = logFolders_[i] + "/" + kOutputLogName;
             }
             errorRedirected_ = true;
+            errorLogIsFile_ = true;
             return 0;
         }
     }
@@ -441,20 +523,34 @@ int JavaLauncher::redirectStandardOutput() {
     if (*outputLog_ == "-" || (viewerMode_ && !outputLogGiven_ && !errorRedirected_)) {
         return 0;
     }
-    const bool defaultPath = viewerMode_ && !outputLogGiven_;
-    if (!reopenForAppending(STDOUT_FILENO, stdout, *outputLog_, defaultPath)) {
-        errorLine(bounded("Failed to open standard output stream to file \"" + *outputLog_ + "\"", kRedirectMessageBuffer));
-        return 252;
+    if (!viewerMode_ || outputLogGiven_) {
+        if (!reopenForAppending(STDOUT_FILENO, stdout, *outputLog_, false)) {
+            errorLine(bounded("Failed to open standard output stream to file \"" + LogText::printable(*outputLog_) +
+                                  "\"",
+                              kRedirectMessageBuffer));
+            return 252;
+        }
+        return 0;
     }
+    // The viewer's own log, like the error log: from the error log's folder on, the first that gives a
+    // file of this user's own; failing all, standard output stays where it was.
+    for (std::size_t i = errorLogFolder_; i < logFolders_.size(); ++i) {
+        const std::string path = logFolders_[i] + "/" + kOutputLogName;
+        if (reopenForAppending(STDOUT_FILENO, stdout, path, true)) {
+            outputLog_ = path;
+            return 0;
+        }
+    }
+    errorLine(std::string("Launching Vmhost.exe: Failed to find usable path for redirecting output stream."));
     return 0;
 }
 
 void JavaLauncher::usageReport(const std::optional<std::string>& message) const {
     std::string text;
     if (message) {
-        text += programName_ + ": " + *message + "\n";
+        text += shownName_ + ": " + *message + "\n";
     }
-    text += "usage: " + programName_ +
+    text += "usage: " + shownName_ +
             " -err <error output file> << -out <output file> -jvm <jvm file> -run <class containing main>"
             " [-wd <working directory>] [-J<JVM argument> ...] [-P<program argument> ...]\n"
             "\n"
@@ -471,5 +567,5 @@ void JavaLauncher::usageReport(const std::optional<std::string>& message) const 
 }
 
 void JavaLauncher::errorLine(const std::optional<std::string>& message) const {
-    writeText(programName_ + ": " + message.value_or("unspecified error occurred") + "\n");
+    writeText(shownName_ + ": " + message.value_or("unspecified error occurred") + "\n");
 }

@@ -12,14 +12,17 @@
 // Java heap to the machine, sends standard error and output to the log files, and hands over to the VM
 // host. run() answers the process exit code:
 //   0 main returned, 244 detach failed, 245 main missing or threw, 246 main class not found,
-//   247 VM not created, 248 VM library not loaded, 249 no main class, 250 no VM library,
-//   251 own path or application home unknown, 252 output log not opened,
+//   247 VM not created (also when the VM ends its own start-up), 248 VM library not loaded,
+//   249 no main class, 250 no VM library, 251 own path or application home unknown,
+//   252 output log named on the command line not opened,
 //   253 error log missing or not opened or no output log, 254 working folder not entered,
 //   255 command-line error.
+// The viewer's default logs live in shared temporary folders: the launcher uses a log there only when
+// it is a file of the user's own (created private, never reached through a link), else the next folder.
 class JavaLauncher {
 public:
     JavaLauncher() = default;
-    virtual ~JavaLauncher() = default;
+    virtual ~JavaLauncher();
     JavaLauncher(const JavaLauncher&) = delete;
     JavaLauncher& operator=(const JavaLauncher&) = delete;
 
@@ -41,6 +44,8 @@ protected:
     virtual std::optional<std::string> modulePath();
 
 private:
+    int start(int argc, char** argv);
+    void tellTerminal(int code) const;
     int parseCommandLine(int argc, char** argv);
     void addJvmArgument(const std::string& value);
     void addProgramArgument(const std::string& value);
@@ -49,10 +54,13 @@ private:
     int redirectStandardOutput();
     void usageReport(const std::optional<std::string>& message) const;
     void errorLine(const std::optional<std::string>& message) const;
-    std::vector<std::string> fixedLogFolders() const;
+    // The folders for the viewer's default logs, in the order they are tried: the shared temporary
+    // folders, then TEMP, TMP and LOCALAPPDATA when set.
+    static std::vector<std::string> logFolderCandidates();
 
     VmHost host_;
     std::string programName_;
+    std::string shownName_;  // the program name as messages show it
     bool viewerMode_ = false;
     std::string applicationHome_;
 
@@ -73,4 +81,8 @@ private:
     bool localOnlyGiven_ = false;
 
     bool errorRedirected_ = false;
+    bool errorLogIsFile_ = false;  // standard error now goes to the error log file
+    std::vector<std::string> logFolders_;
+    std::size_t errorLogFolder_ = 0;
+    int terminal_ = -1;  // the terminal standard error was on at the start (viewer mode), or -1
 };

@@ -1,10 +1,14 @@
 #include "launchers/vmhost/VmHost.h"
 
+#include "launchers/vmhost/LogText.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -21,6 +25,13 @@ using DefaultInitArgsFunction = jint (*)(void*);
 constexpr std::size_t kMinimumThreadStack = 64 * 1024;
 // Runtime folders this long or longer are not put on PATH.
 constexpr std::size_t kMaximumPathFolder = 2048;
+// The separator of the folders in PATH.
+constexpr char kPathListSeparator = ':';
+// The exit code of a VM that could not be created.
+constexpr int kVmNotCreated = 247;
+
+// The launch record whose VM is being created, while JNI_CreateJavaVM runs.
+std::atomic<VmHost*> creatingHost{nullptr};
 
 // Writes one message on standard error as it is now, ending with a line feed, and flushes it.
 void writeMessage(std::string text) {
@@ -79,49 +90,71 @@ void VmHost::addJavaCommandOption(const std::string& mainClass) {
     addJvmOption(std::move(option));
 }
 
-bool VmHost::loadVmLibrary() {
-    const std::string& path = vmLibraryPath_;
-    // The runtime's library folder: the path without its last two components.
+std::optional<std::string> VmHost::withoutLastTwoComponents(const std::string& path) {
     const auto last = path.rfind('/');
-    const auto second = (last == std::string::npos || last == 0) ? std::string::npos : path.rfind('/', last - 1);
+    if (last == std::string::npos || last == 0) {
+        return std::nullopt;
+    }
+    const auto second = path.rfind('/', last - 1);
     if (second == std::string::npos) {
-        writeSystemErrorLine("Failed to get Java installation bin directory before loading JVM from ", path,
+        return std::nullopt;
+    }
+    return path.substr(0, second);
+}
+
+bool VmHost::loadVmLibrary() {
+    const std::string path = vmLibraryPath_;
+    const std::string shown = LogText::printable(path);
+    // The runtime's library folder: the path without its last two components.
+    const auto folderText = withoutLastTwoComponents(path);
+    if (!folderText) {
+        writeSystemErrorLine("Failed to get Java installation bin directory before loading JVM from ", shown,
                              errnoText(EINVAL));
         return false;
     }
-    const std::string runtimeFolder = second == 0 ? std::string("/") : path.substr(0, second);
 
     // Load from within the runtime's folder, so that what the library loads by relative name is found
-    // there; the library itself is loaded by its full path.
-    const auto previousFolder = currentDirectory();
-    if (!previousFolder) {
-        writeSystemErrorLine("Failed to retrieve current directory before loading JVM from ", path, errnoText(errno));
+    // there; the library itself is loaded by its full path, and the record keeps that full path (PATH
+    // must never get a folder relative to wherever the application happens to be). The folder to come
+    // back to is held open: it is entered again even when its name no longer leads to it.
+    const int previousFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::optional<std::string> base;
+    if (previousFolder >= 0 && path[0] != '/') {
+        base = currentDirectory();
+    }
+    if (previousFolder < 0 || (path[0] != '/' && !base)) {
+        writeSystemErrorLine("Failed to retrieve current directory before loading JVM from ", shown, errnoText(errno));
+        if (previousFolder >= 0) {
+            close(previousFolder);
+        }
         return false;
     }
-    const std::string fullPath = path[0] == '/' ? path : *previousFolder + "/" + path;
+    if (base) {
+        vmLibraryPath_ = (*base == "/" ? std::string() : *base) + "/" + path;
+    }
+    const std::string runtimeFolder = folderText->empty() ? std::string("/") : *folderText;
     if (chdir(runtimeFolder.c_str()) != 0) {
-        writeSystemErrorLine("Failed to change current working directory before loading JVM from ", path,
+        writeSystemErrorLine("Failed to change current working directory before loading JVM from ", shown,
                              errnoText(errno));
+        close(previousFolder);
         return false;
     }
     // The library stays mapped after it is released: threads the VM leaves behind after its destruction
     // may still run its code.
-    library_ = dlopen(fullPath.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    library_ = dlopen(vmLibraryPath_.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    const char* reason = library_ == nullptr ? dlerror() : nullptr;
+    const bool returned = fchdir(previousFolder) == 0;
+    const int returnError = errno;
+    close(previousFolder);
     if (library_ == nullptr) {
-        const char* reason = dlerror();
-        writeSystemErrorLine("Failed to load JVM from ", path, reason != nullptr ? reason : "unknown error");
-        if (chdir(previousFolder->c_str()) != 0) {
-            writeSystemErrorLine("Failed to reset current working directory after loading JVM from ", path,
-                                 errnoText(errno));
-        }
-        return false;
+        writeSystemErrorLine("Failed to load JVM from ", shown,
+                             reason != nullptr ? LogText::printable(reason) : std::string("unknown error"));
     }
-    if (chdir(previousFolder->c_str()) != 0) {
-        writeSystemErrorLine("Failed to reset current working directory after loading JVM from ", path,
-                             errnoText(errno));
-        return false;
+    if (!returned) {
+        writeSystemErrorLine("Failed to reset current working directory after loading JVM from ", shown,
+                             errnoText(returnError));
     }
-    return true;
+    return library_ != nullptr && returned;
 }
 
 std::int32_t VmHost::defaultStackSize() {
@@ -196,7 +229,8 @@ int VmHost::launcherThreadBody() {
     if (mainClass == nullptr) {
         destroyVm();
         unloadVmLibrary();
-        std::string message = "Unable to get Java class containing main using class name " + mainClass_ + "\n";
+        std::string message =
+            "Unable to get Java class containing main using class name " + LogText::printable(mainClass_) + "\n";
         if (message.size() > 1023) {
             message.resize(1022);
             message += '\n';
@@ -231,30 +265,40 @@ void VmHost::updatePath() {
 }
 
 std::optional<std::string> VmHost::pathWithRuntimeFolder(const std::string& path, const std::string& vmLibraryPath) {
-    const auto last = vmLibraryPath.find_last_of("\\/");
-    if (last == std::string::npos || last == 0) {
+    // Only an absolute folder goes on PATH: a relative one would name a different folder for every
+    // program that changes its working folder.
+    const auto folder = withoutLastTwoComponents(vmLibraryPath);
+    if (!folder || folder->empty() || folder->front() != '/' || folder->size() >= kMaximumPathFolder) {
         return std::nullopt;
     }
-    const auto second = vmLibraryPath.find_last_of("\\/", last - 1);
-    if (second == std::string::npos || second == 0 || second >= kMaximumPathFolder) {
-        return std::nullopt;
-    }
-    const std::string folder = vmLibraryPath.substr(0, second);
-    char separator = ';';
-    if (vmLibraryPath[last] == '/' || vmLibraryPath[second] == '/') {
-        separator = ':';
-    }
-    if (separator == ':' && path.find(';') != std::string::npos) {
-        separator = ';';
-    }
-    if (path.find(folder + separator) != std::string::npos) {
+    if (path.find(*folder + kPathListSeparator) != std::string::npos) {
         return std::nullopt;
     }
     // An empty element would name the current folder: an empty PATH becomes the folder alone.
     if (path.empty()) {
-        return folder;
+        return *folder;
     }
-    return folder + separator + path;
+    return *folder + kPathListSeparator + path;
+}
+
+// Called by the VM just before it ends the process on a fatal error. A VM that fails inside its own
+// start-up (a heap it cannot reserve or that is too small, an agent it cannot load) writes its message
+// on standard output and would end the process with 1 before JNI_CreateJavaVM returns; while the VM is
+// being created, the launcher ends it here instead, with its own lines and the code of a VM that could
+// not be created. Once the VM exists (a crash while the viewer runs) the hook leaves the VM to it.
+void JNICALL VmHost::vmAbortHook() {
+    VmHost* host = creatingHost.load();
+    if (host == nullptr) {
+        return;
+    }
+    writeMessage("Unable to create VM.");
+    writeMessage("The Java VM ended its own start-up; its message is on standard output.");
+    writeMessage("Unable to create JVM instance\n");
+    if (host->failureNotice_) {
+        host->failureNotice_(kVmNotCreated);
+    }
+    std::fflush(nullptr);
+    _exit(kVmNotCreated);
 }
 
 bool VmHost::createVm() {
@@ -268,10 +312,13 @@ bool VmHost::createVm() {
         writeMessage("Unable to create VM.");
         return false;
     }
-    std::vector<JavaVMOption> options(jvmOptions_.size());
+    // The abort hook comes first, so that it is in place whatever option the VM fails on.
+    std::vector<JavaVMOption> options(jvmOptions_.size() + 1);
+    options[0].optionString = const_cast<char*>("abort");
+    options[0].extraInfo = reinterpret_cast<void*>(&VmHost::vmAbortHook);
     for (std::size_t i = 0; i < jvmOptions_.size(); ++i) {
-        options[i].optionString = const_cast<char*>(jvmOptions_[i].c_str());
-        options[i].extraInfo = nullptr;
+        options[i + 1].optionString = const_cast<char*>(jvmOptions_[i].c_str());
+        options[i + 1].extraInfo = nullptr;
     }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
@@ -280,7 +327,9 @@ bool VmHost::createVm() {
     args.ignoreUnrecognized = JNI_TRUE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
+    creatingHost.store(this);
     const jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
+    creatingHost.store(nullptr);
     if (result < 0 || vm == nullptr || env == nullptr) {
         writeMessage("Unable to create VM.");
         return false;

@@ -3,6 +3,7 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,12 +51,17 @@ public:
     int runLauncherThread();
     // Destroys a VM that still exists and unloads the VM library.
     void release();
+    // Called with the exit code just before the process ends because the VM stopped its own start-up.
+    void setFailureNotice(std::function<void(int)> notice) { failureNotice_ = std::move(notice); }
 
     // Reads a size such as "320k", "1m" or "512": digits and at most one unit letter (k, m, g, t in
     // either case). Fails, leaving count 0, on anything else or on a count that does not fit.
     static bool parseSize(std::string_view text, std::int32_t& count);
-    // The PATH that puts the runtime folder of the given VM library path first; nullopt leaves PATH as
-    // it is (folder not derivable, or already listed).
+    // A path without its last two components, such as the runtime's folder of a VM library path
+    // (empty for "/server/libjvm.so"); nullopt when the path has fewer than two "/".
+    static std::optional<std::string> withoutLastTwoComponents(const std::string& path);
+    // The PATH that puts the runtime folder of the given VM library path first, joined with ":";
+    // nullopt leaves PATH as it is (folder not derivable or not absolute, or already listed).
     static std::optional<std::string> pathWithRuntimeFolder(const std::string& path,
                                                             const std::string& vmLibraryPath);
     // Converts text from the system's encoding (UTF-8) into the VM's modified UTF-8: characters beyond
@@ -71,6 +77,7 @@ private:
     void destroyVm();
     void unloadVmLibrary();
     static void* launcherThreadEntry(void* pair);
+    static void JNICALL vmAbortHook();
 
     std::vector<std::string> jvmOptions_;
     std::vector<std::string> programArguments_;
@@ -81,4 +88,5 @@ private:
     std::int32_t stackSize_ = 0;
     bool stackSizeFlag_ = false;
     std::string mainClass_;
+    std::function<void(int)> failureNotice_;
 };

@@ -59,7 +59,7 @@ TEST(GeneralMode, RunsTheMainClassWithItsArgumentsAndOptions) {
     const Record record = Harness::readRecord(recordFile);
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"two words", music, "-verbose=false", "defaultHostID=abc", pid}));
     EXPECT_EQ(record.jvmOptions,
-              (std::vector<std::string>{"-Dvmhost.record=" + recordFile.string(), "-Dapplication.home=" + home,
+              (std::vector<std::string>{"abort", "-Dvmhost.record=" + recordFile.string(), "-Dapplication.home=" + home,
                                         "-Denv.class.path=/opt/elsewhere/classes", "-Xss320k"}));
     EXPECT_EQ(record.properties.at("sun.java.command"),
               "com.quorin.testing.vmhost.RecordingMain two words " + music + " -verbose=false defaultHostID=abc " + pid);
@@ -120,6 +120,84 @@ std::vector<std::string> fakeVm() {
 const std::string kCreateFailed = "Unable to create VM.\nUnable to create JVM instance\n";
 const std::string kInvokeFailed = "Unable to get to invoke main or main threw an Exception\n";
 const std::string kDetachFailed = "Could not detach main thread.\nUnable to detach this thread from JVM\n";
+
+// A relative VM library path is taken from the working folder, and the runtime folder goes on PATH as
+// an absolute one.
+TEST(GeneralMode, RelativeVmLibraryPutsAnAbsoluteFolderOnPath) {
+    Harness harness;
+    fs::create_directory_symlink(vmhost_test::jdkHome(), harness.work() / "jre");
+    const fs::path recordFile = harness.work() / "record.txt";
+    const Outcome outcome = harness.run(
+        vmhost_test::launcherProgram(),
+        {kProgramName, "-wd", harness.work().string(), "-err", "e.txt", "-out", "o.txt", "-jvm",
+         "jre/lib/server/libjvm.so", "-run", "com.quorin.testing.vmhost.RecordingMain",
+         "-J-Djava.class.path=" VMHOST_FIXTURES_JAR, "-J-Dvmhost.record=" + recordFile.string()});
+    ASSERT_EQ(outcome.code, 0) << Harness::readFile(harness.work() / "e.txt");
+    const Record record = Harness::readRecord(recordFile);
+    EXPECT_EQ(record.path, (harness.work() / "jre" / "lib").string() + ":/usr/bin:/bin");
+    EXPECT_EQ(record.properties.at("user.dir"), harness.work().string());
+}
+
+// The working folder is left and entered again around loading the VM library without going by its
+// name, so a folder that no longer has one does not stop the start.
+TEST(GeneralMode, WorkingFolderWithoutANameIsKept) {
+    Harness harness;
+    const fs::path gone = harness.work() / "gone";
+    fs::create_directory(gone);
+    const std::string launch = "cd \"$1\" && rmdir \"$1\" && shift && exec -a Javahost \"$@\"";
+    const Outcome outcome = harness.run(
+        "/bin/bash",
+        {"bash", "-c", launch, "bash", gone.string(), vmhost_test::launcherProgram().string(), "-err",
+         (harness.work() / "e.txt").string(), "-out", (harness.work() / "o.txt").string(), "-jvm", VMHOST_FAKE_JVM,
+         "-run", "com.quorin.testing.vmhost.RecordingMain"});
+    EXPECT_EQ(outcome.code, 0) << outcome.errors << Harness::readFile(harness.work() / "e.txt");
+    EXPECT_EQ(Harness::readFile(harness.work() / "o.txt"), "fake main ran\n");
+    EXPECT_EQ(Harness::readFile(harness.work() / "e.txt"), "");
+}
+
+// A VM that ends the process inside its own start-up (with 1, after its own message on standard
+// output) is reported as a VM that could not be created.
+struct VmStartCase {
+    const char* name;
+    const char* option;
+    const char* reason;  // in the VM's own message
+};
+
+[[maybe_unused]] void PrintTo(const VmStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VmStopsItsStart : public ::testing::TestWithParam<VmStartCase> {};
+
+TEST_P(VmStopsItsStart, EndsWith247AndTheLaunchersLines) {
+    const VmStartCase& c = GetParam();
+    Harness harness;
+    std::vector<std::string> argv{kProgramName};
+    for (const auto& argument : realVm("com.quorin.testing.vmhost.RecordingMain", {c.option})) {
+        argv.push_back(harness.expand(argument));
+    }
+    const Outcome outcome = harness.run(vmhost_test::launcherProgram(), argv);
+    const std::string errors = Harness::readFile(harness.work() / "e.txt");
+    EXPECT_EQ(outcome.code, 247) << errors;
+    EXPECT_EQ(errors,
+              "Unable to create VM.\n"
+              "The Java VM ended its own start-up; its message is on standard output.\n"
+              "Unable to create JVM instance\n");
+    const std::string output = Harness::readFile(harness.work() / "o.txt");
+    EXPECT_EQ(output.rfind("Error occurred during initialization of VM\n", 0), 0u) << output;
+    EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, VmStopsItsStart,
+    ::testing::Values(VmStartCase{"heap_too_small", "-J-Xmx1k", "Too small maximum heap"},
+                      VmStartCase{"heap_beyond_reach", "-J-Xmx100000g", "Could not reserve enough space"},
+                      VmStartCase{"agent_missing", "-J-agentpath:/nonexistent.so",
+                                  "Could not find agent library /nonexistent.so"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 
 class ExitCodes : public ::testing::TestWithParam<ExitCase> {};
 

@@ -65,9 +65,10 @@ TEST_P(ViewerModeHeap, StartsTheViewerWithNoArguments) {
     const std::string heap = memory.heap;
     const Record record = Harness::readRecord(home / "vmhost-record.txt");
     EXPECT_EQ(record.arguments, (std::vector<std::string>{pid, "defaultHostID="}));
-    // The VM lists its options without the class path and the Java command, which it keeps apart.
+    // The VM lists its options without the class path and the Java command, which it keeps apart; the
+    // launcher's abort hook comes first.
     EXPECT_EQ(record.jvmOptions,
-              (std::vector<std::string>{"-Dapplication.home=" + home.string(), codebase(home), "-Xmx" + heap,
+              (std::vector<std::string>{"abort", "-Dapplication.home=" + home.string(), codebase(home), "-Xmx" + heap,
                                         "-Xms" + heap, "-Dsun.java2d.ddoffscreen=false", "-Xss320k"}));
     EXPECT_EQ(record.properties.at("java.class.path"), (home / "QuorinViewer.jar").string());
     EXPECT_EQ(record.properties.at("sun.java.command"), std::string(kViewerClass) + " " + pid + " defaultHostID=");
@@ -104,7 +105,7 @@ TEST(ViewerMode, CdLaunchLineReplacesTheDefaults) {
               (std::vector<std::string>{"cache.path=", "secondary=false", "ViewerLaunchedFromCD=true",
                                         "CDViewer=false", "localStudyDirectory=/media/cd rom", pid}));
     EXPECT_EQ(record.jvmOptions,
-              (std::vector<std::string>{"-Dsun.java2d.ddoffscreen=true", "-Xmx96m", "-Xss512k",
+              (std::vector<std::string>{"abort", "-Dsun.java2d.ddoffscreen=true", "-Xmx96m", "-Xss512k",
                                         "-Dapplication.home=" + home.string(), codebase(home), "-Xms96m"}));
     EXPECT_EQ(record.properties.at("java.class.path"), (home / "QuorinViewer.jar").string());
     EXPECT_EQ(record.properties.at("sun.java.command"),
@@ -134,11 +135,13 @@ struct LogFolderCase {
     std::vector<std::string> folders;          // folders to make below the scratch folder
     std::map<std::string, std::string> environment;
     std::vector<std::string> arguments;        // after the program name
-    const char* trap;                          // "link" or "fifo" placed as temp/Hoststart-err.txt, or ""
-    const char* expectedFolder;                // where both logs go, or "" when standard error stays
+    std::map<std::string, std::string> traps;  // entry below the scratch folder: "link" (to a file), "fifo"
+    const char* errorFolder;                   // where the error log goes, or "" when standard error stays
+    const char* outputFolder;                  // where the output log goes, or "" when standard output stays
     int code;
     const char* errors;                        // on the original standard error
     const char* output;                        // on the original standard output
+    const char* errorLog;                      // the error log's content
 };
 
 [[maybe_unused]] void PrintTo(const LogFolderCase& c, std::ostream* os) {
@@ -154,14 +157,13 @@ TEST_P(ViewerModeLogs, FallBackThroughTheTemporaryFolders) {
         fs::create_directories(harness.work() / folder);
     }
     const fs::path victim = harness.work() / "victim.txt";
-    if (std::string(c.trap) == "link") {
-        std::ofstream(victim) << "keep\n";
-        fs::create_symlink(victim, harness.work() / "temp" / "Hoststart-err.txt");
-    } else if (std::string(c.trap) == "fifo") {
-        ASSERT_EQ(mkfifo((harness.work() / "temp" / "Hoststart-err.txt").c_str(), 0600), 0);
-    } else if (std::string(c.trap) == "outlink") {
-        std::ofstream(victim) << "keep\n";
-        fs::create_symlink(victim, harness.work() / "temp" / "Hoststart-out.txt");
+    std::ofstream(victim) << "keep\n";
+    for (const auto& [entry, kind] : c.traps) {
+        if (kind == "link") {
+            fs::create_symlink(victim, harness.work() / entry);
+        } else {
+            ASSERT_EQ(mkfifo((harness.work() / entry).c_str(), 0600), 0);
+        }
     }
     const fs::path home = harness.makeApplication("viewer", false);
     const fs::path program = home / "bin" / "Vmhost";
@@ -176,20 +178,23 @@ TEST_P(ViewerModeLogs, FallBackThroughTheTemporaryFolders) {
 
     const Outcome outcome = harness.run(program, argv, environment);
     EXPECT_EQ(outcome.code, c.code);
-    std::string errors = c.errors;
-    for (auto at = errors.find("{program}"); at != std::string::npos; at = errors.find("{program}")) {
-        errors.replace(at, 9, program.string());
-    }
-    EXPECT_EQ(outcome.errors, harness.expand(errors));
+    auto fill = [&](std::string text) {
+        for (auto at = text.find("{program}"); at != std::string::npos; at = text.find("{program}")) {
+            text.replace(at, 9, program.string());
+        }
+        return harness.expand(text);
+    };
+    EXPECT_EQ(outcome.errors, fill(c.errors));
     EXPECT_EQ(outcome.output, c.output);
-    if (*c.expectedFolder != '\0') {
-        const fs::path folder = harness.work() / c.expectedFolder;
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "Hoststart-err.txt")));
-        EXPECT_EQ(Harness::readFile(folder / "Hoststart-out.txt"), "fake main ran\n");
+    if (*c.errorFolder != '\0') {
+        const fs::path log = harness.work() / c.errorFolder / "Hoststart-err.txt";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+        EXPECT_EQ(Harness::readFile(log), fill(c.errorLog));
     }
-    if (*c.trap != '\0' && std::string(c.trap) != "fifo") {
-        EXPECT_EQ(Harness::readFile(victim), "keep\n");
+    if (*c.outputFolder != '\0') {
+        EXPECT_EQ(Harness::readFile(harness.work() / c.outputFolder / "Hoststart-out.txt"), "fake main ran\n");
     }
+    EXPECT_EQ(Harness::readFile(victim), "keep\n");
 }
 
 const char* const kNoFolder =
@@ -198,24 +203,41 @@ const char* const kNoFolder =
 INSTANTIATE_TEST_SUITE_P(
     Folders, ViewerModeLogs,
     ::testing::Values(
-        LogFolderCase{"first", {"temp", "tmp"}, {}, {}, "", "temp", 0, "", ""},
-        LogFolderCase{"second", {"tmp"}, {}, {}, "", "tmp", 0, "", ""},
-        LogFolderCase{"temp_variable", {"t3", "t4"}, {{"TEMP", "{work}/t3"}, {"TMP", "{work}/t4"}}, {}, "", "t3", 0,
-                      "", ""},
-        LogFolderCase{"tmp_variable", {"t4"}, {{"TEMP", "{work}/absent"}, {"TMP", "{work}/t4"}}, {}, "", "t4", 0, "",
+        LogFolderCase{"first", {"temp", "tmp"}, {}, {}, {}, "temp", "temp", 0, "", "", ""},
+        LogFolderCase{"second", {"tmp"}, {}, {}, {}, "tmp", "tmp", 0, "", "", ""},
+        LogFolderCase{"temp_variable", {"t3", "t4"}, {{"TEMP", "{work}/t3"}, {"TMP", "{work}/t4"}}, {}, {}, "t3", "t3",
+                      0, "", "", ""},
+        LogFolderCase{"tmp_variable", {"t4"}, {{"TEMP", "{work}/absent"}, {"TMP", "{work}/t4"}}, {}, {}, "t4", "t4", 0,
+                      "", "", ""},
+        LogFolderCase{"localappdata_variable", {"t5"}, {{"LOCALAPPDATA", "{work}/t5"}}, {}, {}, "t5", "t5", 0, "", "",
                       ""},
-        LogFolderCase{"localappdata_variable", {"t5"}, {{"LOCALAPPDATA", "{work}/t5"}}, {}, "", "t5", 0, "", ""},
         // A log name in a shared folder that is a link or no regular file is passed over.
-        LogFolderCase{"link_not_followed", {"temp", "tmp"}, {}, {}, "link", "tmp", 0, "", ""},
-        LogFolderCase{"fifo_passed_over", {"temp", "tmp"}, {}, {}, "fifo", "tmp", 0, "", ""},
-        LogFolderCase{"output_link_refused", {"temp"}, {}, {}, "outlink", "", 252,
-                      "", ""},
-        LogFolderCase{"nowhere", {}, {}, {}, "", "", 0, kNoFolder, "fake main ran\n"},
-        LogFolderCase{"nowhere_output_given", {}, {}, {"-out", "{work}/o.txt"}, "", "", 0,
-                      "{program}: Launching Vmhost.exe: Failed to find usable path for redirecting error stream.\n",
+        LogFolderCase{"link_not_followed", {"temp", "tmp"}, {}, {}, {{"temp/Hoststart-err.txt", "link"}}, "tmp", "tmp",
+                      0, "", "", ""},
+        LogFolderCase{"fifo_passed_over", {"temp", "tmp"}, {}, {}, {{"temp/Hoststart-err.txt", "fifo"}}, "tmp", "tmp",
+                      0, "", "", ""},
+        // The output log falls back on its own, from the error log's folder on.
+        LogFolderCase{"output_link_passed_over", {"temp", "tmp"}, {}, {}, {{"temp/Hoststart-out.txt", "link"}}, "temp",
+                      "tmp", 0, "", "", ""},
+        LogFolderCase{"output_after_the_error_logs_folder", {"temp", "tmp", "t3"}, {{"TEMP", "{work}/t3"}}, {},
+                      {{"temp/Hoststart-err.txt", "link"}, {"tmp/Hoststart-out.txt", "fifo"}}, "tmp", "t3", 0, "", "",
                       ""},
-        LogFolderCase{"error_log_given_is_not_replaced", {"temp", "tmp"}, {}, {"-err", "{work}/absent/e.txt"}, "", "",
-                      253, "{program}: Failed to open error output stream to file \"{work}/absent/e.txt\"\n", ""}),
+        LogFolderCase{"output_nowhere", {"temp", "tmp"}, {}, {},
+                      {{"temp/Hoststart-out.txt", "link"}, {"tmp/Hoststart-out.txt", "link"}}, "temp", "", 0, "",
+                      "fake main ran\n",
+                      "{program}: Launching Vmhost.exe: Failed to find usable path for redirecting output stream.\n"},
+        LogFolderCase{"nowhere", {}, {}, {}, {}, "", "", 0, kNoFolder, "fake main ran\n", ""},
+        LogFolderCase{"nowhere_output_given", {}, {}, {"-out", "{work}/o.txt"}, {}, "", "", 0,
+                      "{program}: Launching Vmhost.exe: Failed to find usable path for redirecting error stream.\n",
+                      "", ""},
+        LogFolderCase{"error_log_given_is_not_replaced", {"temp", "tmp"}, {}, {"-err", "{work}/absent/e.txt"}, {}, "",
+                      "", 253, "{program}: Failed to open error output stream to file \"{work}/absent/e.txt\"\n", "",
+                      ""},
+        // A log named on the command line is the caller's choice: it is taken as it is, and when it cannot
+        // be opened the launcher stops.
+        LogFolderCase{"output_log_given_is_not_replaced", {"temp", "tmp"}, {}, {"-out", "{work}/absent/o.txt"}, {},
+                      "temp", "", 252, "", "",
+                      "{program}: Failed to open standard output stream to file \"{work}/absent/o.txt\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "launchers/vmhost/tests/process/VmhostHarness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +41,52 @@ std::string unescape(const std::string& value) {
     return out;
 }
 
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& text : texts) {
+        out.push_back(text.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Whatever is waiting on a pseudo-terminal's master side, read until nothing more comes.
+std::string drain(int master) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            break;
+        }
+        const ssize_t count = read(master, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
 }  // namespace
+
+void runAs(uid_t user, gid_t group, const std::vector<std::string>& argv) {
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + std::to_string(user),
+                                     "--regid=" + std::to_string(group), "--clear-groups"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    auto args = pointers(command);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0 || waitFor(pid) != 0) {
+        throw std::runtime_error("cannot run as user " + std::to_string(user) + ": " + argv.front());
+    }
+}
 
 fs::path launcherProgram() {
     return fs::canonical(VMHOST_PROGRAM);
@@ -93,7 +141,7 @@ fs::path Harness::makeApplication(const std::string& name, bool withRuntime) {
 }
 
 Outcome Harness::run(const fs::path& program, const std::vector<std::string>& argv,
-                     const std::map<std::string, std::string>& environment) {
+                     const std::map<std::string, std::string>& environment, const Start& start) {
     std::map<std::string, std::string> variables = {
         {"PATH", "/usr/bin:/bin"},
         {"LANG", "C.UTF-8"},
@@ -115,24 +163,32 @@ Outcome Harness::run(const fs::path& program, const std::vector<std::string>& ar
     for (const auto& [name, value] : variables) {
         entries.push_back(name + "=" + value);
     }
-    std::vector<char*> envp;
-    for (auto& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    auto envp = pointers(entries);
     std::vector<std::string> arguments = argv;
-    std::vector<char*> args;
-    for (auto& argument : arguments) {
-        args.push_back(argument.data());
-    }
-    args.push_back(nullptr);
+    auto args = pointers(arguments);
 
     const fs::path outputFile = work_ / ".launcher-stdout";
     const fs::path errorFile = work_ / ".launcher-stderr";
+    int master = -1;
+    std::string terminal;
+    if (start.terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+            throw std::runtime_error("cannot make a pseudo-terminal");
+        }
+        terminal = ptsname(master);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (start.terminal) {
+        posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    for (const int descriptor : start.closed) {
+        posix_spawn_file_actions_addclose(&actions, descriptor);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
     Outcome outcome;
     const int error = posix_spawn(&outcome.pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
@@ -140,13 +196,22 @@ Outcome Harness::run(const fs::path& program, const std::vector<std::string>& ar
     if (error != 0) {
         throw std::runtime_error(std::string("cannot start the launcher: ") + std::strerror(error));
     }
-    int status = 0;
-    while (waitpid(outcome.pid, &status, 0) < 0) {
-    }
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    outcome.code = waitFor(outcome.pid);
     outcome.output = readFile(outputFile);
-    outcome.errors = readFile(errorFile);
+    outcome.errors = start.terminal ? std::string() : readFile(errorFile);
+    if (master >= 0) {
+        outcome.terminal = drain(master);
+        close(master);
+    }
     return outcome;
+}
+
+void Harness::shareWork(const std::vector<std::string>& sharedFolders) {
+    fs::permissions(work_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    for (const auto& folder : sharedFolders) {
+        fs::create_directories(work_ / folder);
+        fs::permissions(work_ / folder, fs::perms::all | fs::perms::sticky_bit);
+    }
 }
 
 std::string Harness::expand(const std::string& text) const {
@@ -186,6 +251,9 @@ Record Harness::readRecord(const fs::path& file) {
             record.properties[value.substr(0, equals)] = unescape(value.substr(equals + 1));
         } else if (kind == "env" && value.rfind("PATH=", 0) == 0) {
             record.path = unescape(value.substr(5));
+        } else if (kind == "fd") {
+            const auto equals = value.find('=');
+            record.descriptors[std::stoi(value.substr(0, equals))] = unescape(value.substr(equals + 1));
         }
     }
     return record;

@@ -1,4 +1,5 @@
 #include "launchers/vmhost/JavaLauncher.h"
+#include "launchers/vmhost/LogText.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,39 @@ TEST(JavaLauncherCommandLine, UnreadableStackSizeClearsTheSize) {
         EXPECT_EQ(runCapturingStandardError(launcher, arguments, output), 253);
         EXPECT_EQ(launcher.host().stackSize(), c.size) << c.arguments.back();
         EXPECT_EQ(launcher.host().stackSizeFlag(), c.flag) << c.arguments.back();
+    }
+}
+
+TEST(JavaLauncherMessages, EchoedTextCannotMakeUpALine) {
+    EXPECT_EQ(LogText::printable("plain /opt/quorin viewer-1.0"), "plain /opt/quorin viewer-1.0");
+    EXPECT_EQ(LogText::printable(std::string("a\nb\rc\td\0e\x1B[2J\x7F", 14)),
+              "a\\x0Ab\\x0Dc\\x09d\\x00e\\x1B[2J\\x7F");
+    EXPECT_EQ(LogText::printable("C:\\temp Gr\xC3\xBC\xC3\x9F" "e"), "C:\\x5Ctemp Gr\\xC3\\xBC\\xC3\\x9Fe");
+
+    // Every message that repeats an argument, and the program name itself, shows it escaped.
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string expected;
+    };
+    const std::string forged = "x\nJavahost: main returned\r";
+    const std::string shown = "x\\x0AJavahost: main returned\\x0D";
+    const Case cases[] = {
+        {{"Javahost", forged}, 255, "Javahost: Invalid flag: " + shown + "\n" + kUsage},
+        {{"Javahost", "-" + forged}, 255, "Javahost: invalid argument: " + shown + "\n" + kUsage},
+        {{"Javahost", "-wd", "/absent/" + forged}, 254,
+         "Javahost: Unable to change working directory to /absent/" + shown + "\n"},
+        {{"Javahost", "-err", "/absent/" + forged}, 253,
+         "Javahost: Failed to open error output stream to file \"/absent/" + shown + "\"\n"},
+        {{"Java\x1B]0;host\x07", "-J"}, 255,
+         "Java\\x1B]0;host\\x07: missing value for a -J argument\n\n" +
+             std::string(kUsage).replace(7, 8, "Java\\x1B]0;host\\x07")},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        PlacedLauncher launcher("/opt/quorin/bin/Javahost");
+        EXPECT_EQ(runCapturingStandardError(launcher, c.arguments, output), c.code) << c.arguments.back();
+        EXPECT_EQ(output, c.expected);
     }
 }
 

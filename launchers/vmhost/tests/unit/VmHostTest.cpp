@@ -63,14 +63,17 @@ TEST(VmHostPath, PutsTheRuntimeFolderFirstOnce) {
         // A plain text search: the folder as the last element, without a separator after it, is not seen.
         {"/usr/bin:/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so",
          "/v/privatejre/lib:/usr/bin:/v/privatejre/lib"},
-        {"C:\\Windows", "C:\\v\\privatejre\\bin\\client\\jvm.dll", "C:\\v\\privatejre\\bin;C:\\Windows"},
-        {"C:\\v\\privatejre\\bin;C:\\Windows", "C:\\v\\privatejre\\bin\\client\\jvm.dll", std::nullopt},
-        // A list that already uses ";" keeps it.
-        {"a;b", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib;a;b"},
-        {"/usr/bin", "relative/lib/server/libjvm.so", "relative/lib:/usr/bin"},
+        // The list is always joined with ":", whatever the list already holds; ";" is part of a name here.
+        {"a;b", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:a;b"},
+        {"/usr/bin", "/v;w/lib/server/libjvm.so", "/v;w/lib:/usr/bin"},
+        // Only "/" separates: a backslash is part of a name.
+        {"/usr/bin", "/v/a\\b/server/libjvm.so", "/v/a\\b:/usr/bin"},
+        {"C:\\Windows", "C:\\v\\privatejre\\bin\\client\\jvm.dll", std::nullopt},
         // No empty element (the current folder) is ever added.
         {"", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib"},
-        // No folder to add.
+        // No folder to add, or one that would depend on the working folder.
+        {"/usr/bin", "relative/lib/server/libjvm.so", std::nullopt},
+        {"/usr/bin", "./lib/server/libjvm.so", std::nullopt},
         {"/usr/bin", "libjvm.so", std::nullopt},
         {"/usr/bin", "server/libjvm.so", std::nullopt},
         {"/usr/bin", "/server/libjvm.so", std::nullopt},

@@ -15,8 +15,9 @@ import java.util.List;
  * vmhost.record, or to vmhost-record.txt in the application home. It is written by a non-daemon thread
  * after main has returned, so it exists only when the launcher waited for the application's threads.
  *
- * Record lines: "arg\t<value>", "jvm\t<option>", "prop\t<name>=<value>", "env\tPATH=<value>"; line feeds,
- * carriage returns and backslashes inside values are written as \n, \r and \\.
+ * Record lines: "arg\t<value>", "jvm\t<option>", "prop\t<name>=<value>", "env\tPATH=<value>" and, for the
+ * standard descriptors, "fd\t<number>=<what it is open on>"; line feeds, carriage returns and backslashes
+ * inside values are written as \n, \r and \\.
  */
 public final class RecordingMain {
     private static final String[] PROPERTIES = {
@@ -44,6 +45,15 @@ public final class RecordingMain {
             }
         }
         lines.add("env\tPATH=" + escape(String.valueOf(System.getenv("PATH"))));
+        for (int descriptor = 0; descriptor <= 2; descriptor++) {
+            String target;
+            try {
+                target = Files.readSymbolicLink(Path.of("/proc/self/fd/" + descriptor)).toString();
+            } catch (IOException e) {
+                target = "unknown";
+            }
+            lines.add("fd\t" + descriptor + "=" + escape(target));
+        }
         String target = System.getProperty("vmhost.record");
         Path file = target != null ? Path.of(target)
                                    : Path.of(System.getProperty("application.home"), "vmhost-record.txt");

@@ -1,0 +1,413 @@
+// Zoom about a centre (integer grid) and square-pixel resize, with nearest, linear, cubic and
+// super-sampling interpolation. Both resizes share one engine: per destination column and row a tap
+// (source indices and weights) is computed once, then rows are resampled from the taps.
+#include "pixkern/PixPlane.h"
+#include "pixkern/Pixkern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace pixkern {
+
+namespace {
+
+constexpr double kMinFactor = 1e-9;
+constexpr double kMaxFactor = 1e9;
+// Mapped coordinates this close to a whole number are taken as that number, so that rounding in the
+// mapping never moves an exact grid point into the neighbouring cell.
+constexpr double kSnap = 1e-7;
+
+// Source indices and weights of one destination column or row. Nearest: i[0]. Linear: i[0..1] with
+// w[0..1]. Cubic: i[0..3] with w[0..3]. Super-sampling: cells i[0] to i[1], weights w[0] (first cell)
+// and w[1] (last cell), weight 1 for the cells between, w[2] = 1 / footprint length.
+struct Tap {
+    int i[4];
+    double w[4];
+};
+
+// How destination coordinates map to source coordinates along one axis.
+struct AxisMap {
+    bool squarePixel; // false: integer grid, u = (X - half) / factor + origin; true: square pixels
+    double factor;
+    double half;   // integer grid: half the destination size
+    double origin; // integer grid: the centre; square pixels: the shift
+};
+
+// The points of destination coordinate X, in source coordinates: t decides inside and nearest,
+// p is the interpolation point, [a, b) the footprint for super-sampling.
+struct AxisPoint {
+    double t, p, a, b;
+};
+
+double snap(double v) {
+    const double r = std::nearbyint(v);
+    return std::fabs(v - r) < kSnap ? r : v;
+}
+
+AxisPoint mapPoint(const AxisMap& m, double X) {
+    if (!m.squarePixel) {
+        const double u = snap((X - m.half) / m.factor + m.origin);
+        return {u, u, u, snap((X + 1.0 - m.half) / m.factor + m.origin)};
+    }
+    const double c = (X + 0.5 - m.origin) / m.factor;
+    return {snap(c), snap(c - 0.5), snap((X - m.origin) / m.factor), snap((X + 1.0 - m.origin) / m.factor)};
+}
+
+// Cubic convolution kernel (Keys, a = -0.5).
+double cubicWeight(double x) {
+    constexpr double a = -0.5;
+    x = std::fabs(x);
+    if (x <= 1.0)
+        return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+    if (x < 2.0)
+        return ((a * x - 5.0 * a) * x + 8.0 * a) * x - 4.0 * a;
+    return 0.0;
+}
+
+// Builds the taps of the destination coordinates start .. start + n - 1 whose mapped point lies in the
+// source footprint [lo, lo + len). The inside coordinates are contiguous (the mapping increases);
+// first is the offset of the first of them and the count is returned.
+int buildAxis(const AxisMap& m, int start, int n, int lo, int len, int interpolation, Tap* taps, int& first) {
+    const double flo = lo, fhi = static_cast<double>(lo) + len;
+    const int last = lo + len - 1;
+    auto clampIndex = [&](double v) { return static_cast<int>(std::clamp(v, flo, static_cast<double>(last))); };
+    first = 0;
+    int count = 0;
+    for (int k = 0; k < n; ++k) {
+        const AxisPoint pt = mapPoint(m, static_cast<double>(start) + k);
+        if (!(pt.t >= flo && pt.t < fhi)) {
+            if (count > 0)
+                break;
+            continue;
+        }
+        if (count == 0)
+            first = k;
+        Tap& tap = taps[count++];
+        tap = Tap{};
+        switch (interpolation) {
+        case PIX_INTER_NN:
+            tap.i[0] = static_cast<int>(std::floor(pt.t));
+            break;
+        case PIX_INTER_LINEAR: {
+            const double fp = std::floor(pt.p), f = pt.p - fp;
+            tap.i[0] = clampIndex(fp), tap.i[1] = clampIndex(fp + 1.0);
+            tap.w[0] = 1.0 - f, tap.w[1] = f;
+            break;
+        }
+        case PIX_INTER_CUBIC: {
+            const double fp = std::floor(pt.p), f = pt.p - fp;
+            for (int j = 0; j < 4; ++j) {
+                tap.i[j] = clampIndex(fp - 1.0 + j);
+                tap.w[j] = cubicWeight(f + 1.0 - j);
+            }
+            break;
+        }
+        default: { // PIX_INTER_SUPER
+            // The part of the footprint beyond either edge counts for the edge cell.
+            const double extraL = std::max(0.0, std::min(pt.b, flo) - pt.a);
+            const double extraR = std::max(0.0, pt.b - std::max(pt.a, fhi));
+            const double ac = std::max(pt.a, flo), bc = std::min(pt.b, fhi);
+            const int i0 = clampIndex(std::floor(ac)), i1 = clampIndex(std::ceil(bc) - 1.0);
+            tap.i[0] = i0, tap.i[1] = i1;
+            if (i0 >= i1) {
+                tap.i[1] = i0;
+                tap.w[0] = (bc - ac) + extraL + extraR;
+            } else {
+                tap.w[0] = (i0 + 1.0 - ac) + extraL;
+                tap.w[1] = (bc - i1) + extraR;
+            }
+            tap.w[2] = 1.0 / (pt.b - pt.a);
+            break;
+        }
+        }
+    }
+    return count;
+}
+
+// The taps of a destination of width W and height H, in bytes (with room to align them).
+int64_t workBytes(int64_t W, int64_t H) {
+    return (W + H) * static_cast<int64_t>(sizeof(Tap)) + static_cast<int64_t>(alignof(Tap));
+}
+
+struct Work {
+    Tap* tx;
+    Tap* ty;
+};
+
+Work carve(uint8_t* buffer, int W) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t aligned = (p + alignof(Tap) - 1) / alignof(Tap) * alignof(Tap);
+    Tap* tx = reinterpret_cast<Tap*>(buffer + (aligned - p));
+    return {tx, tx + W};
+}
+
+// Builds both axes and resamples; super-sampling takes its column sums from memory of its own.
+template <class T, int C>
+PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, PixRect dstRect, const AxisMap& mx,
+              const AxisMap& my, int interpolation, const Work& w) {
+    int xFirst = 0, yFirst = 0;
+    const int nx = buildAxis(mx, dstRect.x, dstRect.width, srcRoi.x, srcRoi.width, interpolation, w.tx, xFirst);
+    const int ny = buildAxis(my, dstRect.y, dstRect.height, srcRoi.y, srcRoi.height, interpolation, w.ty, yFirst);
+    if (nx == 0 || ny == 0)
+        return PIX_OK;
+    double* col = nullptr;
+    uint32_t* colInt = nullptr;
+    void* sums = nullptr;
+    if (interpolation == PIX_INTER_SUPER) {
+        const size_t span = static_cast<size_t>(w.tx[nx - 1].i[1] - w.tx[0].i[0] + 1) * C;
+        sums = allocWork(span * (sizeof(double) + sizeof(uint32_t)));
+        if (sums == nullptr)
+            return PIX_ERR_MEM_ALLOC;
+        col = static_cast<double*>(sums);
+        colInt = reinterpret_cast<uint32_t*>(col + span);
+    }
+    resample<T, C>(src, srcStep, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst, w.ty, ny, yFirst,
+                   interpolation, col, colInt);
+    freeWork(sums);
+    return PIX_OK;
+}
+
+// Resamples the destination pixels (dstX + xFirst + k, dstY + yFirst + r), k < nx, r < ny, whose taps
+// are tx[k] and ty[r]. dst addresses destination coordinate (0, 0).
+// Super-sampling of one destination row: the footprint's source rows are summed column by column into
+// `col` (whole rows, which vectorises; in integers while every row weighs 1), then each destination
+// pixel sums its columns. `col` and `colInt` hold the source columns tx[0].i[0] .. tx[nx-1].i[1].
+template <class T, int C>
+void superRow(const T* src, int srcStep, T* d, const Tap* tx, int nx, const Tap& yt, double* col, uint32_t* colInt) {
+    const int c0 = tx[0].i[0];
+    const size_t span = static_cast<size_t>(tx[nx - 1].i[1] - c0 + 1) * C;
+    const int rows = yt.i[1] - yt.i[0] + 1;
+    const bool unitRows = yt.w[0] == 1.0 && (rows == 1 || yt.w[1] == 1.0) &&
+                          static_cast<double>(rows) * std::numeric_limits<T>::max() < 4294967296.0 &&
+                          std::numeric_limits<T>::min() == 0;
+    if (unitRows) {
+        std::fill_n(colInt, span, 0u);
+        for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
+            const T* s = rowPtr(src, srcStep, j) + static_cast<ptrdiff_t>(c0) * C;
+            for (size_t q = 0; q < span; ++q)
+                colInt[q] += static_cast<uint32_t>(s[q]);
+        }
+        for (size_t q = 0; q < span; ++q)
+            col[q] = colInt[q];
+    } else {
+        std::fill_n(col, span, 0.0);
+        for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
+            const double wy = j == yt.i[0] ? yt.w[0] : (j == yt.i[1] ? yt.w[1] : 1.0);
+            const T* s = rowPtr(src, srcStep, j) + static_cast<ptrdiff_t>(c0) * C;
+            for (size_t q = 0; q < span; ++q)
+                col[q] += wy * s[q];
+        }
+    }
+    for (int k = 0; k < nx; ++k) {
+        const Tap& xt = tx[k];
+        const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0] - c0) * C, b = static_cast<ptrdiff_t>(xt.i[1] - c0) * C;
+        const double norm = xt.w[2] * yt.w[2];
+        for (int c = 0; c < C; ++c) {
+            double h = xt.w[0] * col[a + c];
+            if (b > a) {
+                for (ptrdiff_t q = a + C; q < b; q += C)
+                    h += col[q + c];
+                h += xt.w[1] * col[b + c];
+            }
+            d[k * C + c] = roundSaturate<T>(h * norm);
+        }
+    }
+}
+
+template <class T, int C>
+void resample(const T* src, int srcStep, T* dst, int dstStep, int dstX, int dstY, const Tap* tx, int nx,
+              int xFirst, const Tap* ty, int ny, int yFirst, int interpolation, double* col, uint32_t* colInt) {
+    for (int r = 0; r < ny; ++r) {
+        const Tap& yt = ty[r];
+        T* d = rowPtr(dst, dstStep, static_cast<ptrdiff_t>(dstY) + yFirst + r) +
+               (static_cast<ptrdiff_t>(dstX) + xFirst) * C;
+        switch (interpolation) {
+        case PIX_INTER_NN: {
+            const T* s = rowPtr(src, srcStep, yt.i[0]);
+            for (int k = 0; k < nx; ++k)
+                for (int c = 0; c < C; ++c)
+                    d[k * C + c] = s[static_cast<ptrdiff_t>(tx[k].i[0]) * C + c];
+            break;
+        }
+        case PIX_INTER_LINEAR: {
+            const T* s0 = rowPtr(src, srcStep, yt.i[0]);
+            const T* s1 = rowPtr(src, srcStep, yt.i[1]);
+            for (int k = 0; k < nx; ++k) {
+                const Tap& xt = tx[k];
+                const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0]) * C, b = static_cast<ptrdiff_t>(xt.i[1]) * C;
+                for (int c = 0; c < C; ++c) {
+                    const double top = xt.w[0] * s0[a + c] + xt.w[1] * s0[b + c];
+                    const double bottom = xt.w[0] * s1[a + c] + xt.w[1] * s1[b + c];
+                    d[k * C + c] = roundSaturate<T>(yt.w[0] * top + yt.w[1] * bottom);
+                }
+            }
+            break;
+        }
+        case PIX_INTER_CUBIC: {
+            const T* s[4];
+            for (int j = 0; j < 4; ++j)
+                s[j] = rowPtr(src, srcStep, yt.i[j]);
+            for (int k = 0; k < nx; ++k) {
+                const Tap& xt = tx[k];
+                for (int c = 0; c < C; ++c) {
+                    double v = 0.0;
+                    for (int j = 0; j < 4; ++j) {
+                        double h = 0.0;
+                        for (int i = 0; i < 4; ++i)
+                            h += xt.w[i] * s[j][static_cast<ptrdiff_t>(xt.i[i]) * C + c];
+                        v += yt.w[j] * h;
+                    }
+                    d[k * C + c] = roundSaturate<T>(v);
+                }
+            }
+            break;
+        }
+        default: // PIX_INTER_SUPER
+            superRow<T, C>(src, srcStep, d, tx, nx, yt, col, colInt);
+            break;
+        }
+    }
+}
+
+bool knownInterpolation(int interpolation) {
+    return interpolation == PIX_INTER_NN || interpolation == PIX_INTER_LINEAR || interpolation == PIX_INTER_CUBIC ||
+           interpolation == PIX_INTER_SUPER;
+}
+
+PixStatus checkFactors(double xFactor, double yFactor) {
+    auto ok = [](double f) { return std::isfinite(f) && f >= kMinFactor && f <= kMaxFactor; };
+    return ok(xFactor) && ok(yFactor) ? PIX_OK : PIX_ERR_FACTOR;
+}
+
+// Checks shared by both resizes: the source image and its region, interpolation, factors, offsets.
+template <class T, int C>
+PixStatus checkResize(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi, const void* dst, int interpolation,
+                      double xFactor, double yFactor, double xOrigin, double yOrigin) {
+    if (dst == nullptr)
+        return PIX_ERR_NULL_PTR;
+    if (PixStatus s = checkSourceRegion<T, C>(src, srcStep, srcSize, srcRoi))
+        return s;
+    if (!knownInterpolation(interpolation))
+        return PIX_ERR_INTERPOLATION;
+    if (PixStatus s = checkFactors(xFactor, yFactor))
+        return s;
+    if (!std::isfinite(xOrigin) || !std::isfinite(yOrigin))
+        return PIX_ERR_BAD_ARG;
+    return PIX_OK;
+}
+
+template <class T, int C>
+PixStatus resizeCenter(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi, T* dst, int dstStep,
+                       PixSize dstSize, double xFactor, double yFactor, double xCenter, double yCenter,
+                       int interpolation) {
+    if (PixStatus s = checkResize<T, C>(src, srcSize, srcStep, srcRoi, dst, interpolation, xFactor, yFactor,
+                                        xCenter, yCenter))
+        return s;
+    if (PixStatus s = checkPlane<T, C>(dst, dstStep, dstSize))
+        return s;
+    const int64_t bytes = workBytes(dstSize.width, dstSize.height);
+    if (bytes > PIX_MAX_ALLOC_BYTES)
+        return PIX_ERR_SIZE;
+    uint8_t* buffer = static_cast<uint8_t*>(allocWork(static_cast<size_t>(bytes)));
+    if (buffer == nullptr)
+        return PIX_ERR_MEM_ALLOC;
+    const AxisMap mx{false, xFactor, dstSize.width / 2.0, xCenter};
+    const AxisMap my{false, yFactor, dstSize.height / 2.0, yCenter};
+    const PixStatus status = run<T, C>(src, srcStep, srcRoi, dst, dstStep, PixRect{0, 0, dstSize.width, dstSize.height},
+                                       mx, my, interpolation, carve(buffer, dstSize.width));
+    freeWork(buffer);
+    return status;
+}
+
+template <class T, int C>
+PixStatus resizeSqrPixel(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi, T* dst, int dstStep,
+                         PixRect dstRoi, double xFactor, double yFactor, double xShift, double yShift,
+                         int interpolation, uint8_t* buffer) {
+    if (buffer == nullptr)
+        return PIX_ERR_NULL_PTR;
+    if (PixStatus s = checkResize<T, C>(src, srcSize, srcStep, srcRoi, dst, interpolation, xFactor, yFactor, xShift,
+                                        yShift))
+        return s;
+    if (PixStatus s = checkDestinationRect<T, C>(dst, dstStep, dstRoi))
+        return s;
+    const AxisMap mx{true, xFactor, 0.0, xShift};
+    const AxisMap my{true, yFactor, 0.0, yShift};
+    return run<T, C>(src, srcStep, srcRoi, dst, dstStep, dstRoi, mx, my, interpolation, carve(buffer, dstRoi.width));
+}
+
+} // namespace
+
+} // namespace pixkern
+
+using namespace pixkern;
+
+extern "C" {
+
+PixStatus ippiResizeCenter_8u_C1R(const uint8_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi, uint8_t* pDst,
+                                  int dstStep, PixSize dstRoiSize, double xFactor, double yFactor, double xCenter,
+                                  double yCenter, int interpolation) {
+    return resizeCenter<uint8_t, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
+                                    xCenter, yCenter, interpolation);
+}
+
+PixStatus ippiResizeCenter_16u_C1R(const uint16_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi,
+                                   uint16_t* pDst, int dstStep, PixSize dstRoiSize, double xFactor, double yFactor,
+                                   double xCenter, double yCenter, int interpolation) {
+    return resizeCenter<uint16_t, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
+                                     xCenter, yCenter, interpolation);
+}
+
+PixStatus ippiResizeCenter_8u_C3R(const uint8_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi, uint8_t* pDst,
+                                  int dstStep, PixSize dstRoiSize, double xFactor, double yFactor, double xCenter,
+                                  double yCenter, int interpolation) {
+    return resizeCenter<uint8_t, 3>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
+                                    xCenter, yCenter, interpolation);
+}
+
+PixStatus ippiResizeSqrPixel_8u_C1R(const uint8_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi,
+                                    uint8_t* pDst, int dstStep, PixRect dstRoi, double xFactor, double yFactor,
+                                    double xShift, double yShift, int interpolation, uint8_t* pBuffer) {
+    return resizeSqrPixel<uint8_t, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor,
+                                      xShift, yShift, interpolation, pBuffer);
+}
+
+PixStatus ippiResizeSqrPixel_16u_C1R(const uint16_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi,
+                                     uint16_t* pDst, int dstStep, PixRect dstRoi, double xFactor, double yFactor,
+                                     double xShift, double yShift, int interpolation, uint8_t* pBuffer) {
+    return resizeSqrPixel<uint16_t, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor,
+                                       xShift, yShift, interpolation, pBuffer);
+}
+
+PixStatus ippiResizeSqrPixel_16s_C1R(const int16_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi,
+                                     int16_t* pDst, int dstStep, PixRect dstRoi, double xFactor, double yFactor,
+                                     double xShift, double yShift, int interpolation, uint8_t* pBuffer) {
+    return resizeSqrPixel<int16_t, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor,
+                                      xShift, yShift, interpolation, pBuffer);
+}
+
+PixStatus ippiResizeSqrPixel_8u_C3R(const uint8_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi,
+                                    uint8_t* pDst, int dstStep, PixRect dstRoi, double xFactor, double yFactor,
+                                    double xShift, double yShift, int interpolation, uint8_t* pBuffer) {
+    return resizeSqrPixel<uint8_t, 3>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor,
+                                      xShift, yShift, interpolation, pBuffer);
+}
+
+PixStatus ippiResizeSqrPixelGetBufSize(PixSize dstSize, int nChannel, int interpolation, int* pBufferSize) {
+    if (pBufferSize == nullptr)
+        return PIX_ERR_NULL_PTR;
+    if (dstSize.width <= 0 || dstSize.height <= 0)
+        return PIX_ERR_SIZE;
+    if (nChannel != 1 && nChannel != 3)
+        return PIX_ERR_BAD_ARG;
+    if (!knownInterpolation(interpolation))
+        return PIX_ERR_INTERPOLATION;
+    const int64_t bytes = workBytes(dstSize.width, dstSize.height);
+    if (bytes > PIX_MAX_ALLOC_BYTES)
+        return PIX_ERR_SIZE;
+    *pBufferSize = static_cast<int>(bytes);
+    return PIX_OK;
+}
+
+} // extern "C"
