@@ -6,8 +6,9 @@ PKGS=(
   clang libclang-rt-14-dev clang-14 llvm-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless junit5
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev libpng-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
+  locales
   dcmtk python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
   xvfb xauth
   netbase

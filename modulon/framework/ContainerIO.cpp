@@ -3,6 +3,8 @@
 #include "modulon/framework/ContainerUtils.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 
+#include <memory>
+
 const char* ContainerIO::rawValue(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                   unsigned& length) {
     length = 0;
@@ -21,6 +23,46 @@ const char* ContainerIO::rawValue(const DICOMDataObject& dataSet, unsigned short
 bool ContainerIO::readText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                            RWCString& value) {
     return dataSet.GetString(group, element, value) != 0;
+}
+
+void ContainerIO::readText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                           RWCString& value, ContainerBit present) {
+    if (dataSet.GetString(group, element, value))
+        present.set();
+}
+
+void ContainerIO::readTexts(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            RWTValOrderedVector<RWCString>& values, ContainerBit present) {
+    RWCString text;
+    if (!dataSet.GetString(group, element, text))
+        return;
+    splitTexts(text, values);
+    present.set();
+}
+
+void ContainerIO::assignTexts(RWTValOrderedVector<RWCString>& target, const RWTValOrderedVector<RWCString>& source) {
+    if (&target == &source)
+        return;
+    target = source;
+    target.resize(source.capacity());
+}
+
+void ContainerIO::splitTexts(const RWCString& text, RWTValOrderedVector<RWCString>& values) {
+    if (text.isNull())
+        return;
+    const char* data = text.data();
+    const size_t length = text.length();
+    size_t separators = 0;
+    for (size_t i = 0; i < length; ++i)
+        separators += data[i] == '\\';
+    values.resize(values.entries() + separators + 1);
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == length || data[i] == '\\') {
+            values.append(RWCString(data + start, i - start));
+            start = i + 1;
+        }
+    }
 }
 
 bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value) {
@@ -57,6 +99,29 @@ bool ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short gro
 void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                             unsigned short element, const RWCString& value) {
     put(dataSet, factory.GetVR(group, element, value, ' '));
+}
+
+void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                            unsigned short element, const RWCString& value, bool present, bool always) {
+    if (present)
+        writeText(dataSet, factory, group, element, value);
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeTexts(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, const RWTValOrderedVector<RWCString>& values, bool present,
+                             bool always) {
+    if (present)
+        put(dataSet, factory.InternalGetVR(group, element, values, ' ', nullptr));
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeEmpty(DICOMDataObject& dataSet, unsigned short group, unsigned short element) {
+    std::unique_ptr<VR> empty(new VR(group, element, dataSet.GetEndian(), VR::itsDefaultMemoryAllocater));
+    dataSet.GetDataDictionary().TypeVR(*empty);
+    dataSet.ReplaceVR(empty.release());
 }
 
 void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "modulon/framework/ContainerPresence.h"
 #include "modulon/framework/ModulonApi.h"
 #include "platform/rw/RWCString.h"
+#include "platform/rw/RWTValOrderedVector.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/VR.h"
 
@@ -22,6 +24,20 @@ public:
     // The string value, without trailing blanks and 0 bytes.
     static bool readText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          RWCString& value);
+    // The same, setting the attribute's presence flag when the value was read. A present element of
+    // length 0 gives an empty, present value.
+    static void readText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                         RWCString& value, ContainerBit present);
+    // The values of a multi-valued string, appended to `values`: a value with k backslashes gives k + 1
+    // entries (so "A\" gives "A" and "", and "\" two empty entries), an empty value none. Room for
+    // every entry is made before the first is appended. The flag is set when the element was read.
+    static void readTexts(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                          RWTValOrderedVector<RWCString>& values, ContainerBit present);
+    // The values of a multi-valued string set by a caller: the target becomes a copy of the source, its
+    // entries, their number and its room.
+    static void assignTexts(RWTValOrderedVector<RWCString>& target, const RWTValOrderedVector<RWCString>& source);
+    // Splits a string value as readTexts does.
+    static void splitTexts(const RWCString& text, RWTValOrderedVector<RWCString>& values);
     static bool readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value);
     static bool readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value);
     // New arrays (delete[] by the receiver); an empty value gives no array and count 0.
@@ -33,6 +49,18 @@ public:
     // A string element padded with a blank (a 0 byte for UI).
     static void writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, const RWCString& value);
+    // A present value as writeText writes it; an absent one is written only when `always` is set, as
+    // an element without value (writeEmpty). Otherwise an element of the tag in the data set stays.
+    static void writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, const RWCString& value, bool present, bool always);
+    // The values joined by backslashes, padded as writeText pads (no value: an element without value);
+    // absent values as for writeText.
+    static void writeTexts(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                           unsigned short element, const RWTValOrderedVector<RWCString>& values, bool present,
+                           bool always);
+    // An element without value, in the data set's byte order, typed by the data set's dictionary (UN for
+    // a tag it does not know) without a check; it replaces an element of that tag.
+    static void writeEmpty(DICOMDataObject& dataSet, unsigned short group, unsigned short element);
     static void writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const int* values, unsigned count);
     // Each value in at most 16 characters.

@@ -1,7 +1,9 @@
 #include "modulon/framework/ContainerPrinter.h"
 
 #include "modulon/framework/ContainerUtils.h"
+#include "modulon/framework/Module.h"
 
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <type_traits>
@@ -12,8 +14,11 @@ const char* const kConversionError = "<conversion error>";
 
 template <class N> void appendNumber(RWCString& out, N value) {
     if constexpr (std::is_same_v<N, unsigned char>) {
-        if (value != 0)
+        if (value >= 32 && value <= 126) {
             out += static_cast<char>(value);
+        } else if (value != 0) {
+            ContainerUtils::appendOctal(out, value);
+        }
     } else {
         std::ostringstream text;
         text.imbue(std::locale::classic());
@@ -87,6 +92,12 @@ ContainerPrinter& ContainerPrinter::texts(const char* member, const RWCString* v
     if (!present)
         return absent(member);
     start(member);
+    // Room for every entry at once: a list of many values is printed without growing step by step.
+    size_t room = itsText.length() + 8 + 2 * itsPad.length();
+    const size_t entry = 24 + itsPad.length() + std::strlen(member);
+    for (unsigned i = 0; i < count; ++i)
+        room += entry + values[i].length();
+    itsText.reserve(room);
     itsText += " = \n";
     itsText += itsPad;
     itsText += '{';
@@ -190,4 +201,8 @@ ContainerPrinter& ContainerPrinter::child(const char* member, const PSChangeHand
         itsText += '}';
     }
     return *this;
+}
+
+ContainerPrinter& ContainerPrinter::module(const char* member, const Module* module) {
+    return child(member, module, module && module->isEmpty());
 }

@@ -3,6 +3,11 @@
 #include "modulon/framework/ModulonApi.h"
 #include "modulon/framework/PSChangeHandler.h"
 #include "platform/rw/RWCString.h"
+#include "platform/rw/RWTValOrderedVector.h"
+
+#include <utility>
+
+class Module;
 
 // Builds the toString text of a container, one entry per member: entries after the first start on
 // a new line indented by 2 x indent blanks. Members are named as printed ("itsCodeValueElement").
@@ -11,6 +16,8 @@
 //   number:         its<X> = 12.5                 (standard stream formatting)
 //   text list:      its<X> = \n{ \n  its<X>[0] = "a", ... \n}
 //   number rows:    its<X> = \n{ rows of ten values, ", " between, ",\n" ending a row \n}
+//                   (bytes print as the characters they code: printable ASCII as itself, a zero byte
+//                   as nothing, any other byte as a backslash and three octal digits)
 //   sequence:       its<X> = \n{\n item blocks }
 //   child:          its<X> = <not present> | <empty> | its<X> =\n{\n  child.toString(indent + 1)\n}
 class MODULON_API ContainerPrinter {
@@ -23,13 +30,17 @@ public:
     ContainerPrinter& number(const char* member, unsigned value, bool present);
     ContainerPrinter& number(const char* member, double value, bool present);
     ContainerPrinter& texts(const char* member, const RWCString* values, unsigned count, bool present);
+    ContainerPrinter& texts(const char* member, const RWTValOrderedVector<RWCString>& values, bool present) {
+        return texts(member, values.data(), static_cast<unsigned>(values.entries()), present);
+    }
     ContainerPrinter& numbers(const char* member, const int* values, unsigned count, bool present);
     ContainerPrinter& numbers(const char* member, const unsigned* values, unsigned count, bool present);
     ContainerPrinter& numbers(const char* member, const short* values, unsigned count, bool present);
     ContainerPrinter& numbers(const char* member, const unsigned short* values, unsigned count, bool present);
     ContainerPrinter& numbers(const char* member, const float* values, unsigned count, bool present);
     ContainerPrinter& numbers(const char* member, const double* values, unsigned count, bool present);
-    // Bytes print as the characters they code; a zero byte prints nothing.
+    // Bytes print as the characters they code: a zero byte prints nothing, a byte outside printable
+    // ASCII a backslash and three octal digits.
     ContainerPrinter& numbers(const char* member, const unsigned char* values, unsigned count, bool present);
     // A sequence attribute: S is a Sequence<T> (isPresent, itemsToString).
     template <class S> ContainerPrinter& sequence(const char* member, const S& seq) {
@@ -37,8 +48,11 @@ public:
     }
     // An owned child container; `empty` gives "<empty>" for a child that holds nothing.
     ContainerPrinter& child(const char* member, const PSChangeHandler* child, bool empty = false);
+    // A module of an information entity: "<not present>" when null, "<empty>" when it holds nothing.
+    ContainerPrinter& module(const char* member, const Module* module);
 
-    const RWCString& str() const { return itsText; }
+    // The text built; it is moved out, so str() ends the printer's work.
+    RWCString str() { return std::move(itsText); }
 
 private:
     void start(const char* member);

@@ -42,6 +42,16 @@ template <class T> T* copyOf(const T* source, unsigned count) {
 
 bool isBlank(char c) { return c == ' '; }
 
+// True when the value that starts at p (up to the end, a backslash or a blank) holds only the characters
+// of a decimal string: digits, signs, the decimal point and the exponent letter. strtod alone would also
+// take "inf", "nan" and hexadecimal numbers.
+bool isDecimalText(const char* p) {
+    for (; *p != '\0' && *p != kBackslash && !isBlank(*p); ++p)
+        if (!std::strchr("0123456789+-.Ee", *p))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 RWCString ContainerUtils::toString(int value) {
@@ -74,7 +84,7 @@ int ContainerUtils::parseDS(const char* text, unsigned length, double& value) {
     const char* p = copy.c_str();
     while (isBlank(*p))
         ++p;
-    if (*p == '\0')
+    if (*p == '\0' || !isDecimalText(p))
         return 0;
     errno = 0;
     char* end = nullptr;
@@ -106,6 +116,10 @@ int ContainerUtils::parseDSToArray(const char* text, unsigned length, double*& v
             ++p;
         if (*p == '\0')
             break;
+        if (!isDecimalText(p)) {
+            delete[] array;
+            return 0;
+        }
         errno = 0;
         char* end = nullptr;
         double parsed = toDouble(p, &end);
@@ -301,15 +315,19 @@ RWCString ContainerUtils::escapeString(RWCString value, bool quote) {
             if (c >= 32 && c <= 126) {
                 out += static_cast<char>(c);
             } else {
-                char octal[5] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                                 static_cast<char>('0' + (c & 7)), '\0'};
-                out += octal;
+                appendOctal(out, c);
             }
         }
     }
     if (quote)
         out += '"';
     return out;
+}
+
+void ContainerUtils::appendOctal(RWCString& out, unsigned char byte) {
+    const char octal[5] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7)), '\0'};
+    out += octal;
 }
 
 unsigned ContainerUtils::computeSuggestedReferencedImageSequenceItemIndexSize(

@@ -30,10 +30,10 @@ public:
     static double* copyArray(const double* source, unsigned count);
 
     // The first value of a DS text: 1, or 0 with value 0 (null, empty, odd length, blanks only, not
-    // a number, out of range).
+    // a decimal number - "inf", "nan" and hexadecimal numbers are not -, out of range).
     static int parseDS(const char* text, unsigned length, double& value);
     // Every value of a DS text into a new array: 1 (null/empty/odd-length text: no array, count 0),
-    // or 0 with no array and count 0. Empty values add nothing.
+    // or 0 with no array and count 0 (a value that is not a decimal number). Empty values add nothing.
     static int parseDSToArray(const char* text, unsigned length, double*& values, unsigned& count);
     // One signed 32-bit integer after optional blanks and sign. 1 with *end after the digits; on
     // overflow 1 with the value clamped, errno ERANGE and *end at the digit that overflowed; 0 with
@@ -57,6 +57,8 @@ public:
     // 32..126 as a backslash and three octal digits; a backslash stays as it is. In double quotes
     // when quote is true.
     static RWCString escapeString(RWCString value, bool quote);
+    // Appends a backslash and the byte's value in three octal digits.
+    static void appendOctal(RWCString& out, unsigned char byte);
 
     // The number of images and frames that Referenced Image Sequence items reference: 1 for an item
     // without frame numbers, else the number of its frame numbers.

@@ -35,9 +35,10 @@ public:
     static unsigned hash(const ImgFrmKey& key) { return key.hash(); }
 
     static const ImgFrmKey itsAnyImageKey;
+    // The empty SOP Instance UID: callers pass it for "every image".
+    static const RWCString itsEmptyString;
 
 private:
-    static const RWCString itsEmptyString;
 
     RWCString itsSOPInstanceUID;
     int itsFrameNumber;

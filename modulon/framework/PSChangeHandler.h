@@ -170,6 +170,20 @@ protected:
         PSChangeHandler::elementUpdated(path, nullptr);
     }
 
+    // The create of owners: the new child (null allowed) goes into the empty slot and is adopted by
+    // this owner. Reports nothing.
+    template <class C> void adoptChild(C*& slot, C* child) {
+        slot = child;
+        if (child)
+            child->setPSChangeHandler(*this);
+    }
+
+    // The save of owners: a child that is there saves itself into the data set.
+    template <class C, class D> static void saveChild(const C* child, D& dataSet) {
+        if (child)
+            child->save(dataSet);
+    }
+
     // Copies and assignments of owners: the current child is deleted and replaced by a copy of the
     // source's child (none when the source has none), adopted by this owner. Reports nothing.
     template <class C> void copyChild(C*& slot, const C* source) {

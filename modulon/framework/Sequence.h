@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulon/framework/ContainerUtils.h"
 #include "modulon/framework/ModulonApi.h"
 #include "modulon/framework/SequenceBase.h"
 #include "modulon/framework/SequenceItem.h"
@@ -113,6 +114,49 @@ public:
     // room is reserved for its items, each item data set becomes an item made by T::create, added
     // with addItem, and the sequence is present, also without items.
     void readFrom(const DICOMDataObject& dataSet, unsigned short group, unsigned short element) {
+        readItems(dataSet, group, element,
+                  [this](unsigned n, const RWTPtrOrderedVector<DICOMDataObject>&) { resize(n); });
+    }
+
+    // The same for a sequence with an image index, S (derived from this template) with a
+    // resize(items, indexSize): the index is sized for the images and frames the items reference.
+    template <class S>
+    static void readIndexedFrom(S& sequence, const DICOMDataObject& dataSet, unsigned short group,
+                                unsigned short element) {
+        sequence.readItems(dataSet, group, element,
+                           [&sequence](unsigned n, const RWTPtrOrderedVector<DICOMDataObject>& items) {
+                               sequence.resize(n, ContainerUtils::computeSuggestedSequenceIndexSize(items));
+                           });
+    }
+
+    // The save of an embedding container: a present sequence becomes a new sequence element, made
+    // by the factory, holding one item data set (the target's byte order) for each item that is
+    // not empty, and replaces any element of that tag. An absent sequence writes nothing, or with
+    // `always` a sequence element without items.
+    void writeTo(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                 unsigned short element, bool always = false) const {
+        if (!isPresent() && !always)
+            return;
+        std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(group, element));
+        if (!sequence)
+            return;
+        for (const T* item : itsItems) {
+            if (!isPresent() || item->isEmpty())
+                continue;
+            auto itemSet = std::make_unique<DICOMDataObject>(dataSet.GetEndian());
+            item->save(*itemSet);
+            if (sequence->AddSequenceItem(itemSet.get()))
+                itemSet.release();
+        }
+        dataSet.ReplaceVR(sequence.release());
+    }
+
+protected:
+    // Reads the items of the sequence element (group, element) of the data set, calling
+    // reserve(n, items) before the n > 0 items go in; the sequence is present whenever the element
+    // exists.
+    template <class Reserve>
+    void readItems(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, Reserve reserve) {
         const VR* found = dataSet.GetVR(group, element);
         if (!found)
             return;
@@ -120,7 +164,7 @@ public:
         const RWTPtrOrderedVector<DICOMDataObject>* items = sequence ? sequence->GetSequenceArray() : nullptr;
         unsigned n = items ? static_cast<unsigned>(items->entries()) : 0;
         if (n != 0)
-            resize(n);
+            reserve(n, *items);
         for (unsigned i = 0; i < n; ++i) {
             const DICOMDataObject* itemSet = (*items)(i);
             if (!itemSet)
@@ -132,27 +176,6 @@ public:
                 item.release();
         }
         setPresent(1);
-    }
-
-    // The save of an embedding container: a present sequence becomes a new sequence element, made
-    // by the factory, holding one item data set (the target's byte order) for each item that is
-    // not empty, and replaces any element of that tag. An absent sequence writes nothing.
-    void writeTo(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
-                 unsigned short element) const {
-        if (!isPresent())
-            return;
-        std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(group, element));
-        if (!sequence)
-            return;
-        for (const T* item : itsItems) {
-            if (item->isEmpty())
-                continue;
-            auto itemSet = std::make_unique<DICOMDataObject>(dataSet.GetEndian());
-            item->save(*itemSet);
-            if (sequence->AddSequenceItem(itemSet.get()))
-                itemSet.release();
-        }
-        dataSet.ReplaceVR(sequence.release());
     }
 
 private:

@@ -13,6 +13,7 @@ TEST(ImgFrmKey, KindsEqualityAndOrder) {
 
     EXPECT_TRUE(anyImage.isAnyImageKey());
     EXPECT_TRUE(anyImageFrame5.isAnyImageKey());
+    EXPECT_TRUE(ImgFrmKey(ImgFrmKey::itsEmptyString).isAnyImageKey()) << "callers pass the empty UID for every image";
     EXPECT_FALSE(anyImage.isAnyFrameKey()) << "the every-image key has the flag but no UID";
     EXPECT_TRUE(everyFrameU.isAnyFrameKey());
     EXPECT_FALSE(frame2U.isAnyFrameKey());

@@ -11,6 +11,8 @@
 #include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/MDDEntry.h"
+#include "tagcore/foundation/MPrivateDataDictionary.h"
+#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
 #include "tagcore/foundation/TCEndian.h"
 #include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/foundation/UID.h"
@@ -32,6 +34,8 @@ public:
     static constexpr unsigned short kUI = VR::MakeTypeCode('U', 'I');
     static constexpr unsigned short kUL = VR::MakeTypeCode('U', 'L');
     static constexpr unsigned short kUS = VR::MakeTypeCode('U', 'S');
+    static constexpr unsigned short kSS = VR::MakeTypeCode('S', 'S');
+    static constexpr unsigned short kFL = VR::MakeTypeCode('F', 'L');
     static constexpr unsigned short kAT = VR::MakeTypeCode('A', 'T');
     static constexpr unsigned short kOB = VR::MakeTypeCode('O', 'B');
     static constexpr unsigned short kOF = VR::MakeTypeCode('O', 'F');
@@ -40,7 +44,7 @@ public:
 };
 
 // Makes new elements from plain values for an object: a string, a list of strings, a UID, a 16- or 32-bit
-// number, a list of tags, raw bytes or an empty sequence. With typing on, every element gets its type from
+// number, a signed 16-bit number, a 32-bit float, a list of tags, raw bytes or an empty sequence. With typing on, every element gets its type from
 // the dictionary and a value whose kind does not fit that type is refused with VRTypingError (the element
 // is deleted first, so nothing is left behind). Numbers are stored in the factory's byte order; the value of
 // (7FE0,0010) comes from the pixel allocator. Every maker returns a new element that the caller owns.
@@ -91,6 +95,28 @@ public:
             throw VRAttributeNotFoundException(where.data());
         }
         return InternalGetVR(entry->GetGroup(), entry->GetElement(), value, entry);
+    }
+
+    // Private elements named by the creator and the element's offset in the creator's block (0x00 to 0xFF),
+    // from the creator's private dictionary: a text, one 16-bit number, or no value. The element has the
+    // dictionary entry's group and offset; the caller places it with DICOMObject::ReplaceVR(creator, element),
+    // which moves it into the creator's block. A creator or offset the catalog does not know throws
+    // VRAttributeNotFoundException.
+    VRType* GetPrivateVR(const RWCString& creator, unsigned short elementByte, const char* text, size_t length,
+                         char pad) const {
+        const MDDEntry* entry = PrivateEntry(creator, elementByte, ", UINT16, const char*, size_t, char)");
+        return InternalGetVR(entry->GetGroup(), entry->GetElement(), text, length, pad, entry);
+    }
+    VRType* GetPrivateVR(const RWCString& creator, unsigned short elementByte, unsigned short value) const {
+        const MDDEntry* entry = PrivateEntry(creator, elementByte, ", UINT16, UINT16)");
+        return InternalGetVR(entry->GetGroup(), entry->GetElement(), value, entry);
+    }
+    VRType* GetPrivateVR(const RWCString& creator, unsigned short elementByte) const {
+        const MDDEntry* entry = PrivateEntry(creator, elementByte, ", UINT16)");
+        std::unique_ptr<VRType> made(NewElement(entry->GetGroup(), entry->GetElement()));
+        if (itsTyping)
+            entry->SetVRType(*made);
+        return made.release();
     }
 
     // Makers with an optional dictionary entry (null: the dictionary types the element).
@@ -144,20 +170,27 @@ public:
     }
     VRType* InternalGetVR(unsigned short group, unsigned short element, unsigned int value,
                           const MDDEntry* entry) const {
-        std::unique_ptr<VRType> made(NewElement(group, element));
-        Type(*made, entry, "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT32)", "UINT32", &AcceptsUL);
-        unsigned int stored = itsEndian == TCEndian::LittleEndian ? value : TCEndian::SwitchEndian(value);
-        made->SetLength(4);
-        std::memcpy(made->AllocateData(4), &stored, 4);
-        return made.release();
+        return MakeNumber(group, element, value, entry, "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT32)",
+                          "UINT32", &AcceptsUL);
     }
     VRType* InternalGetVR(unsigned short group, unsigned short element, unsigned short value,
                           const MDDEntry* entry) const {
-        std::unique_ptr<VRType> made(NewElement(group, element));
-        Type(*made, entry, "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT16)", "UINT16", &AcceptsUS);
-        unsigned short stored = itsEndian == TCEndian::LittleEndian ? value : TCEndian::SwitchEndian(value);
-        made->SetLength(2);
-        std::memcpy(made->AllocateData(2), &stored, 2);
+        return MakeNumber(group, element, value, entry, "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT16)",
+                          "UINT16", &AcceptsUS);
+    }
+    VRType* InternalGetVR(unsigned short group, unsigned short element, short value, const MDDEntry* entry) const {
+        return MakeNumber(group, element, static_cast<unsigned short>(value), entry,
+                          "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, INT16)", "INT16", &AcceptsSS);
+    }
+    // A float element typed UN (a tag no dictionary knows) becomes FL, so that it is written as a float.
+    VRType* InternalGetVR(unsigned short group, unsigned short element, float value, const MDDEntry* entry) const {
+        unsigned int bits = 0;
+        std::memcpy(&bits, &value, 4);
+        std::unique_ptr<VRType> made(MakeNumber(group, element, bits, entry,
+                                                "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, FLOAT)", "FLOAT",
+                                                &AcceptsFL));
+        if (itsTyping && made->GetTypeCode() == kUN)
+            made->SetTypeCode(kFL);
         return made.release();
     }
     VRType* InternalGetVR(unsigned short group, unsigned short element, RWTValOrderedVector<MAttributeTag>& tags,
@@ -206,10 +239,24 @@ private:
     static int AcceptsUID(unsigned short c) { return c == kUI || c == kUN; }
     static int AcceptsUL(unsigned short c) { return c == kUL || c == kUN; }
     static int AcceptsUS(unsigned short c) { return c == kUS || c == kUN; }
+    static int AcceptsSS(unsigned short c) { return c == kSS || c == kUN; }
+    static int AcceptsFL(unsigned short c) { return c == kFL || c == kUN; }
     static int AcceptsAT(unsigned short c) { return c == kAT || c == kUN; }
     static int AcceptsBinary(unsigned short c) { return c == kOB || c == kOF || c == kOW || c == kUN; }
     static int AcceptsSQ(unsigned short c) { return c == kSQ; }
 
+    // The private dictionary entry of the creator's element offset; throws when the catalog has none.
+    const MDDEntry* PrivateEntry(const RWCString& creator, unsigned short elementByte, const char* form) const {
+        const MPrivateDataDictionary* dictionary = itsDictionary->GetCatalog().Find(creator);
+        const MDDEntry* entry = dictionary && elementByte <= 0xFF ? dictionary->Find(elementByte) : nullptr;
+        if (!entry) {
+            RWCString where("MVRFactory<VRType>::GetPrivateVR(");
+            where += creator;
+            where += form;
+            throw VRAttributeNotFoundException(where.data(), creator, elementByte);
+        }
+        return entry;
+    }
     MemoryAllocater& AllocaterFor(unsigned short group, unsigned short element) const {
         return (group == 0x7FE0 && element == 0x0010) ? *itsPixelAllocater : *itsAllocater;
     }
@@ -238,6 +285,18 @@ private:
     void Retype(VR& element, const MDDEntry* entry) const {
         if (itsTyping && !entry && element.GetTypeCode() == kUN)
             itsDictionary->TypeVR(element);
+    }
+    // One 16- or 32-bit value, stored in the factory's byte order.
+    template <class Bits>
+    VRType* MakeNumber(unsigned short group, unsigned short element, Bits value, const MDDEntry* entry,
+                       const char* where, const char* typeText, Accepts accepts) const {
+        std::unique_ptr<VRType> made(NewElement(group, element));
+        Type(*made, entry, where, typeText, accepts);
+        Bits stored = itsEndian == TCEndian::LittleEndian ? value : TCEndian::SwitchEndian(value);
+        const unsigned int size = sizeof stored;
+        made->SetLength(size);
+        std::memcpy(made->AllocateData(size), &stored, size);
+        return made.release();
     }
     VRType* MakeString(unsigned short group, unsigned short element, const char* text, size_t length, char pad,
                        const MDDEntry* entry, const char* where, const char* typeText) const {

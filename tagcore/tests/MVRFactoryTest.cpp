@@ -89,6 +89,18 @@ TEST_F(MVRFactoryTest, ValuesAndTypes) {
         {"a UID for an unknown tag is UI", std::unique_ptr<VR>(little.GetVR(0x0009, 0x1234, UID(RWCString("1.2")))), "UI",
          {'1', '.', '2', 0}},
         {"a sequence for an unknown tag is SQ", std::unique_ptr<VR>(little.GetSequenceVR(0x0009, 0x1234)), "SQ", {}},
+        {"signed 16 bits little-endian",
+         std::unique_ptr<VR>(little.InternalGetVR(0x0018, 0x9219, static_cast<short>(-2000), nullptr)), "SS", {0x30, 0xF8}},
+        {"signed 16 bits big-endian",
+         std::unique_ptr<VR>(big.InternalGetVR(0x0018, 0x9219, static_cast<short>(-2000), nullptr)), "SS", {0xF8, 0x30}},
+        {"signed 16 bits for an unknown tag stay UN",
+         std::unique_ptr<VR>(little.InternalGetVR(0x0009, 0x1234, static_cast<short>(-1), nullptr)), "UN", {0xFF, 0xFF}},
+        {"a float little-endian", std::unique_ptr<VR>(little.InternalGetVR(0x0010, 0x9431, 1.5f, nullptr)), "FL",
+         {0x00, 0x00, 0xC0, 0x3F}},
+        {"a float big-endian", std::unique_ptr<VR>(big.InternalGetVR(0x0010, 0x9431, 1.5f, nullptr)), "FL",
+         {0x3F, 0xC0, 0x00, 0x00}},
+        {"a float for an unknown tag becomes FL", std::unique_ptr<VR>(little.InternalGetVR(0x0009, 0x1234, -2.0f, nullptr)),
+         "FL", {0x00, 0x00, 0x00, 0xC0}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +145,13 @@ TEST_F(MVRFactoryTest, TypingErrorsNameTheMakerAndLeaveNothingBehind) {
         {"bytes for a name", [&] { return factory.InternalGetVR(0x0010, 0x0010, bytes, 2, ' ', nullptr); },
          "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, const unsigned char*, size_t, char): Data type passed "
          "(binary byte, float, or word is incompatible with dictionary type PN for element (0010, 0010)"},
+        {"a signed number for rows",
+         [&] { return factory.InternalGetVR(0x0028, 0x0010, static_cast<short>(1), nullptr); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, INT16): Data type passed (INT16 is incompatible with "
+         "dictionary type US for element (0028, 0010)"},
+        {"a float for rows", [&] { return factory.InternalGetVR(0x0028, 0x0010, 1.0f, nullptr); },
+         "MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, FLOAT): Data type passed (FLOAT is incompatible with "
+         "dictionary type US for element (0028, 0010)"},
         {"two strings for rows",
          [&] {
              RWTValOrderedVector<RWCString> values;
@@ -197,6 +216,60 @@ TEST_F(MVRFactoryTest, PrivateElementsAndAnObjectsDictionary) {
     // A private creator element made through the factory is typed by its value.
     std::unique_ptr<VR> creator(factory.GetVR(0x0029, 0x0010, RWCString("ACME"), ' '));
     EXPECT_EQ(creator->GetTypeCodeAsString(), "LO");
+}
+
+TEST_F(MVRFactoryTest, PrivateElementsByCreatorAndElementByte) {
+    DICOMDataObject object(TCEndian::BigEndian);
+    MVRFactory<VR> factory(object);
+    std::unique_ptr<VR> type(factory.GetPrivateVR("QUORIN0", 0x46, "SOFT", 4, ' '));
+    EXPECT_EQ(type->GetTag(), 0x00230046u);
+    EXPECT_EQ(type->GetTypeCodeAsString(), "LO");
+    EXPECT_EQ(ValueOf(type.get()), (Bytes_{'S', 'O', 'F', 'T'}));
+    std::unique_ptr<VR> odd(factory.GetPrivateVR("QUORIN0", 0x46, "EDGE3", 5, ' '));
+    EXPECT_EQ(ValueOf(odd.get()), (Bytes_{'E', 'D', 'G', 'E', '3', ' '}));
+    std::unique_ptr<VR> rows(factory.GetPrivateVR("QUORIN0", 0x47, static_cast<unsigned short>(3)));
+    EXPECT_EQ(rows->GetTag(), 0x00230047u);
+    EXPECT_EQ(rows->GetTypeCodeAsString(), "US");
+    EXPECT_EQ(ValueOf(rows.get()), (Bytes_{0, 3}));
+    std::unique_ptr<VR> empty(factory.GetPrivateVR("QUORIN0", 0x49));
+    EXPECT_EQ(empty->GetTag(), 0x00230049u);
+    EXPECT_EQ(empty->GetTypeCodeAsString(), "FL");
+    EXPECT_EQ(empty->GetLength(), 0u);
+
+    // Placed through the object, the element moves into the creator's block.
+    EXPECT_EQ(object.ReplaceVR("QUORIN0", rows.release()), 1);
+    unsigned short back = 0;
+    EXPECT_EQ(object.GetUINT16("QUORIN0", 0x47, back, 0x0023), 1);
+    EXPECT_EQ(back, 3);
+
+    // The element's type must fit the form.
+    EXPECT_THROW(std::unique_ptr<VR>(factory.GetPrivateVR("QUORIN0", 0x47, "3", 1, ' ')), VRTypingError);
+    EXPECT_THROW(std::unique_ptr<VR>(factory.GetPrivateVR("QUORIN0", 0x46, static_cast<unsigned short>(3))),
+                 VRTypingError);
+
+    struct Case {
+        const char* name;
+        std::function<VR*()> make;
+        std::string message;
+    };
+    const std::vector<Case> unknown = {
+        {"an unknown creator", [&] { return factory.GetPrivateVR("NOBODY", 0x46, "A", 1, ' '); },
+         "MVRFactory<VRType>::GetPrivateVR(NOBODY, UINT16, const char*, size_t, char): Private Block: \"NOBODY\", "
+         "Element 0046"},
+        {"an unknown element byte", [&] { return factory.GetPrivateVR("QUORIN0", 0x45, static_cast<unsigned short>(1)); },
+         "MVRFactory<VRType>::GetPrivateVR(QUORIN0, UINT16, UINT16): Private Block: \"QUORIN0\", Element 0045"},
+        {"no element byte beyond the block", [&] { return factory.GetPrivateVR("QUORIN0", 0x147); },
+         "MVRFactory<VRType>::GetPrivateVR(QUORIN0, UINT16): Private Block: \"QUORIN0\", Element 0147"},
+    };
+    for (const Case& c : unknown) {
+        SCOPED_TRACE(c.name);
+        try {
+            std::unique_ptr<VR> none(c.make());
+            ADD_FAILURE() << "no VRAttributeNotFoundException";
+        } catch (const VRAttributeNotFoundException& e) {
+            EXPECT_EQ(std::string(e.GetMessageA().data()), c.message);
+        }
+    }
 }
 
 } // namespace

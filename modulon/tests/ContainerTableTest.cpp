@@ -1,0 +1,266 @@
+// Every generated class against the attribute tables written down here from the DICOM definitions of
+// each container (names, tags, order, kinds, attributes written when absent), and against the
+// standard's keywords in the shipped dictionary. Then each class reads a data set that holds every
+// one of its attributes and writes it back element by element, prints one entry per attribute in
+// member order, copies itself, and its sequence class reads, writes and prints its items.
+#include <gtest/gtest.h>
+
+#include "modulon/tests/ContainerCatalog.h"
+#include "modulon/tests/ContainerTestSupport.h"
+#include "modulon/tests/DataSetSupport.h"
+#include "tagcore/foundation/MDDEntry.h"
+#include "tagcore/foundation/MDataDictionary.h"
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using containers::Difference;
+
+namespace {
+
+struct Expected {
+    const char* name;
+    unsigned short group;
+    unsigned short element;
+    const char* kind;
+    bool always = false;
+};
+
+const std::vector<Expected> kCodedEntry = {
+    {"CodeValue", 0x0008, 0x0100, "text"},
+    {"CodingSchemeDesignator", 0x0008, 0x0102, "text"},
+    {"CodingSchemeVersion", 0x0008, 0x0103, "text"},
+    {"CodeMeaning", 0x0008, 0x0104, "text"},
+    {"ContextIdentifier", 0x0008, 0x010F, "text"},
+    {"MappingResource", 0x0008, 0x0105, "text"},
+    {"ContextGroupVersion", 0x0008, 0x0106, "text"},
+    {"ContextGroupExtensionFlag", 0x0008, 0x010B, "text"},
+    {"ContextGroupLocalVersion", 0x0008, 0x0107, "text"},
+    {"ContextGroupExtensionCreatorUID", 0x0008, 0x010D, "text"},
+};
+
+const std::vector<Expected> kPersonIdentification = {
+    {"PersonIdentificationCodeSequence", 0x0040, 0x1101, "sequence"},
+    {"PersonAddress", 0x0040, 0x1102, "text"},
+    {"PersonTelephoneNumbers", 0x0040, 0x1103, "texts"},
+    {"InstitutionName", 0x0008, 0x0080, "text"},
+    {"InstitutionAddress", 0x0008, 0x0081, "text"},
+    {"InstitutionCodeSequence", 0x0008, 0x0082, "sequence"},
+};
+
+std::map<std::string, std::vector<Expected>> ExpectedClasses() {
+    std::map<std::string, std::vector<Expected>> classes;
+    for (const char* item : {"AdmittingDiagnosesCode", "BreedRegistryCode", "ConceptCode", "ConceptNameCode",
+                             "DeidentificationMethodCode", "DigitalSignaturePurposeCode", "HL7DocumentTypeCode",
+                             "HangingProtocolUserIdentificationCode", "InstitutionCode", "MeasurementUnitsCode",
+                             "PatientBreedCode", "PatientSpeciesCode", "PersonIdentificationCode", "ProcedureCode",
+                             "PurposeOfReferenceCode", "ReasonForRequestedProcedureCode"})
+        classes[std::string(item) + "SequenceItem"] = kCodedEntry;
+    for (const char* item : {"OperatorIdentification", "PerformingPhysicianIdentification",
+                             "PhysicianOfRecordIdentification", "PhysicianReadingStudyIdentification",
+                             "ReferringPhysicianIdentification"})
+        classes[std::string(item) + "SequenceItem"] = kPersonIdentification;
+    classes["CodingSchemeIdentificationSequenceItem"] = {
+        {"CodingSchemeDesignator", 0x0008, 0x0102, "text"},
+        {"CodingSchemeRegistry", 0x0008, 0x0112, "text"},
+        {"CodingSchemeUID", 0x0008, 0x010C, "text"},
+        {"CodingSchemeExternalID", 0x0008, 0x0114, "text"},
+        {"CodingSchemeName", 0x0008, 0x0115, "text"},
+        {"CodingSchemeVersion", 0x0008, 0x0103, "text"},
+        {"CodingSchemeResponsibleOrganization", 0x0008, 0x0116, "text"},
+    };
+    classes["HL7StructuredDocumentReferenceSequenceItem"] = {
+        {"ReferencedSOPClassUID", 0x0008, 0x1150, "text"},
+        {"ReferencedSOPInstanceUID", 0x0008, 0x1155, "text"},
+        {"HL7InstanceIdentifier", 0x0040, 0xE001, "text"},
+        {"RetrieveURI", 0x0040, 0xE010, "text"},
+    };
+    classes["BreedRegistrationSequenceItem"] = {
+        {"BreedRegistrationNumber", 0x0010, 0x2295, "text"},
+        {"BreedRegistryCodeSequence", 0x0010, 0x2296, "sequence"},
+    };
+    classes["ClinicalTrialSubjectModule"] = {
+        {"ClinicalTrialSponsorName", 0x0012, 0x0010, "text"},
+        {"ClinicalTrialProtocolID", 0x0012, 0x0020, "text"},
+        {"ClinicalTrialProtocolName", 0x0012, 0x0021, "text", true},
+        {"ClinicalTrialSiteID", 0x0012, 0x0030, "text", true},
+        {"ClinicalTrialSiteName", 0x0012, 0x0031, "text", true},
+        {"ClinicalTrialSubjectID", 0x0012, 0x0040, "text"},
+        {"ClinicalTrialSubjectReadingID", 0x0012, 0x0042, "text"},
+    };
+    classes["ClinicalTrialStudyModule"] = {
+        {"ClinicalTrialTimePointID", 0x0012, 0x0050, "text", true},
+        {"ClinicalTrialTimePointDescription", 0x0012, 0x0051, "text"},
+    };
+    classes["ClinicalTrialSeriesModule"] = {
+        {"ClinicalTrialCoordinatingCenterName", 0x0012, 0x0060, "text", true},
+    };
+    classes["TrialInformationEntity"] = {};
+    return classes;
+}
+
+std::string Str(const RWCString& text) { return std::string(text.data(), text.length()); }
+
+class ContainerTableTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadDataDictionary(); }
+
+    static const CatalogClass& Find(const std::string& name) {
+        for (const CatalogClass& cls : ContainerCatalog())
+            if (name == cls.name)
+                return cls;
+        throw std::runtime_error("no class " + name);
+    }
+
+    // A value unique to the attribute and the nesting level.
+    static std::string ValueOf(const CatalogRow& row, const std::string& prefix) { return prefix + row.name; }
+
+    // Puts every attribute of the class into the data set, as the dictionary types it: a text, two
+    // values, or one item of the embedded item class holding every one of its own attributes.
+    static void Fill(const CatalogClass& cls, DICOMDataObject& dataSet, const std::string& prefix) {
+        const MVRFactory<VR> factory(dataSet);
+        for (const CatalogRow& row : cls.rows) {
+            const std::string value = ValueOf(row, prefix);
+            if (std::string(row.kind) == "text") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString(value.c_str()), ' '));
+            } else if (std::string(row.kind) == "texts") {
+                RWTValOrderedVector<RWCString> values;
+                values.append((value + "1").c_str());
+                values.append((value + "2").c_str());
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, values, ' ', nullptr));
+            } else {
+                auto* item = new DICOMDataObject(dataSet.GetEndian());
+                Fill(Find(row.item), *item, prefix + "i.");
+                SequenceVR* sequence = factory.GetSequenceVR(row.group, row.element);
+                sequence->AddSequenceItem(item);
+                dataSet.ReplaceVR(sequence);
+            }
+        }
+    }
+
+    static void FillEntity(const CatalogClass& cls, DICOMDataObject& dataSet) {
+        for (const char* module : cls.modules)
+            Fill(Find(module), dataSet, "");
+    }
+};
+
+TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
+    std::map<std::string, std::vector<Expected>> expected = ExpectedClasses();
+    std::set<std::string> generated;
+    for (const CatalogClass& cls : ContainerCatalog()) {
+        SCOPED_TRACE(cls.name);
+        generated.insert(cls.name);
+        ASSERT_EQ(1u, expected.count(cls.name)) << "a class nobody expects";
+        const std::vector<Expected>& rows = expected[cls.name];
+        ASSERT_EQ(rows.size(), cls.rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            EXPECT_EQ(std::string(rows[i].name), cls.rows[i].name) << "row " << i;
+            EXPECT_EQ(rows[i].group, cls.rows[i].group);
+            EXPECT_EQ(rows[i].element, cls.rows[i].element);
+            EXPECT_EQ(std::string(rows[i].kind), cls.rows[i].kind);
+            EXPECT_EQ(rows[i].always, cls.rows[i].always);
+            if (std::string(rows[i].kind) == "sequence") {
+                EXPECT_EQ(std::string(rows[i].name) + "Item", cls.rows[i].item);
+            }
+            // The names are the standard's keywords of the tags.
+            const MDDEntry* entry = MDataDictionary::itsDefaultDataDictionary.Find(
+                MAttributeTag(cls.rows[i].group, cls.rows[i].element));
+            ASSERT_NE(nullptr, entry);
+            EXPECT_EQ(std::string(cls.rows[i].name), Str(entry->Name()));
+        }
+        if (std::string(cls.layer) == "item") {
+            EXPECT_EQ(std::string(cls.name), std::string(cls.sequence) + "Item");
+        }
+    }
+    EXPECT_EQ(expected.size(), generated.size()) << "every class is generated";
+    const CatalogClass& entity = Find("TrialInformationEntity");
+    ASSERT_EQ(3u, entity.modules.size());
+    EXPECT_EQ(std::string("ClinicalTrialSubjectModule"), entity.modules[0]);
+    EXPECT_EQ(std::string("ClinicalTrialStudyModule"), entity.modules[1]);
+    EXPECT_EQ(std::string("ClinicalTrialSeriesModule"), entity.modules[2]);
+}
+
+TEST_F(ContainerTableTest, EveryClassWritesBackWhatItReadAndPrintsEveryAttribute) {
+    for (const CatalogClass& cls : ContainerCatalog()) {
+        SCOPED_TRACE(cls.name);
+        DICOMDataObject source;
+        if (std::string(cls.layer) == "entity")
+            FillEntity(cls, source);
+        else
+            Fill(cls, source, "");
+
+        std::unique_ptr<PSChangeHandler> made = cls.ops.create(source);
+        ASSERT_NE(nullptr, made);
+        DICOMDataObject target;
+        cls.ops.save(*made, target);
+        EXPECT_EQ("", Difference(source, target, true));
+        if (cls.ops.isEmpty) {
+            EXPECT_EQ(0, cls.ops.isEmpty(*made));
+        }
+
+        // A copy writes and prints the same.
+        std::unique_ptr<PSChangeHandler> copy = cls.ops.copy(*made);
+        DICOMDataObject copied;
+        cls.ops.save(*copy, copied);
+        EXPECT_EQ("", Difference(target, copied, false));
+        EXPECT_EQ(Str(made->toString(0)), Str(copy->toString(0)));
+
+        if (std::string(cls.layer) == "entity")
+            continue;
+        // One entry per attribute, in member order, each with its own value.
+        std::istringstream lines(Str(made->toString(0)));
+        std::vector<std::string> entries;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("its", 0) == 0)
+                entries.push_back(line);
+        ASSERT_EQ(cls.rows.size(), entries.size());
+        for (size_t i = 0; i < cls.rows.size(); ++i) {
+            const CatalogRow& row = cls.rows[i];
+            const std::string label = std::string("its") + row.name + "Element = ";
+            EXPECT_EQ(0u, entries[i].rfind(label, 0)) << entries[i];
+            if (std::string(row.kind) == "text") {
+                EXPECT_EQ(label + "\"" + ValueOf(row, "") + "\"", entries[i]);
+            }
+        }
+
+        // A new object from an empty data set holds nothing and writes only what it always writes.
+        DICOMDataObject nothing;
+        std::unique_ptr<PSChangeHandler> empty = cls.ops.create(nothing);
+        EXPECT_EQ(1, cls.ops.isEmpty(*empty));
+        DICOMDataObject emptyTarget;
+        cls.ops.save(*empty, emptyTarget);
+        size_t always = 0;
+        for (const CatalogRow& row : cls.rows)
+            always += row.always;
+        EXPECT_EQ(always, containers::Elements(emptyTarget).size());
+    }
+}
+
+TEST_F(ContainerTableTest, EverySequenceClassReadsWritesAndPrintsItsItems) {
+    for (const CatalogClass& cls : ContainerCatalog()) {
+        if (!cls.ops.sequenceRoundTrip)
+            continue;
+        SCOPED_TRACE(cls.sequence);
+        auto* full = new DICOMDataObject;
+        Fill(cls, *full, "");
+        DICOMDataObject source;
+        PutSequence(source, 0x0009, 0x1001, {full, new DICOMDataObject});
+        DICOMDataObject target;
+        const std::string printed = Str(cls.ops.sequenceRoundTrip(source, target, 0x0009, 0x1001, 0));
+
+        // The empty item is printed and numbered, but not written.
+        const VR* written = target.GetVR(0x0009, 0x1001);
+        ASSERT_NE(nullptr, written);
+        ASSERT_EQ(1u, written->GetAsSequenceVR()->Entries());
+        EXPECT_EQ("", Difference(*full, *written->GetAsSequenceVR()->GetSequenceArray()->at(0), true));
+        EXPECT_EQ(0u, printed.find("  Item 0:\n  {\n    its"));
+        EXPECT_NE(std::string::npos, printed.find("\n  },\n  Item 1:\n  {\n    its"));
+        EXPECT_EQ(printed.size() - 5, printed.rfind("\n  }\n")) << "no comma after the last item";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tergum/geometry/ContourOps.h"
+#include "tergum/geometry/CriticalPointDetector.h"
+#include "tergum/geometry/CurvatureProfile.h"
+
+namespace {
+
+using tergum::Contour;
+using tergum::ContourOps;
+using tergum::CriticalPointDetector;
+using tergum::CurvatureProfile;
+using tergum::PointD;
+using Profile = CurvatureProfile::Profile;
+
+Contour Densified(const Contour& corners) {
+    Contour out;
+    ContourOps::Densify(corners, out);
+    return out;
+}
+
+Contour Circle(double radius, int samples) {
+    Contour polygon;
+    for (int i = 0; i <= samples; ++i) {
+        const double t = 2.0 * M_PI * i / samples;
+        polygon.push_back({std::round(radius + 10 + radius * std::cos(t)), std::round(radius + 10 + radius * std::sin(t))});
+    }
+    return Densified(polygon);
+}
+
+std::vector<int> CriticalIndices(const Contour& curve, double significance = 0.2, double lengthFraction = 0.05,
+                                 int depth = 2) {
+    CriticalPointDetector detector;
+    detector.significance = significance;
+    detector.lengthFraction = lengthFraction;
+    detector.depth = depth;
+    std::vector<int> indices;
+    detector.FindCriticalPoints(curve, indices);
+    return indices;
+}
+
+TEST(CriticalPointDetectorTest, CornersOfPolylines) {
+    // An L: 150 pixels down, then 150 to the right; its corner is point 150.
+    const Contour l = Densified({{0, 0}, {0, 150}, {150, 150}});
+    ASSERT_EQ(l[150], (PointD{0, 150}));
+    EXPECT_EQ(CriticalIndices(l), (std::vector<int>{150}));
+    // A straight line, a circle of radius 200 and a curve shorter than the first window have none.
+    EXPECT_TRUE(CriticalIndices(Densified({{0, 0}, {300, 120}})).empty());
+    EXPECT_TRUE(CriticalIndices(Circle(200, 720)).empty());
+    EXPECT_TRUE(CriticalIndices({{0, 0}, {1, 0}, {1, 1}}).empty());
+    EXPECT_TRUE(CriticalIndices({}).empty());
+    EXPECT_TRUE(CriticalIndices({{4, 4}}).empty());
+    EXPECT_TRUE(CriticalIndices({{4, 4}, {4, 4}}).empty());
+    EXPECT_TRUE(CriticalIndices({{4, 4}, {90, 4}}).empty());
+    // A zigzag: its inner corners, never the ends.
+    const Contour zigzag = Densified({{0, 0}, {100, 100}, {200, 0}, {300, 100}});
+    const auto corners = CriticalIndices(zigzag);
+    EXPECT_EQ(corners, (std::vector<int>{100, 200}));
+    // With a negative significance every chord adds its farthest point: more candidates, never an end.
+    const auto all = CriticalIndices(Densified({{0, 0}, {60, 3}, {120, 0}, {180, 4}, {240, 0}}), -0.1);
+    EXPECT_FALSE(all.empty());
+    for (int i : all) {
+        EXPECT_GT(i, 0);
+        EXPECT_LT(i, 240);
+    }
+    // Indices already in the list are kept once, and the list comes back sorted.
+    CriticalPointDetector detector;
+    std::vector<int> indices{300, 150, 7};
+    detector.FindCriticalPoints(l, indices);
+    EXPECT_EQ(indices, (std::vector<int>{7, 150, 300}));
+    EXPECT_EQ(detector.windows, (std::vector<int>{11, 22}));
+}
+
+TEST(CriticalPointDetectorTest, Helpers) {
+    EXPECT_EQ(CriticalPointDetector::BoundingDiagonal({{0, 0}, {3, 4}}), 5);
+    EXPECT_EQ(CriticalPointDetector::BoundingDiagonal({{0.9, 0.9}, {3.9, 4.9}}), 5);
+    EXPECT_EQ(CriticalPointDetector::BoundingDiagonal({}), 0);
+    EXPECT_EQ(CriticalPointDetector::BoundingDiagonal({{7, 7}}), 0);
+    const Contour line{{0, 0}, {1, 0}, {2, 0}, {2.9, 0}, {3, 0}, {4, 4}};
+    EXPECT_EQ(CriticalPointDetector::NextBeyondRadius(line, 3, 0), 4);
+    EXPECT_EQ(CriticalPointDetector::NextBeyondRadius(line, 3, 4), 5);
+    EXPECT_EQ(CriticalPointDetector::NextBeyondRadius(line, 30, 0), -1);
+    EXPECT_EQ(CriticalPointDetector::NextBeyondRadius(line, 1, 5), -1);
+    EXPECT_EQ(CriticalPointDetector::NextBeyondRadius(line, 1, 9), -1);
+}
+
+TEST(CurvatureProfileTest, CurvatureOfChainCodes) {
+    struct Case {
+        std::vector<int> codes;
+        Profile expected;
+    };
+    const Case cases[] = {
+        {{0, 7}, {-1, 0}}, {{7, 0}, {1, 0}}, {{2, 6}, {4, 0}}, {{6, 2}, {4, 0}},
+        {{0, 1, 2, 3, 3}, {1, 1, 1, 0, 0}}, {{5}, {0}}, {{}, {}},
+        {{0, 12}, {4, 0}}, {{0, -12}, {4, 0}}, {{0, 20}, {-4 + 8, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CurvatureProfile::Curvature(c.codes), c.expected);
+}
+
+TEST(CurvatureProfileTest, SmoothingAndOneDimensionalMorphology) {
+    const Profile profile{0, 3, -1, 2, 5, 0, -4, 1};
+    EXPECT_EQ(CurvatureProfile::Smooth(profile, 1), Profile(8, 0));
+    EXPECT_EQ(CurvatureProfile::Smooth(profile, 3), profile);
+    // Window 6: h = 3, weights 1 2 3 2 1, outside entries 0.
+    Profile expected(profile.size());
+    for (int i = 0; i < 8; ++i) {
+        int sum = 0;
+        for (int k = -2; k <= 2; ++k) {
+            if (i + k >= 0 && i + k < 8)
+                sum += (3 - std::abs(k)) * profile[static_cast<std::size_t>(i + k)];
+        }
+        expected[static_cast<std::size_t>(i)] = sum;
+    }
+    EXPECT_EQ(CurvatureProfile::Smooth(profile, 6), expected);
+    EXPECT_EQ(CurvatureProfile::Smooth(profile, 7), expected);
+
+    struct Case {
+        const char* what;
+        Profile in;
+        int window;
+        Profile eroded;
+        Profile dilated;
+    };
+    const Case cases[] = {
+        {"a narrow bump", {-2, 0, 3, 3, 0, -1}, 4, {-2, 0, 0, 0, 0, -1}, {3, 3, 3, 3, 3, 3}},
+        {"a negative entry out of reach", {-2, -5, 0, 3}, 2, {-2, -5, 0, 0}, {-2, -5, 3, 3}},
+        {"a wide plateau", {0, 2, 2, 2, 2, 2, 0}, 2, {0, 0, 2, 2, 2, 0, 0}, {2, 2, 2, 2, 2, 2, 2}},
+        {"ends count 0 for erosion, repeat for dilation", {4, 4, 4}, 2, {0, 4, 0}, {4, 4, 4}},
+        {"window 1 changes nothing", {1, -1, 3}, 1, {1, -1, 3}, {1, -1, 3}},
+        {"negatives stay unless a positive is near", {-3, -3, -3, 1}, 2, {-3, -3, -3, 0}, {-3, -3, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CurvatureProfile::Erode(c.in, c.window), c.eroded);
+        EXPECT_EQ(CurvatureProfile::Dilate(c.in, c.window), c.dilated);
+    }
+    // Opening removes positive runs narrower than the window and keeps the negative neighbours.
+    EXPECT_EQ(CurvatureProfile::Open({-1, -1, 2, 2, -1, -1, 0, 0}, 6), (Profile{-1, -1, 0, 0, -1, -1, 0, 0}));
+    EXPECT_EQ(CurvatureProfile::Open({0, 1, 1, 1, 1, 1, 1, 0}, 4), (Profile{0, 1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_TRUE(CurvatureProfile::Open({}, 5).empty());
+}
+
+TEST(CurvatureProfileTest, CriticalPointsOfProfiles) {
+    Contour points;
+    for (int i = 0; i < 12; ++i)
+        points.push_back({static_cast<double>(i), 0});
+    // Maxima at 3 (value 9) and at the middle of the plateau 7..9 (value 5).
+    const Profile profile{0, 1, 2, 9, 2, 1, 0, 5, 5, 5, 0, 0};
+    EXPECT_EQ(CurvatureProfile::CriticalPoints(profile, points, 2, 4), (Contour{{3, 0}, {8, 0}}));
+    EXPECT_EQ(CurvatureProfile::CriticalPoints(profile, points, 1, 4), (Contour{{3, 0}}));
+    // A wide window leaves the smaller maximum out: a greater entry lies within it.
+    EXPECT_EQ(CurvatureProfile::CriticalPoints(profile, points, 2, 12), (Contour{{3, 0}}));
+    // A constant profile: the first plateau position.
+    EXPECT_EQ(CurvatureProfile::CriticalPoints(Profile(12, 4), points, 1, 4), (Contour{{1, 0}}));
+    EXPECT_TRUE(CurvatureProfile::CriticalPoints({}, points, 3, 4).empty());
+    EXPECT_TRUE(CurvatureProfile::CriticalPoints(profile, points, 0, 4).empty());
+}
+
+// The curvature of a polyline's chain, smoothed, peaks at its corners: turns of 45, 135 and 90
+// degrees, counter-clockwise on the screen so that they count positively. Each maximum lies on the
+// chain entry of the step into the corner, one point before it.
+TEST(CurvatureProfileTest, CurvatureMaximaOfAPolygonSitAtItsCorners) {
+    const Contour corners{{20, 20}, {20, 140}, {80, 200}, {80, 60}, {40, 60}};
+    const Contour polyline = Densified(corners);
+    std::vector<int> codes;
+    ContourOps::ChainCode(polyline, codes);
+    const Profile curvature = CurvatureProfile::Curvature(codes);
+    EXPECT_EQ(curvature[119], 1);
+    EXPECT_EQ(curvature[179], 3);
+    EXPECT_EQ(curvature[319], 2);
+    EXPECT_EQ(std::count(curvature.begin(), curvature.end(), 0), static_cast<long>(curvature.size()) - 3);
+    const Profile smooth = CurvatureProfile::Smooth(curvature, 20);
+    const Contour found = CurvatureProfile::CriticalPoints(smooth, polyline, 3, 40);
+    EXPECT_EQ(found, (Contour{{79, 199}, {80, 61}, {20, 139}}));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const PointD& corner = corners[i == 0 ? 2 : i == 1 ? 3 : 1];
+        EXPECT_LE(std::hypot(found[i].x - corner.x, found[i].y - corner.y), 1.5);
+    }
+}
+
+TEST(JaggednessTest, StraightLinesNearOneStairsAndSpikesMore) {
+    const double straight = CurvatureProfile::Jaggedness(256, 200, Densified({{10, 10}, {10, 190}}));
+    EXPECT_NEAR(straight, 1.0, 0.01);
+    EXPECT_NEAR(CurvatureProfile::Jaggedness(256, 200, Densified({{10, 10}, {180, 190}})), 1.0, 0.01);
+    Contour stairs;
+    for (int i = 0; i < 60; ++i) {
+        stairs.push_back({10.0 + 2 * i, 10.0 + 3 * i});
+        stairs.push_back({10.0 + 2 * i, 12.0 + 3 * i});
+    }
+    EXPECT_GT(CurvatureProfile::Jaggedness(256, 200, stairs), 1.025);
+    Contour noisy;
+    std::mt19937 random(5);
+    for (int y = 10; y < 190; ++y)
+        noisy.push_back({50.0 + static_cast<double>(random() % 4), static_cast<double>(y)});
+    EXPECT_GT(CurvatureProfile::Jaggedness(256, 200, noisy), 1.025);
+
+    // A zigzag has more than five corners at first: the corner search is repeated with a higher
+    // significance until it keeps five or fewer, and the measure stays finite.
+    Contour zigzag;
+    for (int i = 0; i <= 12; ++i)
+        zigzag.push_back({10.0 + 15 * i, i % 2 == 0 ? 20.0 : 60.0});
+    const double zigzagMeasure = CurvatureProfile::Jaggedness(256, 200, zigzag);
+    EXPECT_TRUE(std::isfinite(zigzagMeasure));
+    EXPECT_GE(zigzagMeasure, 1.0);
+
+    EXPECT_EQ(CurvatureProfile::Jaggedness(256, 200, {}), 0.0);
+    EXPECT_EQ(CurvatureProfile::Jaggedness(256, 200, {{5, 5}}), DBL_MAX);
+    EXPECT_NEAR(CurvatureProfile::Jaggedness(256, 200, {{5, 5}, {6, 6}}), 2.0 / std::sqrt(2.0), 1e-12);
+    EXPECT_TRUE(std::isfinite(CurvatureProfile::Jaggedness(1, 1, {{0, 0}, {0, 1}, {1, 1}})));
+}
+
+} // namespace
