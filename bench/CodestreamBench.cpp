@@ -21,6 +21,9 @@ using Bytes = std::vector<unsigned char>;
 // SOI, a few segments, then entropy-coded data of the given size with stuffed bytes and restart markers.
 Bytes Jpeg(size_t entropyBytes) {
     Bytes c = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43};
+    // Room for everything at once (stuffing at most doubles the data): growing the 6-byte vector step by step
+    // trips a false array-bounds warning of g++ 12.
+    c.reserve(2 * entropyBytes + entropyBytes / 2048 + 128);
     c.resize(c.size() + 65, 0x10);
     c.insert(c.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 0x3F, 0});
     unsigned int state = 12345;
