@@ -16,7 +16,7 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
 
 namespace store_bench {

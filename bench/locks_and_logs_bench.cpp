@@ -6,7 +6,7 @@
 
 #include "tagcore/foundation/CriticalSection.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
-#include "tagcore/foundation/DIMSEMessageID.h"
+#include "tagcore/dimse/DIMSEMessageID.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/Mutex.h"
 #include "tagcore/foundation/MutexWhileInScope.h"

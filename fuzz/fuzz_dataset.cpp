@@ -10,8 +10,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 namespace {

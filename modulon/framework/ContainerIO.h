@@ -3,7 +3,7 @@
 #include "modulon/framework/ModulonApi.h"
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 class DICOMDataObject;
 

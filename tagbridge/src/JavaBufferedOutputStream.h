@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/io/OutputStream.h"
 #include "tagcore/foundation/TCResult.h"
 
 // The toolkit's output stream over a java.io.OutputStream, for the span of one native call on its thread.

@@ -3,7 +3,7 @@
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/network/PDU_Service.h"
 
 CFindRQ::~CFindRQ() = default;

@@ -3,8 +3,8 @@
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/network/AETitle.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/network/PDU_Service.h"
 
 CMoveRQ::~CMoveRQ() = default;

@@ -5,12 +5,12 @@
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/DIMSEMessageID.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/dimse/DIMSEMessageID.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/TCTrace.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/network/AETitle.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dictionary/AETitle.h"
 
 namespace {
 

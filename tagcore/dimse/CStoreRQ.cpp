@@ -4,8 +4,8 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/network/AETitle.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/network/PDU_Service.h"
 
 CStoreRSP::~CStoreRSP() = default;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/StreamIOException.h"
 

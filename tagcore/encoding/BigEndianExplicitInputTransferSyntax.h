@@ -2,7 +2,7 @@
 
 #include "tagcore/encoding/ExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 // The element reader of explicit VR big endian.

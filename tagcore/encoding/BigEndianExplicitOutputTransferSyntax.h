@@ -2,7 +2,7 @@
 
 #include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 // The element writer of explicit VR big endian. Encapsulated pixel data cannot be written in it.

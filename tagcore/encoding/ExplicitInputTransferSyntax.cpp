@@ -5,16 +5,16 @@
 #include <new>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/ElementReaderSupport.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/encoding/ExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/BadAllocException.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tagcore/encoding/BasicOffsetTable.h"
-#include "tagcore/encoding/BufferingInputStream.h"
+#include "tagcore/io/BufferingInputStream.h"
 #include "tagcore/encoding/EncapsulatedDataInputStream.h"
 #include "tagcore/encoding/ImageFramePixelInputStream.h"
 #include "tagcore/encoding/JP2FileInputStream.h"

@@ -1,6 +1,6 @@
 #include "tagcore/encoding/ImageFramePixelInputStream.h"
 
-#include "tagcore/encoding/BufferingInputStream.h"
+#include "tagcore/io/BufferingInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 ImageFramePixelInputStream::ImageFramePixelInputStream(BufferingInputStream& recording, long long length)

@@ -6,10 +6,10 @@
 
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 

@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/BoundedInputStream.h"
-#include "tagcore/encoding/InputStream.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/io/BoundedInputStream.h"
+#include "tagcore/io/InputStream.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/ElementReaderSupport.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/StreamIOException.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/encoding/LittleEndianEncapsulatedOutputTransferSyntax.h"
 #include "tagcore/encoding/JPEGTransferSyntaxType.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 #include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/foundation/StreamIOException.h"
 

@@ -2,7 +2,7 @@
 
 #include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 // The element writer of explicit VR little endian; the writers of the compressed syntaxes build on it.

@@ -2,7 +2,7 @@
 
 #include "tagcore/encoding/ImplicitInputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 // The element reader of implicit VR little endian.

@@ -2,7 +2,7 @@
 
 #include "tagcore/encoding/ImplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 // The element writer of implicit VR little endian. Encapsulated pixel data cannot be written in it.

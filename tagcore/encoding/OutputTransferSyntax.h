@@ -3,10 +3,10 @@
 #include "platform/rw/RWTPtrHashSet.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
 #include "tagcore/encoding/DICOMObjectOutputStream.h"
-#include "tagcore/encoding/NullOutputStream.h"
+#include "tagcore/io/NullOutputStream.h"
 #include "tagcore/encoding/TransferSyntax.h"
 #include "tagcore/encoding/VROutputStream.h"
-#include "tagcore/foundation/PrivateAllocation.h"
+#include "tagcore/dictionary/PrivateAllocation.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 class DICOMDataObjectInputStreamVR;

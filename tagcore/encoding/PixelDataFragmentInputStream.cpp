@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/foundation/ByteBuffer.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"

@@ -5,7 +5,7 @@
 
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ConstructorError.h"

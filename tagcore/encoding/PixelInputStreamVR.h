@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/io/InputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 // Native pixel data (7FE0,0010) of defined length whose value is still in the input stream: an element

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 

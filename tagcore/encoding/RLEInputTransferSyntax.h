@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/RLETransferSyntaxType.h"
 

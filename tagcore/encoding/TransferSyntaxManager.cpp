@@ -5,8 +5,8 @@
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/MUIDDictionaryEntry.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/MutexWhileInScope.h"
 
 // The compressed syntaxes come with the encapsulated pixel data classes; each is registered once its

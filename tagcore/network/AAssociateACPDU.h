@@ -3,7 +3,7 @@
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/network/AETitle.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/network/ApplicationContextItem.h"
 #include "tagcore/network/PresentationContextAcceptItem.h"
 #include "tagcore/network/UserInformationItem.h"

@@ -2,7 +2,7 @@
 
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
 // The application-context item of the association PDUs (item type 0x10): one UID of at most 64 characters.

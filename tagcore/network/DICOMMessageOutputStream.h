@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/io/OutputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/network/PDVOutputStream.h"
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/MUIDDictionaryEntry.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCResult.h"
-#include "tagcore/foundation/ULUID.h"
+#include "tagcore/dictionary/ULUID.h"
 
 // Helpers the PDU and item codecs share. Internal to the toolkit.
 namespace PDUCodec {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 class DULStream;

@@ -10,7 +10,7 @@
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagcore/foundation/TCResult.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/network/AAbortRQPDU.h"
 #include "tagcore/network/AAssociateACPDU.h"
 #include "tagcore/network/AAssociateRJPDU.h"

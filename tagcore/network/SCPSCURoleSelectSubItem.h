@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
+#include "tagcore/dictionary/ULUID.h"
 
 class PDUInputStream;
 class PDUOutputStream;

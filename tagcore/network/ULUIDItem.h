@@ -2,7 +2,7 @@
 
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
+#include "tagcore/dictionary/ULUID.h"
 
 class PDUInputStream;
 class PDUOutputStream;

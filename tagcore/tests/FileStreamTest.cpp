@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tagcore/encoding/FileStream.h"
-#include "tagcore/encoding/LFInputStream.h"
-#include "tagcore/encoding/LFStream.h"
+#include "tagcore/io/FileStream.h"
+#include "tagcore/io/LFInputStream.h"
+#include "tagcore/io/LFStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 namespace fs = std::filesystem;

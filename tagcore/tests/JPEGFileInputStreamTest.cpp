@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 namespace {

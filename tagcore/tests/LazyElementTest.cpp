@@ -8,7 +8,7 @@
 
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/TCRuntimeException.h"

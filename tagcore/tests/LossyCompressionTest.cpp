@@ -6,7 +6,7 @@
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 
 namespace {

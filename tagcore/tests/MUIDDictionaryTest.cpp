@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
-#include "tagcore/foundation/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
 
 namespace {
 

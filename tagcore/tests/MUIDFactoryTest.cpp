@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tagcore/foundation/MTRandomGenerator.h"
-#include "tagcore/foundation/MUIDFactory.h"
+#include "tagcore/dictionary/MUIDFactory.h"
 
 namespace {
 

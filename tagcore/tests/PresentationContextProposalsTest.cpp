@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tagcore/foundation/TCRuntimeException.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/network/AAssociateRQPDU.h"
 #include "tagcore/network/PresentationContextItem.h"
 #include "tagcore/network/PresentationContextProposals.h"

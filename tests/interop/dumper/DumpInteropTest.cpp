@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tagcore/foundation/DICOMObjectDumper.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/MUIDDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
 #include "tests/interop/dumper/InteropSupport.h"
 
 namespace {
