@@ -74,6 +74,20 @@ protected:
     // fragments) before any of its bytes is written. Used by writers that cannot encode it.
     void RefuseEncapsulatedPixelData(VR& element, const char* who);
 
+    // ---- internal to the library ----
+
+    // The writer of the same class over the process-wide null stream, made on first use into cache (which
+    // the writer owns): it consumes the elements still in the input stream that are not written.
+    TAGCORE_LOCAL OutputTransferSyntax& NullWriter(OutputTransferSyntax*& cache);
+    // Group, element and 32-bit length in this writer's byte order at out; 8 (the bytes composed).
+    TAGCORE_LOCAL unsigned int ComposeTagAndLength(unsigned char* out, unsigned short group, unsigned short element,
+                                                   unsigned int length);
+    // An element held in memory after its header, which stands in the first header bytes of buffer (room
+    // for 257 more): a value of at most 256 bytes already in this writer's byte order goes out with the
+    // header and its pad byte in one write; any other value follows the header through WriteValue and
+    // WritePadByte (who prefixes their messages).
+    TAGCORE_LOCAL void WriteHeaderAndValue(unsigned char* buffer, unsigned int header, VR& element, const char* who);
+
 private:
     static unsigned HashAllocation(const PrivateAllocation& allocation) { return allocation.hash(); }
 
