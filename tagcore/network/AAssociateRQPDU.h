@@ -11,6 +11,7 @@
 
 class PDUInputStream;
 class PDUOutputStream;
+template <class PDU> struct AssociatePDUBody;
 
 // The A-ASSOCIATE-RQ PDU (type 1): titles, application context, up to 128 proposed presentation
 // contexts with the odd IDs 1 to 255 in order of addition, and the user-information item. An index
@@ -74,6 +75,9 @@ public:
     int ReadDynamic(PDUInputStream& stream, unsigned& count);
 
 private:
+    // What the request and the acknowledgement share (network/AssociatePDUBody.h).
+    friend struct AssociatePDUBody<AAssociateRQPDU>;
+
     void RebuildIndex();
     void Trace(const char* where) const;
 
