@@ -138,23 +138,10 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
 }
 
 void ExplicitOutputTransferSyntax::SaveStreamBufferedVR(VR& element) {
-    if (!element.IsStreamBuffered())
-        Fail("ExplicitOutputTransferSyntax::SaveStreamBufferedVR called to save non-stream-buffered VR",
-             TCInternalError);
-    if (DICOMDataObjectInputStreamVR* sequence = element.GetAsDICOMDataObjectInputStreamVR()) {
-        SaveDICOMDataObjectInputStreamVR(*sequence);
-        return;
-    }
-    if (PixelDataFragmentInputStreamVR* fragments = element.GetAsPixelDataFragmentInputStreamVR()) {
-        SavePixelDataFragmentInputStreamVR(*fragments);
-        return;
-    }
-    if (PixelInputStreamVR* pixels = element.GetAsPixelInputStreamVR()) {
-        SavePixelInputStreamVR(*pixels);
-        return;
-    }
-    Fail("ExplicitOutputTransferSyntax::SaveStreamBufferedVR called to save unknown type of stream-buffered VR",
-         TCInternalError);
+    SaveStreamBuffered(*this, element, "ExplicitOutputTransferSyntax::SaveStreamBufferedVR",
+                       &ExplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR,
+                       &ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStreamVR,
+                       &ExplicitOutputTransferSyntax::SavePixelInputStreamVR);
 }
 
 void ExplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR(DICOMDataObjectInputStreamVR& element) {

@@ -66,23 +66,10 @@ void ImplicitOutputTransferSyntax::SaveVR(VR& element) {
 }
 
 void ImplicitOutputTransferSyntax::SaveStreamBufferedVR(VR& element) {
-    if (!element.IsStreamBuffered())
-        Fail("ImplicitOutputTransferSyntax::SaveStreamBufferedVR called to save non-stream-buffered VR",
-             TCInternalError);
-    if (DICOMDataObjectInputStreamVR* sequence = element.GetAsDICOMDataObjectInputStreamVR()) {
-        SaveDICOMDataObjectInputStreamVR(*sequence);
-        return;
-    }
-    if (PixelDataFragmentInputStreamVR* fragments = element.GetAsPixelDataFragmentInputStreamVR()) {
-        SavePixelDataFragmentInputStreamVR(*fragments);
-        return;
-    }
-    if (PixelInputStreamVR* pixels = element.GetAsPixelInputStreamVR()) {
-        SavePixelInputStreamVR(*pixels);
-        return;
-    }
-    Fail("ImplicitOutputTransferSyntax::SaveStreamBufferedVR called to save unknown type of stream-buffered VR",
-         TCInternalError);
+    SaveStreamBuffered(*this, element, "ImplicitOutputTransferSyntax::SaveStreamBufferedVR",
+                       &ImplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR,
+                       &ImplicitOutputTransferSyntax::SavePixelDataFragmentInputStreamVR,
+                       &ImplicitOutputTransferSyntax::SavePixelInputStreamVR);
 }
 
 void ImplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR(DICOMDataObjectInputStreamVR& element) {

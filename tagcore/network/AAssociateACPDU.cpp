@@ -22,14 +22,7 @@ AAssociateACPDU::AAssociateACPDU(const AAssociateACPDU& other) : AAssociateACPDU
 AAssociateACPDU& AAssociateACPDU::operator=(const AAssociateACPDU& other) {
     if (this == &other)
         return *this;
-    itsReserved = other.itsReserved;
-    itsPDULength = other.itsPDULength;
-    itsProtocolVersion = other.itsProtocolVersion;
-    itsReserved2 = other.itsReserved2;
-    itsCalledAppTitle = other.itsCalledAppTitle;
-    itsCallingAppTitle = other.itsCallingAppTitle;
-    std::memcpy(itsReserved3, other.itsReserved3, sizeof itsReserved3);
-    itsApplicationContext = other.itsApplicationContext;
+    AssociatePDUBody<AAssociateACPDU>::CopyFixed(*this, other);
     ClearPresentationContextAccepts();
     for (const PresentationContextAcceptItem* item : other.itsAccepted)
         AddPresentationContextAccept(*item);

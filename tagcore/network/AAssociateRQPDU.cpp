@@ -30,14 +30,7 @@ AAssociateRQPDU::AAssociateRQPDU(const AAssociateRQPDU& other) : AAssociateRQPDU
 AAssociateRQPDU& AAssociateRQPDU::operator=(const AAssociateRQPDU& other) {
     if (this == &other)
         return *this;
-    itsReserved = other.itsReserved;
-    itsPDULength = other.itsPDULength;
-    itsProtocolVersion = other.itsProtocolVersion;
-    itsReserved2 = other.itsReserved2;
-    itsCalledAppTitle = other.itsCalledAppTitle;
-    itsCallingAppTitle = other.itsCallingAppTitle;
-    std::memcpy(itsReserved3, other.itsReserved3, sizeof itsReserved3);
-    itsApplicationContext = other.itsApplicationContext;
+    AssociatePDUBody<AAssociateRQPDU>::CopyFixed(*this, other);
     ClearPresentationContexts();
     for (const PresentationContextItem* item : other.itsContexts) {
         std::unique_ptr<PresentationContextItem> copy(new PresentationContextItem(*item));

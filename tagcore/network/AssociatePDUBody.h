@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/PDUCodec.h"
@@ -14,6 +16,18 @@
 template <class PDU> struct AssociatePDUBody {
     // The fixed fields' length.
     static constexpr unsigned FixedLength = 68;
+
+    // The header and fixed fields and the application context of another PDU of the class.
+    static void CopyFixed(PDU& pdu, const PDU& other) {
+        pdu.itsReserved = other.itsReserved;
+        pdu.itsPDULength = other.itsPDULength;
+        pdu.itsProtocolVersion = other.itsProtocolVersion;
+        pdu.itsReserved2 = other.itsReserved2;
+        pdu.itsCalledAppTitle = other.itsCalledAppTitle;
+        pdu.itsCallingAppTitle = other.itsCallingAppTitle;
+        std::memcpy(pdu.itsReserved3, other.itsReserved3, sizeof pdu.itsReserved3);
+        pdu.itsApplicationContext = other.itsApplicationContext;
+    }
 
     // Recomputes the PDU length (the fixed fields and the items' sizes); returns it + 6.
     template <class Items> static unsigned Size(PDU& pdu, const Items& items) {
