@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "tagcore/element/VR.h"
-#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
 #include "tagcore/encoding/JP2FileInputStream.h"
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/io/MemoryOutputStream.h"
-#include "tagcore/dictionary/MDataDictionary.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 #include "tagcore/element/VR.h"
-#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
 #include "tagcore/encoding/JP2FileInputStream.h"
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

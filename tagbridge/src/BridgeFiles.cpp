@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include "tagcore/datamodel/DICOMObject.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/io/NullOutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
-#include "tagcore/dictionary/TransferSyntaxType.h"
-#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/io/NullOutputStream.h"
 
 namespace tagbridge {
 

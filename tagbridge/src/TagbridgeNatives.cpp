@@ -9,13 +9,13 @@
 #include "com_quorin_dicomproxy_Tagbridge.h"
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagbridge/src/BridgeSupport.h"
-#include "tagcore/foundation/HeapDebug.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/MUIDDictionary.h"
 #include "tagcore/dictionary/MUIDFactory.h"
-#include "tagcore/toolkit/TCKInitializer.h"
 #include "tagcore/dictionary/UID.h"
+#include "tagcore/foundation/HeapDebug.h"
 #include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 using namespace tagbridge;
 

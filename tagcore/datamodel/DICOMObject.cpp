@@ -9,17 +9,17 @@
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/element/VR.h"
-#include "tagcore/element/VRAccessBE.h"
-#include "tagcore/element/VRAccessLE.h"
-#include "tagcore/foundation/CriticalSectionWhileInScope.h"
 #include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/dictionary/MDDEntry.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/element/VRAccessBE.h"
+#include "tagcore/element/VRAccessLE.h"
+#include "tagcore/foundation/CriticalSectionWhileInScope.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
-#include "tagcore/dictionary/UID.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "tagcore/element/VR.h"
 #include "tagcore/dictionary/MDDEntry.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/MPrivateDataDictionary.h"
 #include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 
 

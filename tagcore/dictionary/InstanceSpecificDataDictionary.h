@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/dictionary/PrivateAllocation.h"
+#include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/TCEndian.h"
 #include "tagcore/foundation/TagcoreApi.h"
 

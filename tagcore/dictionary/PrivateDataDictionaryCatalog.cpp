@@ -1,7 +1,7 @@
 #include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 
-#include "tagcore/foundation/InvalidEntryDescriptionException.h"
 #include "tagcore/dictionary/MPrivateDataDictionary.h"
+#include "tagcore/foundation/InvalidEntryDescriptionException.h"
 
 
 PrivateDataDictionaryCatalog::PrivateDataDictionaryCatalog() { itsDictionaries.reserve(64); }

@@ -2,8 +2,8 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/network/PDU_Service.h"
 
 CFindRQ::~CFindRQ() = default;

@@ -2,9 +2,9 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/dictionary/UID.h"
 #include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/network/PDU_Service.h"
 
 CMoveRQ::~CMoveRQ() = default;

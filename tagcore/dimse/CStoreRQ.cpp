@@ -2,10 +2,10 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/dictionary/UID.h"
-#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "tagcore/foundation/ByteReversal.h"
-#include "tagcore/io/EndianHandlingReader.h"
-#include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/foundation/BadAllocException.h"
+#include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 
 
 namespace {

@@ -7,11 +7,11 @@
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/io/EndianHandlingWriter.h"
-#include "tagcore/io/OutputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/dictionary/MUIDDictionary.h"
-#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/MutexWhileInScope.h"
 
 // The compressed syntaxes come with the encapsulated pixel data classes; each is registered once its

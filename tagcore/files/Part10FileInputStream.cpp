@@ -4,10 +4,10 @@
 #include <string>
 #include <system_error>
 
-#include "tagcore/io/LFStream.h"
-#include "tagcore/io/LFStreamBuffer.h"
 #include "tagcore/files/Part10FileOpener.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/LFStream.h"
+#include "tagcore/io/LFStreamBuffer.h"
 
 namespace {
 const char LogPrefix[] = "DICOMObject::LoadFromFile(";

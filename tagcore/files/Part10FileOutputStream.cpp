@@ -12,10 +12,10 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "tagcore/io/LFStream.h"
 #include "tagcore/files/Part10FileOpener.h"
 #include "tagcore/files/Part10Header.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/LFStream.h"
 
 namespace {
 const char LogPrefix[] = "Part10FileOutputStream::Open(";

@@ -5,9 +5,9 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/foundation/ConstructorError.h"
-#include "tagcore/dictionary/AETitle.h"
 
 namespace {
 const unsigned short Meta = 0x0002;

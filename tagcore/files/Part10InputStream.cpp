@@ -5,11 +5,11 @@
 #include <string>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianImplicitInputTransferSyntax.h"
 #include "tagcore/files/Part10Header.h"
-#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"
 

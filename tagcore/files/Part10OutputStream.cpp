@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/encoding/LittleEndianExplicitOutputTransferSyntax.h"
 #include "tagcore/files/Part10Header.h"
-#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 Part10OutputStream::Part10OutputStream(Part10Header* header, int owned)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/io/OutputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/OutputStream.h"
 
 class Part10Header;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcore/io/InputStream.h"
 #include "tagcore/foundation/TCEndian.h"
+#include "tagcore/io/InputStream.h"
 
 // Reads bytes and numbers in a chosen byte order, reversing bytes only when that order is not the host's.
 // Built over a pointer it owns the stream; built over a reference it borrows it. Does not buffer.

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "tagcore/io/FileOpenMode.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/FileOpenMode.h"
 
 FileStream::FileStream(const char* path, int mode, int) : itsBuffer(nullptr) {
     unsigned int size = itsDefaultBufferSize;

@@ -8,9 +8,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tagcore/foundation/MutexWhileInScope.h"
 #include "tagcore/io/FileOpenMode.h"
 #include "tagcore/io/LFStreamBuffer.h"
-#include "tagcore/foundation/MutexWhileInScope.h"
 
 // The process-wide values and the lock table are defined with the library's other process-wide objects.
 

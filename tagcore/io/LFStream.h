@@ -3,10 +3,10 @@
 #include <ios>
 #include <istream>
 
-#include "tagcore/io/LFStreamFileID.h"
-#include "tagcore/io/LFStreamLockTable.h"
 #include "tagcore/foundation/Mutex.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/LFStreamFileID.h"
+#include "tagcore/io/LFStreamLockTable.h"
 
 class LFStreamBuffer;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWTPtrSortedVector.h"
-#include "tagcore/io/LFStreamFileID.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/LFStreamFileID.h"
 
 // The files on which streams of this process hold locks, sorted by identity and found by binary search.
 // The table owns its entries and deletes them when destroyed. Two tables never share entries, so a table

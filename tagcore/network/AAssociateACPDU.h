@@ -2,8 +2,8 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
-#include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/dictionary/AETitle.h"
+#include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/network/ApplicationContextItem.h"
 #include "tagcore/network/PresentationContextAcceptItem.h"
 #include "tagcore/network/UserInformationItem.h"

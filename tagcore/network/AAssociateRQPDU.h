@@ -2,9 +2,9 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
-#include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/ULUID.h"
+#include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/network/ApplicationContextItem.h"
 #include "tagcore/network/PresentationContextItem.h"
 #include "tagcore/network/UserInformationItem.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/dictionary/ULUID.h"
+#include "tagcore/foundation/TagcoreApi.h"
 
 class PDUInputStream;
 class PDUOutputStream;

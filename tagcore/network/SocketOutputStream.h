@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcore/io/OutputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/OutputStream.h"
 
 class Socket;
 

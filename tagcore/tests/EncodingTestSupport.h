@@ -12,11 +12,11 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/io/MemoryInputStream.h"
-#include "tagcore/io/OutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 // A growing in-memory sink.
 class VectorOutputStream : public OutputStream {

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/encoding/BasicOffsetTable.h"
 #include "tagcore/element/VR.h"
-#include "tagcore/io/BufferingInputStream.h"
-#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/encoding/BasicOffsetTable.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
 #include "tagcore/encoding/ImageFramePixelInputStream.h"
-#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BufferingInputStream.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

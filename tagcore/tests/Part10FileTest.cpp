@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/element/VR.h"
-#include "tagcore/io/LFStream.h"
-#include "tagcore/io/MemoryInputStream.h"
-#include "tagcore/io/OutputStream.h"
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/files/Part10FileOpener.h"
 #include "tagcore/files/Part10FileOutputStream.h"
@@ -23,13 +21,15 @@
 #include "tagcore/files/Part10OutputStreamOutputStream.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"
-#include "tagcore/toolkit/TCKInitializer.h"
-#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/io/LFStream.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/OutputStream.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/Socket.h"
 #include "tagcore/tests/ObjectTestSupport.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tagcore/foundation/IOBuffer.h"
+#include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/io/BoundedInputStream.h"
 #include "tagcore/io/BufferingInputStream.h"
 #include "tagcore/io/MemoryInputStream.h"
@@ -11,8 +13,6 @@
 #include "tagcore/io/NullInputStream.h"
 #include "tagcore/io/NullOutputStream.h"
 #include "tagcore/io/TraceInputStream.h"
-#include "tagcore/foundation/IOBuffer.h"
-#include "tagcore/foundation/StreamIOException.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "tagcore/element/VR.h"
+#include "tagcore/foundation/ConstructorError.h"
+#include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/io/BoundedInputStream.h"
 #include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/io/EndianHandlingWriter.h"
 #include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/io/OutputStream.h"
-#include "tagcore/foundation/ConstructorError.h"
-#include "tagcore/foundation/StreamIOException.h"
 
 namespace {
 

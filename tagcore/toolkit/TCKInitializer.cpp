@@ -2,12 +2,12 @@
 
 #include <iostream>
 
-#include "tagcore/io/LFStream.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/MUIDDictionary.h"
 #include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 #include "tagcore/foundation/TCTrace.h"
-#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/io/LFStream.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 #include "tagcore/network/PDU_Service.h"
