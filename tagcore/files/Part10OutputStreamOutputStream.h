@@ -15,6 +15,7 @@ public:
     // Writes the meta information to the target. A failure closes this stream (and the target) and
     // passes the StreamIOException on.
     void Open(OutputStream& target);
+    using Part10OutputStream::Open;
     void Flush() override;
     void Close() override;
 
