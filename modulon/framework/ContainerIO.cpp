@@ -65,17 +65,39 @@ void ContainerIO::splitTexts(const RWCString& text, RWTValOrderedVector<RWCStrin
     }
 }
 
+const char* ContainerIO::numberText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                    unsigned& length) {
+    const char* text = rawValue(dataSet, group, element, length);
+    if (!text)
+        return nullptr;
+    const unsigned short type = dataSet.GetVR(group, element)->GetTypeCode();
+    if (type != 0 && !MVRFactoryBase::AcceptsString(type)) {
+        length = 0;
+        return nullptr;
+    }
+    return text;
+}
+
 bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value) {
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseIS(text, length, value);
 }
 
 bool ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          double& value) {
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseDS(text, length, value);
+}
+
+void ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value,
+                         ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    value = 0;
+    if (readDS(dataSet, group, element, value))
+        present.set();
 }
 
 bool ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -83,7 +105,7 @@ bool ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short gro
     values = nullptr;
     count = 0;
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseISToArray(text, length, values, count);
 }
 
@@ -92,8 +114,20 @@ bool ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short gro
     values = nullptr;
     count = 0;
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseDSToArray(text, length, values, count);
+}
+
+void ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              ContainerArray<double>& values, ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    double* read = nullptr;
+    unsigned count = 0;
+    const bool parsed = readDSArray(dataSet, group, element, read, count);
+    values.adopt(read, count);
+    if (parsed)
+        present.set();
 }
 
 void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -132,6 +166,22 @@ void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factor
 void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, const double* values, unsigned count) {
     writeText(dataSet, factory, group, element, ContainerUtils::doubleArrayToDS(values, count));
+}
+
+void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, double value, bool present, bool always) {
+    if (present)
+        writeDS(dataSet, factory, group, element, &value, 1);
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, const ContainerArray<double>& values, bool present, bool always) {
+    if (present)
+        writeDS(dataSet, factory, group, element, values.data(), values.length());
+    else if (always)
+        writeEmpty(dataSet, group, element);
 }
 
 void ContainerIO::put(DICOMDataObject& dataSet, VR* element) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulon/framework/ContainerArray.h"
 #include "modulon/framework/ContainerPresence.h"
 #include "modulon/framework/ModulonApi.h"
 #include "platform/rw/RWCString.h"
@@ -38,13 +39,26 @@ public:
     static void assignTexts(RWTValOrderedVector<RWCString>& target, const RWTValOrderedVector<RWCString>& source);
     // Splits a string value as readTexts does.
     static void splitTexts(const RWCString& text, RWTValOrderedVector<RWCString>& values);
+    // The value bytes of an element that may hold numbers as text (IS, DS): as rawValue, but null also for
+    // an element whose value representation is binary (US or OB bytes are no decimal text, even when
+    // they happen to look like digits). Untyped and UN elements are taken as text.
+    static const char* numberText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                  unsigned& length);
     static bool readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value);
     static bool readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value);
+    // The first value of a DS element into `value`, setting the flag; an element that does not parse
+    // leaves value 0 and the flag clear, and no element leaves both as they were.
+    static void readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value,
+                       ContainerBit present);
     // New arrays (delete[] by the receiver); an empty value gives no array and count 0.
     static bool readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             int*& values, unsigned& count);
     static bool readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             double*& values, unsigned& count);
+    // Every value of a DS element into the array, setting the flag: an empty or odd-length value is present
+    // without values; one that does not parse leaves no array and the flag clear.
+    static void readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<double>& values, ContainerBit present);
 
     // A string element padded with a blank (a 0 byte for UI).
     static void writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -66,6 +80,12 @@ public:
     // Each value in at most 16 characters.
     static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const double* values, unsigned count);
+    // One value, or every value of the array (none: an element without value); absent values as for
+    // writeText.
+    static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, double value, bool present, bool always);
+    static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, const ContainerArray<double>& values, bool present, bool always);
     // Places an element the factory made; a null element is skipped.
     static void put(DICOMDataObject& dataSet, VR* element);
 };

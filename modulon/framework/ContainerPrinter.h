@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulon/framework/ContainerArray.h"
 #include "modulon/framework/ModulonApi.h"
 #include "modulon/framework/PSChangeHandler.h"
 #include "platform/rw/RWCString.h"
@@ -42,6 +43,10 @@ public:
     // Bytes print as the characters they code: a zero byte prints nothing, a byte outside printable
     // ASCII a backslash and three octal digits.
     ContainerPrinter& numbers(const char* member, const unsigned char* values, unsigned count, bool present);
+    // A value array a container holds.
+    template <class T> ContainerPrinter& numbers(const char* member, const ContainerArray<T>& values, bool present) {
+        return numbers(member, values.data(), values.length(), present);
+    }
     // A sequence attribute: S is a Sequence<T> (isPresent, itemsToString).
     template <class S> ContainerPrinter& sequence(const char* member, const S& seq) {
         return sequenceBlock(member, seq.isPresent() != 0, seq.itemsToString(itsIndent));

@@ -196,6 +196,50 @@ class SequenceKind(Kind):
         return f'.sequence("{row.member}", {row.member})'
 
 
+class ArrayKind(ValueKind):
+    """A value array the container owns, held in a ContainerArray<element> (the block and its count): read,
+    written and printed by one runtime function each, as a ValueKind. The accessors are the pointer
+    getter, the one-value getter, the count, the adopting setter (the block already held changes
+    nothing at all) and the one-value setter (only below the count); the setters that change something
+    set the presence flag and report the change."""
+
+    def __init__(self, element, reader, writer, printer="numbers", headers=()):
+        super().__init__(f"ContainerArray<{element}>", None, None, reader, writer, printer,
+                         ("modulon/framework/ContainerArray.h",) + tuple(headers))
+        self.element = element
+
+    def declare(self, row):
+        a, t = row.accessor, self.element
+        return [f"const {t}* get{a}() const;",
+                f"// Value `index`; 0 at or beyond the count.",
+                f"{t} get{a}(unsigned int index) const;",
+                f"unsigned int get{a}Length() const;",
+                f"// Takes `values` (made with new[]) with its count; the array already held changes nothing.",
+                f"void set{a}({t}* values, unsigned int count);",
+                f"// Stores one value below the count; otherwise nothing.",
+                f"void set{a}({t} value, unsigned int index);"] + self.presence_declare(row)
+
+    def define(self, cls, row, notify):
+        a, m, b, t = row.accessor, row.member, row.bit, self.element
+        return [
+            f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
+            f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
+            f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}",
+            f"void {cls}::set{a}({t}* values, unsigned int count) {{",
+            f"    if (!{m}.adopt(values, count))",
+            "        return;",
+            f"    itsPresence.set({b});",
+            f"    {notify(a)}",
+            "}",
+            f"void {cls}::set{a}({t} value, unsigned int index) {{",
+            f"    if (!{m}.put(index, value))",
+            "        return;",
+            f"    itsPresence.set({b});",
+            f"    {notify(a)}",
+            "}",
+        ] + self.presence_define(cls, row)
+
+
 TEXTS = "RWTValOrderedVector<RWCString>"
 
 KINDS = {
@@ -206,6 +250,10 @@ KINDS = {
     "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
                        ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64",
                        store="ContainerIO::assignTexts({m}, value);"),
+    # One DS value: read from the first value of the element, written in at most 16 characters.
+    "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
+    # Every value of a DS element.
+    "decimals": ArrayKind("double", "readDSArray", "writeDS"),
     "sequence": SequenceKind(),
 }
 
@@ -287,6 +335,7 @@ class ContainerClass:
         self.rows = []
         self.children = []  # of an owner layer: the child classes in member order
         self.with_sequence = True
+        self.written = False  # an item class written by hand: only its sequence class is generated
 
     @property
     def sequence_name(self):
@@ -353,7 +402,7 @@ class Definitions:
                     raise TableError(f"{shown}: class {name} is defined twice "
                                      f"(also in {self.classes[name].table})")
                 cls = ContainerClass(layer, name, shown, folder)
-                allowed = {"class", "rows"} | ({"sequence"} if layer == "item" else set())
+                allowed = {"class", "rows"} | ({"sequence", "written"} if layer == "item" else set())
                 if layer in OWNER_LAYERS:
                     allowed = {"class", OWNER_LAYERS[layer].children}
                 extra = set(entry) - allowed
@@ -364,6 +413,12 @@ class Definitions:
                 else:
                     cls.raw_rows = entry.get("rows", [])
                     cls.with_sequence = entry.get("sequence", True)
+                    cls.written = entry.get("written", False)
+                    if not isinstance(cls.written, bool):
+                        raise TableError(f"{shown}: class {name}: written is true or false")
+                    if cls.written and (cls.raw_rows or not cls.with_sequence):
+                        raise TableError(f"{shown}: class {name}: a hand-written item has no rows, only its "
+                                         f"sequence is generated")
                 self.classes[name] = cls
                 self.order.append(name)
 
@@ -738,9 +793,10 @@ def generate(defs, emitted_tables):
                 files[cls.header()] = "\n".join(hdr) + "\n"
                 cpp += body
                 continue
-            hdr, body = emit_attribute_class(defs, cls)
-            files[cls.header()] = "\n".join(hdr) + "\n"
-            cpp += body
+            if not cls.written:
+                hdr, body = emit_attribute_class(defs, cls)
+                files[cls.header()] = "\n".join(hdr) + "\n"
+                cpp += body
             if cls.layer == "item" and cls.with_sequence:
                 shdr, sbody = emit_sequence_class(cls)
                 files[cls.header(cls.sequence_name)] = "\n".join(shdr) + "\n"
@@ -771,7 +827,7 @@ def generate_catalog(defs):
                      + (f"CatalogOpsOf<{cls.name}>::withSequence<{cls.sequence_name}>(),"
                         if cls.layer == "item" and cls.with_sequence else f"CatalogOpsOf<{cls.name}>::make(),"))
         lines.append("         {" + (",\n          ".join(rows)) + "},")
-        lines.append("         {" + modules + "}},")
+        lines.append("         {" + modules + "}" + (", true" if cls.written else "") + "},")
     lines += ["    };", "    return classes;", "}"]
     return "\n".join(lines) + "\n"
 

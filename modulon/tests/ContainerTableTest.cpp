@@ -51,6 +51,26 @@ const std::vector<Expected> kPersonIdentification = {
     {"InstitutionCodeSequence", 0x0008, 0x0082, "sequence"},
 };
 
+const std::vector<Expected> kContentItem = {
+    {"ValueType", 0x0040, 0xA040, "text"},
+    {"ConceptNameCodeSequence", 0x0040, 0xA043, "sequence"},
+    {"DateTime", 0x0040, 0xA120, "text"},
+    {"Date", 0x0040, 0xA121, "text"},
+    {"Time", 0x0040, 0xA122, "text"},
+    {"PersonName", 0x0040, 0xA123, "text"},
+    {"UID", 0x0040, 0xA124, "text"},
+    {"TextValue", 0x0040, 0xA160, "text"},
+    {"ConceptCodeSequence", 0x0040, 0xA168, "sequence"},
+    {"NumericValue", 0x0040, 0xA30A, "decimals"},
+    {"MeasurementUnitsCodeSequence", 0x0040, 0x08EA, "sequence"},
+};
+
+// Names the classes spell apart from the standard's keyword of their tag.
+const std::map<std::string, std::string> kKeywords = {
+    {"SoftwareVersion", "SoftwareVersions"},
+    {"AttributeModificationDatetime", "AttributeModificationDateTime"},
+};
+
 std::map<std::string, std::vector<Expected>> ExpectedClasses() {
     std::map<std::string, std::vector<Expected>> classes;
     for (const char* item : {"AdmittingDiagnosesCode", "BreedRegistryCode", "ConceptCode", "ConceptNameCode",
@@ -98,6 +118,37 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
     classes["ClinicalTrialSeriesModule"] = {
         {"ClinicalTrialCoordinatingCenterName", 0x0012, 0x0060, "text", true},
     };
+    classes["ContentItemModifierSequenceItem"] = kContentItem;
+    classes["ProtocolContextSequenceItem"] = kContentItem;
+    classes["ProtocolContextSequenceItem"].push_back({"ContentItemModifierSequence", 0x0040, 0x0441, "sequence"});
+    for (const char* item : {"PerformedProtocolCodeSequenceItem", "ScheduledProtocolCodeSequenceItem"}) {
+        classes[item] = kCodedEntry;
+        classes[item].push_back({"ProtocolContextSequence", 0x0040, 0x0440, "sequence"});
+    }
+    classes["ContributingEquipmentSequenceItem"] = {
+        {"PurposeOfReferenceCodeSequence", 0x0040, 0xA170, "sequence"},
+        {"Manufacturer", 0x0008, 0x0070, "text"},
+        {"InstitutionName", 0x0008, 0x0080, "text"},
+        {"InstitutionAddress", 0x0008, 0x0081, "text"},
+        {"StationName", 0x0008, 0x1010, "text"},
+        {"InstitutionalDepartmentName", 0x0008, 0x1040, "text"},
+        {"ManufacturerModelName", 0x0008, 0x1090, "text"},
+        {"DeviceSerialNumber", 0x0018, 0x1000, "text"},
+        {"SoftwareVersion", 0x0018, 0x1020, "texts"},
+        {"SpatialResolution", 0x0018, 0x1050, "decimal"},
+        {"DateOfLastCalibration", 0x0018, 0x1200, "texts"},
+        {"TimeOfLastCalibration", 0x0018, 0x1201, "texts"},
+        {"ContributionDateTime", 0x0018, 0xA002, "text"},
+        {"ContributionDescription", 0x0018, 0xA003, "text"},
+    };
+    classes["OriginalAttributesSequenceItem"] = {
+        {"SourceOfPreviousValues", 0x0400, 0x0564, "text", true},
+        {"AttributeModificationDatetime", 0x0400, 0x0562, "text"},
+        {"ModifyingSystem", 0x0400, 0x0563, "text"},
+        {"ReasonForTheAttributeModification", 0x0400, 0x0565, "text"},
+        {"ModifiedAttributesSequence", 0x0400, 0x0550, "sequence"},
+    };
+    classes["ModifiedAttributesSequenceItem"] = {};
     classes["TrialInformationEntity"] = {};
     return classes;
 }
@@ -119,13 +170,26 @@ protected:
     static std::string ValueOf(const CatalogRow& row, const std::string& prefix) { return prefix + row.name; }
 
     // Puts every attribute of the class into the data set, as the dictionary types it: a text, two
-    // values, or one item of the embedded item class holding every one of its own attributes.
+    // values, a number, or one item of the embedded item class holding every one of its own attributes.
+    // A hand-written item gets a text and a sequence of its own.
     static void Fill(const CatalogClass& cls, DICOMDataObject& dataSet, const std::string& prefix) {
         const MVRFactory<VR> factory(dataSet);
+        if (cls.written) {
+            dataSet.ReplaceVR(factory.GetVR(0x0010, 0x0010, RWCString((prefix + "OLD^NAME").c_str()), ' '));
+            auto* item = new DICOMDataObject(dataSet.GetEndian());
+            item->ReplaceVR(factory.GetVR(0x0008, 0x1150, RWCString("1.2.840.10008.5.1.4.1.1.7"), ' '));
+            SequenceVR* sequence = factory.GetSequenceVR(0x0008, 0x1140);
+            sequence->AddSequenceItem(item);
+            dataSet.ReplaceVR(sequence);
+        }
         for (const CatalogRow& row : cls.rows) {
             const std::string value = ValueOf(row, prefix);
             if (std::string(row.kind) == "text") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString(value.c_str()), ' '));
+            } else if (std::string(row.kind) == "decimal") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
+            } else if (std::string(row.kind) == "decimals") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("12.5\\-300\\0.1"), ' '));
             } else if (std::string(row.kind) == "texts") {
                 RWTValOrderedVector<RWCString> values;
                 values.append((value + "1").c_str());
@@ -170,7 +234,8 @@ TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
             const MDDEntry* entry = MDataDictionary::itsDefaultDataDictionary.Find(
                 MAttributeTag(cls.rows[i].group, cls.rows[i].element));
             ASSERT_NE(nullptr, entry);
-            EXPECT_EQ(std::string(cls.rows[i].name), Str(entry->Name()));
+            const auto spelled = kKeywords.find(cls.rows[i].name);
+            EXPECT_EQ(spelled == kKeywords.end() ? std::string(cls.rows[i].name) : spelled->second, Str(entry->Name()));
         }
         if (std::string(cls.layer) == "item") {
             EXPECT_EQ(std::string(cls.name), std::string(cls.sequence) + "Item");
@@ -257,8 +322,9 @@ TEST_F(ContainerTableTest, EverySequenceClassReadsWritesAndPrintsItsItems) {
         ASSERT_NE(nullptr, written);
         ASSERT_EQ(1u, written->GetAsSequenceVR()->Entries());
         EXPECT_EQ("", Difference(*full, *written->GetAsSequenceVR()->GetSequenceArray()->at(0), true));
-        EXPECT_EQ(0u, printed.find("  Item 0:\n  {\n    its"));
-        EXPECT_NE(std::string::npos, printed.find("\n  },\n  Item 1:\n  {\n    its"));
+        const std::string first = cls.written ? "(" : "its";
+        EXPECT_EQ(0u, printed.find("  Item 0:\n  {\n    " + first)) << printed;
+        EXPECT_NE(std::string::npos, printed.find("\n  },\n  Item 1:\n  {\n    ")) << printed;
         EXPECT_EQ(printed.size() - 5, printed.rfind("\n  }\n")) << "no comma after the last item";
     }
 }
