@@ -27,6 +27,20 @@ inline void PutText(DICOMDataObject& dataSet, unsigned short group, unsigned sho
     dataSet.Push(new VR(group, element, value, static_cast<unsigned>(std::strlen(text)), dataSet.GetEndian()));
 }
 
+// Puts an element holding exactly these bytes into the data set, of odd length too (as a file may hold
+// it), typed by the two letters of `type` when given.
+inline void PutRaw(DICOMDataObject& dataSet, unsigned short group, unsigned short element, const std::string& bytes,
+                   const char* type = nullptr) {
+    auto* made = new VR(group, element, dataSet.GetEndian());
+    if (!bytes.empty()) {
+        made->SetData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()), ' ');
+        made->SetLength(static_cast<unsigned>(bytes.size()));
+    }
+    if (type)
+        made->SetTypeCode(VR::MakeTypeCode(type[0], type[1]));
+    dataSet.ReplaceVR(made);
+}
+
 // Puts a sequence element holding the given item data sets (taken over) into the data set.
 inline void PutSequence(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                         std::initializer_list<DICOMDataObject*> items) {
