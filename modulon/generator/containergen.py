@@ -20,6 +20,9 @@ Each table (TOML) defines classes of four layers:
     class = "StudyInformationEntity"
     modules = ["GeneralStudyModule", ...]
 
+An item marked `written = true` is written by hand (modulon/<folder>/<Class>.h): it has no rows, and only
+its sequence class is generated.
+
 A row names an attribute as the class spells it (member its<name>Element, accessors get/set/is...Present
 from <name>Element), its tag, its kind, and whether save writes it (empty) when absent ("always").
 A sequence row may name its sequence class ("class"; its name by default); its item class is the
