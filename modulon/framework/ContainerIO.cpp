@@ -2,8 +2,23 @@
 
 #include "modulon/framework/ContainerUtils.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/foundation/MDDEntry.h"
+#include "tagcore/foundation/VRTypingError.h"
 
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// The 16-bit words of a value whose bytes are in the given byte order, in host order.
+void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType order, unsigned short* words) {
+    std::memcpy(words, bytes, static_cast<size_t>(count) * 2);
+    if (order != TCEndian::itsNativeEndian)
+        for (unsigned i = 0; i < count; ++i)
+            words[i] = TCEndian::SwitchEndian(words[i]);
+}
+
+}  // namespace
 
 const char* ContainerIO::rawValue(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                   unsigned& length) {
@@ -130,6 +145,59 @@ void ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short gro
         present.set();
 }
 
+void ContainerIO::readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                         unsigned short& value, ContainerBit present) {
+    if (dataSet.GetUINT16(group, element, value))
+        present.set();
+}
+
+void ContainerIO::readUL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                         unsigned int& value, ContainerBit present) {
+    if (dataSet.GetUINT32(group, element, value))
+        present.set();
+}
+
+void ContainerIO::readTypedUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              unsigned short& value, RWCString& code, ContainerBit present) {
+    if (!dataSet.GetUINT16(group, element, value))
+        return;
+    present.set();
+    const unsigned short type = dataSet.GetVR(group, element)->GetTypeCode();
+    code = type ? MDDEntry::UShortToTypeString(type) : RWCString();
+}
+
+void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<unsigned short>& values, ContainerBit present) {
+    unsigned length = 0;
+    const char* bytes = rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0 || length % 2 != 0)
+        return;
+    const unsigned count = length / 2;
+    unsigned short* words = new unsigned short[count];
+    WordsFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(), words);
+    values.adopt(words, count);
+    present.set();
+}
+
+void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<unsigned char>& values, ContainerBit present) {
+    unsigned length = 0;
+    const char* bytes = rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0)
+        return;
+    values.adopt(ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length), length);
+    present.set();
+}
+
+void ContainerIO::readTitle(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            AETitle& value, ContainerBit present) {
+    RWCString text;
+    if (!dataSet.GetString(group, element, text))
+        return;
+    value.Set(text);
+    present.set();
+}
+
 void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                             unsigned short element, const RWCString& value) {
     put(dataSet, factory.GetVR(group, element, value, ' '));
@@ -180,6 +248,85 @@ void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factor
                           unsigned short element, const ContainerArray<double>& values, bool present, bool always) {
     if (present)
         writeDS(dataSet, factory, group, element, values.data(), values.length());
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, unsigned short value, bool present, bool always) {
+    if (present)
+        put(dataSet, factory.InternalGetVR(group, element, value, nullptr));
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeUL(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, unsigned int value, bool present, bool always) {
+    if (present)
+        put(dataSet, factory.InternalGetVR(group, element, value, nullptr));
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeTypedUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                               unsigned short element, unsigned short value, const RWCString& code, bool present,
+                               bool always) {
+    const unsigned short kUS = MVRFactoryBase::kUS;
+    const unsigned short kSS = MVRFactoryBase::kSS;
+    const unsigned short typed = MDDEntry::TypeStringToUShort(code);
+    if (!present || (typed != kUS && typed != kSS)) {
+        writeUS(dataSet, factory, group, element, value, present, always);
+        return;
+    }
+    // The untyped 16-bit form, then the dictionary's type checked here: a signed value stays signed
+    // where the dictionary names only one of the two (US or SS).
+    const MVRFactory<VR> untyped(factory.GetEndian(), VR::itsDefaultMemoryAllocater, VR::itsDefaultMemoryAllocater, 0);
+    std::unique_ptr<VR> made(untyped.InternalGetVR(group, element, value, nullptr));
+    if (factory.IsTyping() && factory.GetDataDictionary().TypeVR(*made)) {
+        const unsigned short dictionary = made->GetTypeCode();
+        if (dictionary != kUS && dictionary != kSS && dictionary != MVRFactoryBase::kUN)
+            throw VRTypingError("MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT16)", group, element, "UINT16",
+                                dictionary);
+    }
+    made->SetTypeCode(typed);
+    dataSet.ReplaceVR(made.release());
+}
+
+void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                             unsigned short element, const ContainerArray<unsigned short>& values, bool present,
+                             bool always) {
+    if (!present) {
+        if (always)
+            writeEmpty(dataSet, group, element);
+        return;
+    }
+    const TCEndian::EndianType order = dataSet.GetEndian();
+    std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
+    dataSet.GetDataDictionary().TypeVR(*made);
+    const unsigned count = values.data() ? values.length() : 0;
+    if (count != 0) {
+        std::unique_ptr<unsigned short[]> words(new unsigned short[count]);
+        for (unsigned i = 0; i < count; ++i)
+            words[i] = order == TCEndian::itsNativeEndian ? values.data()[i] : TCEndian::SwitchEndian(values.data()[i]);
+        made->SetData(reinterpret_cast<const unsigned char*>(words.get()), count * 2u, '\0');
+    }
+    dataSet.ReplaceVR(made.release());
+}
+
+void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, const ContainerArray<unsigned char>& values, bool present,
+                             bool always) {
+    if (present)
+        put(dataSet, factory.InternalGetVR(group, element, values.data(), values.data() ? values.length() : 0, '\0',
+                                           nullptr));
+    else if (always)
+        writeEmpty(dataSet, group, element);
+}
+
+void ContainerIO::writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, const AETitle& value, bool present, bool always) {
+    if (present)
+        writeText(dataSet, factory, group, element, RWCString(static_cast<const char*>(value), value.length()));
     else if (always)
         writeEmpty(dataSet, group, element);
 }

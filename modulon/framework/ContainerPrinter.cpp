@@ -94,6 +94,17 @@ ContainerPrinter& ContainerPrinter::number(const char* member, double value, boo
     return *this;
 }
 
+ContainerPrinter& ContainerPrinter::title(const char* member, const AETitle& value, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = (";
+    appendNumber(itsText, value.length());
+    itsText += " bytes) ";
+    itsText += ContainerUtils::escapeString(RWCString(static_cast<const char*>(value), value.length()), false);
+    return *this;
+}
+
 ContainerPrinter& ContainerPrinter::texts(const char* member, const RWCString* values, unsigned count, bool present) {
     if (!present)
         return absent(member);

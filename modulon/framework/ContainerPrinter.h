@@ -5,6 +5,7 @@
 #include "modulon/framework/PSChangeHandler.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/network/AETitle.h"
 
 #include <utility>
 
@@ -15,6 +16,7 @@ class Module;
 //   absent member:  its<X> = <not present>
 //   text:           its<X> = "escaped value"
 //   number:         its<X> = 12.5                 (standard stream formatting)
+//   title:          its<X> = (16 bytes) STATION           (the title's length and its characters)
 //   text list:      its<X> = \n{ \n  its<X>[0] = "a", ... \n}
 //   number rows:    its<X> = \n{ rows of ten values, ", " between, ",\n" ending a row \n}
 //                   (bytes print as the characters they code: printable ASCII as itself, a zero byte
@@ -30,6 +32,8 @@ public:
     ContainerPrinter& number(const char* member, int value, bool present);
     ContainerPrinter& number(const char* member, unsigned value, bool present);
     ContainerPrinter& number(const char* member, double value, bool present);
+    // An application entity title: its length, " bytes) " and its characters (control bytes escaped).
+    ContainerPrinter& title(const char* member, const AETitle& value, bool present);
     ContainerPrinter& texts(const char* member, const RWCString* values, unsigned count, bool present);
     ContainerPrinter& texts(const char* member, const RWTValOrderedVector<RWCString>& values, bool present) {
         return texts(member, values.data(), static_cast<unsigned>(values.entries()), present);

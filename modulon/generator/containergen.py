@@ -78,6 +78,10 @@ class Kind:
     def member_init(self, row):
         return None
 
+    def members(self, row):
+        """The members the attribute takes, as (type, name), in declaration order."""
+        return [(self.member_type(row), row.member)]
+
     def declare(self, row):
         raise NotImplementedError
 
@@ -167,6 +171,49 @@ class ValueKind(Kind):
         return f'.{self.printer}("{row.member}", {row.member}, itsPresence.test({row.bit}))'
 
 
+class CodedValueKind(ValueKind):
+    """A value with its type code: the value representation it was read as and is written as ("US" or
+    "SS"), in a second member its<X>ElementActualDataTypeCode. The code has a getter and a setter, which
+    reports the change as <X>ElementActualDataTypeCode and sets no presence flag. The runtime's reader
+    and writer take the code after the value."""
+
+    def code(self, row):
+        return f"{row.member}ActualDataTypeCode"
+
+    def members(self, row):
+        return super().members(row) + [("RWCString", self.code(row))]
+
+    def declare(self, row):
+        a = row.accessor
+        return super().declare(row) + [f"RWCString get{a}ActualDataTypeCode() const;",
+                                       f"// The value representation the value is written as; sets no presence flag.",
+                                       f"void set{a}ActualDataTypeCode(const RWCString& code);"]
+
+    def define(self, cls, row, notify):
+        a, c = row.accessor, self.code(row)
+        return super().define(cls, row, notify) + [
+            f"RWCString {cls}::get{a}ActualDataTypeCode() const {{ return {c}; }}",
+            f"void {cls}::set{a}ActualDataTypeCode(const RWCString& code) {{",
+            f"    {c} = code;",
+            f"    {notify(a + 'ActualDataTypeCode')}",
+            "}",
+        ]
+
+    def copy_init(self, row):
+        return f"{super().copy_init(row)}, {self.code(row)}(other.{self.code(row)})"
+
+    def assign(self, row):
+        return f"{super().assign(row)}\n    {self.code(row)} = other.{self.code(row)};"
+
+    def read(self, row):
+        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, made->{row.member}, "
+                f"made->{self.code(row)}, made->itsPresence.bit({row.bit}));")
+
+    def write(self, row):
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {row.member}, {self.code(row)}, "
+                f"itsPresence.test({row.bit}), {row.w});")
+
+
 class SequenceKind(Kind):
     """An embedded sequence, held by value; its presence is the sequence's own flag."""
 
@@ -253,6 +300,20 @@ KINDS = {
     "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
                        ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64",
                        store="ContainerIO::assignTexts({m}, value);"),
+    # One US value, read only from exactly 2 bytes; one UL value, only from exactly 4.
+    "us": ValueKind("unsigned short", "unsigned short", "unsigned short", "readUS", "writeUS", "number", (),
+                    init="0"),
+    "ul": ValueKind("unsigned int", "unsigned int", "unsigned int", "readUL", "writeUL", "number", (), init="0"),
+    # A 16-bit value whose dictionary type is US or SS, with the code it was read as (written so).
+    "us_typed": CodedValueKind("unsigned short", "unsigned short", "unsigned short", "readTypedUS",
+                               "writeTypedUS", "number", ("platform/rw/RWCString.h",), init="0"),
+    # An application entity title of the toolkit: 16 characters, leading blanks dropped.
+    "aetitle": ValueKind("AETitle", "AETitle", "AETitle", "readTitle", "writeTitle", "title",
+                         ("tagcore/network/AETitle.h",)),
+    # 16-bit words (AT: two words per tag, the group first), counted in words.
+    "words": ArrayKind("unsigned short", "readWords", "writeWords"),
+    # Bytes (OB), counted in bytes.
+    "bytes": ArrayKind("unsigned char", "readBytes", "writeBytes"),
     # One DS value: read from the first value of the element, written in at most 16 characters.
     "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
     # Every value of a DS element.
@@ -648,7 +709,7 @@ def emit_attribute_class(defs, cls):
     if sequences:
         hdr += ["    // Makes this object the parent of the sequences it embeds.", "    void adopt();", ""]
     for row in cls.rows:
-        hdr.append(f"    {row.kind.member_type(row)} {row.member};")
+        hdr += [f"    {t} {name};" for t, name in row.kind.members(row)]
     hdr += [f"    ContainerPresence<{len(cls.rows)}> itsPresence;", "};"]
 
     cpp = [f'#include "{cls.header()}"', ""]

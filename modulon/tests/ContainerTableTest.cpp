@@ -65,6 +65,19 @@ const std::vector<Expected> kContentItem = {
     {"MeasurementUnitsCodeSequence", 0x0040, 0x08EA, "sequence"},
 };
 
+const std::vector<Expected> kEquipment = {
+    {"InstitutionName", 0x0008, 0x0080, "text"},
+    {"InstitutionAddress", 0x0008, 0x0081, "text"},
+    {"StationName", 0x0008, 0x1010, "text"},
+    {"InstitutionalDepartmentName", 0x0008, 0x1040, "text"},
+    {"ManufacturerModelName", 0x0008, 0x1090, "text"},
+    {"DeviceSerialNumber", 0x0018, 0x1000, "text"},
+    {"SoftwareVersion", 0x0018, 0x1020, "texts"},
+    {"SpatialResolution", 0x0018, 0x1050, "decimal"},
+    {"DateOfLastCalibration", 0x0018, 0x1200, "texts"},
+    {"TimeOfLastCalibration", 0x0018, 0x1201, "texts"},
+};
+
 // Names the classes spell apart from the standard's keyword of their tag.
 const std::map<std::string, std::string> kKeywords = {
     {"SoftwareVersion", "SoftwareVersions"},
@@ -125,21 +138,48 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
         classes[item] = kCodedEntry;
         classes[item].push_back({"ProtocolContextSequence", 0x0040, 0x0440, "sequence"});
     }
-    classes["ContributingEquipmentSequenceItem"] = {
-        {"PurposeOfReferenceCodeSequence", 0x0040, 0xA170, "sequence"},
-        {"Manufacturer", 0x0008, 0x0070, "text"},
-        {"InstitutionName", 0x0008, 0x0080, "text"},
-        {"InstitutionAddress", 0x0008, 0x0081, "text"},
-        {"StationName", 0x0008, 0x1010, "text"},
-        {"InstitutionalDepartmentName", 0x0008, 0x1040, "text"},
-        {"ManufacturerModelName", 0x0008, 0x1090, "text"},
-        {"DeviceSerialNumber", 0x0018, 0x1000, "text"},
-        {"SoftwareVersion", 0x0018, 0x1020, "texts"},
-        {"SpatialResolution", 0x0018, 0x1050, "decimal"},
-        {"DateOfLastCalibration", 0x0018, 0x1200, "texts"},
-        {"TimeOfLastCalibration", 0x0018, 0x1201, "texts"},
-        {"ContributionDateTime", 0x0018, 0xA002, "text"},
-        {"ContributionDescription", 0x0018, 0xA003, "text"},
+    classes["ContributingEquipmentSequenceItem"] = {{"PurposeOfReferenceCodeSequence", 0x0040, 0xA170, "sequence"},
+                                                     {"Manufacturer", 0x0008, 0x0070, "text"}};
+    for (const Expected& row : kEquipment)
+        classes["ContributingEquipmentSequenceItem"].push_back(row);
+    classes["ContributingEquipmentSequenceItem"].push_back({"ContributionDateTime", 0x0018, 0xA002, "text"});
+    classes["ContributingEquipmentSequenceItem"].push_back({"ContributionDescription", 0x0018, 0xA003, "text"});
+    classes["GeneralEquipmentModule"] = {{"Manufacturer", 0x0008, 0x0070, "text", true}};
+    for (const Expected& row : kEquipment)
+        classes["GeneralEquipmentModule"].push_back(row);
+    classes["GeneralEquipmentModule"].push_back({"PixelPaddingValue", 0x0028, 0x0120, "us_typed"});
+    classes["MACParametersSequenceItem"] = {
+        {"MACIDNumber", 0x0400, 0x0005, "us"},
+        {"MACCalculationTransferSyntaxUID", 0x0400, 0x0010, "text"},
+        {"MACAlgorithm", 0x0400, 0x0015, "text"},
+        {"DataElementsSigned", 0x0400, 0x0020, "words"},
+    };
+    classes["DigitalSignaturesSequenceItem"] = {
+        {"MACIDNumber", 0x0400, 0x0005, "us"},
+        {"DigitalSignatureUID", 0x0400, 0x0100, "text"},
+        {"DigitalSignatureDateTime", 0x0400, 0x0105, "text"},
+        {"CertificateType", 0x0400, 0x0110, "text"},
+        {"CertificateOfSigner", 0x0400, 0x0115, "bytes"},
+        {"Signature", 0x0400, 0x0120, "bytes"},
+        {"CertifiedTimestampType", 0x0400, 0x0305, "text"},
+        {"CertifiedTimestamp", 0x0400, 0x0310, "bytes"},
+        {"DigitalSignaturePurposeCodeSequence", 0x0400, 0x0401, "sequence"},
+    };
+    classes["EncryptedAttributesSequenceItem"] = {
+        {"EncryptedContentTransferSyntaxUID", 0x0400, 0x0510, "text"},
+        {"EncryptedContent", 0x0400, 0x0520, "bytes"},
+    };
+    classes["FileMetaInformationModule"] = {
+        {"FileMetaInformationGroupLength", 0x0002, 0x0000, "ul"},
+        {"FileMetaInformationVersion", 0x0002, 0x0001, "bytes"},
+        {"MediaStorageSOPClassUID", 0x0002, 0x0002, "text"},
+        {"MediaStorageSOPInstanceUID", 0x0002, 0x0003, "text"},
+        {"TransferSyntaxUID", 0x0002, 0x0010, "text"},
+        {"ImplementationClassUID", 0x0002, 0x0012, "text"},
+        {"ImplementationVersionName", 0x0002, 0x0013, "text"},
+        {"SourceApplicationEntityTitle", 0x0002, 0x0016, "aetitle"},
+        {"PrivateInformationCreatorUID", 0x0002, 0x0100, "text"},
+        {"PrivateInformation", 0x0002, 0x0102, "bytes"},
     };
     classes["OriginalAttributesSequenceItem"] = {
         {"SourceOfPreviousValues", 0x0400, 0x0564, "text", true},
@@ -186,6 +226,21 @@ protected:
             const std::string value = ValueOf(row, prefix);
             if (std::string(row.kind) == "text") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString(value.c_str()), ' '));
+            } else if (std::string(row.kind) == "aetitle") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("STATION"), ' '));
+            } else if (std::string(row.kind) == "us" || std::string(row.kind) == "us_typed") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, static_cast<unsigned short>(0xF830),
+                                                        nullptr));
+            } else if (std::string(row.kind) == "ul") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 200u, nullptr));
+            } else if (std::string(row.kind) == "words") {
+                RWTValOrderedVector<MAttributeTag> tags;
+                tags.append(MAttributeTag(0x0008, 0x0018));
+                tags.append(MAttributeTag(0x0020, 0x000D));
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, tags, nullptr));
+            } else if (std::string(row.kind) == "bytes") {
+                const unsigned char bytes[] = {'A', 0, 0xE9, 'B', 1};
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
             } else if (std::string(row.kind) == "decimal") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
             } else if (std::string(row.kind) == "decimals") {
