@@ -11,11 +11,16 @@
 #include "tagcore/datamodel/DICOMFileType.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/foundation/MDataDictionary.h"
 #include "tagcore/foundation/TCResult.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -67,6 +72,30 @@ inline void Save(DICOMDataObject& dataSet, const fs::path& file, DICOMFileType t
     TCResultCode result;
     int systemError = 0;
     ASSERT_EQ(1, dataSet.SaveToFile(file.c_str(), type, result, systemError, 0, nullptr)) << file;
+}
+
+// The file meta information of a Part 10 file as a data set: the group 0002 elements as the file holds
+// them (explicit VR little endian after the preamble; the group length is not kept by a data set).
+inline std::unique_ptr<DICOMDataObject> LoadMetaGroup(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto meta = std::make_unique<DICOMDataObject>();
+    EXPECT_GT(bytes.size(), 132u) << file;
+    if (bytes.size() <= 132)
+        return meta;
+    const TransferSyntaxType* type =
+        TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(RWCString("1.2.840.10008.1.2.1"));
+    MemoryInputStream stream(bytes.data() + 132, static_cast<unsigned>(bytes.size() - 132));
+    std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(stream));
+    reader->SetDataDictionary(meta->GetDataDictionary());
+    while (VR* element = reader->NextVR()) {
+        if (element->GetGroup() != 0x0002) {
+            delete element;
+            break;
+        }
+        meta->PushReading(element);
+    }
+    return meta;
 }
 
 // dcmdump's data set of a file, reduced to what the encoding does not change: one line per element with its
