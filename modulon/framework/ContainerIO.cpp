@@ -10,6 +10,20 @@
 
 namespace {
 
+// One number of exactly sizeof(N) value bytes, in the byte order the element records for them (a data
+// set loaded from a big-endian file may hold big-endian elements in an object of the other order).
+template <class N>
+bool readNumber(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, N& value) {
+    unsigned length = 0;
+    const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (!bytes || length != sizeof(N))
+        return false;
+    N read;
+    std::memcpy(&read, bytes, sizeof(N));
+    value = dataSet.GetVR(group, element)->GetEndian() == TCEndian::itsNativeEndian ? read : TCEndian::SwitchEndian(read);
+    return true;
+}
+
 // The 16-bit words of a value whose bytes are in the given byte order, in host order.
 void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType order, unsigned short* words) {
     std::memcpy(words, bytes, static_cast<size_t>(count) * 2);
@@ -147,19 +161,19 @@ void ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short gro
 
 void ContainerIO::readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          unsigned short& value, ContainerBit present) {
-    if (dataSet.GetUINT16(group, element, value))
+    if (readNumber(dataSet, group, element, value))
         present.set();
 }
 
 void ContainerIO::readUL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          unsigned int& value, ContainerBit present) {
-    if (dataSet.GetUINT32(group, element, value))
+    if (readNumber(dataSet, group, element, value))
         present.set();
 }
 
 void ContainerIO::readTypedUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                               unsigned short& value, RWCString& code, ContainerBit present) {
-    if (!dataSet.GetUINT16(group, element, value))
+    if (!readNumber(dataSet, group, element, value))
         return;
     present.set();
     const unsigned short type = dataSet.GetVR(group, element)->GetTypeCode();

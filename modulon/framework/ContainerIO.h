@@ -61,8 +61,8 @@ public:
     static void readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<double>& values, ContainerBit present);
 
-    // One 16- or 32-bit value, read only from a value of exactly 2 or 4 bytes (in the data set's byte
-    // order); otherwise the value and the flag stay as they were.
+    // One 16- or 32-bit value, read only from a value of exactly 2 or 4 bytes, in the byte order the
+    // element records; otherwise the value and the flag stay as they were.
     static void readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                        unsigned short& value, ContainerBit present);
     static void readUL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,

@@ -112,8 +112,23 @@ inline std::vector<std::string> Dump(const fs::path& file, const std::vector<std
     for (std::string line; std::getline(text, line);) {
         if (line.rfind("# Dicom-Data-Set", 0) == 0)
             dataSet = true;
+        if (!dataSet)
+            continue;
+        if (line.size() > 4096) {
+            // A long value (pixel data): kept whole, without the regular expression, which would recurse
+            // once per character.
+            const size_t open = line.find('(');
+            if (open == std::string::npos || open % 2 != 0)
+                continue;
+            const std::string tag = line.substr(open + 1, 9);
+            if (open == 0 && !tags.empty())
+                keep = std::find(tags.begin(), tags.end(), tag) != tags.end();
+            if (keep)
+                out.push_back(std::to_string(open / 2) + " " + line.substr(open));
+            continue;
+        }
         std::smatch m;
-        if (!dataSet || !std::regex_match(line, m, element))
+        if (!std::regex_match(line, m, element))
             continue;
         const size_t depth = m[1].length() / 2;
         const std::string tag = m[2];

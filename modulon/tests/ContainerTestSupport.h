@@ -12,6 +12,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,10 +57,16 @@ inline std::vector<const VR*> Elements(const DICOMObject& dataSet) {
     return out;
 }
 
+// The value bytes of an element; numbers of more than one byte (US, AT, OW, ...) in host byte order, since
+// an element records the byte order of its own value.
 inline std::string ValueBytes(const VR& element, bool trim) {
     std::string value;
     if (element.GetData() && element.GetLength() != VR::UndefinedLength)
         value.assign(reinterpret_cast<const char*>(element.GetData()), element.GetLength());
+    const unsigned size = element.GetDataPrimitiveSize();
+    if (size > 1 && const_cast<VR&>(element).GetEndian() != TCEndian::itsNativeEndian)
+        for (size_t at = 0; at + size <= value.size(); at += size)
+            std::reverse(value.begin() + static_cast<std::ptrdiff_t>(at), value.begin() + static_cast<std::ptrdiff_t>(at + size));
     if (trim)
         while (!value.empty() && (value.back() == ' ' || value.back() == '\0'))
             value.pop_back();

@@ -205,6 +205,23 @@ TEST_F(SignaturesContainerTest, SixteenBitValues) {
     std::unique_ptr<MACParametersSequenceItem> back(MACParametersSequenceItem::create(big));
     EXPECT_EQ(0x0102, back->getMACIDNumberElement());
     EXPECT_EQ("itsMACIDNumberElement = 258", Entry(Str(back->toString(0)), "itsMACIDNumberElement"));
+
+    // Numbers are read in the byte order their element records, which a data set loaded from a
+    // big-endian file keeps for its elements whatever the order of the object itself.
+    DICOMDataObject mixed(TCEndian::LittleEndian);
+    auto* number = new VR(0x0400, 0x0005, TCEndian::BigEndian);
+    const unsigned char one[] = {0, 1};
+    number->SetData(one, 2, 0);
+    number->SetTypeCode(VR::MakeTypeCode('U', 'S'));
+    mixed.ReplaceVR(number);
+    auto* words = new VR(0x0400, 0x0020, TCEndian::BigEndian);
+    const unsigned char tag[] = {0, 8, 0, 0x18};
+    words->SetData(tag, 4, 0);
+    words->SetTypeCode(VR::MakeTypeCode('A', 'T'));
+    mixed.ReplaceVR(words);
+    std::unique_ptr<MACParametersSequenceItem> read(MACParametersSequenceItem::create(mixed));
+    EXPECT_EQ(1, read->getMACIDNumberElement());
+    EXPECT_EQ((std::vector<unsigned short>{8, 24}), Words(*read));
 }
 
 TEST_F(SignaturesContainerTest, ArraySettersAdoptReplaceAndIgnore) {
