@@ -95,10 +95,14 @@ TEST_F(SignaturesContainerTest, SignedTagsAreWordsInEitherByteOrder) {
                   Entry(Str(back->toString(1)), "itsDataElementsSignedElement", 1));
     }
 
-    // A value of odd or zero length, or of undefined length, is no list of words.
-    for (const std::string& bytes : {std::string("\x08\x00\x18", 3), std::string()}) {
+    // A value of odd or zero length, or one that claims bytes it does not hold, is no list of words, and
+    // nothing is allocated for what it claims.
+    for (const std::string& bytes : {std::string("\x08\x00\x18", 3), std::string(), std::string("claim")}) {
         DICOMDataObject source;
-        PutRaw(source, 0x0400, 0x0020, bytes, "AT");
+        if (bytes == "claim")
+            source.ReplaceVR(new VR(0x0400, 0x0020, 0x7FFFFFF0, 0, source.GetEndian()));
+        else
+            PutRaw(source, 0x0400, 0x0020, bytes, "AT");
         std::unique_ptr<MACParametersSequenceItem> item(MACParametersSequenceItem::create(source));
         EXPECT_EQ(0, item->isDataElementsSignedElementPresent());
         EXPECT_EQ(nullptr, item->getDataElementsSignedElement());
