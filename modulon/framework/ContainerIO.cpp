@@ -32,6 +32,17 @@ void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType 
             words[i] = TCEndian::SwitchEndian(words[i]);
 }
 
+// The writers' rule for an attribute: present, the element `make` builds; absent, an element without
+// value when it is written always, else nothing.
+template <class Make>
+void WritePresent(DICOMDataObject& dataSet, unsigned short group, unsigned short element, bool present, bool always,
+                  Make make) {
+    if (present)
+        make();
+    else if (always)
+        ContainerIO::writeEmpty(dataSet, group, element);
+}
+
 }  // namespace
 
 const char* ContainerIO::rawValue(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -219,19 +230,14 @@ void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& fact
 
 void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                             unsigned short element, const RWCString& value, bool present, bool always) {
-    if (present)
-        writeText(dataSet, factory, group, element, value);
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always, [&] { writeText(dataSet, factory, group, element, value); });
 }
 
 void ContainerIO::writeTexts(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                              unsigned short element, const RWTValOrderedVector<RWCString>& values, bool present,
                              bool always) {
-    if (present)
-        put(dataSet, factory.InternalGetVR(group, element, values, ' ', nullptr));
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, values, ' ', nullptr)); });
 }
 
 void ContainerIO::writeEmpty(DICOMDataObject& dataSet, unsigned short group, unsigned short element) {
@@ -252,34 +258,25 @@ void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factor
 
 void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, double value, bool present, bool always) {
-    if (present)
-        writeDS(dataSet, factory, group, element, &value, 1);
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always, [&] { writeDS(dataSet, factory, group, element, &value, 1); });
 }
 
 void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, const ContainerArray<double>& values, bool present, bool always) {
-    if (present)
-        writeDS(dataSet, factory, group, element, values.data(), values.length());
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { writeDS(dataSet, factory, group, element, values.data(), values.length()); });
 }
 
 void ContainerIO::writeUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, unsigned short value, bool present, bool always) {
-    if (present)
-        put(dataSet, factory.InternalGetVR(group, element, value, nullptr));
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
 }
 
 void ContainerIO::writeUL(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, unsigned int value, bool present, bool always) {
-    if (present)
-        put(dataSet, factory.InternalGetVR(group, element, value, nullptr));
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
 }
 
 void ContainerIO::writeTypedUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -309,11 +306,11 @@ void ContainerIO::writeTypedUS(DICOMDataObject& dataSet, const MVRFactory<VR>& f
 void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
                              unsigned short element, const ContainerArray<unsigned short>& values, bool present,
                              bool always) {
-    if (!present) {
-        if (always)
-            writeEmpty(dataSet, group, element);
-        return;
-    }
+    WritePresent(dataSet, group, element, present, always, [&] { writeWords(dataSet, group, element, values); });
+}
+
+void ContainerIO::writeWords(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                             const ContainerArray<unsigned short>& values) {
     const TCEndian::EndianType order = dataSet.GetEndian();
     std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
     dataSet.GetDataDictionary().TypeVR(*made);
@@ -330,19 +327,17 @@ void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*f
 void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                              unsigned short element, const ContainerArray<unsigned char>& values, bool present,
                              bool always) {
-    if (present)
-        put(dataSet, factory.InternalGetVR(group, element, values.data(), values.data() ? values.length() : 0, '\0',
-                                           nullptr));
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always, [&] {
+        put(dataSet,
+            factory.InternalGetVR(group, element, values.data(), values.data() ? values.length() : 0, '\0', nullptr));
+    });
 }
 
 void ContainerIO::writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                              unsigned short element, const AETitle& value, bool present, bool always) {
-    if (present)
+    WritePresent(dataSet, group, element, present, always, [&] {
         writeText(dataSet, factory, group, element, RWCString(static_cast<const char*>(value), value.length()));
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    });
 }
 
 void ContainerIO::put(DICOMDataObject& dataSet, VR* element) {

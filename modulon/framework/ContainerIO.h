@@ -126,6 +126,8 @@ public:
     static void writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                            unsigned short element, const ContainerArray<unsigned short>& values, bool present,
                            bool always);
+    static void writeWords(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                           const ContainerArray<unsigned short>& values);
     // Bytes (OB, OF, OW or UN by the dictionary), an odd count padded with a 0 byte; no bytes: an element
     // without value.
     static void writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,

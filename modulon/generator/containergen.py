@@ -159,12 +159,16 @@ class ValueKind(Kind):
     def define(self, cls, row, notify):
         return self.value_accessors(cls, row, notify, self.result, self.parameter, self.store)
 
+    def values(self, row, owner=""):
+        """The members that the reader fills and the writer writes, as arguments."""
+        return f"{owner}{row.member}"
+
     def read(self, row):
-        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, made->{row.member}, "
+        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, {self.values(row, 'made->')}, "
                 f"made->itsPresence.bit({row.bit}));")
 
     def write(self, row):
-        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {row.member}, "
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.values(row)}, "
                 f"itsPresence.test({row.bit}), {row.w});")
 
     def print(self, row):
@@ -205,13 +209,8 @@ class CodedValueKind(ValueKind):
     def assign(self, row):
         return f"{super().assign(row)}\n    {self.code(row)} = other.{self.code(row)};"
 
-    def read(self, row):
-        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, made->{row.member}, "
-                f"made->{self.code(row)}, made->itsPresence.bit({row.bit}));")
-
-    def write(self, row):
-        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {row.member}, {self.code(row)}, "
-                f"itsPresence.test({row.bit}), {row.w});")
+    def values(self, row, owner=""):
+        return f"{owner}{row.member}, {owner}{self.code(row)}"
 
 
 class SequenceKind(Kind):

@@ -127,28 +127,8 @@ TEST_F(ContainerInterop, PydicomCodeItemsGoThroughTheContainers) {
 }
 
 TEST_F(ContainerInterop, EveryAttributeOfTheFixtureInEveryEncoding) {
-    const fs::path dir = Dir();
     // The fixture in the repository, made into a file by dump2dcm and re-encoded by dcmconv.
-    const std::vector<Encoding> encodings = FixtureEncodings(dir, "containers.dump");
-    const fs::path& explicitLittle = encodings[0].file;
-    const std::vector<std::string> original = Dump(explicitLittle);
-    EXPECT_GT(original.size(), 130u);
-    for (const Encoding& encoding : encodings) {
-        SCOPED_TRACE(encoding.file.filename().string());
-        std::unique_ptr<DICOMDataObject> source = Load(encoding.file);
-        DICOMDataObject target(source->GetEndian());
-        CopyElement(*source, target, 0x0008, 0x0016);
-        CopyElement(*source, target, 0x0008, 0x0018);
-        ThroughEveryContainer(*source, target);
-        EXPECT_EQ("", Difference(*source, target, true));
-
-        const fs::path written = dir / ("ours-" + encoding.file.filename().string());
-        Save(target, written, encoding.type);
-        EXPECT_EQ(Dump(encoding.file), Dump(written));
-        if (encoding.type != DICOMFileImplicitLittleEndian) {
-            EXPECT_EQ(original, Dump(written)) << "the values of every encoding are the fixture's";
-        }
-    }
+    ExpectEveryEncodingAlike(Dir(), "containers.dump", 130, ThroughEveryContainer);
 }
 
 }  // namespace

@@ -77,8 +77,6 @@ TEST_F(ContentInterop, PydicomStructuredReportContentItems) {
 }
 
 void ThroughEveryContainer(const DICOMDataObject& source, DICOMDataObject& target) {
-    CopyElement(source, target, 0x0008, 0x0016);
-    CopyElement(source, target, 0x0008, 0x0018);
     ThroughSequence<ContributingEquipmentSequence>(source, target, 0x0018, 0xA001);
     ThroughSequence<ScheduledProtocolCodeSequence>(source, target, 0x0040, 0x0008);
     ThroughSequence<PerformedProtocolCodeSequence>(source, target, 0x0040, 0x0260);
@@ -86,23 +84,7 @@ void ThroughEveryContainer(const DICOMDataObject& source, DICOMDataObject& targe
 }
 
 TEST_F(ContentInterop, FixtureInEveryEncoding) {
-    const std::vector<Encoding> encodings = FixtureEncodings(Dir(), "content.dump");
-    const std::vector<std::string> original = Dump(encodings[0].file);
-    EXPECT_GT(original.size(), 100u);
-    for (const Encoding& encoding : encodings) {
-        SCOPED_TRACE(encoding.file.filename().string());
-        std::unique_ptr<DICOMDataObject> source = Load(encoding.file);
-        DICOMDataObject target(source->GetEndian());
-        ThroughEveryContainer(*source, target);
-        EXPECT_EQ("", Difference(*source, target, true));
-
-        const fs::path written = encoding.file.parent_path() / ("ours-" + encoding.file.filename().string());
-        Save(target, written, encoding.type);
-        EXPECT_EQ(Dump(encoding.file), Dump(written));
-        if (encoding.type != DICOMFileImplicitLittleEndian) {
-            EXPECT_EQ(original, Dump(written)) << "the values of every encoding are the fixture's";
-        }
-    }
+    ExpectEveryEncodingAlike(Dir(), "content.dump", 100, ThroughEveryContainer);
 }
 
 // dciodvfy's complaints about values that do not fit their value representation.

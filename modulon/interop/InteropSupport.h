@@ -166,6 +166,47 @@ inline std::vector<Encoding> FixtureEncodings(const fs::path& dir, const std::st
             {implicit, DICOMFileImplicitLittleEndian}};
 }
 
+// Writes the target as a file of the encoding beside its source and compares dcmdump's values of the two;
+// for explicit VR also with the dump of the fixture as dump2dcm made it (implicit VR names the value
+// representations its own way). The dump of the file written.
+inline std::vector<std::string> ExpectDumpsAlike(DICOMDataObject& target, const Encoding& encoding,
+                                                 const std::vector<std::string>& original) {
+    const fs::path written = encoding.file.parent_path() / ("ours-" + encoding.file.filename().string());
+    Save(target, written, encoding.type);
+    const std::vector<std::string> dumped = Dump(written);
+    EXPECT_EQ(Dump(encoding.file), dumped);
+    if (encoding.type != DICOMFileImplicitLittleEndian) {
+        EXPECT_EQ(original, dumped) << "the values of every encoding are the fixture's";
+    }
+    return dumped;
+}
+
+inline void CopyElement(const DICOMDataObject& source, DICOMDataObject& target, unsigned short group,
+                        unsigned short element);
+
+// Every encoding of a dump2dcm fixture read and written by `through(source, target)` (the SOP class and
+// instance UIDs are copied for it): the target equals its source element by element, and its file the
+// source's in dcmdump. The dumps of the files written, one per encoding.
+template <class Through>
+std::vector<std::vector<std::string>> ExpectEveryEncodingAlike(const fs::path& dir, const std::string& fixture,
+                                                               size_t least, Through through) {
+    const std::vector<Encoding> encodings = FixtureEncodings(dir, fixture);
+    const std::vector<std::string> original = Dump(encodings[0].file);
+    EXPECT_GT(original.size(), least);
+    std::vector<std::vector<std::string>> dumps;
+    for (const Encoding& encoding : encodings) {
+        SCOPED_TRACE(encoding.file.filename().string());
+        std::unique_ptr<DICOMDataObject> source = Load(encoding.file);
+        DICOMDataObject target(source->GetEndian());
+        CopyElement(*source, target, 0x0008, 0x0016);
+        CopyElement(*source, target, 0x0008, 0x0018);
+        through(*source, target);
+        EXPECT_EQ("", containers::Difference(*source, target, true));
+        dumps.push_back(ExpectDumpsAlike(target, encoding, original));
+    }
+    return dumps;
+}
+
 // Reads the sequence (group, element) of the source into a sequence class S and writes it into the target.
 template <class S>
 void ThroughSequence(const DICOMDataObject& source, DICOMDataObject& target, unsigned short group,

@@ -110,36 +110,21 @@ TEST_F(SignaturesInterop, PixelPaddingValueOfCTSmallStaysSigned) {
 }
 
 TEST_F(SignaturesInterop, SignaturesFixtureInEveryEncoding) {
-    const std::vector<Encoding> encodings = FixtureEncodings(Dir(), "signatures.dump");
-    const std::vector<std::string> original = Dump(encodings[0].file);
-    EXPECT_GT(original.size(), 30u);
-    for (const Encoding& encoding : encodings) {
-        SCOPED_TRACE(encoding.file.filename().string());
-        std::unique_ptr<DICOMDataObject> source = Load(encoding.file);
-        DICOMDataObject target(source->GetEndian());
-        CopyElement(*source, target, 0x0008, 0x0016);
-        CopyElement(*source, target, 0x0008, 0x0018);
-        ThroughSequence<EncryptedAttributesSequence>(*source, target, 0x0400, 0x0500);
-        ThroughSequence<MACParametersSequence>(*source, target, 0x4FFE, 0x0001);
-        ThroughSequence<DigitalSignaturesSequence>(*source, target, 0xFFFA, 0xFFFA);
-        EXPECT_EQ("", Difference(*source, target, true));
-
-        // The signed tags are words that read back the same from what we wrote.
+    const auto dumps = ExpectEveryEncodingAlike(Dir(), "signatures.dump", 30, [](const DICOMDataObject& source,
+                                                                                 DICOMDataObject& target) {
+        ThroughSequence<EncryptedAttributesSequence>(source, target, 0x0400, 0x0500);
+        ThroughSequence<MACParametersSequence>(source, target, 0x4FFE, 0x0001);
+        ThroughSequence<DigitalSignaturesSequence>(source, target, 0xFFFA, 0xFFFA);
+        // The signed tags are words that read back the same from what was written.
         MACParametersSequence macs;
         macs.readFrom(target, 0x4FFE, 0x0001);
         ASSERT_EQ(2u, macs.length());
         ASSERT_EQ(4u, macs.at(0)->getDataElementsSignedElementLength());
         EXPECT_EQ(0x0020, macs.at(0)->getDataElementsSignedElement(2u));
-
-        const fs::path written = encoding.file.parent_path() / ("ours-" + encoding.file.filename().string());
-        Save(target, written, encoding.type);
-        const std::vector<std::string> dumped = Dump(written);
-        EXPECT_EQ(Dump(encoding.file), dumped);
+    });
+    ASSERT_EQ(3u, dumps.size());
+    for (const std::vector<std::string>& dumped : dumps)
         EXPECT_NE(dumped.end(), std::find(dumped.begin(), dumped.end(), "2 0400,0020 AT (0008,0018)\\(0020,000d)"));
-        if (encoding.type != DICOMFileImplicitLittleEndian) {
-            EXPECT_EQ(original, dumped) << "the values of every encoding are the fixture's";
-        }
-    }
 }
 
 }  // namespace

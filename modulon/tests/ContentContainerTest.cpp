@@ -25,7 +25,10 @@
 #include <vector>
 
 using containers::Difference;
+using containers::Entry;
+using containers::NewArray;
 using containers::RecordingHandler;
+using containers::Str;
 
 namespace {
 
@@ -34,30 +37,11 @@ protected:
     static void SetUpTestSuite() { LoadDataDictionary(); }
 };
 
-std::string Str(const RWCString& text) { return std::string(text.data(), text.length()); }
-
 std::vector<double> Values(const ContentItemModifierSequenceItem& item) {
     std::vector<double> out;
     for (unsigned i = 0; i < item.getNumericValueElementLength(); ++i)
         out.push_back(item.getNumericValueElement()[i]);
     return out;
-}
-
-// A new array (new[]) holding the values.
-double* NewArray(const std::vector<double>& values) {
-    double* out = new double[values.size()];
-    for (size_t i = 0; i < values.size(); ++i)
-        out[i] = values[i];
-    return out;
-}
-
-// The one entry of toString(indent) that starts with the label.
-std::string Entry(const std::string& printed, const std::string& label, int indent = 0) {
-    size_t at = printed.find(label);
-    if (at == std::string::npos)
-        return std::string();
-    size_t end = printed.find("\n" + std::string(2 * static_cast<size_t>(indent), ' ') + "its", at + 1);
-    return printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 // Sets a locale for the C++ streams and the C library, and restores the previous ones.
@@ -194,7 +178,7 @@ TEST_F(ContentContainerTest, DecimalsWrittenFitSixteenCharactersAndReadBack) {
     for (const Case& c : cases)
         all.push_back(c.value);
     ContentItemModifierSequenceItem item;
-    item.setNumericValueElement(NewArray(all), static_cast<unsigned>(all.size()));
+    item.setNumericValueElement(NewArray<double>(all), static_cast<unsigned>(all.size()));
     DICOMDataObject target;
     item.save(target);
     const std::string written = ValueText(target, 0x0040, 0xA30A);
@@ -265,7 +249,7 @@ TEST_F(ContentContainerTest, NumericValuesPrintInRowsOfTen) {
     std::vector<double> values;
     for (int i = 1; i <= 25; ++i)
         values.push_back(i + 0.5);
-    item.setNumericValueElement(NewArray(values), 25);
+    item.setNumericValueElement(NewArray<double>(values), 25);
     const std::string p = "  ";  // indent 1
     std::string rows = "itsNumericValueElement = \n" + p + "{";
     for (int i = 1; i <= 25; ++i) {
@@ -299,7 +283,7 @@ TEST_F(ContentContainerTest, ArraySettersAdoptReplaceAndIgnore) {
     EXPECT_EQ(0, item.isNumericValueElementPresent());
     EXPECT_TRUE(parent.heard.empty());
 
-    double* held = NewArray({1, 2, 3});
+    double* held = NewArray<double>({1, 2, 3});
     item.setNumericValueElement(held, 3);
     EXPECT_EQ(std::vector<std::string>{path}, parent.heard);
     EXPECT_EQ(held, item.getNumericValueElement());
@@ -321,7 +305,7 @@ TEST_F(ContentContainerTest, ArraySettersAdoptReplaceAndIgnore) {
     EXPECT_EQ(2u, parent.heard.size());
 
     // A new array releases the old one (AddressSanitizer sees a leak or a double free otherwise).
-    item.setNumericValueElement(NewArray({4}), 1);
+    item.setNumericValueElement(NewArray<double>({4}), 1);
     EXPECT_EQ((std::vector<double>{4}), Values(item));
     EXPECT_EQ(3u, parent.heard.size());
 }
@@ -330,7 +314,7 @@ TEST_F(ContentContainerTest, ArraysAreCopiedAndReleasedOnceInEveryOrder) {
     auto make = [](std::vector<double> values) {
         auto* item = new ContentItemModifierSequenceItem;
         if (!values.empty())
-            item->setNumericValueElement(NewArray(values), static_cast<unsigned>(values.size()));
+            item->setNumericValueElement(NewArray<double>(values), static_cast<unsigned>(values.size()));
         return std::unique_ptr<ContentItemModifierSequenceItem>(item);
     };
     auto a = make({1, 2});
@@ -351,31 +335,19 @@ TEST_F(ContentContainerTest, ArraysAreCopiedAndReleasedOnceInEveryOrder) {
     EXPECT_EQ(1, copy.isNumericValueElementPresent());
 
     // Every order of copy, assignment and destruction over items with and without arrays.
-    for (int order = 0; order < 4; ++order) {
-        auto x = make({1, 2, 3});
-        auto y = make({});
-        auto z = std::make_unique<ContentItemModifierSequenceItem>(*x);
-        if (order & 1)
-            x.reset();
-        *y = *z;
-        if (order & 2)
-            z.reset();
-        if (x)
-            *x = *y;
-        ContentItemModifierSequenceItem w(*y);
-        const ContentItemModifierSequenceItem& same = *y;
-        *y = same;
-        *y = ContentItemModifierSequenceItem();
-        EXPECT_EQ(3u, w.getNumericValueElementLength());
-        EXPECT_EQ(0u, y->getNumericValueElementLength());
-    }
+    containers::CopyAssignDestroyInEveryOrder<ContentItemModifierSequenceItem>(
+        [&](bool values) { return make(values ? std::vector<double>{1, 2, 3} : std::vector<double>{}); },
+        [](const ContentItemModifierSequenceItem& copy, const ContentItemModifierSequenceItem& source) {
+            EXPECT_EQ(3u, copy.getNumericValueElementLength());
+            EXPECT_NE(copy.getNumericValueElement(), source.getNumericValueElement());
+        });
 
     // The same through a protocol context item's nested modifiers and sequence copies.
     ProtocolContextSequence sequence;
     auto* context = new ProtocolContextSequenceItem;
-    context->setNumericValueElement(NewArray({5, 6}), 2);
+    context->setNumericValueElement(NewArray<double>({5, 6}), 2);
     auto* modifier = new ContentItemModifierSequenceItem;
-    modifier->setNumericValueElement(NewArray({8}), 1);
+    modifier->setNumericValueElement(NewArray<double>({8}), 1);
     context->getContentItemModifierSequenceElement().addItem(modifier);
     sequence.addItem(context);
     ProtocolContextSequence copied(sequence);
@@ -448,7 +420,7 @@ TEST_F(ContentContainerTest, NestedProtocolContextOfACopyIsItsOwn) {
     PerformedProtocolCodeSequenceItem source;
     auto* context = new ProtocolContextSequenceItem;
     context->setValueTypeElement("CODE");
-    context->setNumericValueElement(NewArray({1.5}), 1);
+    context->setNumericValueElement(NewArray<double>({1.5}), 1);
     auto* modifier = new ContentItemModifierSequenceItem;
     modifier->setTextValueElement("left");
     context->getContentItemModifierSequenceElement().addItem(modifier);

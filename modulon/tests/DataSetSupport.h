@@ -5,10 +5,13 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/datamodel/VR.h"
+#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
 
 #include <cstring>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 // Loads the shipped data dictionary into the process-wide default, once, so that elements made by
@@ -64,4 +67,13 @@ inline std::string TypeOf(const DICOMDataObject& dataSet, unsigned short group, 
         return "absent";
     unsigned short code = found->GetTypeCode();
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+// Gives the data set a dictionary of its own, loaded from the lines (the dictionary file's format), which
+// types the tags it names as the given value representations.
+inline void UseDictionary(DICOMDataObject& dataSet, MDataDictionary& dictionary, const char* lines) {
+    std::istringstream text(lines);
+    ASSERT_TRUE(dictionary.Load(text));
+    dataSet.GetDataDictionary() =
+        InstanceSpecificDataDictionary(dictionary, PrivateDataDictionaryCatalog::GetDefaultPrivateDataDictionaryCatalog());
 }

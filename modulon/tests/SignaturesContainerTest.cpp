@@ -22,7 +22,10 @@
 #include <vector>
 
 using containers::Difference;
+using containers::Entry;
+using containers::NewArray;
 using containers::RecordingHandler;
+using containers::Str;
 
 namespace {
 
@@ -30,24 +33,6 @@ class SignaturesContainerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadDataDictionary(); }
 };
-
-std::string Str(const RWCString& text) { return std::string(text.data(), text.length()); }
-
-// The one entry of toString(indent) that starts with the label.
-std::string Entry(const std::string& printed, const std::string& label, int indent = 0) {
-    size_t at = printed.find(label);
-    if (at == std::string::npos)
-        return std::string();
-    size_t end = printed.find("\n" + std::string(2 * static_cast<size_t>(indent), ' ') + "its", at + 1);
-    return printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-template <class T> T* NewArray(const std::vector<T>& values) {
-    T* out = new T[values.size()];
-    for (size_t i = 0; i < values.size(); ++i)
-        out[i] = values[i];
-    return out;
-}
 
 std::vector<unsigned short> Words(const MACParametersSequenceItem& item) {
     std::vector<unsigned short> out;
@@ -59,14 +44,6 @@ std::vector<unsigned short> Words(const MACParametersSequenceItem& item) {
 std::vector<unsigned char> Bytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element) {
     const std::string text = ValueText(dataSet, group, element);
     return std::vector<unsigned char>(text.begin(), text.end());
-}
-
-// A data set whose dictionary types the given tags as the given value representations.
-void UseDictionary(DICOMDataObject& dataSet, MDataDictionary& dictionary, const char* lines) {
-    std::istringstream text(lines);
-    ASSERT_TRUE(dictionary.Load(text));
-    dataSet.GetDataDictionary() =
-        InstanceSpecificDataDictionary(dictionary, PrivateDataDictionaryCatalog::GetDefaultPrivateDataDictionaryCatalog());
 }
 
 TEST_F(SignaturesContainerTest, SignedTagsAreWordsInEitherByteOrder) {
@@ -291,26 +268,13 @@ TEST_F(SignaturesContainerTest, ArraysAreCopiedAndReleasedOnceInEveryOrder) {
         item->getDigitalSignaturePurposeCodeSequenceElement().addItem(new DigitalSignaturePurposeCodeSequenceItem);
         return std::unique_ptr<DigitalSignaturesSequenceItem>(item);
     };
-    for (int order = 0; order < 4; ++order) {
-        auto x = make({1, 2, 3});
-        auto y = make({});
-        auto z = std::make_unique<DigitalSignaturesSequenceItem>(*x);
-        EXPECT_NE(x->getSignatureElement(), z->getSignatureElement());
-        if (order & 1)
-            x.reset();
-        *y = *z;
-        if (order & 2)
-            z.reset();
-        if (x)
-            *x = *y;
-        DigitalSignaturesSequenceItem w(*y);
-        const DigitalSignaturesSequenceItem& same = *y;
-        *y = same;
-        w.setSignatureElement(static_cast<unsigned char>(9), 0u);
-        EXPECT_EQ(1, y->getSignatureElement(0u)) << "a copy holds arrays of its own";
-        *y = DigitalSignaturesSequenceItem();
-        EXPECT_EQ(nullptr, y->getSignatureElement());
-    }
+    containers::CopyAssignDestroyInEveryOrder<DigitalSignaturesSequenceItem>(
+        [&](bool values) { return make(values ? std::vector<unsigned char>{1, 2, 3} : std::vector<unsigned char>{}); },
+        [](DigitalSignaturesSequenceItem& copy, const DigitalSignaturesSequenceItem& source) {
+            copy.setSignatureElement(static_cast<unsigned char>(9), 0u);
+            EXPECT_EQ(1, source.getSignatureElement(0u)) << "a copy holds arrays of its own";
+            EXPECT_NE(copy.getCertificateOfSignerElement(), source.getCertificateOfSignerElement());
+        });
 
     // Copying a present array without bytes keeps the flag and holds no array.
     EncryptedAttributesSequenceItem empty;
