@@ -37,12 +37,13 @@ LAYERS = {
     'tagcore': ['foundation', 'io', 'element', 'dictionary', 'datamodel', 'encoding', 'files', 'network',
                 'dimse', 'toolkit'],
     'platform': ['rw', 'os', 'gdi'],
+    'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'library'],
     'rastro': ['base', 'desktop', 'image', 'system'],
 }
 
 # Folders of a layered library outside the order, which may use every layer of it.
-FREE = {'tests'}
+FREE = {'tests', 'interop'}
 
 SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc')
 SKIPPED = {'.git', 'build'}

@@ -253,14 +253,6 @@ TEST_F(GeneratedContainerTest, ModulesWriteTheirAbsentType2AttributesEmpty) {
     EXPECT_EQ("LO", TypeOf(target, 0x0012, 0x0021));
 }
 
-// A data set whose dictionary types the given tags as the given value representations.
-void UseDictionary(DICOMDataObject& dataSet, MDataDictionary& dictionary, const char* lines) {
-    std::istringstream text(lines);
-    ASSERT_TRUE(dictionary.Load(text));
-    dataSet.GetDataDictionary() =
-        InstanceSpecificDataDictionary(dictionary, PrivateDataDictionaryCatalog::GetDefaultPrivateDataDictionaryCatalog());
-}
-
 TEST_F(GeneratedContainerTest, SaveStopsAtAWronglyTypedTagKeepingWhatItWrote) {
     ConceptNameCodeSequenceItem item;
     item.setCodeValueElement("A");
