@@ -1,7 +1,9 @@
 #include "rastro/drawing/QNIconCache.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/rw/RWTPtrHashDictionaryIterator.h"
@@ -14,12 +16,28 @@ namespace {
 
 unsigned HashName(const RWCString& name) { return name.hash(); }
 
+std::atomic<QNIconCache*> gCache{nullptr};
+std::mutex gCacheCreation;
+
+// Deletes the process-wide cache, and so every node and bitmap, when the library is unloaded. The cache is
+// a heap object rather than a static one, so that code running at unload after this (the entry points'
+// own unload step) finds a cache, made anew and empty, instead of a destroyed one.
+struct CacheRelease {
+    ~CacheRelease() { delete gCache.exchange(nullptr, std::memory_order_acq_rel); }
+} gCacheRelease;
+
 } // namespace
 
 QNIconCache* QNIconCache::getInstance() {
-    // Destroyed, with every node, when the library is unloaded.
-    static QNIconCache theCache;
-    return &theCache;
+    if (QNIconCache* cache = gCache.load(std::memory_order_acquire))
+        return cache;
+    std::lock_guard<std::mutex> hold(gCacheCreation);
+    QNIconCache* cache = gCache.load(std::memory_order_acquire);
+    if (!cache) {
+        cache = new QNIconCache();
+        gCache.store(cache, std::memory_order_release);
+    }
+    return cache;
 }
 
 QNIconCache::QNIconCache() : itsLock(2000), itsIcons(&HashName, 20) { setClassName("QNIconCache"); }

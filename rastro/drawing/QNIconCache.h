@@ -18,6 +18,8 @@ class QNIconNode;
 // caller that looked it up may still hold it) until the cache is freed.
 class QNIconCache : public QNObject {
 public:
+    // The process-wide cache, made on first use (and made anew, empty, when asked for after the library's
+    // unload has freed it).
     static QNIconCache* getInstance();
 
     QNIconCache();
