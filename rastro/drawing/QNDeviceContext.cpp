@@ -78,39 +78,42 @@ POINT QNDeviceContext::takeCurrentPosition() {
     return position;
 }
 
+bool QNDeviceContext::takeDirection(int theX, int theY, Direction& theDirection) {
+    theDirection.from = takeCurrentPosition();
+    theDirection.x = static_cast<float>(theX);
+    theDirection.y = static_cast<float>(theY);
+    theDirection.dx = theDirection.x - static_cast<float>(theDirection.from.x);
+    theDirection.dy = theDirection.y - static_cast<float>(theDirection.from.y);
+    theDirection.length = std::sqrt(theDirection.dx * theDirection.dx + theDirection.dy * theDirection.dy);
+    if (theDirection.length > 0.0f)
+        return true;
+    MoveToEx(itsHandle, theX, theY, nullptr);
+    return false;
+}
+
 void QNDeviceContext::drawTick(int theX, int theY, int theSize) {
-    const POINT p = takeCurrentPosition();
-    const float x = static_cast<float>(theX), y = static_cast<float>(theY);
-    const float dx = x - static_cast<float>(p.x), dy = y - static_cast<float>(p.y);
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.0f)) {
-        MoveToEx(itsHandle, theX, theY, nullptr);
+    Direction d;
+    if (!takeDirection(theX, theY, d))
         return;
-    }
-    const float e = static_cast<float>(theSize) / (2.0f * length);
-    MoveToEx(itsHandle, Truncated(x - e * dy), Truncated(y + e * dx), nullptr);
-    LineTo(itsHandle, Truncated(x + e * dy), Truncated(y - e * dx));
+    const float e = static_cast<float>(theSize) / (2.0f * d.length);
+    MoveToEx(itsHandle, Truncated(d.x - e * d.dy), Truncated(d.y + e * d.dx), nullptr);
+    LineTo(itsHandle, Truncated(d.x + e * d.dy), Truncated(d.y - e * d.dx));
 }
 
 void QNDeviceContext::drawArrowHead(int theX, int theY, int theSize) {
-    const POINT p = takeCurrentPosition();
-    const float x = static_cast<float>(theX), y = static_cast<float>(theY);
-    const float dx = x - static_cast<float>(p.x), dy = y - static_cast<float>(p.y);
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.0f)) {
-        MoveToEx(itsHandle, theX, theY, nullptr);
+    Direction d;
+    if (!takeDirection(theX, theY, d))
         return;
-    }
     const float size = static_cast<float>(theSize);
-    const float h = size / (2.0f * length);
-    const float k = size / (kArrowTangent * length);
-    const int baseX = Truncated(x - k * dx), baseY = Truncated(y - k * dy);
-    const float bx = static_cast<float>(baseX), by = static_cast<float>(baseY);
-    MoveToEx(itsHandle, p.x, p.y, nullptr);
+    const float h = size / (2.0f * d.length);
+    const float k = size / (kArrowTangent * d.length);
+    const float baseX = static_cast<float>(Truncated(d.x - k * d.dx));
+    const float baseY = static_cast<float>(Truncated(d.y - k * d.dy));
+    MoveToEx(itsHandle, d.from.x, d.from.y, nullptr);
     LineTo(itsHandle, theX, theY);
-    LineTo(itsHandle, Truncated(bx - h * dy), Truncated(by + h * dx));
+    LineTo(itsHandle, Truncated(baseX - h * d.dy), Truncated(baseY + h * d.dx));
     MoveToEx(itsHandle, theX, theY, nullptr);
-    LineTo(itsHandle, Truncated(bx + h * dy), Truncated(by - h * dx));
+    LineTo(itsHandle, Truncated(baseX + h * d.dy), Truncated(baseY - h * d.dx));
     MoveToEx(itsHandle, theX, theY, nullptr);
 }
 

@@ -57,8 +57,16 @@ protected:
     void setHandle(HDC theHandle) { itsHandle = theHandle; }
 
 private:
+    // From the current position to a target, in single precision.
+    struct Direction {
+        POINT from;
+        float x, y, dx, dy, length;
+    };
     // MoveToEx to (0, 0), answering where the current position was.
     POINT takeCurrentPosition();
+    // The direction from the current position to (x, y); false, with the current position moved to (x, y),
+    // when the two are the same point.
+    bool takeDirection(int theX, int theY, Direction& theDirection);
 
     HDC itsHandle;
 };
