@@ -1,6 +1,6 @@
 // The renderer's drawing steps that run on every rendering: burning a DICOM overlay plane into the 8-bit
 // display image of a mammogram (4096 x 5120, a plane as large as the image with about half its bits set, the
-// worst case, and a 512 x 512 plane such as a CAD mark), the section bitmap made from a 1024 x 1280 display
+// worst case; the same plane with only a few small marks set; and a 512 x 512 plane such as a CAD mark), the section bitmap made from a 1024 x 1280 display
 // image (8 bits with its table, and 24 bits), and an icon bitmap built from 64 x 64 ARGB pixels.
 // Single-threaded, as the renderer runs them.
 //
@@ -70,6 +70,18 @@ std::vector<std::uint8_t> RandomPlane(int rows, int columns) {
     return bits;
 }
 
+// A plane as large as the image that marks only a few small regions, as CAD and annotation planes do.
+std::vector<std::uint8_t> SparsePlane(int rows, int columns) {
+    std::vector<std::uint8_t> bits((static_cast<std::size_t>(rows) * columns + 15) / 16 * 2, 0);
+    for (int mark = 0; mark < 20; ++mark)
+        for (int y = 200 + mark * 230; y < 240 + mark * 230 && y < rows; ++y)
+            for (int x = 300 + mark * 170; x < 340 + mark * 170 && x < columns; ++x) {
+                const std::size_t k = static_cast<std::size_t>(y) * columns + x;
+                bits[k / 8] = static_cast<std::uint8_t>(bits[k / 8] | (1u << (k % 8)));
+            }
+    return bits;
+}
+
 void AddElement(DICOMDataObject& set, unsigned short element, const char* type, const void* bytes, unsigned length) {
     VR* vr = new VR(0x6000, element, length, 1);
     std::memcpy(vr->GetData(), bytes, length);
@@ -95,9 +107,10 @@ std::unique_ptr<QNOverlayProcessor> Overlay(int rows, int columns, int originRow
     return overlay;
 }
 
-void BM_OverlayBurn(benchmark::State& state, int rows, int columns, int originRow, int originColumn) {
+void BM_OverlayBurn(benchmark::State& state, int rows, int columns, int originRow, int originColumn, bool sparse) {
     QNImage& image = Mammogram();
-    std::unique_ptr<QNOverlayProcessor> overlay = Overlay(rows, columns, originRow, originColumn, RandomPlane(rows, columns));
+    std::unique_ptr<QNOverlayProcessor> overlay = Overlay(
+        rows, columns, originRow, originColumn, sparse ? SparsePlane(rows, columns) : RandomPlane(rows, columns));
     for (auto _ : state) {
         std::unique_ptr<QNImage> burnt(overlay->apply(&image));
         if (!burnt)
@@ -131,8 +144,9 @@ void BM_IconBitmap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 64 * 64);
 }
 
-BENCHMARK_CAPTURE(BM_OverlayBurn, full_plane_4096x5120, kH, kW, 1, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OverlayBurn, cad_mark_512x512, 512, 512, 2000, 1500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverlayBurn, full_plane_half_set_4096x5120, kH, kW, 1, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverlayBurn, full_plane_few_marks_4096x5120, kH, kW, 1, 1, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverlayBurn, cad_mark_512x512, 512, 512, 2000, 1500, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SectionFromDisplayImage, bits8_1024x1280, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SectionFromDisplayImage, bits24_1024x1280, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconBitmap)->Unit(benchmark::kMicrosecond);

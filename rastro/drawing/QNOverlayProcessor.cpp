@@ -66,6 +66,24 @@ struct OverlayInk {
     }
 };
 
+// Calls paint(j) for every set bit j of the count bits that start at bit first of the packed plane (the
+// first bit of a byte is its lowest), a byte at a time: bytes without a set bit cost one test.
+template <class Paint>
+void ForEachSetBit(const std::uint8_t* plane, unsigned long long first, long long count, Paint paint) {
+    long long j = 0;
+    while (j < count) {
+        const unsigned long long k = first + static_cast<unsigned long long>(j);
+        const unsigned shift = static_cast<unsigned>(k & 7);
+        const long long span = std::min<long long>(8 - shift, count - j);
+        unsigned bits = (static_cast<unsigned>(plane[k >> 3]) >> shift) & ((1u << span) - 1u);
+        while (bits) {
+            paint(j + __builtin_ctz(bits));
+            bits &= bits - 1u;
+        }
+        j += span;
+    }
+}
+
 } // namespace
 
 QNOverlayProcessor::QNOverlayProcessor()
@@ -214,16 +232,25 @@ QNImage* QNOverlayProcessor::getOverlayAppliedImage(QNImage* theSource) {
         const long long top = itsOriginRow - 1, left = itsOriginColumn - 1;
         const long long rowsInside = std::clamp<long long>(target->getHeight() - top, 0, itsRows);
         const long long columnsInside = std::clamp<long long>(target->getWidth() - left, 0, itsColumns);
-        const std::uint8_t* plane = itsOverlayData.data();
         const int pixelBytes = target->getBytesPerPixel();
+        // One-byte samples go through a table of what each value becomes.
+        std::uint8_t table[256];
+        if (ink.bytes == 1)
+            for (int v = 0; v < 256; ++v) {
+                table[v] = static_cast<std::uint8_t>(v);
+                ink.paint(&table[v]);
+            }
         for (long long i = 0; i < rowsInside; ++i) {
             char* row = static_cast<char*>(target->getData()) + (top + i) * target->getStepBytes() + left * pixelBytes;
             const unsigned long long first = static_cast<unsigned long long>(i) * static_cast<unsigned long long>(itsColumns);
-            for (long long j = 0; j < columnsInside; ++j) {
-                const unsigned long long k = first + static_cast<unsigned long long>(j);
-                if (plane[k >> 3] & (1u << (k & 7)))
-                    ink.paint(row + j * pixelBytes);
-            }
+            if (ink.bytes == 1)
+                ForEachSetBit(itsOverlayData.data(), first, columnsInside, [&](long long j) {
+                    std::uint8_t& sample = reinterpret_cast<std::uint8_t&>(row[j * pixelBytes]);
+                    sample = table[sample];
+                });
+            else
+                ForEachSetBit(itsOverlayData.data(), first, columnsInside,
+                              [&](long long j) { ink.paint(row + j * pixelBytes); });
         }
         return target.release();
     } catch (const QNException& e) {
