@@ -35,7 +35,7 @@
 #include "rastro/image/QNImage.h"
 #include "rastro/image/QNProcessor.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace fs = std::filesystem;
 

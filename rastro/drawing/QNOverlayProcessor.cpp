@@ -12,7 +12,7 @@
 #include "rastro/image/QNImage.h"
 #include "rastro/image/QNProcessor.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "rastro/drawing/QNOverlayProcessor.h"
 #include "rastro/tests/unit/RastroTestSupport.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "rastro/image/QNImage.h"
 #include "rastro/image/QNProcessor.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
 #include "tests/interop/dumper/InteropSupport.h"
 
 namespace {
