@@ -22,6 +22,8 @@
 #include "tergum/interface/Tergum.h"
 #include "tergum/library/TergumLibrary.h"
 #include "tergum/registry/SettingsRegistry.h"
+#include "tergum/registry/SettingsStore.h"
+#include "tergum/settings/Settings.h"
 
 namespace tergum_test {
 
@@ -80,6 +82,14 @@ inline void LoadWithSettingsFile(const std::filesystem::path& file, const std::s
 inline void LoadWithoutSettings() {
     unsetenv(tergum::SettingsRegistry::kFileVariable);
     tergum::TergumLibrary::Load();
+}
+
+// An in-memory settings store parsed from the text of a settings file, put in place as a process
+// that loads the library with that file would see it (diagnostics state reset, the key opened).
+inline void LoadWithSettings(const std::string& text) {
+    tergum::SettingsRegistry::Install(tergum::SettingsStore::Parse(text, nullptr));
+    tergum::Diagnostics::Reset();
+    tergum::Settings::OpenKey();
 }
 
 // Puts the whole process in a locale whose decimal separator is a comma, as a Java VM may; the
