@@ -174,6 +174,24 @@ TEST(BinaryMaskTest, ComponentsEqualABreadthFirstLabelling) {
             mask.Components(areasAlone, rectsAlone, eight, minimumArea);
             EXPECT_EQ(areasAlone, areas);
             EXPECT_EQ(rectsAlone, rects);
+            // With seeds: each component's first pixel in raster order, from which a fill gives it back.
+            std::vector<tergum::PointD> seeds;
+            mask.Components(areasAlone, rectsAlone, seeds, eight, minimumArea);
+            EXPECT_EQ(areasAlone, areas);
+            ASSERT_EQ(seeds.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(seeds[i], (tergum::PointD{static_cast<double>(expected[i].pixels[0].first),
+                                                    static_cast<double>(expected[i].pixels[0].second)}));
+                if (i >= 3)
+                    continue; // the fills of a few suffice
+                BinaryMask filled;
+                Rect bounds;
+                const int seedX = static_cast<int>(seeds[i].x);
+                const int seedY = static_cast<int>(seeds[i].y);
+                EXPECT_EQ(eight ? mask.FloodFill8(seedX, seedY, filled, bounds) : mask.FloodFill4(seedX, seedY, filled, bounds, true),
+                          areas[i]);
+                EXPECT_EQ(Picture(filled), Picture(masks[i]));
+            }
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 const auto& region = expected[i];
                 EXPECT_EQ(areas[i], static_cast<int>(region.pixels.size()));
