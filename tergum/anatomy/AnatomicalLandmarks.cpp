@@ -11,18 +11,39 @@ namespace tergum {
 
 namespace {
 
+// One side of a scan from an end of a profile: it is seen at the first entry above the threshold and
+// ended by the first negative entry after that; from its first entry until it ends, bound follows the
+// scan (the index beyond the current one, toward the other end).
+struct Flank {
+    bool seen = false;
+    bool ended = false;
+    int first = -1;
+
+    void Step(int value, int index, int threshold, int beyond, int& bound) {
+        if (ended)
+            return;
+        if (!seen) {
+            if (value > threshold) {
+                seen = true;
+                first = index;
+                bound = beyond;
+            }
+        } else if (value < 0) {
+            ended = true;
+        } else {
+            bound = beyond;
+        }
+    }
+};
+
 // One pass of the main-convex-region scan: the region's bounds, its level and what was seen of the
 // concave flanks on either side.
 struct RegionScan {
     int s = 0;
     int e = 0;
     int level = 0;
-    bool leftSeen = false;
-    bool leftEnded = false;
-    bool rightSeen = false;
-    bool rightEnded = false;
-    int leftFirst = -1;
-    int rightFirst = -1;
+    Flank left;
+    Flank right;
     bool tooNarrow = false; // both flanks close in on a region under a quarter of the profile
 };
 
@@ -34,49 +55,23 @@ RegionScan ScanRegion(const AnatomicalLandmarks::Profile& o) {
     int i = 0;
     int j = n - 1;
     for (; i < n - 1; ++i, --j) {
-        const int left = o[static_cast<std::size_t>(i)];
-        if (!r.leftEnded) {
-            if (!r.leftSeen) {
-                if (left > 1) {
-                    r.leftSeen = true;
-                    r.leftFirst = i;
-                    r.s = i + 1;
-                }
-            } else if (left < 0) {
-                r.leftEnded = true;
-            } else {
-                r.s = i + 1;
-            }
-        }
-        const int right = o[static_cast<std::size_t>(j)];
-        if (!r.rightEnded) {
-            if (!r.rightSeen) {
-                if (right > 1) {
-                    r.rightSeen = true;
-                    r.rightFirst = j;
-                    r.e = j - 1;
-                }
-            } else if (right < 0) {
-                r.rightEnded = true;
-            } else {
-                r.e = j - 1;
-            }
-        }
+        r.left.Step(o[static_cast<std::size_t>(i)], i, 1, i + 1, r.s);
+        r.right.Step(o[static_cast<std::size_t>(j)], j, 1, j - 1, r.e);
     }
-    if (r.rightSeen && j <= 0)
-        r.rightEnded = true;
-    if (r.leftSeen && i >= n - 1)
-        r.leftEnded = true;
+    if (r.right.seen && j <= 0)
+        r.right.ended = true;
+    if (r.left.seen && i >= n - 1)
+        r.left.ended = true;
 
-    const bool bothSides = r.leftSeen && r.leftEnded && r.rightSeen && r.rightEnded;
+    const bool bothSides = r.left.seen && r.left.ended && r.right.seen && r.right.ended;
     if (r.s > r.e) {
         if (bothSides) {
-            if (r.leftFirst < n - r.rightFirst) {
+            if (r.left.first < n - r.right.first) {
                 r.e = n - 1;
-                r.rightSeen = false;
+                r.right.seen = false;
             } else {
                 r.s = 0;
-                r.leftSeen = false;
+                r.left.seen = false;
             }
             r.level = 1;
         } else {
@@ -87,13 +82,13 @@ RegionScan ScanRegion(const AnatomicalLandmarks::Profile& o) {
         if (r.e - r.s < n / 4) {
             r.tooNarrow = true;
         } else {
-            if (r.leftFirst > n / 4) {
-                r.leftSeen = false;
+            if (r.left.first > n / 4) {
+                r.left.seen = false;
                 r.s = 0;
                 r.level = 1;
             }
-            if (r.rightFirst < 3 * n / 4) {
-                r.rightSeen = false;
+            if (r.right.first < 3 * n / 4) {
+                r.right.seen = false;
                 r.e = n - 1;
                 r.level -= 1;
             }
@@ -116,10 +111,10 @@ int FinishRegion(const RegionScan& r, const Contour& contour, int window, int ch
         return 0;
     }
     Contour region;
-    if (chestWallSide == TgmLeft && r.rightSeen && r.rightEnded)
-        ContourOps::SubRange(contour, r.e, r.rightFirst, region);
-    else if (chestWallSide == TgmRight && r.leftSeen && r.leftEnded)
-        ContourOps::SubRange(contour, r.leftFirst, r.s, region);
+    if (chestWallSide == TgmLeft && r.right.seen && r.right.ended)
+        ContourOps::SubRange(contour, r.e, r.right.first, region);
+    else if (chestWallSide == TgmRight && r.left.seen && r.left.ended)
+        ContourOps::SubRange(contour, r.left.first, r.s, region);
     if (!region.empty())
         AnatomicalLandmarks::BottomPoint(contour, region, window, bottom);
     skin = contour;
@@ -241,45 +236,21 @@ void AnatomicalLandmarks::NippleFromCurvature(const Contour& skin, const Profile
         int e = std::min(end, n - 1);
         while (e >= 0 && at(e) >= 0)
             --e;
-        bool leftSeen = false;
-        bool leftEnded = false;
-        bool rightSeen = false;
-        bool rightEnded = false;
+        Flank left;
+        Flank right;
         if (s < n - 1) {
             int i = s;
             int j = e;
             for (; j > 0 && i < n - 1; ++i, --j) {
-                if (!leftEnded) {
-                    if (!leftSeen) {
-                        if (at(i) > 0) {
-                            s = i + 1;
-                            leftSeen = true;
-                        }
-                    } else if (at(i) < 0) {
-                        leftEnded = true;
-                    } else {
-                        s = i + 1;
-                    }
-                }
-                if (!rightEnded) {
-                    if (!rightSeen) {
-                        if (at(j) > 0) {
-                            e = j - 1;
-                            rightSeen = true;
-                        }
-                    } else if (at(j) < 0) {
-                        rightEnded = true;
-                    } else {
-                        e = j - 1;
-                    }
-                }
+                left.Step(at(i), i, 0, i + 1, s);
+                right.Step(at(j), j, 0, j - 1, e);
             }
-            if (rightSeen && j <= 0)
-                rightEnded = true;
-            if (leftSeen && i >= n - 1)
-                leftEnded = true;
+            if (right.seen && j <= 0)
+                right.ended = true;
+            if (left.seen && i >= n - 1)
+                left.ended = true;
         }
-        const bool failed = e < s || !(leftSeen && leftEnded) || !(rightSeen && rightEnded);
+        const bool failed = e < s || !(left.seen && left.ended) || !(right.seen && right.ended);
 
         // Between the flanks: a convex entry means no nipple at all.
         int minimum = 0;

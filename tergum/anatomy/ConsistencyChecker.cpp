@@ -93,13 +93,16 @@ int ConsistencyChecker::SegmentsAlongLastColumn() const {
                                           [edge](const StraightSegment& s) { return s.x0 > edge && s.x1 > edge; }));
 }
 
+int ConsistencyChecker::SegmentsAlongFarBorder() const {
+    if (image_.chestWallSide == TgmRight)
+        return SegmentsAlongFirstColumn();
+    return image_.chestWallSide == TgmLeft ? SegmentsAlongLastColumn() : 0;
+}
+
 bool ConsistencyChecker::ShapeCheck() const {
     if (Inconsistent())
         return false;
-    const int farSegments = image_.chestWallSide == TgmRight   ? SegmentsAlongFirstColumn()
-                            : image_.chestWallSide == TgmLeft ? SegmentsAlongLastColumn()
-                                                               : 0;
-    if (farSegments >= 2) {
+    if (SegmentsAlongFarBorder() >= 2) {
         Diagnostics::Log(1, "Hardware Detected in CheckHardware1");
         return true;
     }
@@ -117,10 +120,7 @@ bool ConsistencyChecker::ShapeCheck() const {
 bool ConsistencyChecker::BorderCheck() const {
     if (Inconsistent())
         return false;
-    const int farSegments = image_.chestWallSide == TgmRight   ? SegmentsAlongFirstColumn()
-                            : image_.chestWallSide == TgmLeft ? SegmentsAlongLastColumn()
-                                                               : 0;
-    if (farSegments > 0) {
+    if (SegmentsAlongFarBorder() > 0) {
         Diagnostics::Log(1, "Hardware Detected in CheckHardware2");
         return true;
     }

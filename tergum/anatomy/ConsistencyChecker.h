@@ -42,6 +42,8 @@ private:
     // The straight segments lying along column 0 and along the last column.
     int SegmentsAlongFirstColumn() const;
     int SegmentsAlongLastColumn() const;
+    // Those along the border opposite the chest wall.
+    int SegmentsAlongFarBorder() const;
 
     const TgmImage& image_;
     const Contour& skinLine_;
