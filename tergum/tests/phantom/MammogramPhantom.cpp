@@ -134,10 +134,13 @@ double MammogramPhantom::EllipseRadius(double theta) const {
 
 double MammogramPhantom::Radius(double theta) const {
     double r = EllipseRadius(theta);
+    if (options_.skinRipple > 0.0)
+        r += options_.skinRipple * std::sin(2.0 * kPi * theta * b_ / options_.ripplePeriod);
     if (nippleHeight_ > 0.0) {
         const double u = (theta - nippleTheta_) / nippleHalfAngle_;
+        // A bell (1 - u^2)^2: rounded to a tip of the highest curvature, with concave flanks at its base.
         if (std::fabs(u) < 1.0)
-            r += nippleHeight_ * std::sqrt(1.0 - u * u);
+            r += nippleHeight_ * (1.0 - u * u) * (1.0 - u * u);
     }
     return r;
 }
@@ -230,5 +233,13 @@ TgmImage MammogramPhantom::Record() {
 }
 
 double MammogramPhantom::DistanceToBoundary(double x, double y) const { return grid_->Distance(x, y); }
+
+bool MammogramPhantom::InsideBreast(double x, double y) const {
+    if (x < 0 || y < 0 || x > options_.width - 1.0 || y > options_.height - 1.0)
+        return false;
+    const double fromWall = options_.chestWallSide == TgmRight ? options_.width - 1.0 - x : x;
+    const double dy = y - cy_;
+    return std::hypot(fromWall, dy) < Radius(std::atan2(dy, fromWall));
+}
 
 } // namespace tergum_test

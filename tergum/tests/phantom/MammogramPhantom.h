@@ -36,6 +36,9 @@ struct PhantomOptions {
     double nippleHeight = 0.025; // protrusion, fraction of the height
     double nippleAngle = 0.0;   // degrees from the chest wall's normal, positive toward the bottom
 
+    double skinRipple = 0.0;      // amplitude of a ripple along the outline (pixels), for a jagged skin line
+    double ripplePeriod = 40.0;   // its period along the outline (pixels)
+
     bool label = false;           // a bright rectangle near the far top corner
     bool collimatorBands = false; // bright bands along the far, top and bottom borders
     bool paddleEdge = false;      // the breast runs into the far border (no nipple then)
@@ -76,6 +79,8 @@ public:
 
     // The distance from a point to the analytic outline.
     double DistanceToBoundary(double x, double y) const;
+    // Whether a point lies inside the analytic outline (tissue, holes included).
+    bool InsideBreast(double x, double y) const;
 
 private:
     class SegmentGrid;
