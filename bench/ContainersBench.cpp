@@ -7,7 +7,7 @@
 #include "modulon/codes/OperatorIdentificationSequenceItem.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
 
 #include <memory>
 #include <string>

@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMedian.h"
 #include "cadtrans/src/Cadtrans.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/TCKInitializer.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 namespace fs = std::filesystem;
 
@@ -171,19 +172,6 @@ BENCHMARK_CAPTURE(BM_Dcm2xml, tiny, false)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK_CAPTURE(BM_CadtransFile, large, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Dcm2xml, large, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CadtransObject)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The median wall time of runs of the body, in milliseconds.
-template <class Body>
-double Median(int runs, Body body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void PrintComparison() {
     const Files& f = Made();

@@ -12,6 +12,7 @@ PKGS=(
   dcmtk python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
   xvfb xauth
   netbase
+  locales
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -5,7 +5,7 @@
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 class DICOMDataObject;
 

@@ -715,7 +715,7 @@ def emit_owner_class(defs, cls):
 
 IMPLEMENTATION_HEADERS = ["modulon/framework/ContainerIO.h", "modulon/framework/ContainerPrinter.h",
                           "tagcore/datamodel/DICOMDataObject.h", "tagcore/datamodel/MVRFactory.h",
-                          "tagcore/datamodel/VR.h"]
+                          "tagcore/element/VR.h"]
 
 
 def table_stem(shown):

@@ -32,7 +32,7 @@
 #include "modulon/patient/ClinicalTrialSubjectModule.h"
 #include "modulon/tests/ContainerTestSupport.h"
 #include "tagcore/datamodel/DICOMFileType.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/foundation/TCResult.h"
 
 #include <algorithm>

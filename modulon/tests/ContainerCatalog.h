@@ -8,7 +8,7 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 #include <functional>
 #include <memory>

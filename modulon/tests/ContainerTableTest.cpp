@@ -8,8 +8,8 @@
 #include "modulon/tests/ContainerCatalog.h"
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
-#include "tagcore/foundation/MDDEntry.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/dictionary/MDataDictionary.h"
 
 #include <map>
 #include <set>

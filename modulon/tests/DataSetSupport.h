@@ -4,8 +4,8 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -17,12 +17,12 @@
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
 #include "modulon/tests/TrialInformationEntity.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 #include "tagcore/foundation/VRTypingError.h"
 
 #include <memory>

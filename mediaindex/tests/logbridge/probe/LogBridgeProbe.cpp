@@ -10,19 +10,9 @@
 #include <vector>
 
 #include "mediaindex/logbridge/NativeLogBridge.h"
+#include "tests/support/JniText.h"
 
 namespace {
-
-std::string Text(JNIEnv* env, jstring text) {
-    if (!text)
-        return std::string();
-    const char* chars = env->GetStringUTFChars(text, nullptr);
-    if (!chars)
-        return std::string();
-    std::string copy(chars);
-    env->ReleaseStringUTFChars(text, chars);
-    return copy;
-}
 
 using Plain = void (*)(const char*, JNIEnv*);
 using WithThrowable = void (*)(const char*, jthrowable, JNIEnv*);
@@ -38,15 +28,15 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_message(JNIEnv* env, jclass, jstring level,
                                                                            jstring text, jboolean withEnvironment) {
-    std::string name = Text(env, level);
-    LogMessageToJava(withEnvironment ? env : nullptr, level ? name.c_str() : nullptr, Text(env, text).c_str());
+    std::string name = JniText(env, level);
+    LogMessageToJava(withEnvironment ? env : nullptr, level ? name.c_str() : nullptr, JniText(env, text).c_str());
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_throwable(JNIEnv* env, jclass, jstring level,
                                                                              jstring text, jthrowable thrown,
                                                                              jboolean withEnvironment) {
-    std::string name = Text(env, level);
-    LogThrowableToJava(withEnvironment ? env : nullptr, level ? name.c_str() : nullptr, Text(env, text).c_str(),
+    std::string name = JniText(env, level);
+    LogThrowableToJava(withEnvironment ? env : nullptr, level ? name.c_str() : nullptr, JniText(env, text).c_str(),
                        thrown);
 }
 
@@ -55,7 +45,7 @@ JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_levelFunction
                                                                                  jthrowable thrown) {
     if (function < 0 || function > 4)
         return;
-    std::string line = Text(env, text);
+    std::string line = JniText(env, text);
     switch (form) {
     case 0: kPlain[function](line.c_str(), env); break;
     case 1: kWithThrowable[function](line.c_str(), thrown, env); break;
@@ -66,7 +56,7 @@ JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_levelFunction
 
 JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_formatted(JNIEnv* env, jclass, jint level,
                                                                              jstring text) {
-    LogFormatted(level, "%s", Text(env, text).c_str());
+    LogFormatted(level, "%s", JniText(env, text).c_str());
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_formattedSamples(JNIEnv* env, jclass) {
@@ -111,11 +101,11 @@ JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_bytes(JNIEnv*
 JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_throwThenLog(JNIEnv* env, jclass, jstring message,
                                                                                 jstring text,
                                                                                 jboolean withEnvironment) {
-    std::string line = Text(env, text);
+    std::string line = JniText(env, text);
     jclass type = env->FindClass("java/lang/RuntimeException");
     if (!type)
         return;
-    env->ThrowNew(type, Text(env, message).c_str());
+    env->ThrowNew(type, JniText(env, message).c_str());
     env->DeleteLocalRef(type);
     if (withEnvironment)
         LogInfo(line.c_str(), env);
@@ -125,7 +115,7 @@ JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_throwThenLog(
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_logAndReportPending(JNIEnv* env, jclass,
                                                                                           jstring text) {
-    LogInfo(Text(env, text).c_str(), env);
+    LogInfo(JniText(env, text).c_str(), env);
     if (!env->ExceptionCheck())
         return JNI_FALSE;
     env->ExceptionClear();
@@ -134,15 +124,15 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_logAndRep
 
 JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_logFromNativeThread(JNIEnv* env, jclass,
                                                                                       jstring text) {
-    std::string line = Text(env, text);
+    std::string line = JniText(env, text);
     std::thread([line] { LogWarn(line.c_str()); }).join();
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_nativelogger_LogBridgeProbe_startNativeThread(JNIEnv* env, jclass,
                                                                                     jstring first, jstring second,
                                                                                     jint pauseMillis) {
-    std::string firstLine = Text(env, first);
-    std::string secondLine = Text(env, second);
+    std::string firstLine = JniText(env, first);
+    std::string secondLine = JniText(env, second);
     std::promise<void> logged;
     std::future<void> firstLogged = logged.get_future();
     std::thread([firstLine, secondLine, pauseMillis, logged = std::move(logged)]() mutable {

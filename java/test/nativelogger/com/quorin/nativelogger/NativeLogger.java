@@ -36,6 +36,15 @@ public final class NativeLogger {
         return taken;
     }
 
+    /** The one line recorded since the last take, which is then forgotten; fails unless exactly one was. */
+    public static synchronized Line takeOnly() {
+        List<Line> taken = take();
+        if (taken.size() != 1) {
+            throw new IllegalStateException("expected exactly one line, got " + taken);
+        }
+        return taken.get(0);
+    }
+
     /** The next line is recorded and then answered by throwing the exception. */
     public static synchronized void failNextWith(RuntimeException exception) { failure = exception; }
 

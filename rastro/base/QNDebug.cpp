@@ -1,0 +1,3 @@
+#include "rastro/base/QNDebug.h"
+
+QNDebug::~QNDebug() = default;
