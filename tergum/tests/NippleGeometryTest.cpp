@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "tergum/anatomy/NippleGeometry.h"
@@ -276,7 +277,11 @@ TEST_F(NippleGeometryTest, APhantomsNippleIsFoundForItsSideOnlyWithinTwoWorkingP
                 const double apexX = &run.curve == &mirrored ? 199 - phantom.NippleApex().x / scale
                                                              : phantom.NippleApex().x / scale;
                 const double apexY = phantom.NippleApex().y / scale;
-                EXPECT_LE(std::hypot(nipple[0].x - apexX, nipple[0].y - apexY), 2.0);
+                const double error = std::hypot(nipple[0].x - apexX, nipple[0].y - apexY);
+                EXPECT_LE(error, 2.0);
+                std::printf("[ figures  ] chest wall %s, searched as %s%s: tip %.2f working px from the apex\n",
+                            side == TgmLeft ? "left" : "right", run.side == TgmLeft ? "left" : "right",
+                            &run.curve == &mirrored ? " (mirrored)" : "", error);
             }
         }
     }
