@@ -22,10 +22,15 @@ protected:
     void TearDown() override { tergum_test::LoadWithoutSettings(); }
 };
 
-// An 8-connected curve through the given corner points.
+// An 8-connected curve through the given corner points (repeated ones taken once).
 Contour Polyline(const Contour& corners) {
+    Contour unique;
+    for (const PointD& p : corners) {
+        if (unique.empty() || unique.back() != p)
+            unique.push_back(p);
+    }
     Contour dense;
-    tergum::ContourOps::Densify(corners, dense);
+    tergum::ContourOps::Densify(unique, dense);
     return dense;
 }
 
@@ -39,12 +44,7 @@ Contour VerticalWithBump(double x, int length, double middle, double radius, int
     }
     corners.push_back({x, middle + radius});
     corners.push_back({x, static_cast<double>(length)});
-    Contour unique;
-    for (const PointD& p : corners) {
-        if (unique.empty() || unique.back() != p)
-            unique.push_back(p);
-    }
-    return Polyline(unique);
+    return Polyline(corners);
 }
 
 int IndexOf(const Contour& curve, PointD p) { return tergum::ContourOps::FindPointIndex(curve, p); }
@@ -123,12 +123,7 @@ TEST_F(NippleGeometryTest, CandidatesAreScoredByTheirShapeAndSide) {
     }
     diagonalCorners.push_back({64, 54});
     diagonalCorners.push_back({74, 64});
-    Contour diagonalUnique;
-    for (const PointD& p : diagonalCorners) {
-        if (diagonalUnique.empty() || diagonalUnique.back() != p)
-            diagonalUnique.push_back(p);
-    }
-    const Contour diagonal = Polyline(diagonalUnique);
+    const Contour diagonal = Polyline(diagonalCorners);
     const Case cases[] = {
         {"a bump away from a left chest wall", bump, {50, 40}, {50, 60}, TgmLeft, true},
         {"the same bump for a right chest wall", bump, {50, 40}, {50, 60}, TgmRight, false},
@@ -213,12 +208,7 @@ TEST_F(NippleGeometryTest, TheSearchNeedsASmoothLineAndAClearlyBestCandidate) {
         twoCorners.push_back({50, middle + 12});
     }
     twoCorners.push_back({50, 200});
-    Contour unique;
-    for (const PointD& p : twoCorners) {
-        if (unique.empty() || unique.back() != p)
-            unique.push_back(p);
-    }
-    const Contour two = Polyline(unique);
+    const Contour two = Polyline(twoCorners);
     Contour none{{3, 3}};
     NippleGeometry::FindNippleByGeometry(working, TgmLeft, two, 0, static_cast<int>(two.size()) - 1, 1.0, 1.025, scratch,
                                          none);
