@@ -57,32 +57,51 @@ int BytesPerPixel(QNCOLORMODEL model, const Renderable& r) {
     return 0;
 }
 
+// v, or the replacement where the flag is set, as bit masks (a select the compiler turns into vector code).
+template <class S> S Unless(bool flag, S v, S replacement) {
+    const auto mask = static_cast<S>(-static_cast<int>(flag));
+    return static_cast<S>((v & static_cast<S>(~mask)) | (replacement & mask));
+}
+
 // Minimum and maximum of count samples, leaving out those equal to the padding value when skip is set;
-// the number of samples counted. The loops have no branch, so that they run on vectors.
-template <class T>
-std::int64_t ScanRange(const T* samples, std::int64_t count, bool skip, int padding, int& minimum, int& maximum) {
-    T low = std::numeric_limits<T>::max();
-    T high = std::numeric_limits<T>::lowest();
-    std::int64_t skipped = 0;
-    if (!skip) {
+// false when nothing but padding was found. The samples are compared as the type whose minimum and maximum
+// the processor has on vectors (signed 16-bit, unsigned 8-bit): unsigned 16-bit and signed 8-bit samples
+// with their sign bit flipped, which keeps their order. The loops have no branch, so that they run on vectors.
+template <class T> bool ScanRange(const T* samples, std::int64_t count, bool skip, int padding, int& minimum, int& maximum) {
+    using Scanned = std::conditional_t<sizeof(T) == 2, std::int16_t, std::uint8_t>;
+    constexpr bool kFlip = !std::is_same_v<T, Scanned>;
+    constexpr unsigned kSignBit = sizeof(T) == 2 ? 0x8000u : 0x80u;
+    auto scanned = [](T sample) {
+        return static_cast<Scanned>(kFlip ? static_cast<std::make_unsigned_t<T>>(sample) ^ kSignBit : sample);
+    };
+    auto original = [](Scanned value) -> int {
+        return static_cast<T>(kFlip ? static_cast<std::make_unsigned_t<Scanned>>(value) ^ kSignBit : value);
+    };
+    constexpr Scanned kHighest = std::numeric_limits<Scanned>::max();
+    constexpr Scanned kLowest = std::numeric_limits<Scanned>::lowest();
+    Scanned low = kHighest, high = kLowest;
+    const bool padInRange = padding >= std::numeric_limits<T>::lowest() && padding <= std::numeric_limits<T>::max();
+    if (!skip || !padInRange) {
         for (std::int64_t i = 0; i < count; ++i) {
-            low = std::min(low, samples[i]);
-            high = std::max(high, samples[i]);
+            const Scanned v = scanned(samples[i]);
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
     } else {
-        const T pad = static_cast<T>(padding);
-        const bool padInRange = padding >= std::numeric_limits<T>::lowest() && padding <= std::numeric_limits<T>::max();
+        const Scanned pad = scanned(static_cast<T>(padding));
         for (std::int64_t i = 0; i < count; ++i) {
-            const T v = samples[i];
-            const bool isPadding = padInRange && v == pad;
-            skipped += isPadding;
-            low = std::min(low, isPadding ? std::numeric_limits<T>::max() : v);
-            high = std::max(high, isPadding ? std::numeric_limits<T>::lowest() : v);
+            const Scanned v = scanned(samples[i]);
+            const bool isPadding = v == pad;
+            low = std::min(low, Unless(isPadding, v, kHighest));
+            high = std::max(high, Unless(isPadding, v, kLowest));
         }
     }
-    minimum = low;
-    maximum = high;
-    return count - skipped;
+    // Every sample counted lies between the two; they cross only when none was.
+    if (low > high)
+        return false;
+    minimum = original(low);
+    maximum = original(high);
+    return true;
 }
 
 } // namespace
@@ -343,9 +362,8 @@ template <class T> bool QNImageModel::getMinMaxValuesFromPixelData(int& theMin, 
     }
     const int padding = getPixelPaddingValue();
     const std::int64_t count = std::int64_t{itsRenderable->rows} * itsRenderable->columns;
-    int minimum = 0, maximum = 0;
-    if (ScanRange(samples, count, padding != 0, padding, minimum, maximum) == 0)
-        minimum = maximum = padding; // nothing but padding
+    int minimum = padding, maximum = padding; // nothing but padding: the padding value
+    ScanRange(samples, count, padding != 0, padding, minimum, maximum);
     theMin = minimum;
     theMax = maximum;
     return true;
@@ -365,18 +383,18 @@ bool QNImageModel::getMinMaxValuesFromTrimmedPixelData(int& theMin, int& theMax)
     const int padding = getPixelPaddingValue();
     const bool skip = padding != 0;
     const std::int64_t count = std::int64_t{itsRenderable->rows} * itsRenderable->columns;
-    const int start = (1 << (itsRenderable->bitsStored - 1)) - 1;
-    int low = start, high = -start - 1;
-    std::int64_t skipped = 0;
+    // Sign-extended samples lie within the stored bits' range, so the 16-bit extremes serve as start values.
+    constexpr std::int16_t kHighest = std::numeric_limits<std::int16_t>::max();
+    constexpr std::int16_t kLowest = std::numeric_limits<std::int16_t>::lowest();
+    std::int16_t low = kHighest, high = kLowest;
     for (std::int64_t i = 0; i < count; ++i) {
-        const int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(samples[i] << shift)) >> shift;
+        const auto v = static_cast<std::int16_t>(static_cast<std::int16_t>(samples[i] << shift) >> shift);
         const bool isPadding = skip && v == padding;
-        skipped += isPadding;
-        low = std::min(low, isPadding ? low : v);
-        high = std::max(high, isPadding ? high : v);
+        low = std::min(low, Unless(isPadding, v, kHighest));
+        high = std::max(high, Unless(isPadding, v, kLowest));
     }
-    if (skipped == count)
-        low = high = padding;
+    if (low > high)
+        low = high = static_cast<std::int16_t>(padding);
     theMin = low;
     theMax = high;
     return true;

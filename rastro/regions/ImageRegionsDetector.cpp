@@ -30,6 +30,27 @@ std::unique_ptr<std::uint16_t[]> Columns(std::size_t count) {
     return std::unique_ptr<std::uint16_t[]>(new (std::nothrow) std::uint16_t[count == 0 ? 1 : count]());
 }
 
+// Runs the body. A QNException goes to onError and on to the caller; anything else is logged at fatal level
+// as "<operation>Caught unhandled exception while <activity>." and passed on.
+template <class Body, class OnError>
+auto Rethrowing(const QNObject& object, const char* operation, const char* activity, Body body, OnError onError) {
+    try {
+        return body();
+    } catch (const QNException& e) {
+        onError(e.why());
+        throw;
+    } catch (...) {
+        object.logFatal("%sCaught unhandled exception while %s.", operation, activity);
+        throw;
+    }
+}
+
+// The same with a QNException logged as the error "<operation>Caught exception <text>.".
+template <class Body> auto Rethrowing(const QNObject& object, const char* operation, const char* activity, Body body) {
+    return Rethrowing(object, operation, activity, body,
+                      [&](const char* why) { object.logError("%sCaught exception %s.", operation, why); });
+}
+
 // Releases a detector result on every path.
 struct ResultRelease {
     TgmResult& result;
@@ -113,6 +134,20 @@ bool ImageRegionsDetector::useStoredEdges(QNImage* theSourceImage) {
     return true;
 }
 
+void ImageRegionsDetector::allocateEdgeColumns(int theRows, std::unique_ptr<std::uint16_t[]>& theStarts,
+                                               std::unique_ptr<std::uint16_t[]>& theEnds) {
+    theStarts = Columns(static_cast<std::size_t>(theRows));
+    if (!theStarts) {
+        itsStatus = kInsufficientMemory;
+        throw QNException("Failed to allocate memory for aRowwiseEdgeStartPoints");
+    }
+    theEnds = Columns(static_cast<std::size_t>(theRows));
+    if (!theEnds) {
+        itsStatus = kInsufficientMemory;
+        throw QNException("Failed to allocate memory for aRowwiseEdgeEndPoints");
+    }
+}
+
 void ImageRegionsDetector::checkTimeLimit(const char* theWarningFormat) {
     double elapsed;
     if (itsElapsedSecondsClock) {
@@ -184,7 +219,7 @@ QNImage* ImageRegionsDetector::getLUTAppliedImage(QNImage* theSource) {
         logWarning("getProcessedImage: Invalid Argument theSource == NULL");
         return nullptr;
     }
-    try {
+    return Rethrowing(*this, "getLUTAppliedImage: ", "getting the LUT Applied image", [&] {
         const int minimum = theSource->getMinPixelValue();
         int maximum = theSource->getMaxPixelValue();
         const int bits = theSource->getBitsStored();
@@ -243,13 +278,7 @@ QNImage* ImageRegionsDetector::getLUTAppliedImage(QNImage* theSource) {
             throw QNException("Failed to create the aLUTAppliedImage");
         }
         return applied;
-    } catch (const QNException& e) {
-        logError("getLUTAppliedImage: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("getLUTAppliedImage: Caught unhandled exception while getting the LUT Applied image.");
-        throw;
-    }
+    });
 }
 
 QNImage* ImageRegionsDetector::getProcessedImage(QNImage* theSource, DICOMDataObject* theDICOMDataObject) {
@@ -263,7 +292,7 @@ QNImage* ImageRegionsDetector::getProcessedImage(QNImage* theSource, DICOMDataOb
         logWarning("detectBodyPartEdges: Insufficient Memory to perform Tissue Region Detection Process.");
         return nullptr;
     }
-    try {
+    return Rethrowing(*this, "getProcessedImage: ", "getting the processed image", [&] {
         std::unique_ptr<QNImage> current(getLUTAppliedImage(theSource));
         checkTimeLimit("detectBodyPartEdges: Time taken for applying Lookup table %.2lf seconds, which exceeds the "
                        "maximum allowed time %d seconds\n");
@@ -297,13 +326,7 @@ QNImage* ImageRegionsDetector::getProcessedImage(QNImage* theSource, DICOMDataOb
              "detectBodyPartEdges: Time taken to get Dilated Image %.2lf seconds, which exceeds the maximum allowed "
              "time %d seconds\n");
         return current.release();
-    } catch (const QNException& e) {
-        logError("getProcessedImage: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("getProcessedImage: Caught unhandled exception while getting the processed image.");
-        throw;
-    }
+    });
 }
 
 short ImageRegionsDetector::traceRegionBoundaries(QNImage* theSourceImage, QNImage* theProcessedImage) {
@@ -315,7 +338,7 @@ short ImageRegionsDetector::traceRegionBoundaries(QNImage* theSourceImage, QNIma
         logWarning("traceRegionBoundaries: Invalid Argument theProcessedImage == NULL");
         return kInvalidArgument;
     }
-    try {
+    return Rethrowing(*this, "traceRegionBoundaries : ", "tracing the Tissue Region from the processed image pixel data", [&] {
         int labels = 0;
         if (!QNProcessor::applyLabelMarkers(theProcessedImage, 1, 254, labels)) {
             itsStatus = kLabelMarkersFailed;
@@ -329,16 +352,8 @@ short ImageRegionsDetector::traceRegionBoundaries(QNImage* theSourceImage, QNIma
         if (!theProcessedImage->getData())
             return kNoPixelData;
         const int width = theProcessedImage->getWidth(), height = theProcessedImage->getHeight();
-        std::unique_ptr<std::uint16_t[]> starts = Columns(static_cast<std::size_t>(height));
-        if (!starts) {
-            itsStatus = kInsufficientMemory;
-            throw QNException("Failed to allocate memory for aRowwiseEdgeStartPoints");
-        }
-        std::unique_ptr<std::uint16_t[]> ends = Columns(static_cast<std::size_t>(height));
-        if (!ends) {
-            itsStatus = kInsufficientMemory;
-            throw QNException("Failed to allocate memory for aRowwiseEdgeEndPoints");
-        }
+        std::unique_ptr<std::uint16_t[]> starts, ends;
+        allocateEdgeColumns(height, starts, ends);
         const auto target = static_cast<std::uint8_t>(label);
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = static_cast<const std::uint8_t*>(theProcessedImage->getData()) +
@@ -357,14 +372,7 @@ short ImageRegionsDetector::traceRegionBoundaries(QNImage* theSourceImage, QNIma
         theSourceImage->setRowwiseEdgeStartPoints(starts.release());
         theSourceImage->setRowwiseEdgeEndPoints(ends.release());
         return kSuccess;
-    } catch (const QNException& e) {
-        logError("traceRegionBoundaries : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("traceRegionBoundaries : Caught unhandled exception while tracing the Tissue Region from the "
-                 "processed image pixel data.");
-        throw;
-    }
+    });
 }
 
 short ImageRegionsDetector::findBodyPartRegion(QNImage* theSourceImage) {
@@ -406,7 +414,7 @@ short ImageRegionsDetector::detectBodyPartEdges(QNImage* theSourceImage, DICOMDa
         return static_cast<short>(itsStatus = kInvalidArgument);
     }
     std::unique_ptr<QNImage> processed;
-    try {
+    return Rethrowing(*this, "detectBodyPartEdges: ", "detecting the Tissue Region", [&] {
         checkImageSize(theSourceImage);
         itsBounds = RECT{0, 0, 0, 0};
         itsTickCounter.reset();
@@ -419,13 +427,10 @@ short ImageRegionsDetector::detectBodyPartEdges(QNImage* theSourceImage, DICOMDa
             itsStatus = status;
         }
         return static_cast<short>(itsStatus);
-    } catch (const QNException& e) {
-        logDetailedError(theDICOMDataObject, "detectBodyPartEdges: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("detectBodyPartEdges: Caught unhandled exception while detecting the Tissue Region.");
-        throw;
-    }
+    },
+        [&](const char* why) {
+            logDetailedError(theDICOMDataObject, "detectBodyPartEdges: Caught exception %s.", why);
+        });
 }
 
 // ---- Persistence of the own analysis -------------------------------------------------------------------
@@ -441,7 +446,7 @@ void ImageRegionsDetector::detectBodyPartRegionAndPersistToFile(QNImage* theSour
         logWarning("detectBodyPartRegionAndPersistToFile : Invalid Argument theDICOMDataObject == NULL");
         return;
     }
-    try {
+    return Rethrowing(*this, "detectBodyPartRegionAndPersistToFile : ", "detecting the Tissue Region", [&] {
         if (isManufacturerPACSGEAR(theDICOMDataObject)) {
             logInfo("detectBodyPartRegionAndPersistToFile: Skipping the Tissue Region detection for PACSGEAR scanned "
                     "image.");
@@ -459,13 +464,7 @@ void ImageRegionsDetector::detectBodyPartRegionAndPersistToFile(QNImage* theSour
         updateTissueRegionData(theSourceImage);
         itsTissueRegionData.saveEdgeFile(theEdgeFileName.data());
         logInfo("Time taken to Find and Save the Tissue Region co-ordiantes is %lfms", counter.getElapsedMilliseconds());
-    } catch (const QNException& e) {
-        logError("detectBodyPartRegionAndPersistToFile : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("detectBodyPartRegionAndPersistToFile : Caught unhandled exception while detecting the Tissue Region.");
-        throw;
-    }
+    });
 }
 
 bool ImageRegionsDetector::detectBodyPartEdgesAndPersistInDICOMObject(QNImage* theSourceImage,
@@ -478,7 +477,7 @@ bool ImageRegionsDetector::detectBodyPartEdgesAndPersistInDICOMObject(QNImage* t
         logWarning("detectBodyPartEdgesAndPersistInDICOMObject: Invalid Argument theDICOMDataObject == NULL");
         return false;
     }
-    try {
+    return Rethrowing(*this, "detectBodyPartEdgesAndPersistInDICOMObject: ", "detecting the Tissue Region", [&] {
         if (isManufacturerPACSGEAR(theDICOMDataObject)) {
             logInfo("detectBodyPartEdgesAndPersistInDICOMObject: Skipping Body Tissue Scan for PACSGEAR scanned images");
             return false;
@@ -500,15 +499,11 @@ bool ImageRegionsDetector::detectBodyPartEdgesAndPersistInDICOMObject(QNImage* t
         logInfo("Time taken to generate and save the edge data in DICOM Data Object is %.2lf milliseconds",
                 itsTickCounter.getElapsedMilliseconds());
         return itsStatus == kSuccess;
-    } catch (const QNException& e) {
-        logDetailedError(theDICOMDataObject, "detectBodyPartEdgesAndPersistInDICOMObject: Caught exception %s.",
-                         e.why());
-        throw;
-    } catch (...) {
-        logFatal("detectBodyPartEdgesAndPersistInDICOMObject: Caught unhandled exception while detecting the Tissue "
-                 "Region.");
-        throw;
-    }
+    },
+        [&](const char* why) {
+            logDetailedError(theDICOMDataObject, "detectBodyPartEdgesAndPersistInDICOMObject: Caught exception %s.",
+                             why);
+        });
 }
 
 bool ImageRegionsDetector::isEdgeDetectionRequired(DICOMDataObject* theDICOMDataObject) {
@@ -612,17 +607,9 @@ short ImageRegionsDetector::traceEdgeBoundaries(QNImage* theSourceImage, char th
     log(QNR_LOG_DEBUG, "itsBounds.top = %d : itsBounds.bottom = %d : itsBounds.left = %d : itsBounds.right = %d",
         static_cast<int>(itsBounds.top), static_cast<int>(itsBounds.bottom), static_cast<int>(itsBounds.left),
         static_cast<int>(itsBounds.right));
-    try {
-        std::unique_ptr<std::uint16_t[]> starts = Columns(static_cast<std::size_t>(height));
-        if (!starts) {
-            itsStatus = kInsufficientMemory;
-            throw QNException("Failed to allocate memory for aRowwiseEdgeStartPoints");
-        }
-        std::unique_ptr<std::uint16_t[]> ends = Columns(static_cast<std::size_t>(height));
-        if (!ends) {
-            itsStatus = kInsufficientMemory;
-            throw QNException("Failed to allocate memory for aRowwiseEdgeEndPoints");
-        }
+    return Rethrowing(*this, "traceEdgeBoundaries : ", "tracing the Tissue Region from the processed image pixel data", [&] {
+        std::unique_ptr<std::uint16_t[]> starts, ends;
+        allocateEdgeColumns(height, starts, ends);
         const int count = theResult.skinLinePoints ? std::max(theResult.numSkinLinePoints, 0) : 0;
         std::unique_ptr<std::uint16_t[]> xs = Columns(static_cast<std::size_t>(count));
         if (!xs) {
@@ -676,14 +663,7 @@ short ImageRegionsDetector::traceEdgeBoundaries(QNImage* theSourceImage, char th
         theSourceImage->setRowwiseEdgeStartPoints(starts.release());
         theSourceImage->setRowwiseEdgeEndPoints(ends.release());
         return kSuccess;
-    } catch (const QNException& e) {
-        logError("traceEdgeBoundaries : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("traceEdgeBoundaries : Caught unhandled exception while tracing the Tissue Region from the processed "
-                 "image pixel data.");
-        throw;
-    }
+    });
 }
 
 bool ImageRegionsDetector::detectBodyPartEdgesUsingZephyrix(QNImage* theSource, DICOMDataObject* theDICOMDataObject) {
@@ -695,7 +675,7 @@ bool ImageRegionsDetector::detectBodyPartEdgesUsingZephyrix(QNImage* theSource, 
         return false;
     }
     TgmResult result{};
-    try {
+    return Rethrowing(*this, "detectBodyPartEdgesUsingZephyrix: ", "getting the processed image", [&] {
         if (isManufacturerPACSGEAR(theDICOMDataObject) || isDetectorTypeFilm(theDICOMDataObject)) {
             log(QNR_LOG_DEBUG, "detectBodyPartEdgesUsingZephyrix: Skipping the Tissue Region detection for Scanned "
                                "images.");
@@ -762,13 +742,5 @@ bool ImageRegionsDetector::detectBodyPartEdgesUsingZephyrix(QNImage* theSource, 
         logInfo("Time taken to generate and save the edge data in DICOM Data Object is %.2lf milliseconds",
                 itsTickCounter.getElapsedMilliseconds());
         return itsStatus == kSuccess;
-    } catch (const QNException& e) {
-        TgmFreeResult(&result);
-        logError("detectBodyPartEdgesUsingZephyrix: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        TgmFreeResult(&result);
-        logFatal("detectBodyPartEdgesUsingZephyrix: Caught unhandled exception while getting the processed image.");
-        throw;
-    }
+    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rw/RWCString.h"
@@ -94,6 +96,9 @@ private:
     void checkImageSize(const QNImage* theSourceImage);
     // Hands the stored edges and region to the image when they have one entry per image row.
     bool useStoredEdges(QNImage* theSourceImage);
+    // Zeroed start and end columns for each row; status 3 and an exception when either cannot be had.
+    void allocateEdgeColumns(int theRows, std::unique_ptr<std::uint16_t[]>& theStarts,
+                             std::unique_ptr<std::uint16_t[]>& theEnds);
     // After a step of the own analysis: status 6 and "Timeout" once the time limit has passed.
     void checkTimeLimit(const char* theWarningFormat);
     // Whether the data set's string element equals the value ignoring case (the two scanned-image tests).

@@ -1,6 +1,7 @@
 #pragma once
 
-// Data sets and decoded-pixel records for the image model and body-part detection tests.
+// Data sets and decoded-pixel records for the image model and body-part detection tests (the shipped
+// dictionaries come from the toolkit tests' LoadShippedDictionaries).
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,10 @@
 
 #include "rastro/image/Renderable.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/dictionary/MDataDictionary.h"
-#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 #include "tagcore/element/VR.h"
+#include "tagcore/tests/ObjectTestSupport.h"
 
 namespace rastro_test {
-
-// The shipped data dictionary and the QUORIN0 private dictionary in the process-wide defaults, once.
-inline void LoadDictionaries() {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
-    if (!PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog.Contains("QUORIN0")) {
-        ASSERT_TRUE(PrivateDataDictionaryCatalog::AddToDefaultCatalog(RWCString(QN_SOURCE_DIR "/data/QUORIN0.dct")));
-    }
-    loaded = true;
-}
 
 // A data set in one byte order, filled element by element.
 class DataSet {

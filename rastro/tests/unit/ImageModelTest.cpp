@@ -24,7 +24,7 @@ const char* const kPET = "1.2.840.10008.5.1.4.1.1.128";
 
 class ImageModelTest : public RecordedLogTest {
 protected:
-    void SetUp() override { rastro_test::LoadDictionaries(); }
+    void SetUp() override { LoadShippedDictionaries(); }
 };
 
 template <class T> T Sample(const QNImage& image, int x, int y) {

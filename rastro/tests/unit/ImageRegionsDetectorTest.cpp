@@ -42,7 +42,7 @@ using Access = ImageRegionsDetectorTestAccess;
 
 class ImageRegionsDetectorTest : public RecordedLogTest {
 protected:
-    void SetUp() override { rastro_test::LoadDictionaries(); }
+    void SetUp() override { LoadShippedDictionaries(); }
 
     // An image made by the model from pixels the test keeps (16 bits allocated); what the model logs (the
     // data sets here mostly have no SOP Class UID) is not these tests' concern.

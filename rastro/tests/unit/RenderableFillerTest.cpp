@@ -33,7 +33,7 @@ Bytes Held(const Renderable& r) {
 }
 
 TEST(RenderableFillerTest, RecordsBorrowOrConvertThePixels) {
-    rastro_test::LoadDictionaries();
+    LoadShippedDictionaries();
     // Little-endian 16-bit: the data set's own bytes, with the module's fields.
     {
         DataSet d;
@@ -98,7 +98,7 @@ TEST(RenderableFillerTest, RecordsBorrowOrConvertThePixels) {
 }
 
 TEST(RenderableFillerTest, UndescribablePixelsAreRefused) {
-    rastro_test::LoadDictionaries();
+    LoadShippedDictionaries();
     struct Case {
         const char* what;
         void (*fill)(DataSet&);

@@ -23,7 +23,7 @@ using Bytes = std::vector<unsigned char>;
 class TissueRegionDataTest : public RecordedLogTest {
 protected:
     void SetUp() override {
-        rastro_test::LoadDictionaries();
+        LoadShippedDictionaries();
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         itsFolder = std::string(QN_BINARY_DIR) + "/rastro-edges/" + info->name();
         std::filesystem::create_directories(itsFolder);

@@ -1,7 +1,8 @@
 // The image model against independent readers: pydicom's test files (every byte order, signed, padded,
 // packed 1-bit and RGB) loaded by our toolkit, described by the renderable filler and turned into the first
-// image, compared sample by sample with what pydicom decodes; and the tissue edge attribute in little- and
-// big-endian files written by our toolkit, as dcmtk's dcmdump shows it.
+// image, compared sample by sample with what pydicom decodes (also of a packed 1-bit image of 91 pixels
+// that our toolkit writes); and the tissue edge attribute in little- and big-endian files written by our
+// toolkit, as dcmtk's dcmdump shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,18 +19,11 @@
 #include "rastro/model/RenderableFiller.h"
 #include "rastro/regions/QNTissueRegionData.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/dictionary/MDataDictionary.h"
-#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/tests/ObjectTestSupport.h"
 #include "tests/interop/dumper/InteropSupport.h"
 
 namespace {
-
-void LoadDictionaries() {
-    ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
-    if (!PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog.Contains("QUORIN0")) {
-        ASSERT_TRUE(PrivateDataDictionaryCatalog::AddToDefaultCatalog(RWCString(QN_SOURCE_DIR "/data/QUORIN0.dct")));
-    }
-}
 
 std::string Folder() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -44,11 +38,9 @@ struct Reference {
 };
 
 // pydicom's decoding of the file's first frame (see pixel_reference.py).
-Reference Decode(const std::string& file, const std::string& out, const std::string& packed = "") {
-    std::string command = "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/imagemodel/pixel_reference.py " + file +
-                          " " + out;
-    if (!packed.empty())
-        command += " '" + packed + "'";
+Reference Decode(const std::string& file, const std::string& out) {
+    const std::string command =
+        "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/imagemodel/pixel_reference.py " + file + " " + out;
     EXPECT_EQ(interop::Status(command), 0) << command;
     const interop::Bytes bytes = interop::ReadFile(out);
     Reference reference;
@@ -59,6 +51,51 @@ Reference Decode(const std::string& file, const std::string& out, const std::str
     reference.values.resize((bytes.size() - start) / 4);
     std::memcpy(reference.values.data(), bytes.data() + start, reference.values.size() * 4);
     return reference;
+}
+
+// A packed 1-bit image saved by our toolkit: rows x columns pixels of a pattern whose last pixel is set,
+// packed as the standard packs them (the first pixel in the lowest bit), so that a pixel count that is not
+// a multiple of 8 leaves the last byte partly used.
+void SavePacked(const std::string& file, int rows, int columns) {
+    const int count = rows * columns;
+    std::vector<unsigned char> packed(static_cast<std::size_t>((count + 7) / 8));
+    for (int i = 0; i < count; ++i) {
+        const int y = i / columns, x = i % columns;
+        if ((y * 5 + x * 3) % 7 < 3 || i == count - 1)
+            packed[static_cast<std::size_t>(i / 8)] |= static_cast<unsigned char>(1 << (i % 8));
+    }
+    DICOMDataObject data;
+    auto push = [&](unsigned short group, unsigned short element, std::vector<unsigned char> bytes, const char* vr) {
+        VR* made = new VR(group, element, TCEndian::LittleEndian);
+        made->SetData(bytes.data(), static_cast<unsigned>(bytes.size()), '\0');
+        made->SetTypeCode(VR::MakeTypeCode(vr[0], vr[1]));
+        data.Push(made);
+    };
+    auto text = [](const std::string& value) {
+        std::vector<unsigned char> bytes(value.begin(), value.end());
+        if (bytes.size() % 2)
+            bytes.push_back(' ');
+        return bytes;
+    };
+    auto word = [](int value) {
+        return std::vector<unsigned char>{static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    };
+    push(0x0008, 0x0060, text("OT"), "CS");
+    push(0x0028, 0x0002, word(1), "US");
+    push(0x0028, 0x0004, text("MONOCHROME2"), "CS");
+    push(0x0028, 0x0010, word(rows), "US");
+    push(0x0028, 0x0011, word(columns), "US");
+    push(0x0028, 0x0100, word(1), "US");
+    push(0x0028, 0x0101, word(1), "US");
+    push(0x0028, 0x0102, word(0), "US");
+    push(0x0028, 0x0103, word(0), "US");
+    push(0x7FE0, 0x0010, packed, "OB");
+    TCResultCode result = TCNoError;
+    int systemError = 0;
+    ASSERT_EQ(data.SaveToFile(file.c_str(), DICOMFileExplicitLittleEndian, RWCString("INTEROP"), result, systemError,
+                              RWCString("1.2.840.10008.5.1.4.1.1.7"), RWCString("1.2.840.987654.46.2"), nullptr),
+              1)
+        << result;
 }
 
 // The image's samples in the reference's order, read with the image's sign and width.
@@ -80,29 +117,30 @@ std::vector<std::int32_t> Samples(const QNImage& image) {
 }
 
 TEST(ImageModelInteropTest, FirstImagesEqualWhatPydicomDecodes) {
-    LoadDictionaries();
+    LoadShippedDictionaries();
     struct Case {
-        const char* file;      // in pydicom's test files, or a packed image pydicom writes ("rows columns")
-        const char* packed;
+        const char* file;      // in pydicom's test files, or null for a packed image our toolkit writes
+        int packedRows, packedColumns;
         bool bigEndian;        // the data set is made in the file's byte order, as the toolkit's callers do
         QNCOLORMODEL model;
         bool borrowed;         // the image uses the filler's bytes (the data set's own when the filler copies none)
         int min, max;          // the model's stored range (Smallest/Largest Image Pixel Value, else a scan)
     };
     const Case cases[] = {
-        {"CT_small.dcm", nullptr, false, MONOCHROME2_16, true, 128, 2191}, // signed, with a padding value
-        {"MR_small.dcm", nullptr, false, MONOCHROME2_16, true, 0, 4000},   // smallest/largest SS 0 and 4000
-        {"MR_small_bigendian.dcm", nullptr, true, MONOCHROME2_16, true, 0, 4000}, // swapped into a copy
-        {"MR_small_implicit.dcm", nullptr, false, MONOCHROME2_16, true, 0, 4000},
-        {"liver_1frame.dcm", nullptr, false, MONOCHROME2_8, false, 0, 1},
-        {"liver_expb_1frame.dcm", nullptr, true, MONOCHROME2_8, false, 0, 1},
-        {"SC_rgb_small_odd.dcm", nullptr, false, RGB_24, true, 0, 255},
-        {"ExplVR_BigEnd.dcm", nullptr, true, RGB_24, true, 0, 255},        // planar, interleaved by the filler
-        {nullptr, "7 13", false, MONOCHROME2_8, false, 0, 1},             // 91 pixels: the last byte partly used
+        {"CT_small.dcm", 0, 0, false, MONOCHROME2_16, true, 128, 2191}, // signed, with a padding value
+        {"MR_small.dcm", 0, 0, false, MONOCHROME2_16, true, 0, 4000},   // smallest/largest SS 0 and 4000
+        {"MR_small_bigendian.dcm", 0, 0, true, MONOCHROME2_16, true, 0, 4000}, // swapped into a copy
+        {"MR_small_implicit.dcm", 0, 0, false, MONOCHROME2_16, true, 0, 4000},
+        {"liver_1frame.dcm", 0, 0, false, MONOCHROME2_8, false, 0, 1},
+        {"liver_expb_1frame.dcm", 0, 0, true, MONOCHROME2_8, false, 0, 1},
+        {"SC_rgb_small_odd.dcm", 0, 0, false, RGB_24, true, 0, 255},
+        {"ExplVR_BigEnd.dcm", 0, 0, true, RGB_24, true, 0, 255},        // planar, interleaved by the filler
+        {nullptr, 7, 13, false, MONOCHROME2_8, false, 0, 1},              // 91 pixels: the last byte partly used
     };
     const std::string dir = Folder();
     for (const Case& c : cases) {
-        const std::string name = c.file ? c.file : std::string("packed ") + c.packed;
+        const std::string name = c.file ? c.file : "packed " + std::to_string(c.packedColumns) + " x " +
+                                                       std::to_string(c.packedRows);
         SCOPED_TRACE(name);
         const std::string file =
             c.file ? interop::PydicomFile(std::string("test_files/") + c.file) : dir + "/packed.dcm";
@@ -110,7 +148,9 @@ TEST(ImageModelInteropTest, FirstImagesEqualWhatPydicomDecodes) {
             ADD_FAILURE() << file << " is missing";
             continue;
         }
-        const Reference reference = Decode(file, dir + "/reference.raw", c.packed ? c.packed : "");
+        if (!c.file)
+            SavePacked(file, c.packedRows, c.packedColumns);
+        const Reference reference = Decode(file, dir + "/reference.raw");
         DICOMDataObject data(c.bigEndian ? TCEndian::BigEndian : TCEndian::LittleEndian);
         ASSERT_EQ(data.LoadFromFile(file.c_str()), 1);
         RenderableFiller filler;
@@ -131,7 +171,7 @@ TEST(ImageModelInteropTest, FirstImagesEqualWhatPydicomDecodes) {
 
 // CT_small's window and rescale as the model reads them, against the values dcmdump shows.
 TEST(ImageModelInteropTest, CTRescaleAndWindowFromTheFile) {
-    LoadDictionaries();
+    LoadShippedDictionaries();
     const std::string file = interop::PydicomFile("test_files/CT_small.dcm");
     const std::string dump = interop::Run("dcmdump +P 0028,1052 +P 0028,1053 +P 0028,0120 " + file);
     ASSERT_NE(dump.find("[-1024]"), std::string::npos) << dump;
@@ -154,7 +194,7 @@ TEST(ImageModelInteropTest, CTRescaleAndWindowFromTheFile) {
 
 // Files whose pixels the filler cannot describe: a clear failure, nothing filled.
 TEST(ImageModelInteropTest, UnusablePixelDataIsRefused) {
-    LoadDictionaries();
+    LoadShippedDictionaries();
     struct Case {
         const char* file;
         const char* failure;
@@ -179,7 +219,7 @@ TEST(ImageModelInteropTest, UnusablePixelDataIsRefused) {
 // The edge attribute written into little- and big-endian data sets and saved by our toolkit: dcmdump shows
 // the creator and the US values; the files load back to the same edge data.
 TEST(ImageModelInteropTest, EdgeAttributeAsDcmdumpShowsIt) {
-    LoadDictionaries();
+    LoadShippedDictionaries();
     const std::string dir = Folder();
     QNTissueRegionData edges;
     edges.setVersion(8);
