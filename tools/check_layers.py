@@ -38,7 +38,8 @@ LAYERS = {
                 'dimse', 'toolkit'],
     'platform': ['rw', 'os', 'gdi'],
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
-    'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'library'],
+    'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
+               'engine', 'library'],
     'rastro': ['base', 'desktop', 'image', 'drawing', 'system'],
 }
 
