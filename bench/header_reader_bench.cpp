@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchJvm.h"
+#include "tests/support/JavaVm.h"
 
 namespace {
 
@@ -111,10 +111,10 @@ struct Jvm {
     size_t imageLength = 0;
 
     bool Start() {
-        env = StartBenchJvm(QN_JAVA_HOME,
-                            {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar",
-                             std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib", "-Xmx2g"},
-                            &vm);
+        env = StartJavaVm(QN_JAVA_HOME,
+                         {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar",
+                          std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib", "-Xmx2g"},
+                         &vm);
         if (!env)
             return false;
         reader = static_cast<jclass>(Global(env->FindClass("com/quorin/dicomproxy/DICOMHeaderReader")));

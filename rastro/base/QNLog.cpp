@@ -16,10 +16,14 @@ void QNLog::vwrite(int level, const char* className, const char* format, va_list
     QNFormat::vprint(text, sizeof text, format, arguments);
     char line[kBufferSize];
     QNFormat::print(line, sizeof line, "%s::%s", className ? className : "", text);
+    writeText(level, line);
+}
+
+void QNLog::writeText(int level, const char* text, JNIEnv* env) {
     if (Recorder recorder = gRecorder.load(std::memory_order_acquire))
-        recorder(level, line);
+        recorder(level, text ? text : "");
     else
-        LogMessageToJava(nullptr, LogLevelName(level), line);
+        LogMessageToJava(env, LogLevelName(level), text ? text : "");
 }
 
 void QNLog::write(int level, const char* className, const char* format, ...) {

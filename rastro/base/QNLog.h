@@ -1,5 +1,7 @@
 #pragma once
 
+#include <jni.h>
+
 #include <cstdarg>
 #include <cstddef>
 
@@ -13,7 +15,11 @@ public:
     static constexpr std::size_t kBufferSize = 512;
 
     static void vwrite(int level, const char* className, const char* format, va_list arguments);
-    static void write(int level, const char* className, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    static void write(int level, const char* className, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    // Hands the text to the log bridge as it stands, without a class name, through the caller's environment
+    // when it gives one (null: the bridge finds the thread's own).
+    static void writeText(int level, const char* text, JNIEnv* env = nullptr);
 
     // Tests: every line goes to the recorder (level, whole line) instead of Java; null restores Java.
     using Recorder = void (*)(int level, const char* line);

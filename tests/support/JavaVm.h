@@ -1,17 +1,24 @@
 #pragma once
 
-// A Java VM started inside a benchmark program: the JDK's libjvm loaded by path (global, so that the
-// libraries under test find the VM as they do in a Java process), then created with the options given.
+// A Java VM started inside the calling program (a test or a benchmark): the JDK's libjvm loaded by path and
+// global, so that the JNI libraries the program loads and the log bridge's look-up of the created VM find
+// it, then created with the options given. A process can create one VM only.
 
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// The environment of the calling thread in the new VM, or null (the reason is printed).
-inline JNIEnv* StartBenchJvm(const std::string& javaHome, const std::vector<std::string>& options, JavaVM** vm) {
+// Where the VM writes its own messages (JNI check warnings among them): the "vfprintf" hook of the VM's
+// start-up options.
+using JavaVmOutput = jint(JNICALL*)(FILE* stream, const char* format, va_list arguments);
+
+// The environment of the calling thread in the new VM, or null (the reason is printed to stderr).
+inline JNIEnv* StartJavaVm(const std::string& javaHome, const std::vector<std::string>& options, JavaVM** vm,
+                           JavaVmOutput output = nullptr) {
     std::string libjvm = javaHome + "/lib/server/libjvm.so";
     void* library = dlopen(libjvm.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
@@ -23,6 +30,8 @@ inline JNIEnv* StartBenchJvm(const std::string& javaHome, const std::vector<std:
     std::vector<JavaVMOption> vmOptions;
     for (const std::string& option : options)
         vmOptions.push_back({const_cast<char*>(option.c_str()), nullptr});
+    if (output)
+        vmOptions.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(output)});
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = static_cast<jint>(vmOptions.size());

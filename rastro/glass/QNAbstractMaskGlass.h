@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+#include "rastro/base/QNObject.h"
+
+// A glass over the image whose area the renderer treats apart from the rest: its shape (0 elliptic, any
+// other value rectangular; rectangular by default) and its area (left, top, right, bottom).
+class QNAbstractMaskGlass : public QNObject {
+public:
+    QNAbstractMaskGlass();
+    ~QNAbstractMaskGlass() override;
+
+    void setMaskShape(int shape);
+    int getMaskShape() const;
+    void setMaskArea(const RECT& area);
+    RECT getMaskArea() const;
+
+private:
+    int itsMaskShape;
+    RECT itsMaskArea;
+};
