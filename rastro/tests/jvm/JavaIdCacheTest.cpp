@@ -85,4 +85,28 @@ TEST_F(JavaIdCacheTest, APointOrRectangleThatIsNoneIsReadAsNothing) {
     EXPECT_FALSE(env()->ExceptionCheck());
 }
 
+TEST_F(JavaIdCacheTest, AVectorHoldingNullsAndObjectsOfOtherClassesIsWalkedThroughTheCache) {
+    QNUtil::cacheJavaIDs(env());
+    const QNJavaIDs& ids = QNUtil::javaIDs();
+    jobject vector = callStatic(kSamples, "mixedVector", "()Ljava/util/Vector;");
+    jint size = env()->CallIntMethod(vector, ids.vector.size);
+    ASSERT_FALSE(env()->ExceptionCheck());
+    ASSERT_EQ(size, 6);
+    std::vector<std::string> seen;
+    for (jint i = 0; i < size; ++i) {
+        jobject element = env()->CallObjectMethod(vector, ids.vector.elementAt, i);
+        ASSERT_FALSE(env()->ExceptionCheck());
+        int x = -1, y = -1;
+        QNUtil::getPoint(env(), element, x, y);
+        RECT box = QNUtil::getRectangle(env(), element);
+        seen.push_back(std::string(QNUtil::toRWCString(env(), element).data()) + " " + std::to_string(x) +
+                       "," + std::to_string(y) + " " + std::to_string(box.right) + "," +
+                       std::to_string(box.bottom));
+        env()->DeleteLocalRef(element);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{" -1,-1 0,0", "label -1,-1 0,0", " 5,6 0,0", " -1,-1 0,0",
+                                              " -1,-1 4,6", " -1,-1 0,0"}));
+    EXPECT_FALSE(env()->ExceptionCheck());
+}
+
 } // namespace

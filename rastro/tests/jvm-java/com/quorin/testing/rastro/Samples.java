@@ -5,6 +5,7 @@ import com.quorin.renderer.presentation.HotLight;
 import com.quorin.renderer.presentation.MagnifyGlass;
 import java.awt.Point;
 import java.awt.Rectangle;
+import java.util.Vector;
 
 /** The Java objects the renderer's native tests read, made as the viewer would make them. */
 public final class Samples {
@@ -48,6 +49,18 @@ public final class Samples {
     public static Rectangle rectangle(int x, int y, int width, int height) { return new Rectangle(x, y, width, height); }
 
     public static Object integer(int value) { return Integer.valueOf(value); }
+
+    /** A vector as a careless viewer might fill it: nulls and objects of several classes. */
+    public static Vector<Object> mixedVector() {
+        Vector<Object> elements = new Vector<>();
+        elements.add(null);
+        elements.add("label");
+        elements.add(new Point(5, 6));
+        elements.add(null);
+        elements.add(new Rectangle(1, 2, 3, 4));
+        elements.add(Integer.valueOf(7));
+        return elements;
+    }
 
     public static Binocular binocular() {
         Binocular glass = new Binocular();
