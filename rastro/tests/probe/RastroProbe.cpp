@@ -38,13 +38,12 @@ jclass ClassOf(JNIEnv* env, jobject object) {
 
 extern "C" {
 
-JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_log(JNIEnv* env, jclass, jstring className,
-                                                                jint level, jstring text) {
+JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_log(JNIEnv* env, jclass, jstring className, jint level,
+                                                              jstring text) {
     ProbeObject(JniText(env, className)).log(level, "probe : %s", JniText(env, text).c_str());
 }
 
-JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_logFileName(JNIEnv* env, jclass,
-                                                                        jstring fileName) {
+JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_logFileName(JNIEnv* env, jclass, jstring fileName) {
     ProbeObject("QNStudyGSPSContainer").logError("save : Failed to write %s", JniText(env, fileName).c_str());
 }
 
@@ -53,26 +52,22 @@ JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_logScale(JNIEnv*, jc
 }
 
 JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_processLocaleNumber(JNIEnv* env, jclass,
-                                                                                   jdouble value) {
+                                                                                  jdouble value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", value);
     return env->NewStringUTF(text);
 }
 
-JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_exceptionText(JNIEnv* env, jclass,
-                                                                             jstring message,
-                                                                             jstring className,
-                                                                             jstring method) {
-    QNException thrown(JniText(env, message).c_str(), JniText(env, className).c_str(),
-                       JniText(env, method).c_str());
+JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_exceptionText(JNIEnv* env, jclass, jstring message,
+                                                                            jstring className, jstring method) {
+    QNException thrown(JniText(env, message).c_str(), JniText(env, className).c_str(), JniText(env, method).c_str());
     return env->NewStringUTF(thrown.why());
 }
 
 JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_createImage(JNIEnv* env, jclass, jint width,
-                                                                           jint height, jint model) {
+                                                                          jint height, jint model) {
     try {
-        std::unique_ptr<QNImage> image(
-            QNProcessor::create(width, height, static_cast<QNCOLORMODEL>(model), false));
+        std::unique_ptr<QNImage> image(QNProcessor::create(width, height, static_cast<QNCOLORMODEL>(model), false));
         return nullptr;
     } catch (const QNException& e) {
         return env->NewStringUTF(e.why());
@@ -99,7 +94,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_RastroProbe_injectWheel(JNIE
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_RastroProbe_exitWindowsEx(JNIEnv*, jclass, jint flags,
-                                                                              jint reason) {
+                                                                             jint reason) {
     return exitWindowsEx(flags, reason) ? JNI_TRUE : JNI_FALSE;
 }
 
