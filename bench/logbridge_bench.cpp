@@ -61,15 +61,7 @@ struct Jvm {
     }
 };
 
-Jvm& TheJvm() {
-    static Jvm jvm;
-    static bool started = jvm.Start();
-    if (!started) {
-        std::fprintf(stderr, "no Java VM\n");
-        std::exit(1);
-    }
-    return jvm;
-}
+Jvm& TheJvm() { return StartedOnce<Jvm>(); }
 
 // Runs the line function for each of count lines, forgetting the recorded lines now and then.
 template <class Line>

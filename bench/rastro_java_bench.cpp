@@ -29,43 +29,42 @@ struct Jvm {
     jobject line = nullptr;
     jobject hotLight = nullptr;
 
-    jobject Global(jobject local) {
-        jobject global = local ? env->NewGlobalRef(local) : nullptr;
-        if (local)
-            env->DeleteLocalRef(local);
-        return global;
-    }
-
     jobject Rectangle(int x, int y, int width, int height) {
         jclass rectangle = env->FindClass("java/awt/Rectangle");
-        jobject made = env->NewObject(rectangle, env->GetMethodID(rectangle, "<init>", "(IIII)V"), x, y, width, height);
+        jobject made =
+            env->NewObject(rectangle, env->GetMethodID(rectangle, "<init>", "(IIII)V"), x, y, width, height);
         env->DeleteLocalRef(rectangle);
         return made;
     }
 
     bool Start() {
-        env = StartJavaVm(QN_JAVA_HOME, {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar"},
-                          &vm);
+        env =
+            StartJavaVm(QN_JAVA_HOME,
+                        {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar"}, &vm);
         if (!env)
             return false;
         QNUtil::cacheJavaIDs(env);
-        lineClass = static_cast<jclass>(Global(env->FindClass("com/quorin/renderer/presentation/LineAnnotation")));
+        lineClass = static_cast<jclass>(
+            JavaGlobal(env, env->FindClass("com/quorin/renderer/presentation/LineAnnotation")));
         jclass hotLightClass = env->FindClass("com/quorin/renderer/presentation/HotLight");
         if (!lineClass || !hotLightClass || env->ExceptionCheck()) {
             env->ExceptionDescribe();
             return false;
         }
-        line = Global(env->NewObject(lineClass, env->GetMethodID(lineClass, "<init>", "()V")));
+        line = JavaGlobal(env, env->NewObject(lineClass, env->GetMethodID(lineClass, "<init>", "()V")));
         env->SetIntField(line, env->GetFieldID(lineClass, "thickness", "I"), 3);
         jstring label = env->NewStringUTF("12.5 mm");
         env->SetObjectField(line, env->GetFieldID(lineClass, "label", "Ljava/lang/String;"), label);
         env->DeleteLocalRef(label);
         jobject box = Rectangle(10, 20, 80, 16);
-        env->SetObjectField(line, env->GetFieldID(lineClass, "labelBoundingBox", "Ljava/awt/Rectangle;"), box);
+        env->SetObjectField(line, env->GetFieldID(lineClass, "labelBoundingBox", "Ljava/awt/Rectangle;"),
+                            box);
         env->DeleteLocalRef(box);
-        hotLight = Global(env->NewObject(hotLightClass, env->GetMethodID(hotLightClass, "<init>", "()V")));
+        hotLight =
+            JavaGlobal(env, env->NewObject(hotLightClass, env->GetMethodID(hotLightClass, "<init>", "()V")));
         box = Rectangle(100, 200, 300, 300);
-        env->SetObjectField(hotLight, env->GetFieldID(hotLightClass, "maskArea", "Ljava/awt/Rectangle;"), box);
+        env->SetObjectField(hotLight, env->GetFieldID(hotLightClass, "maskArea", "Ljava/awt/Rectangle;"),
+                            box);
         env->DeleteLocalRef(box);
         env->DeleteLocalRef(hotLightClass);
         return !env->ExceptionCheck();
@@ -73,16 +72,12 @@ struct Jvm {
 };
 
 Jvm& TheJvm() {
-    static Jvm jvm;
-    static bool started = jvm.Start();
-    if (!started) {
-        std::fprintf(stderr, "no Java VM\n");
-        std::exit(1);
-    }
-    return jvm;
+    return StartedOnce<Jvm>();
 }
 
-jint ByName(Jvm& jvm) { return QNUtil::callIntMethod(jvm.env, jvm.lineClass, jvm.line, "getThickness"); }
+jint ByName(Jvm& jvm) {
+    return QNUtil::callIntMethod(jvm.env, jvm.lineClass, jvm.line, "getThickness");
+}
 
 jint Cached(Jvm& jvm) {
     jint thickness = jvm.env->CallIntMethod(jvm.line, QNUtil::javaIDs().lineAnnotation.getThickness);
@@ -110,8 +105,8 @@ void BM_TextGetterByName(benchmark::State& state) {
 void BM_RectangleCached(benchmark::State& state) {
     Jvm& jvm = TheJvm();
     for (auto _ : state) {
-        jobject box = jvm.env->CallObjectMethod(jvm.line, QNUtil::javaIDs().lineAnnotation.getLabelBoundingBox,
-                                                static_cast<jobject>(nullptr));
+        jobject box = jvm.env->CallObjectMethod(
+            jvm.line, QNUtil::javaIDs().lineAnnotation.getLabelBoundingBox, static_cast<jobject>(nullptr));
         jvm.env->ExceptionCheck();
         benchmark::DoNotOptimize(QNUtil::getRectangle(jvm.env, box));
         jvm.env->DeleteLocalRef(box);
@@ -139,7 +134,8 @@ void PrintComparison() {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < calls; ++i)
             benchmark::DoNotOptimize(call(jvm));
-        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / calls;
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+               calls;
     };
     std::vector<double> byName, cached;
     for (int round = 0; round < 9; ++round) {
@@ -148,8 +144,8 @@ void PrintComparison() {
     }
     std::sort(byName.begin(), byName.end());
     std::sort(cached.begin(), cached.end());
-    std::printf("\nint getter per call: by name %.0f ns, through the cache %.0f ns (ratio %.1f)\n", byName[4], cached[4],
-                byName[4] / cached[4]);
+    std::printf("\nint getter per call: by name %.0f ns, through the cache %.0f ns (ratio %.1f)\n", byName[4],
+                cached[4], byName[4] / cached[4]);
 }
 
 } // namespace

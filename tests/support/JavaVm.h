@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,4 +43,25 @@ inline JNIEnv* StartJavaVm(const std::string& javaHome, const std::vector<std::s
         return nullptr;
     }
     return env;
+}
+
+// A global reference to what a local reference names; the local one is deleted. Null stays null.
+inline jobject JavaGlobal(JNIEnv* env, jobject local) {
+    if (!local)
+        return nullptr;
+    jobject global = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    return global;
+}
+
+// A benchmark program's one Java set-up: a Setup whose Start() starts the VM and finds what the program uses,
+// made at first use. The program ends when it cannot be made.
+template <class Setup> Setup& StartedOnce() {
+    static Setup setup;
+    static bool started = setup.Start();
+    if (!started) {
+        std::fprintf(stderr, "no Java VM\n");
+        std::exit(1);
+    }
+    return setup;
 }
