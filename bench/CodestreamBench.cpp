@@ -3,29 +3,35 @@
 // recording streams).
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
 #include "tagcore/encoding/JP2FileInputStream.h"
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+void Append(Bytes& to, std::initializer_list<unsigned char> bytes) {
+    for (unsigned char b : bytes)
+        to.push_back(b);
+}
+
 // SOI, a few segments, then entropy-coded data of the given size with stuffed bytes and restart markers.
 Bytes Jpeg(size_t entropyBytes) {
-    Bytes c = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43};
-    // Room for everything at once (stuffing at most doubles the data): growing the 6-byte vector step by step
-    // trips a false array-bounds warning of g++ 12.
-    c.reserve(2 * entropyBytes + entropyBytes / 2048 + 128);
-    c.resize(c.size() + 65, 0x10);
-    c.insert(c.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 0x3F, 0});
+    Bytes c;
+    c.reserve(entropyBytes + entropyBytes / 128 + 128);
+    Append(c, {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43});
+    for (int i = 0; i < 65; ++i)
+        c.push_back(0x10);
+    Append(c, {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 0x3F, 0});
     unsigned int state = 12345;
     for (size_t i = 0; i < entropyBytes; ++i) {
         state = state * 1103515245u + 12345u;
@@ -34,9 +40,9 @@ Bytes Jpeg(size_t entropyBytes) {
         if (b == 0xFF)
             c.push_back(0x00);
         if (i % 4096 == 4095)
-            c.insert(c.end(), {0xFF, static_cast<unsigned char>(0xD0 + (i / 4096) % 8)});
+            Append(c, {0xFF, static_cast<unsigned char>(0xD0 + (i / 4096) % 8)});
     }
-    c.insert(c.end(), {0xFF, 0xD9});
+    Append(c, {0xFF, 0xD9});
     return c;
 }
 
@@ -54,7 +60,7 @@ Bytes J2K(size_t packetBytes) {
     }
     if (c.back() == 0xFF)
         c.push_back(0x00);
-    c.insert(c.end(), {0xFF, 0xD9});
+    Append(c, {0xFF, 0xD9});
     return c;
 }
 

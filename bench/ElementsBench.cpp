@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/MemoryOutputStream.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/MemoryOutputStream.h"
 
 namespace {
 

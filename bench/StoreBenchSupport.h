@@ -1,7 +1,9 @@
 #pragma once
 
-// What the C-STORE benchmarks share: the repository's folder, the generated CT files, running dcmtk's
-// programs to their end, and the measurements kept per benchmark name for the ratios printed at the end.
+// What the C-STORE benchmarks share: their start (the dictionary, the PDU lengths, a scratch folder of
+// generated CT files; storescp comes from the interop tests' Storescp), running dcmtk's programs to their
+// end, registering a timed benchmark, and the measurements kept per benchmark name for the ratios printed
+// at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +20,10 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/network/PDUInputStream.h"
+#include "tagcore/network/PDUOutputStream.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
 
 namespace store_bench {
@@ -77,6 +84,58 @@ inline std::string MakeCTFile(const std::string& folder, const std::string& name
     const std::string path = folder + "/" + name;
     object.SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian);
     return path;
+}
+
+// The data dictionary loaded and PDUs of 32768 bytes both ways; false (with a message) when the dictionary
+// cannot be loaded.
+inline bool LoadDefaults() {
+    if (!MDataDictionary::itsDefaultDataDictionary.Load(
+            RWCString((SourceDir() + "/data/datadict.txt").c_str()))) {
+        std::fprintf(stderr, "cannot load the data dictionary\n");
+        return false;
+    }
+    PDUInputStream::itsDefaultMaxPDUReceiveLength = 32768;
+    PDUOutputStream::itsDefaultMaxPDUSendLength = 32768;
+    return true;
+}
+
+// A scratch folder under /tmp for the generated files, removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix) {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            itsPath = pattern;
+    }
+    ~ScratchFolder() {
+        if (!itsPath.empty())
+            std::system(("rm -rf '" + itsPath + "'").c_str());
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool Made() const { return !itsPath.empty(); }
+    // count CT files of rows x columns named <name><i>.dcm, seeds firstSeed onwards; their paths.
+    std::vector<std::string> MakeCTFiles(const std::string& name, unsigned count, unsigned rows,
+                                         unsigned columns, unsigned firstSeed, const std::string& uidRoot,
+                                         const char* patientName) const {
+        std::vector<std::string> files;
+        for (unsigned i = 0; i < count; ++i)
+            files.push_back(MakeCTFile(itsPath, name + std::to_string(i) + ".dcm", rows, columns,
+                                       firstSeed + i, uidRoot, patientName));
+        return files;
+    }
+
+private:
+    std::string itsPath;
+};
+
+// Registers a benchmark timed in real time, reported in milliseconds.
+template <class Work> void Register(const std::string& name, int iterations, Work work) {
+    benchmark::RegisterBenchmark(name.c_str(), work)
+        ->Iterations(iterations)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 // Runs a program to its end (output discarded); its wait status, -1 when it did not start.

@@ -21,14 +21,11 @@
 #include "tagbridge/src/PendingPixelStream.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/network/PDUInputStream.h"
-#include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
@@ -39,7 +36,6 @@ using namespace store_bench;
 
 using namespace dimse_interop;
 
-std::string gFolder;
 std::string gPort;
 std::vector<std::string> gSmall, gLarge;
 
@@ -102,61 +98,27 @@ void PrintRatio(const char* what, const std::string& ours, const std::string& th
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!MDataDictionary::itsDefaultDataDictionary.Load(
-            RWCString((SourceDir() + "/data/datadict.txt").c_str()))) {
-        std::fprintf(stderr, "cannot load the data dictionary\n");
+    if (!LoadDefaults())
         return 1;
-    }
-    PDUInputStream::itsDefaultMaxPDUReceiveLength = 32768;
-    PDUOutputStream::itsDefaultMaxPDUSendLength = 32768;
-    char pattern[] = "/tmp/bridge-cstore-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    ScratchFolder folder("bridge-cstore-bench");
+    if (!folder.Made())
         return 1;
-    gFolder = pattern;
-    for (unsigned i = 0; i < 100; ++i)
-        gSmall.push_back(MakeCTFile(gFolder, "small" + std::to_string(i) + ".dcm", 512, 512, i,
-                                    "1.2.840.987654.98", "BENCH^BRIDGE"));
-    for (unsigned i = 0; i < 5; ++i)
-        gLarge.push_back(MakeCTFile(gFolder, "large" + std::to_string(i) + ".dcm", 4096, 2560, 1000 + i,
-                                    "1.2.840.987654.98", "BENCH^BRIDGE"));
-
-    const int port = FreePort();
-    gPort = std::to_string(port);
-    const pid_t storescp = Spawn({"storescp", "-aet", "STORESCP", "--ignore", "-pdu", "32768", gPort});
-    for (int i = 0; i < 250 && !Listening(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gSmall = folder.MakeCTFiles("small", 100, 512, 512, 0, "1.2.840.987654.98", "BENCH^BRIDGE");
+    gLarge = folder.MakeCTFiles("large", 5, 4096, 2560, 1000, "1.2.840.987654.98", "BENCH^BRIDGE");
+    Storescp storescp({"--ignore", "-pdu", "32768"});
+    gPort = storescp.Port();
 
     const char* names[4] = {"store 100 x 0.5 MB, bridge", "store 100 x 0.5 MB, storescu",
                             "store 5 x 20 MB, bridge", "store 5 x 20 MB, storescu"};
-    benchmark::RegisterBenchmark(names[0], [&](benchmark::State& s) { BridgeStore(s, gSmall, names[0]); })
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names[1],
-                                 [&](benchmark::State& s) { StorescuStore(s, gSmall, names[1], gPort); })
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names[2], [&](benchmark::State& s) { BridgeStore(s, gLarge, names[2]); })
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(names[3],
-                                 [&](benchmark::State& s) { StorescuStore(s, gLarge, names[3], gPort); })
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    Register(names[0], 3, [&](benchmark::State& s) { BridgeStore(s, gSmall, names[0]); });
+    Register(names[1], 3, [&](benchmark::State& s) { StorescuStore(s, gSmall, names[1], gPort); });
+    Register(names[2], 3, [&](benchmark::State& s) { BridgeStore(s, gLarge, names[2]); });
+    Register(names[3], 3, [&](benchmark::State& s) { StorescuStore(s, gLarge, names[3], gPort); });
     benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\n");
     PrintRatio("C-STORE 100 x 0.5 MB, one association", names[0], names[1]);
     PrintRatio("C-STORE 5 x 20 MB, one association", names[2], names[3]);
-
-    if (storescp > 0) {
-        kill(storescp, SIGTERM);
-        waitpid(storescp, nullptr, 0);
-    }
-    std::system(("rm -rf '" + gFolder + "'").c_str());
     benchmark::Shutdown();
     return 0;
 }

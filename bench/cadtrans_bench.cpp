@@ -24,8 +24,8 @@
 #include "cadtrans/src/Cadtrans.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/TCKInitializer.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 namespace fs = std::filesystem;
 

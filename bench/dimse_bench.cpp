@@ -25,12 +25,9 @@
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
 #include "tagcore/dimse/RunTimeClassStorage.h"
 #include "tagcore/dimse/Verification.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/network/PDUInputStream.h"
-#include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
@@ -41,7 +38,6 @@ using namespace store_bench;
 
 using namespace dimse_interop;
 
-std::string gFolder;
 std::vector<std::string> gSmall, gLarge;
 std::string gPort;
 
@@ -147,71 +143,29 @@ void PrintRatio(const char* what, const std::string& ours, const std::string& th
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!MDataDictionary::itsDefaultDataDictionary.Load(
-            RWCString((SourceDir() + "/data/datadict.txt").c_str()))) {
-        std::fprintf(stderr, "cannot load the data dictionary\n");
+    if (!LoadDefaults())
         return 1;
-    }
-    PDUInputStream::itsDefaultMaxPDUReceiveLength = 32768;
-    PDUOutputStream::itsDefaultMaxPDUSendLength = 32768;
-    char pattern[] = "/tmp/dimse-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    ScratchFolder folder("dimse-bench");
+    if (!folder.Made())
         return 1;
-    gFolder = pattern;
-    for (unsigned i = 0; i < 200; ++i)
-        gSmall.push_back(MakeCTFile(gFolder, "small" + std::to_string(i) + ".dcm", 512, 512, i,
-                                    "1.2.840.987654.99", "BENCH^MARK"));
-    for (unsigned i = 0; i < 10; ++i)
-        gLarge.push_back(MakeCTFile(gFolder, "large" + std::to_string(i) + ".dcm", 4096, 5120, 1000 + i,
-                                    "1.2.840.987654.99", "BENCH^MARK"));
-
-    const int port = FreePort();
-    gPort = std::to_string(port);
-    const pid_t storescp =
-        Spawn({"storescp", "-aet", "STORESCP", "--ignore", "-pdu", "32768", std::to_string(port)});
-    for (int i = 0; i < 200 && !Listening(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gSmall = folder.MakeCTFiles("small", 200, 512, 512, 0, "1.2.840.987654.99", "BENCH^MARK");
+    gLarge = folder.MakeCTFiles("large", 10, 4096, 5120, 1000, "1.2.840.987654.99", "BENCH^MARK");
+    Storescp storescp({"--ignore", "-pdu", "32768"});
+    gPort = storescp.Port();
 
     const int repeats = 1;
-    benchmark::RegisterBenchmark(
-        "store 200 x 0.5 MB, ours",
-        [](benchmark::State& s) { OursStore(s, gSmall, "store 200 x 0.5 MB, ours"); })
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        "store 200 x 0.5 MB, storescu",
-        [](benchmark::State& s) { StorescuStore(s, gSmall, "store 200 x 0.5 MB, storescu", gPort); })
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("store 10 x 40 MB, ours",
-                                 [](benchmark::State& s) { OursStore(s, gLarge, "store 10 x 40 MB, ours"); })
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        "store 10 x 40 MB, storescu",
-        [](benchmark::State& s) { StorescuStore(s, gLarge, "store 10 x 40 MB, storescu", gPort); })
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("echo associations, ours", OursEchoAssociations)
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("echo associations, echoscu", EchoscuAssociations)
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("echo x200 on one association, ours", OursEchoRepeat)
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("echo x200 on one association, echoscu", EchoscuRepeat)
-        ->Iterations(repeats)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    Register("store 200 x 0.5 MB, ours", repeats,
+             [](benchmark::State& s) { OursStore(s, gSmall, "store 200 x 0.5 MB, ours"); });
+    Register("store 200 x 0.5 MB, storescu", repeats,
+             [](benchmark::State& s) { StorescuStore(s, gSmall, "store 200 x 0.5 MB, storescu", gPort); });
+    Register("store 10 x 40 MB, ours", repeats,
+             [](benchmark::State& s) { OursStore(s, gLarge, "store 10 x 40 MB, ours"); });
+    Register("store 10 x 40 MB, storescu", repeats,
+             [](benchmark::State& s) { StorescuStore(s, gLarge, "store 10 x 40 MB, storescu", gPort); });
+    Register("echo associations, ours", repeats, OursEchoAssociations);
+    Register("echo associations, echoscu", repeats, EchoscuAssociations);
+    Register("echo x200 on one association, ours", repeats, OursEchoRepeat);
+    Register("echo x200 on one association, echoscu", repeats, EchoscuRepeat);
     benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\n");
@@ -222,12 +176,6 @@ int main(int argc, char** argv) {
                false);
     PrintRatio("200 x C-ECHO on one association", "echo x200 on one association, ours",
                "echo x200 on one association, echoscu", false);
-
-    if (storescp > 0) {
-        kill(storescp, SIGTERM);
-        waitpid(storescp, nullptr, 0);
-    }
-    std::system(("rm -rf '" + gFolder + "'").c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/EncapsulatedDataInputStream.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/TCKInitializer.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 namespace fs = std::filesystem;
 

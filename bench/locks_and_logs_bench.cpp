@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "tagcore/dimse/DIMSEMessageID.h"
 #include "tagcore/foundation/CriticalSection.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
-#include "tagcore/foundation/DIMSEMessageID.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/Mutex.h"
 #include "tagcore/foundation/MutexWhileInScope.h"

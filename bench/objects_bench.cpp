@@ -8,7 +8,7 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace {
 

@@ -48,7 +48,8 @@ function(qn_add_jar name)
   if(ARG_NATIVE_HEADERS)
     list(APPEND extra GENERATE_NATIVE_HEADERS ${name}-native-headers DESTINATION ${ARG_NATIVE_HEADERS})
   endif()
-  set(CMAKE_JAVA_COMPILE_FLAGS --release 17 -encoding UTF-8 -Xlint:all)
+  # Every lint warning fails the build.
+  set(CMAKE_JAVA_COMPILE_FLAGS --release 17 -encoding UTF-8 -Xlint:all -Werror)
   add_jar(${name} SOURCES ${sources} OUTPUT_DIR ${QN_JAVA_OUTPUT_DIR} ${extra})
 endfunction()
 

@@ -20,19 +20,19 @@
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/NullOutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/foundation/DICOMObjectDumper.h"
 #include "tagcore/foundation/StreamIOException.h"
-#include "tagcore/foundation/TCKInitializer.h"
 #include "tagcore/foundation/TCTrace.h"
+#include "tagcore/io/NullOutputStream.h"
 #include "tagcore/network/PDU_Service.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 namespace fuzz {
 namespace {

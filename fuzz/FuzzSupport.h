@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 class DICOMObject;
 class InputStream;

@@ -8,14 +8,14 @@
 
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
 #include "tagcore/encoding/JP2FileInputStream.h"
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

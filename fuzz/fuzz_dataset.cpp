@@ -9,10 +9,10 @@
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 const char* const kSyntaxes[] = {

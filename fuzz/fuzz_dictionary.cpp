@@ -7,11 +7,11 @@
 
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/MPrivateDataDictionary.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
 #include "tagcore/foundation/MAttributeTag.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/MPrivateDataDictionary.h"
-#include "tagcore/foundation/MUIDDictionary.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/Part10MemoryInputStream.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/files/Part10MemoryInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 namespace {

@@ -8,8 +8,7 @@ PKGS=(
   openjdk-17-jdk-headless junit5
   zlib1g-dev libminizip-dev libpng-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
-  locales
-  dcmtk python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
+  dcmtk dicom3tools python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
   xvfb xauth
   netbase
   locales
@@ -24,4 +23,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
   $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+fi
+# A locale whose decimal separator is a comma, for the tests that read and write numbers under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

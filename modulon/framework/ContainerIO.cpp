@@ -2,8 +2,48 @@
 
 #include "modulon/framework/ContainerUtils.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/foundation/VRTypingError.h"
 
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// One number of exactly sizeof(N) value bytes, in the byte order the element records for them (a data
+// set loaded from a big-endian file may hold big-endian elements in an object of the other order).
+template <class N>
+bool readNumber(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, N& value) {
+    unsigned length = 0;
+    const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (!bytes || length != sizeof(N))
+        return false;
+    N read;
+    std::memcpy(&read, bytes, sizeof(N));
+    value = dataSet.GetVR(group, element)->GetEndian() == TCEndian::itsNativeEndian ? read : TCEndian::SwitchEndian(read);
+    return true;
+}
+
+// The 16-bit words of a value whose bytes are in the given byte order, in host order.
+void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType order, unsigned short* words) {
+    std::memcpy(words, bytes, static_cast<size_t>(count) * 2);
+    if (order != TCEndian::itsNativeEndian)
+        for (unsigned i = 0; i < count; ++i)
+            words[i] = TCEndian::SwitchEndian(words[i]);
+}
+
+// The writers' rule for an attribute: present, the element `make` builds; absent, an element without
+// value when it is written always, else nothing.
+template <class Make>
+void WritePresent(DICOMDataObject& dataSet, unsigned short group, unsigned short element, bool present, bool always,
+                  Make make) {
+    if (present)
+        make();
+    else if (always)
+        ContainerIO::writeEmpty(dataSet, group, element);
+}
+
+}  // namespace
 
 const char* ContainerIO::rawValue(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                   unsigned& length) {
@@ -65,17 +105,39 @@ void ContainerIO::splitTexts(const RWCString& text, RWTValOrderedVector<RWCStrin
     }
 }
 
+const char* ContainerIO::numberText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                    unsigned& length) {
+    const char* text = rawValue(dataSet, group, element, length);
+    if (!text)
+        return nullptr;
+    const unsigned short type = dataSet.GetVR(group, element)->GetTypeCode();
+    if (type != 0 && !MVRFactoryBase::AcceptsString(type)) {
+        length = 0;
+        return nullptr;
+    }
+    return text;
+}
+
 bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value) {
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseIS(text, length, value);
 }
 
 bool ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          double& value) {
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseDS(text, length, value);
+}
+
+void ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value,
+                         ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    value = 0;
+    if (readDS(dataSet, group, element, value))
+        present.set();
 }
 
 bool ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -83,7 +145,7 @@ bool ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short gro
     values = nullptr;
     count = 0;
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseISToArray(text, length, values, count);
 }
 
@@ -92,8 +154,73 @@ bool ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short gro
     values = nullptr;
     count = 0;
     unsigned length = 0;
-    const char* text = rawValue(dataSet, group, element, length);
+    const char* text = numberText(dataSet, group, element, length);
     return text && ContainerUtils::parseDSToArray(text, length, values, count);
+}
+
+void ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              ContainerArray<double>& values, ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    double* read = nullptr;
+    unsigned count = 0;
+    const bool parsed = readDSArray(dataSet, group, element, read, count);
+    values.adopt(read, count);
+    if (parsed)
+        present.set();
+}
+
+void ContainerIO::readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                         unsigned short& value, ContainerBit present) {
+    if (readNumber(dataSet, group, element, value))
+        present.set();
+}
+
+void ContainerIO::readUL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                         unsigned int& value, ContainerBit present) {
+    if (readNumber(dataSet, group, element, value))
+        present.set();
+}
+
+void ContainerIO::readTypedUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              unsigned short& value, RWCString& code, ContainerBit present) {
+    if (!readNumber(dataSet, group, element, value))
+        return;
+    present.set();
+    const unsigned short type = dataSet.GetVR(group, element)->GetTypeCode();
+    code = type ? MDDEntry::UShortToTypeString(type) : RWCString();
+}
+
+void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<unsigned short>& values, ContainerBit present) {
+    unsigned length = 0;
+    const char* bytes = rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0 || length % 2 != 0)
+        return;
+    const unsigned count = length / 2;
+    unsigned short* words = new unsigned short[count];
+    WordsFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(), words);
+    values.adopt(words, count);
+    present.set();
+}
+
+void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<unsigned char>& values, ContainerBit present) {
+    unsigned length = 0;
+    const char* bytes = rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0)
+        return;
+    values.adopt(ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length), length);
+    present.set();
+}
+
+void ContainerIO::readTitle(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            AETitle& value, ContainerBit present) {
+    RWCString text;
+    if (!dataSet.GetString(group, element, text))
+        return;
+    value.Set(text);
+    present.set();
 }
 
 void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -103,19 +230,14 @@ void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& fact
 
 void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                             unsigned short element, const RWCString& value, bool present, bool always) {
-    if (present)
-        writeText(dataSet, factory, group, element, value);
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always, [&] { writeText(dataSet, factory, group, element, value); });
 }
 
 void ContainerIO::writeTexts(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                              unsigned short element, const RWTValOrderedVector<RWCString>& values, bool present,
                              bool always) {
-    if (present)
-        put(dataSet, factory.InternalGetVR(group, element, values, ' ', nullptr));
-    else if (always)
-        writeEmpty(dataSet, group, element);
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, values, ' ', nullptr)); });
 }
 
 void ContainerIO::writeEmpty(DICOMDataObject& dataSet, unsigned short group, unsigned short element) {
@@ -132,6 +254,90 @@ void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factor
 void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, const double* values, unsigned count) {
     writeText(dataSet, factory, group, element, ContainerUtils::doubleArrayToDS(values, count));
+}
+
+void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, double value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] { writeDS(dataSet, factory, group, element, &value, 1); });
+}
+
+void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, const ContainerArray<double>& values, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { writeDS(dataSet, factory, group, element, values.data(), values.length()); });
+}
+
+void ContainerIO::writeUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, unsigned short value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
+}
+
+void ContainerIO::writeUL(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, unsigned int value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
+}
+
+void ContainerIO::writeTypedUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                               unsigned short element, unsigned short value, const RWCString& code, bool present,
+                               bool always) {
+    const unsigned short kUS = MVRFactoryBase::kUS;
+    const unsigned short kSS = MVRFactoryBase::kSS;
+    const unsigned short typed = MDDEntry::TypeStringToUShort(code);
+    if (!present || (typed != kUS && typed != kSS)) {
+        writeUS(dataSet, factory, group, element, value, present, always);
+        return;
+    }
+    // The untyped 16-bit form, then the dictionary's type checked here: a signed value stays signed
+    // where the dictionary names only one of the two (US or SS).
+    const MVRFactory<VR> untyped(factory.GetEndian(), VR::itsDefaultMemoryAllocater, VR::itsDefaultMemoryAllocater, 0);
+    std::unique_ptr<VR> made(untyped.InternalGetVR(group, element, value, nullptr));
+    if (factory.IsTyping() && factory.GetDataDictionary().TypeVR(*made)) {
+        const unsigned short dictionary = made->GetTypeCode();
+        if (dictionary != kUS && dictionary != kSS && dictionary != MVRFactoryBase::kUN)
+            throw VRTypingError("MVRFactory<VRType>::InternalGetVR(UINT16, UINT16, UINT16)", group, element, "UINT16",
+                                dictionary);
+    }
+    made->SetTypeCode(typed);
+    dataSet.ReplaceVR(made.release());
+}
+
+void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                             unsigned short element, const ContainerArray<unsigned short>& values, bool present,
+                             bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] { writeWords(dataSet, group, element, values); });
+}
+
+void ContainerIO::writeWords(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                             const ContainerArray<unsigned short>& values) {
+    const TCEndian::EndianType order = dataSet.GetEndian();
+    std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
+    dataSet.GetDataDictionary().TypeVR(*made);
+    const unsigned count = values.data() ? values.length() : 0;
+    if (count != 0) {
+        std::unique_ptr<unsigned short[]> words(new unsigned short[count]);
+        for (unsigned i = 0; i < count; ++i)
+            words[i] = order == TCEndian::itsNativeEndian ? values.data()[i] : TCEndian::SwitchEndian(values.data()[i]);
+        made->SetData(reinterpret_cast<const unsigned char*>(words.get()), count * 2u, '\0');
+    }
+    dataSet.ReplaceVR(made.release());
+}
+
+void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, const ContainerArray<unsigned char>& values, bool present,
+                             bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        put(dataSet,
+            factory.InternalGetVR(group, element, values.data(), values.data() ? values.length() : 0, '\0', nullptr));
+    });
+}
+
+void ContainerIO::writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, const AETitle& value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        writeText(dataSet, factory, group, element, RWCString(static_cast<const char*>(value), value.length()));
+    });
 }
 
 void ContainerIO::put(DICOMDataObject& dataSet, VR* element) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "modulon/framework/ContainerArray.h"
 #include "modulon/framework/ContainerPresence.h"
 #include "modulon/framework/ModulonApi.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/dictionary/AETitle.h"
 
 class DICOMDataObject;
 
@@ -38,13 +40,48 @@ public:
     static void assignTexts(RWTValOrderedVector<RWCString>& target, const RWTValOrderedVector<RWCString>& source);
     // Splits a string value as readTexts does.
     static void splitTexts(const RWCString& text, RWTValOrderedVector<RWCString>& values);
+    // The value bytes of an element that may hold numbers as text (IS, DS): as rawValue, but null also for
+    // an element whose value representation is binary (US or OB bytes are no decimal text, even when
+    // they happen to look like digits). Untyped and UN elements are taken as text.
+    static const char* numberText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                  unsigned& length);
     static bool readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value);
     static bool readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value);
+    // The first value of a DS element into `value`, setting the flag; an element that does not parse
+    // leaves value 0 and the flag clear, and no element leaves both as they were.
+    static void readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value,
+                       ContainerBit present);
     // New arrays (delete[] by the receiver); an empty value gives no array and count 0.
     static bool readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             int*& values, unsigned& count);
     static bool readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             double*& values, unsigned& count);
+    // Every value of a DS element into the array, setting the flag: an empty or odd-length value is present
+    // without values; one that does not parse leaves no array and the flag clear.
+    static void readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<double>& values, ContainerBit present);
+
+    // One 16- or 32-bit value, read only from a value of exactly 2 or 4 bytes, in the byte order the
+    // element records; otherwise the value and the flag stay as they were.
+    static void readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                       unsigned short& value, ContainerBit present);
+    static void readUL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                       unsigned int& value, ContainerBit present);
+    // A 16-bit value as readUS, and with it the value representation of the element it was read from
+    // ("US", "SS", ...), as the value's type code.
+    static void readTypedUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            unsigned short& value, RWCString& code, ContainerBit present);
+    // The 16-bit words of a value (AT: group and element of each tag), converted from the element's byte
+    // order. A value of odd length, of length 0, of undefined length, or whose bytes are not in memory
+    // is absent, and nothing is allocated for it.
+    static void readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                          ContainerArray<unsigned short>& values, ContainerBit present);
+    // The bytes of a value as they are, any length but 0; absent as for readWords.
+    static void readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                          ContainerArray<unsigned char>& values, ContainerBit present);
+    // An application entity title: the text without its leading blanks, cut to 16 characters.
+    static void readTitle(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                          AETitle& value, ContainerBit present);
 
     // A string element padded with a blank (a 0 byte for UI).
     static void writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -66,6 +103,40 @@ public:
     // Each value in at most 16 characters.
     static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const double* values, unsigned count);
+    // One value, or every value of the array (none: an element without value); absent values as for
+    // writeText.
+    static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, double value, bool present, bool always);
+    static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, const ContainerArray<double>& values, bool present, bool always);
+    // One 16-bit or 32-bit value in the data set's byte order, made by the factory (US or UL; UN for a
+    // tag the dictionary types so); absent values as for writeText.
+    static void writeUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, unsigned short value, bool present, bool always);
+    static void writeUL(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, unsigned int value, bool present, bool always);
+    // A 16-bit value with its type code: "SS" writes the same 16 bits as SS, "US" as US, where the
+    // dictionary types the tag US, SS or UN (or does not know it); any other code writes it as writeUS
+    // does. A dictionary type that holds no 16-bit value throws VRTypingError.
+    static void writeTypedUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, unsigned short value, const RWCString& code, bool present,
+                             bool always);
+    // 16-bit words, built in the data set's byte order and recorded so, typed by the dictionary without a
+    // check (AT for Data Elements Signed). No words: an element without value.
+    static void writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                           unsigned short element, const ContainerArray<unsigned short>& values, bool present,
+                           bool always);
+    static void writeWords(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                           const ContainerArray<unsigned short>& values);
+    // Bytes (OB, OF, OW or UN by the dictionary), an odd count padded with a 0 byte; no bytes: an element
+    // without value.
+    static void writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                           unsigned short element, const ContainerArray<unsigned char>& values, bool present,
+                           bool always);
+    // The title's 16 characters as a text element.
+    static void writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                           unsigned short element, const AETitle& value, bool present, bool always);
+
     // Places an element the factory made; a null element is skipped.
     static void put(DICOMDataObject& dataSet, VR* element);
 };

@@ -3,15 +3,18 @@
 #include "modulon/framework/ContainerUtils.h"
 #include "modulon/framework/Module.h"
 
+#include <charconv>
 #include <cstring>
-#include <locale>
-#include <sstream>
+#include <system_error>
 #include <type_traits>
 
 namespace {
 
 const char* const kConversionError = "<conversion error>";
 
+// A number as a default-formatted stream of the "C" locale writes it: integers in decimal, floating-point
+// values with six significant digits in the "%g" style. Each value is formatted on its own, so one that
+// cannot be formatted leaves the others as they are.
 template <class N> void appendNumber(RWCString& out, N value) {
     if constexpr (std::is_same_v<N, unsigned char>) {
         if (value >= 32 && value <= 126) {
@@ -20,11 +23,14 @@ template <class N> void appendNumber(RWCString& out, N value) {
             ContainerUtils::appendOctal(out, value);
         }
     } else {
-        std::ostringstream text;
-        text.imbue(std::locale::classic());
-        text << value;
-        if (text)
-            out += text.str().c_str();
+        char text[64];
+        std::to_chars_result written;
+        if constexpr (std::is_floating_point_v<N>)
+            written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+        else
+            written = std::to_chars(text, text + sizeof text, value);
+        if (written.ec == std::errc())
+            out.append(text, static_cast<size_t>(written.ptr - text));
         else
             out += kConversionError;
     }
@@ -85,6 +91,17 @@ ContainerPrinter& ContainerPrinter::number(const char* member, double value, boo
     start(member);
     itsText += " = ";
     appendNumber(itsText, value);
+    return *this;
+}
+
+ContainerPrinter& ContainerPrinter::title(const char* member, const AETitle& value, bool present) {
+    if (!present)
+        return absent(member);
+    start(member);
+    itsText += " = (";
+    appendNumber(itsText, value.length());
+    itsText += " bytes) ";
+    itsText += ContainerUtils::escapeString(RWCString(static_cast<const char*>(value), value.length()), false);
     return *this;
 }
 

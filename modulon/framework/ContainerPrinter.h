@@ -1,9 +1,11 @@
 #pragma once
 
+#include "modulon/framework/ContainerArray.h"
 #include "modulon/framework/ModulonApi.h"
 #include "modulon/framework/PSChangeHandler.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/dictionary/AETitle.h"
 
 #include <utility>
 
@@ -14,6 +16,7 @@ class Module;
 //   absent member:  its<X> = <not present>
 //   text:           its<X> = "escaped value"
 //   number:         its<X> = 12.5                 (standard stream formatting)
+//   title:          its<X> = (16 bytes) STATION           (the title's length and its characters)
 //   text list:      its<X> = \n{ \n  its<X>[0] = "a", ... \n}
 //   number rows:    its<X> = \n{ rows of ten values, ", " between, ",\n" ending a row \n}
 //                   (bytes print as the characters they code: printable ASCII as itself, a zero byte
@@ -29,6 +32,8 @@ public:
     ContainerPrinter& number(const char* member, int value, bool present);
     ContainerPrinter& number(const char* member, unsigned value, bool present);
     ContainerPrinter& number(const char* member, double value, bool present);
+    // An application entity title: its length, " bytes) " and its characters (control bytes escaped).
+    ContainerPrinter& title(const char* member, const AETitle& value, bool present);
     ContainerPrinter& texts(const char* member, const RWCString* values, unsigned count, bool present);
     ContainerPrinter& texts(const char* member, const RWTValOrderedVector<RWCString>& values, bool present) {
         return texts(member, values.data(), static_cast<unsigned>(values.entries()), present);
@@ -42,6 +47,10 @@ public:
     // Bytes print as the characters they code: a zero byte prints nothing, a byte outside printable
     // ASCII a backslash and three octal digits.
     ContainerPrinter& numbers(const char* member, const unsigned char* values, unsigned count, bool present);
+    // A value array a container holds.
+    template <class T> ContainerPrinter& numbers(const char* member, const ContainerArray<T>& values, bool present) {
+        return numbers(member, values.data(), values.length(), present);
+    }
     // A sequence attribute: S is a Sequence<T> (isPresent, itemsToString).
     template <class S> ContainerPrinter& sequence(const char* member, const S& seq) {
         return sequenceBlock(member, seq.isPresent() != 0, seq.itemsToString(itsIndent));

@@ -2,7 +2,7 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 #include <cerrno>
 #include <charconv>
@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <locale>
 #include <new>
-#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -55,12 +54,11 @@ bool isDecimalText(const char* p) {
 }  // namespace
 
 RWCString ContainerUtils::toString(int value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    if (!out)
+    char text[16];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    if (written.ec != std::errc())
         return "<conversion error>";
-    return RWCString(out.str());
+    return RWCString(text, static_cast<size_t>(written.ptr - text));
 }
 
 void* ContainerUtils::copyArray(const void* source, unsigned count) {
@@ -262,7 +260,7 @@ RWCString ContainerUtils::doubleToDS(double value) {
         size_t n = static_cast<size_t>(result.ptr - buffer);
         if (n > 16 && precision > 1)
             continue;
-        if (std::isfinite(value)) {
+        if (std::isfinite(value) && std::fabs(value) >= 1e308) {
             // Rounding up next to the largest double gives a text that no longer reads as a number:
             // one unit less in the last digit written reads back.
             buffer[n] = '\0';

@@ -20,6 +20,9 @@ Each table (TOML) defines classes of four layers:
     class = "StudyInformationEntity"
     modules = ["GeneralStudyModule", ...]
 
+An item marked `written = true` is written by hand (modulon/<folder>/<Class>.h): it has no rows, and only
+its sequence class is generated.
+
 A row names an attribute as the class spells it (member its<name>Element, accessors get/set/is...Present
 from <name>Element), its tag, its kind, and whether save writes it (empty) when absent ("always").
 A sequence row may name its sequence class ("class"; its name by default); its item class is the
@@ -74,6 +77,10 @@ class Kind:
 
     def member_init(self, row):
         return None
+
+    def members(self, row):
+        """The members the attribute takes, as (type, name), in declaration order."""
+        return [(self.member_type(row), row.member)]
 
     def declare(self, row):
         raise NotImplementedError
@@ -152,16 +159,58 @@ class ValueKind(Kind):
     def define(self, cls, row, notify):
         return self.value_accessors(cls, row, notify, self.result, self.parameter, self.store)
 
+    def values(self, row, owner=""):
+        """The members that the reader fills and the writer writes, as arguments."""
+        return f"{owner}{row.member}"
+
     def read(self, row):
-        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, made->{row.member}, "
+        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, {self.values(row, 'made->')}, "
                 f"made->itsPresence.bit({row.bit}));")
 
     def write(self, row):
-        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {row.member}, "
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.values(row)}, "
                 f"itsPresence.test({row.bit}), {row.w});")
 
     def print(self, row):
         return f'.{self.printer}("{row.member}", {row.member}, itsPresence.test({row.bit}))'
+
+
+class CodedValueKind(ValueKind):
+    """A value with its type code: the value representation it was read as and is written as ("US" or
+    "SS"), in a second member its<X>ElementActualDataTypeCode. The code has a getter and a setter, which
+    reports the change as <X>ElementActualDataTypeCode and sets no presence flag. The runtime's reader
+    and writer take the code after the value."""
+
+    def code(self, row):
+        return f"{row.member}ActualDataTypeCode"
+
+    def members(self, row):
+        return super().members(row) + [("RWCString", self.code(row))]
+
+    def declare(self, row):
+        a = row.accessor
+        return super().declare(row) + [f"RWCString get{a}ActualDataTypeCode() const;",
+                                       f"// The value representation the value is written as; sets no presence flag.",
+                                       f"void set{a}ActualDataTypeCode(const RWCString& code);"]
+
+    def define(self, cls, row, notify):
+        a, c = row.accessor, self.code(row)
+        return super().define(cls, row, notify) + [
+            f"RWCString {cls}::get{a}ActualDataTypeCode() const {{ return {c}; }}",
+            f"void {cls}::set{a}ActualDataTypeCode(const RWCString& code) {{",
+            f"    {c} = code;",
+            f"    {notify(a + 'ActualDataTypeCode')}",
+            "}",
+        ]
+
+    def copy_init(self, row):
+        return f"{super().copy_init(row)}, {self.code(row)}(other.{self.code(row)})"
+
+    def assign(self, row):
+        return f"{super().assign(row)}\n    {self.code(row)} = other.{self.code(row)};"
+
+    def values(self, row, owner=""):
+        return f"{owner}{row.member}, {owner}{self.code(row)}"
 
 
 class SequenceKind(Kind):
@@ -196,6 +245,50 @@ class SequenceKind(Kind):
         return f'.sequence("{row.member}", {row.member})'
 
 
+class ArrayKind(ValueKind):
+    """A value array the container owns, held in a ContainerArray<element> (the block and its count): read,
+    written and printed by one runtime function each, as a ValueKind. The accessors are the pointer
+    getter, the one-value getter, the count, the adopting setter (the block already held changes
+    nothing at all) and the one-value setter (only below the count); the setters that change something
+    set the presence flag and report the change."""
+
+    def __init__(self, element, reader, writer, printer="numbers", headers=()):
+        super().__init__(f"ContainerArray<{element}>", None, None, reader, writer, printer,
+                         ("modulon/framework/ContainerArray.h",) + tuple(headers))
+        self.element = element
+
+    def declare(self, row):
+        a, t = row.accessor, self.element
+        return [f"const {t}* get{a}() const;",
+                f"// Value `index`; 0 at or beyond the count.",
+                f"{t} get{a}(unsigned int index) const;",
+                f"unsigned int get{a}Length() const;",
+                f"// Takes `values` (made with new[]) with its count; the array already held changes nothing.",
+                f"void set{a}({t}* values, unsigned int count);",
+                f"// Stores one value below the count; otherwise nothing.",
+                f"void set{a}({t} value, unsigned int index);"] + self.presence_declare(row)
+
+    def define(self, cls, row, notify):
+        a, m, b, t = row.accessor, row.member, row.bit, self.element
+        return [
+            f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
+            f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
+            f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}",
+            f"void {cls}::set{a}({t}* values, unsigned int count) {{",
+            f"    if (!{m}.adopt(values, count))",
+            "        return;",
+            f"    itsPresence.set({b});",
+            f"    {notify(a)}",
+            "}",
+            f"void {cls}::set{a}({t} value, unsigned int index) {{",
+            f"    if (!{m}.put(index, value))",
+            "        return;",
+            f"    itsPresence.set({b});",
+            f"    {notify(a)}",
+            "}",
+        ] + self.presence_define(cls, row)
+
+
 TEXTS = "RWTValOrderedVector<RWCString>"
 
 KINDS = {
@@ -206,6 +299,24 @@ KINDS = {
     "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
                        ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64",
                        store="ContainerIO::assignTexts({m}, value);"),
+    # One US value, read only from exactly 2 bytes; one UL value, only from exactly 4.
+    "us": ValueKind("unsigned short", "unsigned short", "unsigned short", "readUS", "writeUS", "number", (),
+                    init="0"),
+    "ul": ValueKind("unsigned int", "unsigned int", "unsigned int", "readUL", "writeUL", "number", (), init="0"),
+    # A 16-bit value whose dictionary type is US or SS, with the code it was read as (written so).
+    "us_typed": CodedValueKind("unsigned short", "unsigned short", "unsigned short", "readTypedUS",
+                               "writeTypedUS", "number", ("platform/rw/RWCString.h",), init="0"),
+    # An application entity title of the toolkit: 16 characters, leading blanks dropped.
+    "aetitle": ValueKind("AETitle", "AETitle", "AETitle", "readTitle", "writeTitle", "title",
+                         ("tagcore/dictionary/AETitle.h",)),
+    # 16-bit words (AT: two words per tag, the group first), counted in words.
+    "words": ArrayKind("unsigned short", "readWords", "writeWords"),
+    # Bytes (OB), counted in bytes.
+    "bytes": ArrayKind("unsigned char", "readBytes", "writeBytes"),
+    # One DS value: read from the first value of the element, written in at most 16 characters.
+    "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
+    # Every value of a DS element.
+    "decimals": ArrayKind("double", "readDSArray", "writeDS"),
     "sequence": SequenceKind(),
 }
 
@@ -287,6 +398,7 @@ class ContainerClass:
         self.rows = []
         self.children = []  # of an owner layer: the child classes in member order
         self.with_sequence = True
+        self.written = False  # an item class written by hand: only its sequence class is generated
 
     @property
     def sequence_name(self):
@@ -353,7 +465,7 @@ class Definitions:
                     raise TableError(f"{shown}: class {name} is defined twice "
                                      f"(also in {self.classes[name].table})")
                 cls = ContainerClass(layer, name, shown, folder)
-                allowed = {"class", "rows"} | ({"sequence"} if layer == "item" else set())
+                allowed = {"class", "rows"} | ({"sequence", "written"} if layer == "item" else set())
                 if layer in OWNER_LAYERS:
                     allowed = {"class", OWNER_LAYERS[layer].children}
                 extra = set(entry) - allowed
@@ -364,6 +476,12 @@ class Definitions:
                 else:
                     cls.raw_rows = entry.get("rows", [])
                     cls.with_sequence = entry.get("sequence", True)
+                    cls.written = entry.get("written", False)
+                    if not isinstance(cls.written, bool):
+                        raise TableError(f"{shown}: class {name}: written is true or false")
+                    if cls.written and (cls.raw_rows or not cls.with_sequence):
+                        raise TableError(f"{shown}: class {name}: a hand-written item has no rows, only its "
+                                         f"sequence is generated")
                 self.classes[name] = cls
                 self.order.append(name)
 
@@ -590,7 +708,7 @@ def emit_attribute_class(defs, cls):
     if sequences:
         hdr += ["    // Makes this object the parent of the sequences it embeds.", "    void adopt();", ""]
     for row in cls.rows:
-        hdr.append(f"    {row.kind.member_type(row)} {row.member};")
+        hdr += [f"    {t} {name};" for t, name in row.kind.members(row)]
     hdr += [f"    ContainerPresence<{len(cls.rows)}> itsPresence;", "};"]
 
     cpp = [f'#include "{cls.header()}"', ""]
@@ -715,7 +833,7 @@ def emit_owner_class(defs, cls):
 
 IMPLEMENTATION_HEADERS = ["modulon/framework/ContainerIO.h", "modulon/framework/ContainerPrinter.h",
                           "tagcore/datamodel/DICOMDataObject.h", "tagcore/datamodel/MVRFactory.h",
-                          "tagcore/datamodel/VR.h"]
+                          "tagcore/element/VR.h"]
 
 
 def table_stem(shown):
@@ -738,9 +856,10 @@ def generate(defs, emitted_tables):
                 files[cls.header()] = "\n".join(hdr) + "\n"
                 cpp += body
                 continue
-            hdr, body = emit_attribute_class(defs, cls)
-            files[cls.header()] = "\n".join(hdr) + "\n"
-            cpp += body
+            if not cls.written:
+                hdr, body = emit_attribute_class(defs, cls)
+                files[cls.header()] = "\n".join(hdr) + "\n"
+                cpp += body
             if cls.layer == "item" and cls.with_sequence:
                 shdr, sbody = emit_sequence_class(cls)
                 files[cls.header(cls.sequence_name)] = "\n".join(shdr) + "\n"
@@ -771,7 +890,7 @@ def generate_catalog(defs):
                      + (f"CatalogOpsOf<{cls.name}>::withSequence<{cls.sequence_name}>(),"
                         if cls.layer == "item" and cls.with_sequence else f"CatalogOpsOf<{cls.name}>::make(),"))
         lines.append("         {" + (",\n          ".join(rows)) + "},")
-        lines.append("         {" + modules + "}},")
+        lines.append("         {" + modules + "}" + (", true" if cls.written else "") + "},")
     lines += ["    };", "    return classes;", "}"]
     return "\n".join(lines) + "\n"
 

@@ -26,114 +26,21 @@
 #include "modulon/codes/PurposeOfReferenceCodeSequence.h"
 #include "modulon/codes/ReasonForRequestedProcedureCodeSequence.h"
 #include "modulon/codes/ReferringPhysicianIdentificationSequence.h"
+#include "modulon/interop/InteropSupport.h"
 #include "modulon/patient/BreedRegistrationSequence.h"
 #include "modulon/patient/ClinicalTrialSeriesModule.h"
 #include "modulon/patient/ClinicalTrialStudyModule.h"
 #include "modulon/patient/ClinicalTrialSubjectModule.h"
-#include "modulon/tests/ContainerTestSupport.h"
-#include "tagcore/datamodel/DICOMFileType.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/TCResult.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 using containers::Difference;
+using namespace interop;
 
 namespace {
 
-const char* const kPydicom = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-
-class ContainerInterop : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
-        }
-        loaded = true;
-    }
-
-    // A folder of the running test's own.
-    static fs::path Dir() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        fs::path dir = fs::path(QN_BINARY_DIR) / "interop-containers" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::create_directories(dir);
-        return dir;
-    }
-};
-
-// Standard output of a command, whose exit status must be 0.
-std::string Command(const std::string& command) {
-    containers::CommandResult result = containers::RunCommand(command + " 2>/dev/null");
-    EXPECT_EQ(0, result.status) << command;
-    return result.output;
-}
-
-std::unique_ptr<DICOMDataObject> Load(const fs::path& file) {
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    TCResultCode result;
-    int systemError = 0;
-    EXPECT_EQ(1, dataSet->LoadFromFile(RWCString(file.c_str()), result, systemError)) << file;
-    return dataSet;
-}
-
-void Save(DICOMDataObject& dataSet, const fs::path& file, DICOMFileType type) {
-    TCResultCode result;
-    int systemError = 0;
-    ASSERT_EQ(1, dataSet.SaveToFile(file.c_str(), type, result, systemError, 0, nullptr)) << file;
-}
-
-// dcmdump's data set of a file, reduced to what the encoding does not change: one line per element with its
-// depth, tag, value representation and value (sequences and items with their counts; delimiters, lengths
-// and the meta information left out). With `tags`, only the top-level elements of those tags and what
-// they hold.
-std::vector<std::string> Dump(const fs::path& file, const std::vector<std::string>& tags = {}) {
-    std::istringstream text(Command("dcmdump +L -q " + file.string()));
-    static const std::regex element(R"(^( *)\(([0-9a-f]{4},[0-9a-f]{4})\) (\w\w) (.*?) +# +\S+, \S+ \S+$)");
-    static const std::regex count(R"(#=(\d+))");
-    std::vector<std::string> out;
-    bool dataSet = false;
-    bool keep = tags.empty();
-    for (std::string line; std::getline(text, line);) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0)
-            dataSet = true;
-        std::smatch m;
-        if (!dataSet || !std::regex_match(line, m, element))
-            continue;
-        const size_t depth = m[1].length() / 2;
-        const std::string tag = m[2];
-        if (depth == 0 && !tags.empty())
-            keep = std::find(tags.begin(), tags.end(), tag) != tags.end();
-        if (!keep || tag == "fffe,e00d" || tag == "fffe,e0dd")
-            continue;
-        std::string value = m[4];
-        std::smatch n;
-        if ((m[3] == "SQ" || tag == "fffe,e000") && std::regex_search(value, n, count))
-            value = "#=" + n[1].str();
-        out.push_back(std::to_string(depth) + " " + tag + " " + m[3].str() + " " + value);
-    }
-    return out;
-}
-
-template <class S> void ThroughSequence(const DICOMDataObject& source, DICOMDataObject& target, unsigned short group,
-                                        unsigned short element) {
-    S sequence;
-    sequence.readFrom(source, group, element);
-    sequence.writeTo(target, MVRFactory<VR>(target), group, element);
-}
-
-template <class M> void ThroughModule(const DICOMDataObject& source, DICOMDataObject& target) {
-    std::unique_ptr<M> module(M::create(source));
-    module->save(target);
-}
+using ContainerInterop = InteropTest;
 
 // Every container of the fixture: the sequences it holds at the top level and the three clinical-trial
 // modules, each read from the source and saved into the target.
@@ -165,32 +72,12 @@ void ThroughEveryContainer(const DICOMDataObject& source, DICOMDataObject& targe
     ThroughModule<ClinicalTrialSeriesModule>(source, target);
 }
 
-void CopyElement(const DICOMDataObject& source, DICOMDataObject& target, unsigned short group, unsigned short element) {
-    if (const VR* found = source.GetVR(group, element))
-        target.ReplaceVR(new VR(*found));
-}
-
 // A copy of the item data set holding only the elements of the given tags (of group 0008).
 std::unique_ptr<DICOMDataObject> Only(const DICOMDataObject& item, std::initializer_list<unsigned short> elements) {
     auto out = std::make_unique<DICOMDataObject>(item.GetEndian());
     for (unsigned short element : elements)
         CopyElement(item, *out, 0x0008, element);
     return out;
-}
-
-// Every item data set of the sequences of the tag, at any depth.
-void CollectItems(const DICOMObject& dataSet, unsigned short group, unsigned short element,
-                  std::vector<const DICOMDataObject*>& out) {
-    for (const VR* found : containers::Elements(dataSet)) {
-        const SequenceVR* sequence = found->GetAsSequenceVR();
-        if (!sequence || !sequence->GetSequenceArray())
-            continue;
-        for (const DICOMDataObject* item : *sequence->GetSequenceArray()) {
-            if (found->GetGroup() == group && found->GetElement() == element)
-                out.push_back(item);
-            CollectItems(*item, group, element, out);
-        }
-    }
 }
 
 TEST_F(ContainerInterop, PydicomCodeItemsGoThroughTheContainers) {
@@ -240,43 +127,8 @@ TEST_F(ContainerInterop, PydicomCodeItemsGoThroughTheContainers) {
 }
 
 TEST_F(ContainerInterop, EveryAttributeOfTheFixtureInEveryEncoding) {
-    const fs::path dir = Dir();
     // The fixture in the repository, made into a file by dump2dcm and re-encoded by dcmconv.
-    const fs::path dump = dir / "containers.dump";
-    fs::copy_file(fs::path(QN_SOURCE_DIR) / "modulon/interop/fixtures/containers.dump", dump,
-                  fs::copy_options::overwrite_existing);
-    const fs::path explicitLittle = dir / "explicit-little.dcm";
-    Command("dump2dcm " + dump.string() + " " + explicitLittle.string());
-    const fs::path big = dir / "explicit-big.dcm";
-    Command("dcmconv +tb " + explicitLittle.string() + " " + big.string());
-    const fs::path implicit = dir / "implicit.dcm";
-    Command("dcmconv +ti " + explicitLittle.string() + " " + implicit.string());
-
-    struct Encoding {
-        const fs::path& file;
-        DICOMFileType type;
-    };
-    const Encoding encodings[] = {{explicitLittle, DICOMFileExplicitLittleEndian},
-                                  {big, DICOMFileExplicitBigEndian},
-                                  {implicit, DICOMFileImplicitLittleEndian}};
-    const std::vector<std::string> original = Dump(explicitLittle);
-    EXPECT_GT(original.size(), 130u);
-    for (const Encoding& encoding : encodings) {
-        SCOPED_TRACE(encoding.file.filename().string());
-        std::unique_ptr<DICOMDataObject> source = Load(encoding.file);
-        DICOMDataObject target(source->GetEndian());
-        CopyElement(*source, target, 0x0008, 0x0016);
-        CopyElement(*source, target, 0x0008, 0x0018);
-        ThroughEveryContainer(*source, target);
-        EXPECT_EQ("", Difference(*source, target, true));
-
-        const fs::path written = dir / ("ours-" + encoding.file.filename().string());
-        Save(target, written, encoding.type);
-        EXPECT_EQ(Dump(encoding.file), Dump(written));
-        if (encoding.type != DICOMFileImplicitLittleEndian) {
-            EXPECT_EQ(original, Dump(written)) << "the values of every encoding are the fixture's";
-        }
-    }
+    ExpectEveryEncodingAlike(Dir(), "containers.dump", 130, ThroughEveryContainer);
 }
 
 }  // namespace

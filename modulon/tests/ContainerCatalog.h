@@ -8,7 +8,7 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ struct CatalogRow {
     const char* name;   // as the class spells it: member its<name>Element
     unsigned short group;
     unsigned short element;
-    const char* kind;   // "text", "texts", "sequence"
+    const char* kind;   // the kind's name in the tables: "text", "texts", "decimal", "sequence", ...
     bool always;        // written, empty, when absent
     const char* item;   // the item class of a sequence row
 };
@@ -71,6 +71,7 @@ struct CatalogClass {
     CatalogOps ops;
     std::vector<CatalogRow> rows;
     std::vector<const char*> modules;  // of an entity
+    bool written = false;              // an item class written by hand: no rows, only its sequence generated
 };
 
 const std::vector<CatalogClass>& ContainerCatalog();

@@ -165,6 +165,15 @@ class = "BInformationEntity"
 modules = ["NoSuchModule"]
 )",
          ": class BInformationEntity, row 1 (NoSuchModule): module NoSuchModule is defined by no table"},
+        {"a hand-written item with rows", R"(
+folder = "codes"
+
+[[item]]
+class = "BSequenceItem"
+written = true
+rows = [ { name = "CodeValue", tag = "0008,0100", kind = "text" } ]
+)",
+         ": class BSequenceItem: a hand-written item has no rows, only its sequence is generated"},
     };
     const fs::path dir = WorkDir("bad");
     {
@@ -186,6 +195,18 @@ modules = ["NoSuchModule"]
         EXPECT_EQ("containergen: " + shown + c.message + "\n", run.output);
         EXPECT_FALSE(fs::exists(dir / "out"));
     }
+
+    // A hand-written item gets only its sequence class, which includes the item's own header.
+    {
+        std::ofstream(dir / "written.toml") << "folder = \"codes\"\n\n[[item]]\nclass = \"HeldSequenceItem\"\nwritten = true\n";
+    }
+    GeneratorRun written = Generate("--out " + (dir / "written").string() + " " + (dir / "written.toml").string());
+    ASSERT_EQ(0, written.status) << written.output;
+    EXPECT_FALSE(fs::exists(dir / "written/modulon/codes/HeldSequenceItem.h"));
+    std::ifstream sequence(dir / "written/modulon/codes/HeldSequence.h");
+    const std::string text((std::istreambuf_iterator<char>(sequence)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("#include \"modulon/codes/HeldSequenceItem.h\""));
+    EXPECT_NE(std::string::npos, text.find("class MODULON_API HeldSequence : public Sequence<HeldSequenceItem>"));
 
     // The good table alone goes through.
     GeneratorRun run = Generate("--out " + (dir / "out").string() + " " + (dir / "good.toml").string());

@@ -26,14 +26,6 @@ protected:
     static void SetUpTestSuite() { LoadDataDictionary(); }
 };
 
-// Puts an element holding exactly these bytes (even length: no pad) into the data set.
-void PutRaw(DICOMDataObject& dataSet, unsigned short group, unsigned short element, const std::string& bytes) {
-    auto* made = new VR(group, element, dataSet.GetEndian());
-    if (!bytes.empty())
-        made->SetData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()), ' ');
-    dataSet.ReplaceVR(made);
-}
-
 std::vector<std::string> Entries(const RWTValOrderedVector<RWCString>& values) {
     std::vector<std::string> out;
     for (const RWCString& value : values)

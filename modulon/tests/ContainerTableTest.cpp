@@ -8,8 +8,8 @@
 #include "modulon/tests/ContainerCatalog.h"
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
-#include "tagcore/foundation/MDDEntry.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/dictionary/MDataDictionary.h"
 
 #include <map>
 #include <set>
@@ -49,6 +49,39 @@ const std::vector<Expected> kPersonIdentification = {
     {"InstitutionName", 0x0008, 0x0080, "text"},
     {"InstitutionAddress", 0x0008, 0x0081, "text"},
     {"InstitutionCodeSequence", 0x0008, 0x0082, "sequence"},
+};
+
+const std::vector<Expected> kContentItem = {
+    {"ValueType", 0x0040, 0xA040, "text"},
+    {"ConceptNameCodeSequence", 0x0040, 0xA043, "sequence"},
+    {"DateTime", 0x0040, 0xA120, "text"},
+    {"Date", 0x0040, 0xA121, "text"},
+    {"Time", 0x0040, 0xA122, "text"},
+    {"PersonName", 0x0040, 0xA123, "text"},
+    {"UID", 0x0040, 0xA124, "text"},
+    {"TextValue", 0x0040, 0xA160, "text"},
+    {"ConceptCodeSequence", 0x0040, 0xA168, "sequence"},
+    {"NumericValue", 0x0040, 0xA30A, "decimals"},
+    {"MeasurementUnitsCodeSequence", 0x0040, 0x08EA, "sequence"},
+};
+
+const std::vector<Expected> kEquipment = {
+    {"InstitutionName", 0x0008, 0x0080, "text"},
+    {"InstitutionAddress", 0x0008, 0x0081, "text"},
+    {"StationName", 0x0008, 0x1010, "text"},
+    {"InstitutionalDepartmentName", 0x0008, 0x1040, "text"},
+    {"ManufacturerModelName", 0x0008, 0x1090, "text"},
+    {"DeviceSerialNumber", 0x0018, 0x1000, "text"},
+    {"SoftwareVersion", 0x0018, 0x1020, "texts"},
+    {"SpatialResolution", 0x0018, 0x1050, "decimal"},
+    {"DateOfLastCalibration", 0x0018, 0x1200, "texts"},
+    {"TimeOfLastCalibration", 0x0018, 0x1201, "texts"},
+};
+
+// Names the classes spell apart from the standard's keyword of their tag.
+const std::map<std::string, std::string> kKeywords = {
+    {"SoftwareVersion", "SoftwareVersions"},
+    {"AttributeModificationDatetime", "AttributeModificationDateTime"},
 };
 
 std::map<std::string, std::vector<Expected>> ExpectedClasses() {
@@ -98,6 +131,64 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
     classes["ClinicalTrialSeriesModule"] = {
         {"ClinicalTrialCoordinatingCenterName", 0x0012, 0x0060, "text", true},
     };
+    classes["ContentItemModifierSequenceItem"] = kContentItem;
+    classes["ProtocolContextSequenceItem"] = kContentItem;
+    classes["ProtocolContextSequenceItem"].push_back({"ContentItemModifierSequence", 0x0040, 0x0441, "sequence"});
+    for (const char* item : {"PerformedProtocolCodeSequenceItem", "ScheduledProtocolCodeSequenceItem"}) {
+        classes[item] = kCodedEntry;
+        classes[item].push_back({"ProtocolContextSequence", 0x0040, 0x0440, "sequence"});
+    }
+    classes["ContributingEquipmentSequenceItem"] = {{"PurposeOfReferenceCodeSequence", 0x0040, 0xA170, "sequence"},
+                                                     {"Manufacturer", 0x0008, 0x0070, "text"}};
+    for (const Expected& row : kEquipment)
+        classes["ContributingEquipmentSequenceItem"].push_back(row);
+    classes["ContributingEquipmentSequenceItem"].push_back({"ContributionDateTime", 0x0018, 0xA002, "text"});
+    classes["ContributingEquipmentSequenceItem"].push_back({"ContributionDescription", 0x0018, 0xA003, "text"});
+    classes["GeneralEquipmentModule"] = {{"Manufacturer", 0x0008, 0x0070, "text", true}};
+    for (const Expected& row : kEquipment)
+        classes["GeneralEquipmentModule"].push_back(row);
+    classes["GeneralEquipmentModule"].push_back({"PixelPaddingValue", 0x0028, 0x0120, "us_typed"});
+    classes["MACParametersSequenceItem"] = {
+        {"MACIDNumber", 0x0400, 0x0005, "us"},
+        {"MACCalculationTransferSyntaxUID", 0x0400, 0x0010, "text"},
+        {"MACAlgorithm", 0x0400, 0x0015, "text"},
+        {"DataElementsSigned", 0x0400, 0x0020, "words"},
+    };
+    classes["DigitalSignaturesSequenceItem"] = {
+        {"MACIDNumber", 0x0400, 0x0005, "us"},
+        {"DigitalSignatureUID", 0x0400, 0x0100, "text"},
+        {"DigitalSignatureDateTime", 0x0400, 0x0105, "text"},
+        {"CertificateType", 0x0400, 0x0110, "text"},
+        {"CertificateOfSigner", 0x0400, 0x0115, "bytes"},
+        {"Signature", 0x0400, 0x0120, "bytes"},
+        {"CertifiedTimestampType", 0x0400, 0x0305, "text"},
+        {"CertifiedTimestamp", 0x0400, 0x0310, "bytes"},
+        {"DigitalSignaturePurposeCodeSequence", 0x0400, 0x0401, "sequence"},
+    };
+    classes["EncryptedAttributesSequenceItem"] = {
+        {"EncryptedContentTransferSyntaxUID", 0x0400, 0x0510, "text"},
+        {"EncryptedContent", 0x0400, 0x0520, "bytes"},
+    };
+    classes["FileMetaInformationModule"] = {
+        {"FileMetaInformationGroupLength", 0x0002, 0x0000, "ul"},
+        {"FileMetaInformationVersion", 0x0002, 0x0001, "bytes"},
+        {"MediaStorageSOPClassUID", 0x0002, 0x0002, "text"},
+        {"MediaStorageSOPInstanceUID", 0x0002, 0x0003, "text"},
+        {"TransferSyntaxUID", 0x0002, 0x0010, "text"},
+        {"ImplementationClassUID", 0x0002, 0x0012, "text"},
+        {"ImplementationVersionName", 0x0002, 0x0013, "text"},
+        {"SourceApplicationEntityTitle", 0x0002, 0x0016, "aetitle"},
+        {"PrivateInformationCreatorUID", 0x0002, 0x0100, "text"},
+        {"PrivateInformation", 0x0002, 0x0102, "bytes"},
+    };
+    classes["OriginalAttributesSequenceItem"] = {
+        {"SourceOfPreviousValues", 0x0400, 0x0564, "text", true},
+        {"AttributeModificationDatetime", 0x0400, 0x0562, "text"},
+        {"ModifyingSystem", 0x0400, 0x0563, "text"},
+        {"ReasonForTheAttributeModification", 0x0400, 0x0565, "text"},
+        {"ModifiedAttributesSequence", 0x0400, 0x0550, "sequence"},
+    };
+    classes["ModifiedAttributesSequenceItem"] = {};
     classes["TrialInformationEntity"] = {};
     return classes;
 }
@@ -119,13 +210,41 @@ protected:
     static std::string ValueOf(const CatalogRow& row, const std::string& prefix) { return prefix + row.name; }
 
     // Puts every attribute of the class into the data set, as the dictionary types it: a text, two
-    // values, or one item of the embedded item class holding every one of its own attributes.
+    // values, a number, or one item of the embedded item class holding every one of its own attributes.
+    // A hand-written item gets a text and a sequence of its own.
     static void Fill(const CatalogClass& cls, DICOMDataObject& dataSet, const std::string& prefix) {
         const MVRFactory<VR> factory(dataSet);
+        if (cls.written) {
+            dataSet.ReplaceVR(factory.GetVR(0x0010, 0x0010, RWCString((prefix + "OLD^NAME").c_str()), ' '));
+            auto* item = new DICOMDataObject(dataSet.GetEndian());
+            item->ReplaceVR(factory.GetVR(0x0008, 0x1150, RWCString("1.2.840.10008.5.1.4.1.1.7"), ' '));
+            SequenceVR* sequence = factory.GetSequenceVR(0x0008, 0x1140);
+            sequence->AddSequenceItem(item);
+            dataSet.ReplaceVR(sequence);
+        }
         for (const CatalogRow& row : cls.rows) {
             const std::string value = ValueOf(row, prefix);
             if (std::string(row.kind) == "text") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString(value.c_str()), ' '));
+            } else if (std::string(row.kind) == "aetitle") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("STATION"), ' '));
+            } else if (std::string(row.kind) == "us" || std::string(row.kind) == "us_typed") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, static_cast<unsigned short>(0xF830),
+                                                        nullptr));
+            } else if (std::string(row.kind) == "ul") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 200u, nullptr));
+            } else if (std::string(row.kind) == "words") {
+                RWTValOrderedVector<MAttributeTag> tags;
+                tags.append(MAttributeTag(0x0008, 0x0018));
+                tags.append(MAttributeTag(0x0020, 0x000D));
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, tags, nullptr));
+            } else if (std::string(row.kind) == "bytes") {
+                const unsigned char bytes[] = {'A', 0, 0xE9, 'B', 1};
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
+            } else if (std::string(row.kind) == "decimal") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
+            } else if (std::string(row.kind) == "decimals") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("12.5\\-300\\0.1"), ' '));
             } else if (std::string(row.kind) == "texts") {
                 RWTValOrderedVector<RWCString> values;
                 values.append((value + "1").c_str());
@@ -170,7 +289,8 @@ TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
             const MDDEntry* entry = MDataDictionary::itsDefaultDataDictionary.Find(
                 MAttributeTag(cls.rows[i].group, cls.rows[i].element));
             ASSERT_NE(nullptr, entry);
-            EXPECT_EQ(std::string(cls.rows[i].name), Str(entry->Name()));
+            const auto spelled = kKeywords.find(cls.rows[i].name);
+            EXPECT_EQ(spelled == kKeywords.end() ? std::string(cls.rows[i].name) : spelled->second, Str(entry->Name()));
         }
         if (std::string(cls.layer) == "item") {
             EXPECT_EQ(std::string(cls.name), std::string(cls.sequence) + "Item");
@@ -257,8 +377,9 @@ TEST_F(ContainerTableTest, EverySequenceClassReadsWritesAndPrintsItsItems) {
         ASSERT_NE(nullptr, written);
         ASSERT_EQ(1u, written->GetAsSequenceVR()->Entries());
         EXPECT_EQ("", Difference(*full, *written->GetAsSequenceVR()->GetSequenceArray()->at(0), true));
-        EXPECT_EQ(0u, printed.find("  Item 0:\n  {\n    its"));
-        EXPECT_NE(std::string::npos, printed.find("\n  },\n  Item 1:\n  {\n    its"));
+        const std::string first = cls.written ? "(" : "its";
+        EXPECT_EQ(0u, printed.find("  Item 0:\n  {\n    " + first)) << printed;
+        EXPECT_NE(std::string::npos, printed.find("\n  },\n  Item 1:\n  {\n    ")) << printed;
         EXPECT_EQ(printed.size() - 5, printed.rfind("\n  }\n")) << "no comma after the last item";
     }
 }

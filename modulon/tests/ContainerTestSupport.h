@@ -8,11 +8,14 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,48 @@ inline CommandResult RunCommand(const std::string& command) {
     return result;
 }
 
+inline std::string Str(const RWCString& text) { return std::string(text.data(), text.length()); }
+
+// The one entry of a container's toString(indent) that starts with the label, up to the next entry.
+inline std::string Entry(const std::string& printed, const std::string& label, int indent = 0) {
+    const size_t at = printed.find(label);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t end = printed.find("\n" + std::string(2 * static_cast<size_t>(indent), ' ') + "its", at + 1);
+    return printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// A new array (new[]) holding the values, as the adopting setters of the containers take it.
+template <class T> T* NewArray(const std::vector<T>& values) {
+    T* out = new T[values.size()];
+    for (size_t i = 0; i < values.size(); ++i)
+        out[i] = values[i];
+    return out;
+}
+
+// Copies, assigns and destroys containers of class C in every order, two made by make(true) (with values)
+// and make(false) (without); AddressSanitizer sees a leak, a double free or a use after free of what they
+// own. check(copy, source) looks at a copy made last and its source.
+template <class C, class Make, class Check> void CopyAssignDestroyInEveryOrder(Make make, Check check) {
+    for (int order = 0; order < 4; ++order) {
+        std::unique_ptr<C> x = make(true);
+        std::unique_ptr<C> y = make(false);
+        auto z = std::make_unique<C>(*x);
+        if (order & 1)
+            x.reset();
+        *y = *z;
+        if (order & 2)
+            z.reset();
+        if (x)
+            *x = *y;
+        C copy(*y);
+        const C& same = *y;
+        *y = same;
+        check(copy, *y);
+        *y = C();
+    }
+}
+
 inline std::string TagText(unsigned group, unsigned element) {
     char text[16];
     std::snprintf(text, sizeof text, "(%04X,%04X)", group, element);
@@ -55,10 +100,16 @@ inline std::vector<const VR*> Elements(const DICOMObject& dataSet) {
     return out;
 }
 
+// The value bytes of an element; numbers of more than one byte (US, AT, OW, ...) in host byte order, since
+// an element records the byte order of its own value.
 inline std::string ValueBytes(const VR& element, bool trim) {
     std::string value;
     if (element.GetData() && element.GetLength() != VR::UndefinedLength)
         value.assign(reinterpret_cast<const char*>(element.GetData()), element.GetLength());
+    const unsigned size = element.GetDataPrimitiveSize();
+    if (size > 1 && const_cast<VR&>(element).GetEndian() != TCEndian::itsNativeEndian)
+        for (size_t at = 0; at + size <= value.size(); at += size)
+            std::reverse(value.begin() + static_cast<std::ptrdiff_t>(at), value.begin() + static_cast<std::ptrdiff_t>(at + size));
     if (trim)
         while (!value.empty() && (value.back() == ' ' || value.back() == '\0'))
             value.pop_back();

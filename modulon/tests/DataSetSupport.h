@@ -4,11 +4,14 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 
 #include <cstring>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 // Loads the shipped data dictionary into the process-wide default, once, so that elements made by
@@ -25,6 +28,20 @@ inline void LoadDataDictionary() {
 inline void PutText(DICOMDataObject& dataSet, unsigned short group, unsigned short element, const char* text) {
     const char* value = text;
     dataSet.Push(new VR(group, element, value, static_cast<unsigned>(std::strlen(text)), dataSet.GetEndian()));
+}
+
+// Puts an element holding exactly these bytes into the data set, of odd length too (as a file may hold
+// it), typed by the two letters of `type` when given.
+inline void PutRaw(DICOMDataObject& dataSet, unsigned short group, unsigned short element, const std::string& bytes,
+                   const char* type = nullptr) {
+    auto* made = new VR(group, element, dataSet.GetEndian());
+    if (!bytes.empty()) {
+        made->SetData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()), ' ');
+        made->SetLength(static_cast<unsigned>(bytes.size()));
+    }
+    if (type)
+        made->SetTypeCode(VR::MakeTypeCode(type[0], type[1]));
+    dataSet.ReplaceVR(made);
 }
 
 // Puts a sequence element holding the given item data sets (taken over) into the data set.
@@ -50,4 +67,13 @@ inline std::string TypeOf(const DICOMDataObject& dataSet, unsigned short group, 
         return "absent";
     unsigned short code = found->GetTypeCode();
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+// Gives the data set a dictionary of its own, loaded from the lines (the dictionary file's format), which
+// types the tags it names as the given value representations.
+inline void UseDictionary(DICOMDataObject& dataSet, MDataDictionary& dictionary, const char* lines) {
+    std::istringstream text(lines);
+    ASSERT_TRUE(dictionary.Load(text));
+    dataSet.GetDataDictionary() =
+        InstanceSpecificDataDictionary(dictionary, PrivateDataDictionaryCatalog::GetDefaultPrivateDataDictionaryCatalog());
 }

@@ -17,12 +17,12 @@
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
 #include "modulon/tests/TrialInformationEntity.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 #include "tagcore/foundation/VRTypingError.h"
 
 #include <memory>
@@ -251,14 +251,6 @@ TEST_F(GeneratedContainerTest, ModulesWriteTheirAbsentType2AttributesEmpty) {
     ASSERT_NE(nullptr, target.GetVR(0x0012, 0x0021));
     EXPECT_EQ(0u, target.GetVR(0x0012, 0x0021)->GetLength());
     EXPECT_EQ("LO", TypeOf(target, 0x0012, 0x0021));
-}
-
-// A data set whose dictionary types the given tags as the given value representations.
-void UseDictionary(DICOMDataObject& dataSet, MDataDictionary& dictionary, const char* lines) {
-    std::istringstream text(lines);
-    ASSERT_TRUE(dictionary.Load(text));
-    dataSet.GetDataDictionary() =
-        InstanceSpecificDataDictionary(dictionary, PrivateDataDictionaryCatalog::GetDefaultPrivateDataDictionaryCatalog());
 }
 
 TEST_F(GeneratedContainerTest, SaveStopsAtAWronglyTypedTagKeepingWhatItWrote) {

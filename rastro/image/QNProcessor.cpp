@@ -17,7 +17,7 @@
 #include "rastro/base/QNRLogType.h"
 #include "rastro/image/QNLUTData.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tagbridge/src/BridgeDataDictionary.h"
 
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 
 InstanceSpecificDataDictionary gBridgeDataDictionary(MDataDictionary::itsDefaultDataDictionary,
                                                      PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog);

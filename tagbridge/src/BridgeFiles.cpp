@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include "tagcore/datamodel/DICOMObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/NullOutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/io/NullOutputStream.h"
 
 namespace tagbridge {
 

@@ -5,19 +5,19 @@
 #include <sys/stat.h>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/JP2FileInputStream.h"
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/encoding/LFInputStream.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
-#include "tagcore/encoding/Part10Header.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/files/Part10FileInputStream.h"
+#include "tagcore/files/Part10Header.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
+#include "tagcore/io/LFInputStream.h"
 
 namespace {
 

@@ -15,16 +15,16 @@
 #include "tagbridge/src/BridgeFiles.h"
 #include "tagbridge/src/BridgeSupport.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
-#include "tagcore/encoding/Part10FileOutputStream.h"
-#include "tagcore/encoding/Part10Header.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/files/Part10FileInputStream.h"
+#include "tagcore/files/Part10FileOutputStream.h"
+#include "tagcore/files/Part10Header.h"
+#include "tagcore/io/OutputStream.h"
 
 using namespace tagbridge;
 

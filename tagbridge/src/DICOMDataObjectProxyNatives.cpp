@@ -12,7 +12,7 @@
 #include "tagbridge/src/ClusterObject.h"
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 using namespace tagbridge;
 

@@ -13,17 +13,17 @@
 #include "tagbridge/src/JavaThrownStreamIOException.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
-#include "tagcore/encoding/Part10Header.h"
-#include "tagcore/encoding/Part10InputStreamInputStream.h"
-#include "tagcore/encoding/Part10OutputStreamOutputStream.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/files/Part10Header.h"
+#include "tagcore/files/Part10InputStreamInputStream.h"
+#include "tagcore/files/Part10OutputStreamOutputStream.h"
 
 using namespace tagbridge;
 

@@ -9,9 +9,9 @@
 #include "tagbridge/src/PendingCStore.h"
 #include "tagbridge/src/PendingPixelStream.h"
 #include "tagcore/datamodel/DICOMObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/network/PDU_Service.h"
 
 using namespace tagbridge;

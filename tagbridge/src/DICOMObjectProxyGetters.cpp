@@ -7,11 +7,11 @@
 #include "com_quorin_dicomproxy_DICOMObjectProxy.h"
 #include "tagbridge/src/BridgeSupport.h"
 #include "tagcore/datamodel/DICOMObject.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/datamodel/VRAccessBE.h"
-#include "tagcore/datamodel/VRAccessLE.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
-#include "tagcore/foundation/MDDEntry.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/element/VRAccessBE.h"
+#include "tagcore/element/VRAccessLE.h"
 
 using namespace tagbridge;
 

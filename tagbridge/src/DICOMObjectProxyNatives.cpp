@@ -12,9 +12,9 @@
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
-#include "tagcore/foundation/MDDEntry.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/element/VR.h"
 
 using namespace tagbridge;
 

@@ -10,13 +10,13 @@
 #include "tagbridge/src/BridgeSupport.h"
 #include "tagbridge/src/DGDatabase.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
-#include "tagcore/encoding/Part10FileOutputStream.h"
-#include "tagcore/encoding/Part10Header.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/files/Part10FileOutputStream.h"
+#include "tagcore/files/Part10Header.h"
 
 using namespace tagbridge;
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/foundation/TCResult.h"
+#include "tagcore/io/OutputStream.h"
 
 // The toolkit's output stream over a java.io.OutputStream, for the span of one native call on its thread.
 // Bytes are gathered up to the length of a Java byte array that the caller supplies and reach the Java

@@ -2,7 +2,7 @@
 
 #include <jni.h>
 
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 
 // The toolkit's input stream over a java.io.InputStream, for the span of one native call on its thread.
 // Bytes come from the Java stream in blocks of up to 8192 through one Java byte array, so the Java stream

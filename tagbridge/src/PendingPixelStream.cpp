@@ -1,9 +1,9 @@
 #include "tagbridge/src/PendingPixelStream.h"
 
 #include "tagbridge/src/BridgeSupport.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/files/Part10FileInputStream.h"
 
 namespace tagbridge {
 

@@ -9,13 +9,13 @@
 #include "com_quorin_dicomproxy_Tagbridge.h"
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagbridge/src/BridgeSupport.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDFactory.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/foundation/HeapDebug.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/MUIDFactory.h"
-#include "tagcore/foundation/TCKInitializer.h"
-#include "tagcore/foundation/UID.h"
 #include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 using namespace tagbridge;
 

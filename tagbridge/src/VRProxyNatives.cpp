@@ -5,7 +5,7 @@
 #include "com_quorin_dicomproxy_VRProxy.h"
 #include "tagbridge/src/BridgeElements.h"
 #include "tagbridge/src/BridgeSupport.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 using namespace tagbridge;
 

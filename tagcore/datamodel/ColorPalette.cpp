@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TagcoreException.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tagcore/datamodel/DICOMCommandObject.h"
 
 #include "tagcore/datamodel/DICOMNode.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 DICOMCommandObject::DICOMCommandObject(TCEndian::EndianType) : DICOMObject(TCEndian::LittleEndian) {}
 

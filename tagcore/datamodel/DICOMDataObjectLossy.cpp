@@ -15,8 +15,8 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/dictionary/UID.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tagcore/datamodel/DICOMFileType.h"
 
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/dictionary/UID.h"
 
 bool TransferSyntaxOfFileType(int type, const UID* transferSyntax, RWCString& syntax) {
     switch (type) {

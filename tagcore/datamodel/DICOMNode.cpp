@@ -5,7 +5,7 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
 
 namespace {

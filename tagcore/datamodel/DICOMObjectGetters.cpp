@@ -2,7 +2,7 @@
 // group-and-element form; the keyword and private forms resolve a tag under the lock and do the same.
 #include "tagcore/datamodel/DICOMObject.h"
 
-#include "tagcore/datamodel/VRAccess.h"
+#include "tagcore/element/VRAccess.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
 
 int DICOMObject::GetINT16(const MAttributeTag& tag, short& value) const {

@@ -3,7 +3,7 @@
 #include "platform/rw/RWTPtrOrderedVector.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 class DICOMObject;

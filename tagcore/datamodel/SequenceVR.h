@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rw/RWTPtrOrderedVector.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 class DICOMDataObject;

@@ -1,8 +1,8 @@
 #include "tagcore/dimse/CEchoRSP.h"
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
 #include "tagcore/network/PDU_Service.h"
 
 CEchoRSP::~CEchoRSP() = default;

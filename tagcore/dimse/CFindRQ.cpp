@@ -2,8 +2,8 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
 #include "tagcore/network/PDU_Service.h"
 
 CFindRQ::~CFindRQ() = default;
@@ -20,33 +20,19 @@ TCResultCode CFindRQ::BuildCommand(DICOMCommandObject& command) const {
 
 int CFindRQ::Write(PDU_Service& association, DICOMDataObject& identifier) const {
     DICOMCommandObject command(TCEndian::LittleEndian);
-    const TCResultCode code = BuildCommand(command);
-    if (code != TCNoError) {
-        association.SetResultCode(code);
-        return 0;
-    }
-    CServiceCommand::Trace("CFindRQ::Write(): ", "CFindRQ Request Command Written", command,
-                           "CFindRQ Request Dataset Written", identifier);
+    const TCResultCode built = BuildCommand(command);
     UID sopClass;
     GetUID(sopClass);
-    if (!association.Write(command, sopClass, 0))
-        return 0;
-    return association.Write(identifier, sopClass, 1);
+    return CServiceCommand::WriteRequest(association, command, built, sopClass, identifier,
+                                         "CFindRQ::Write(): ", "CFindRQ Request Command Written",
+                                         "CFindRQ Request Dataset Written");
 }
 
 int CFindRQ::Read(const DICOMCommandObject& request, PDU_Service& association, DICOMDataObject& identifier) const {
-    CServiceCommand::Trace("CFindRQ::Read(): ", "CFindRQ Request Command Read", &request);
-    if (!CServiceCommand::HasCommandField(request, CServiceCommand::CFindRQField)) {
-        association.SetResultCode(TCCommandNotSupported);
+    const char* const prefix = "CFindRQ::Read(): ";
+    if (!CServiceCommand::Accepts(request, CServiceCommand::CFindRQField, association, prefix,
+                                  "CFindRQ Request Command Read", 1))
         return 0;
-    }
-    if (!CServiceCommand::HasDataSet(request)) {
-        association.SetResultCode(TCDataSetMissing);
-        return 0;
-    }
-    identifier.Reset();
-    const int result = association.Read(identifier);
-    if (result)
-        CServiceCommand::Trace("CFindRQ::Read(): ", "CFindRQ Request Dataset Read", &identifier);
-    return result;
+    return CServiceCommand::ReadDataSet(request, association, identifier, prefix,
+                                        "CFindRQ Request Dataset Read");
 }

@@ -2,8 +2,8 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {
@@ -67,16 +67,9 @@ int CFindRSP::Write(PDU_Service& association, const DICOMCommandObject& request,
 }
 
 int CFindRSP::Read(const DICOMCommandObject& response, PDU_Service& association, DICOMDataObject& identifier) const {
-    CServiceCommand::Trace(kReadPrefix, "CFindRSP Response Command Read", &response);
-    if (!CServiceCommand::HasCommandField(response, CServiceCommand::CFindRSPField)) {
-        association.SetResultCode(TCCommandNotSupported);
+    if (!CServiceCommand::Accepts(response, CServiceCommand::CFindRSPField, association, kReadPrefix,
+                                  "CFindRSP Response Command Read", 0))
         return 0;
-    }
-    if (!CServiceCommand::HasDataSet(response))
-        return 1;
-    identifier.Reset();
-    const int result = association.Read(identifier);
-    if (result)
-        CServiceCommand::Trace(kReadPrefix, "CFindRSP Response Dataset Read", &identifier);
-    return result;
+    return CServiceCommand::ReadDataSet(response, association, identifier, kReadPrefix,
+                                        "CFindRSP Response Dataset Read");
 }

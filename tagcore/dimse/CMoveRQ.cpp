@@ -2,9 +2,9 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/network/AETitle.h"
 #include "tagcore/network/PDU_Service.h"
 
 CMoveRQ::~CMoveRQ() = default;
@@ -22,33 +22,19 @@ TCResultCode CMoveRQ::BuildCommand(DICOMCommandObject& command, const AETitle& m
 
 int CMoveRQ::Write(PDU_Service& association, DICOMDataObject& identifier, const AETitle& moveDestination) const {
     DICOMCommandObject command(TCEndian::LittleEndian);
-    const TCResultCode code = BuildCommand(command, moveDestination);
-    if (code != TCNoError) {
-        association.SetResultCode(code);
-        return 0;
-    }
-    CServiceCommand::Trace("CMoveRQ::Write(): ", "CMoveRQ Request Command Written", command,
-                           "CMoveRQ Request Dataset Written", identifier);
+    const TCResultCode built = BuildCommand(command, moveDestination);
     UID sopClass;
     GetUID(sopClass);
-    if (!association.Write(command, sopClass, 0))
-        return 0;
-    return association.Write(identifier, sopClass, 1);
+    return CServiceCommand::WriteRequest(association, command, built, sopClass, identifier,
+                                         "CMoveRQ::Write(): ", "CMoveRQ Request Command Written",
+                                         "CMoveRQ Request Dataset Written");
 }
 
 int CMoveRQ::Read(const DICOMCommandObject& request, PDU_Service& association, DICOMDataObject& identifier) const {
-    CServiceCommand::Trace("CMoveRQ::Read(): ", "CMoveRQ Request Command Read", &request);
-    if (!CServiceCommand::HasCommandField(request, CServiceCommand::CMoveRQField)) {
-        association.SetResultCode(TCCommandNotSupported);
+    const char* const prefix = "CMoveRQ::Read(): ";
+    if (!CServiceCommand::Accepts(request, CServiceCommand::CMoveRQField, association, prefix,
+                                  "CMoveRQ Request Command Read", 1))
         return 0;
-    }
-    if (!CServiceCommand::HasDataSet(request)) {
-        association.SetResultCode(TCDataSetMissing);
-        return 0;
-    }
-    identifier.Reset();
-    const int result = association.Read(identifier);
-    if (result)
-        CServiceCommand::Trace("CMoveRQ::Read(): ", "CMoveRQ Request Dataset Read", &identifier);
-    return result;
+    return CServiceCommand::ReadDataSet(request, association, identifier, prefix,
+                                        "CMoveRQ Request Dataset Read");
 }

@@ -2,8 +2,8 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
-#include "tagcore/foundation/UID.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {
@@ -76,16 +76,9 @@ int CMoveRSP::Write(PDU_Service& association, const DICOMCommandObject& request,
 }
 
 int CMoveRSP::Read(const DICOMCommandObject& response, PDU_Service& association, DICOMDataObject& identifier) const {
-    CServiceCommand::Trace(kReadPrefix, "CMoveRSP Response Command Read", &response);
-    if (!CServiceCommand::HasCommandField(response, CServiceCommand::CMoveRSPField)) {
-        association.SetResultCode(TCCommandNotSupported);
+    if (!CServiceCommand::Accepts(response, CServiceCommand::CMoveRSPField, association, kReadPrefix,
+                                  "CMoveRSP Response Command Read", 0))
         return 0;
-    }
-    if (!CServiceCommand::HasDataSet(response))
-        return 1;
-    identifier.Reset();
-    const int result = association.Read(identifier);
-    if (result)
-        CServiceCommand::Trace(kReadPrefix, "CMoveRSP Response Dataset Read", &identifier);
-    return result;
+    return CServiceCommand::ReadDataSet(response, association, identifier, kReadPrefix,
+                                        "CMoveRSP Response Dataset Read");
 }

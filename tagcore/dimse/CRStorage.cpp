@@ -1,6 +1,6 @@
 #include "tagcore/dimse/CRStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 CRStorage::~CRStorage() = default;
 

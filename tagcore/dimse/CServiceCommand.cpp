@@ -3,14 +3,16 @@
 #include <cstdio>
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/MVRFactory.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/DIMSEMessageID.h"
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/DIMSEMessageID.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/TCTrace.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/network/AETitle.h"
+#include "tagcore/network/PDU_Service.h"
 
 namespace {
 
@@ -152,4 +154,43 @@ void CServiceCommand::Trace(const char* prefix, const char* commandText, const D
         WriteElements(dataSet);
     }
     gTCTracer << endentry;
+}
+
+int CServiceCommand::Accepts(const DICOMCommandObject& command, unsigned short field,
+                             PDU_Service& association, const char* prefix, const char* commandText,
+                             int dataSetRequired) {
+    Trace(prefix, commandText, &command);
+    if (!HasCommandField(command, field)) {
+        association.SetResultCode(TCCommandNotSupported);
+        return 0;
+    }
+    if (dataSetRequired && !HasDataSet(command)) {
+        association.SetResultCode(TCDataSetMissing);
+        return 0;
+    }
+    return 1;
+}
+
+int CServiceCommand::ReadDataSet(const DICOMCommandObject& command, PDU_Service& association,
+                                 DICOMDataObject& dataSet, const char* prefix, const char* dataSetText) {
+    if (!HasDataSet(command))
+        return 1;
+    dataSet.Reset();
+    const int result = association.Read(dataSet);
+    if (result)
+        Trace(prefix, dataSetText, &dataSet);
+    return result;
+}
+
+int CServiceCommand::WriteRequest(PDU_Service& association, DICOMCommandObject& command, TCResultCode built,
+                                  const UID& sopClass, DICOMDataObject& identifier, const char* prefix,
+                                  const char* commandText, const char* dataSetText) {
+    if (built != TCNoError) {
+        association.SetResultCode(built);
+        return 0;
+    }
+    Trace(prefix, commandText, command, dataSetText, identifier);
+    if (!association.Write(command, sopClass, 0))
+        return 0;
+    return association.Write(identifier, sopClass, 1);
 }

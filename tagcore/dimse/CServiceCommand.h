@@ -8,7 +8,9 @@
 
 class AETitle;
 class DICOMCommandObject;
+class DICOMDataObject;
 class DICOMObject;
+class PDU_Service;
 class UID;
 
 // What the C-service messages share: the elements of a command set made as the dictionary types them
@@ -75,4 +77,26 @@ public:
     // Both lines of a request with its data set in one entry.
     static void Trace(const char* prefix, const char* commandText, const DICOMObject& command,
                       const char* dataSetText, const DICOMObject& dataSet);
+
+    // ---- the steps the messages share, internal to the library; prefix ("CFindRQ::Read(): ") and the
+    // texts name the message in the trace ----
+
+    // A received command, traced with commandText: 1 when it has the Command Field and, when dataSetRequired,
+    // announces a data set; otherwise 0 with the association's result code TCCommandNotSupported or
+    // TCDataSetMissing.
+    TAGCORE_LOCAL static int Accepts(const DICOMCommandObject& command, unsigned short field,
+                                     PDU_Service& association, const char* prefix, const char* commandText,
+                                     int dataSetRequired);
+    // The data set a received command announces, emptied first, read and traced with dataSetText; 1 when
+    // the command announces none.
+    TAGCORE_LOCAL static int ReadDataSet(const DICOMCommandObject& command, PDU_Service& association,
+                                         DICOMDataObject& dataSet, const char* prefix,
+                                         const char* dataSetText);
+    // A request command and the identifier after it, sent on the context accepted for the SOP class and
+    // traced as one entry. built is the result of building the command: when it failed, nothing is sent
+    // and it becomes the association's result code (0).
+    TAGCORE_LOCAL static int WriteRequest(PDU_Service& association, DICOMCommandObject& command,
+                                          TCResultCode built, const UID& sopClass,
+                                          DICOMDataObject& identifier, const char* prefix,
+                                          const char* commandText, const char* dataSetText);
 };

@@ -2,10 +2,10 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/network/AETitle.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {
@@ -108,31 +108,16 @@ int CStoreRQ::Compose(DICOMCommandObject& command, PDU_Service& association, con
 
 InputTransferSyntax* CStoreRQ::GetDatasetInputTransferSyntax(const DICOMCommandObject& request,
                                                              PDU_Service& association) const {
-    CServiceCommand::Trace(kReadPrefix, "CStoreRQ Request Command Read", &request);
-    if (!CServiceCommand::HasCommandField(request, CServiceCommand::CStoreRQField)) {
-        association.SetResultCode(TCCommandNotSupported);
+    if (!CServiceCommand::Accepts(request, CServiceCommand::CStoreRQField, association, kReadPrefix,
+                                  "CStoreRQ Request Command Read", 1))
         return nullptr;
-    }
-    if (!CServiceCommand::HasDataSet(request)) {
-        association.SetResultCode(TCDataSetMissing);
-        return nullptr;
-    }
     return association.GetInputTransferSyntax();
 }
 
 int CStoreRQ::Read(const DICOMCommandObject& request, PDU_Service& association, DICOMDataObject& dataSet) const {
-    CServiceCommand::Trace(kReadPrefix, "CStoreRQ Request Command Read", &request);
-    if (!CServiceCommand::HasCommandField(request, CServiceCommand::CStoreRQField)) {
-        association.SetResultCode(TCCommandNotSupported);
+    if (!CServiceCommand::Accepts(request, CServiceCommand::CStoreRQField, association, kReadPrefix,
+                                  "CStoreRQ Request Command Read", 1))
         return 0;
-    }
-    if (!CServiceCommand::HasDataSet(request)) {
-        association.SetResultCode(TCDataSetMissing);
-        return 0;
-    }
-    dataSet.Reset();
-    const int result = association.Read(dataSet);
-    if (result)
-        CServiceCommand::Trace(kReadPrefix, "CStoreRQ Request Dataset Read", &dataSet);
-    return result;
+    return CServiceCommand::ReadDataSet(request, association, dataSet, kReadPrefix,
+                                        "CStoreRQ Request Dataset Read");
 }

@@ -1,6 +1,6 @@
 #include "tagcore/dimse/CTStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 CTStorage::~CTStorage() = default;
 

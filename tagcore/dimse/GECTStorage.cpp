@@ -1,6 +1,6 @@
 #include "tagcore/dimse/GECTStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 GECTStorage::~GECTStorage() = default;
 

@@ -1,6 +1,6 @@
 #include "tagcore/dimse/GEMRStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 GEMRStorage::~GEMRStorage() = default;
 

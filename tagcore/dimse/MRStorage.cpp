@@ -1,6 +1,6 @@
 #include "tagcore/dimse/MRStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 MRStorage::~MRStorage() = default;
 

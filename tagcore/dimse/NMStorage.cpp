@@ -1,6 +1,6 @@
 #include "tagcore/dimse/NMStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 NMStorage::~NMStorage() = default;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/StandardStorage.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/UID.h"
 
 // Storage of a SOP class named at run time (the class the Java viewer creates for every C-STORE). As
 // provider it refuses every instance with 0xC006 "Storage error.".

@@ -1,6 +1,6 @@
 #include "tagcore/dimse/SCStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 SCStorage::~SCStorage() = default;
 

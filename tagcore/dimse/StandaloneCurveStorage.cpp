@@ -1,6 +1,6 @@
 #include "tagcore/dimse/StandaloneCurveStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 StandaloneCurveStorage::~StandaloneCurveStorage() = default;
 

@@ -1,6 +1,6 @@
 #include "tagcore/dimse/StandaloneModalityLUTStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 StandaloneModalityLUTStorage::~StandaloneModalityLUTStorage() = default;
 

@@ -1,6 +1,6 @@
 #include "tagcore/dimse/StandaloneOverlayStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 StandaloneOverlayStorage::~StandaloneOverlayStorage() = default;
 

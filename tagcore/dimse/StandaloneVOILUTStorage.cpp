@@ -1,6 +1,6 @@
 #include "tagcore/dimse/StandaloneVOILUTStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 StandaloneVOILUTStorage::~StandaloneVOILUTStorage() = default;
 

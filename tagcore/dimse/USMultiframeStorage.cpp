@@ -1,6 +1,6 @@
 #include "tagcore/dimse/USMultiframeStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 USMultiframeStorage::~USMultiframeStorage() = default;
 

@@ -1,6 +1,6 @@
 #include "tagcore/dimse/USStorage.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 
 USStorage::~USStorage() = default;
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 BasicOffsetTable::BasicOffsetTable(int frameCount)
     : itsFrameCount(static_cast<unsigned int>(frameCount)), itsOffsets(nullptr) {}

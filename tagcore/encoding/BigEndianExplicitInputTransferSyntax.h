@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tagcore/encoding/ExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/encoding/ExplicitInputTransferSyntax.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 // The element reader of explicit VR big endian.
 class TAGCORE_API BigEndianExplicitInputTransferSyntax : public ExplicitInputTransferSyntax {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 
 // The element writer of explicit VR big endian. Encapsulated pixel data cannot be written in it.
 class TAGCORE_API BigEndianExplicitOutputTransferSyntax : public ExplicitOutputTransferSyntax {

@@ -5,8 +5,8 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/StreamIOException.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 
 // Presents a bare compressed codestream held in another stream as the complete encoded Pixel Data element
 // of a single-frame image: the element header, an offset table of one frame, one fragment (padded to even)

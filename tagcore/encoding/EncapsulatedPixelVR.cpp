@@ -5,10 +5,10 @@
 #include <string>
 
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 constexpr unsigned short kPixelGroup = 0x7FE0;

@@ -2,8 +2,8 @@
 
 #include "platform/rw/RWTPtrOrderedVector.h"
 #include "platform/rw/RWTValOrderedVector.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/PixelDataFragment.h"
-#include "tagcore/datamodel/VR.h"
 #include "tagcore/foundation/TagcoreException.h"
 
 // The Pixel Data element (7FE0,0010) of compressed pixels once its items are in memory: OB, undefined

@@ -1,25 +1,18 @@
 #include "tagcore/encoding/ExplicitInputTransferSyntax.h"
 
-#include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
+#include <utility>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/ElementReaderSupport.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/ExplicitTransferSyntaxType.h"
+#include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/VRInputStreamVR.h"
-#include "tagcore/foundation/BadAllocException.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
-#include "tagcore/foundation/TCTrace.h"
-
-#include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
-#define TAGCORE_HAS_FRAGMENT_STREAMS 1
+#include "tagcore/io/EndianHandlingReader.h"
 
 using namespace elementreader;
 
@@ -27,8 +20,8 @@ namespace {
 
 constexpr unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
 constexpr unsigned short kUN = VR::MakeTypeCode('U', 'N');
+const char kName[] = "ExplicitInputTransferSyntax::NextVR()";
 const char kWho[] = "ExplicitInputTransferSyntax::NextVR(): ";
-
 
 } // namespace
 
@@ -79,19 +72,7 @@ VR* ExplicitInputTransferSyntax::NextVR() {
 
     if (group == 0xFFFE) {
         element.reset();
-        if (number == 0xE0DD || number == 0xE00D)
-            return nullptr;
-        if (number == 0xE000) {
-            std::unique_ptr<InputTransferSyntax> content(
-                CreateContentReader(GetTransferSyntaxType(), length, 0, "ExplicitInputTransferSyntax::NextVR()"));
-            VRInputStreamVR* item =
-                new VRInputStreamVR(content.get(), length, TCEndian::itsNativeEndian, VR::itsDefaultMemoryAllocater);
-            content.release();
-            return item;
-        }
-        Fail(std::string(kWho) + "Expected seq. item start tag but got " + "(" + Hex(group) + ", " + Hex(number) +
-                 ") with length " + Hex(length),
-             TCInvalidDelimiter);
+        return ReadItemOrDelimiter(number, length, kName);
     }
 
     if (group == 0x7FE0 && number == 0x0010) {
@@ -102,71 +83,19 @@ VR* ExplicitInputTransferSyntax::NextVR() {
         if (reader.GetEndian() != TCEndian::LittleEndian)
             Fail(std::string(kWho) + "Encapsulated pixel data element encoded with big-endian explicit syntax type",
                  TCInvalidEncoding);
-#ifdef TAGCORE_HAS_FRAGMENT_STREAMS
         return new PixelDataFragmentInputStreamVR(reader, length, code, VR::itsDefaultMemoryAllocater);
-#else
-        Fail(std::string(kWho) + "Encapsulated pixel data element is not supported", TCInvalidEncoding);
-#endif
     }
 
-    bool cameAsUN = false;
+    const TransferSyntaxType* contentType = &GetTransferSyntaxType();
     if (element->GetTypeCode() == kUN) {
         GetDataDictionary().TypeVR(*element);
-        cameAsUN = true;
-    }
-
-    if (length == VR::UndefinedLength) {
+        // A sequence that came as UN holds implicit VR little endian.
         unsigned short code = element->GetTypeCode();
-        if (code == 0 || code == kUN) {
-            element->SetTypeCode(kSQ);
-        } else if (code != kSQ) {
-            std::string message = std::string(kWho) + "Undefined length (0xffffffff) invalid for VR type " +
-                                  element->GetTypeCodeAsString().data() + " (type from data dictionary)";
-            Log(message);
-            element.reset();
-            Fail(message, TCInvalidElementHeader);
+        if (code == kSQ || (length == VR::UndefinedLength && (code == 0 || code == kUN))) {
+            if (const TransferSyntaxType* implicit = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(
+                    TransferSyntaxType::TSLEImplicitUID))
+                contentType = implicit;
         }
     }
-
-    if (element->GetTypeCode() == kSQ) {
-        const TransferSyntaxType* type = &GetTransferSyntaxType();
-        if (cameAsUN) {
-            // Contents of UN are implicit VR little endian.
-            const TransferSyntaxType* implicit =
-                TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(TransferSyntaxType::TSLEImplicitUID);
-            if (implicit)
-                type = implicit;
-        }
-        std::unique_ptr<InputTransferSyntax> content(
-            CreateContentReader(*type, length, 1, "ExplicitInputTransferSyntax::NextVR()"));
-        VR* sequence = new DICOMDataObjectInputStreamVR(content.get(), group, number, length,
-                                                        element->GetMemoryAllocater());
-        content.release();
-        return sequence;
-    }
-
-    if (length != 0) {
-        try {
-            if (!element->ReadData(reader)) {
-                Log(std::string(kWho) + "EOF before all " + std::to_string(length) + " bytes of data read");
-                Fail(std::string(kWho) + "EOF before all of data read", TCEndOfFile);
-            }
-        } catch (const BadAllocException& failure) {
-            element.reset();
-            Log(std::string(kWho) + "VR Data buffer allocation failed: " + failure.why());
-            throw;
-        } catch (const StreamIOException& failure) {
-            element.reset();
-            Log(std::string(kWho) + "I/O Exception while reading VR data: " + failure.Why());
-            throw;
-        }
-    }
-
-    // A private creator is typed LO by its value, which is known only now.
-    if (element->GetTypeCode() == kUN && InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
-        GetDataDictionary().TypeVR(*element);
-
-    if (group == 0xFFFC && number == 0xFFFC)
-        return nullptr;
-    return element.release();
+    return ReadRest(std::move(element), *contentType, kName);
 }

@@ -1,34 +1,28 @@
 #include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/ExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/OutputStream.h"
-#include "tagcore/encoding/PixelInputStreamVR.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/IOBuffer.h"
-#include "tagcore/foundation/StreamIOException.h"
-
+#include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
-#define TAGCORE_HAS_FRAGMENT_STREAMS 1
-#include "tagcore/encoding/EncapsulatedPixelVR.h"
-#include "tagcore/encoding/PixelDataFragment.h"
-#define TAGCORE_HAS_ENCAPSULATED_PIXELS 1
+#include "tagcore/encoding/PixelInputStreamVR.h"
+#include "tagcore/foundation/IOBuffer.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 
 constexpr unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
 constexpr unsigned short kOB = VR::MakeTypeCode('O', 'B');
-constexpr unsigned short kOF = VR::MakeTypeCode('O', 'F');
-constexpr unsigned short kOW = VR::MakeTypeCode('O', 'W');
 const char kSaveVR[] = "ExplicitOutputTransferSyntax::SaveVR";
 
 [[noreturn]] void Fail(const std::string& message, TCResultCode code) {
@@ -57,9 +51,7 @@ ExplicitOutputTransferSyntax::ExplicitOutputTransferSyntax(OutputStream& stream,
 ExplicitOutputTransferSyntax::~ExplicitOutputTransferSyntax() { delete itsNullOutputTransferSyntax; }
 
 OutputTransferSyntax& ExplicitOutputTransferSyntax::GetNullOutputTransferSyntax() {
-    if (!itsNullOutputTransferSyntax)
-        itsNullOutputTransferSyntax = Clone(itsNullOutputStream);
-    return *itsNullOutputTransferSyntax;
+    return NullWriter(itsNullOutputTransferSyntax);
 }
 
 int ExplicitOutputTransferSyntax::AcceptsEncapsulatedPixelData() {
@@ -111,8 +103,6 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
         return;
     }
 
-    EndianHandlingWriter& writer = GetEndianHandlingWriter();
-    OutputStream& stream = GetStream();
     unsigned short code = element.GetTypeCode();
     SequenceVR* sequence = element.GetAsSequenceVR();
     unsigned int length = element.GetLength();
@@ -135,7 +125,7 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
     unsigned char small[12 + 256 + 1];
     unsigned int header = ComposeHeader(small, element.GetGroup(), number, code, longForm, written);
     if (sequence) {
-        stream.Write(small, header);
+        GetStream().Write(small, header);
         if (longForm)
             element.SetTypeCode(kSQ);
         if (element.GetGroup() == 0x7FE0 && element.GetElement() == 0x0010)
@@ -144,44 +134,14 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
             SaveSequenceItems(*sequence);
         return;
     }
-    // A short value in the writer's byte order goes out with its header in one write.
-    if (length <= 256 && element.GetData() && element.GetEndian() == writer.GetEndian() && !(odd && (code == kOF || code == kOW))) {
-        std::memcpy(small + header, element.GetData(), length);
-        unsigned int total = header + length;
-        if (odd) {
-            // Values this short are padded as WritePadByte does: 0 for OB, UI, UN, a blank otherwise.
-            bool zero = code == kOB || code == VR::MakeTypeCode('U', 'I') || code == VR::MakeTypeCode('U', 'N');
-            small[total++] = zero ? 0x00 : 0x20;
-        }
-        stream.Write(small, total);
-        return;
-    }
-    stream.Write(small, header);
-    if (length == 0)
-        return;
-    WriteValue(element);
-    if (odd)
-        WritePadByte(element, kSaveVR);
+    WriteHeaderAndValue(small, header, element, kSaveVR);
 }
 
 void ExplicitOutputTransferSyntax::SaveStreamBufferedVR(VR& element) {
-    if (!element.IsStreamBuffered())
-        Fail("ExplicitOutputTransferSyntax::SaveStreamBufferedVR called to save non-stream-buffered VR",
-             TCInternalError);
-    if (DICOMDataObjectInputStreamVR* sequence = element.GetAsDICOMDataObjectInputStreamVR()) {
-        SaveDICOMDataObjectInputStreamVR(*sequence);
-        return;
-    }
-    if (PixelDataFragmentInputStreamVR* fragments = element.GetAsPixelDataFragmentInputStreamVR()) {
-        SavePixelDataFragmentInputStreamVR(*fragments);
-        return;
-    }
-    if (PixelInputStreamVR* pixels = element.GetAsPixelInputStreamVR()) {
-        SavePixelInputStreamVR(*pixels);
-        return;
-    }
-    Fail("ExplicitOutputTransferSyntax::SaveStreamBufferedVR called to save unknown type of stream-buffered VR",
-         TCInternalError);
+    SaveStreamBuffered(*this, element, "ExplicitOutputTransferSyntax::SaveStreamBufferedVR",
+                       &ExplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR,
+                       &ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStreamVR,
+                       &ExplicitOutputTransferSyntax::SavePixelInputStreamVR);
 }
 
 void ExplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR(DICOMDataObjectInputStreamVR& element) {
@@ -197,8 +157,6 @@ void ExplicitOutputTransferSyntax::SavePixelInputStreamVR(PixelInputStreamVR& el
                                             true, element.GetLength()));
     CopyPixelValue(element, "ExplicitOutputTransferSyntax::SavePixelInputStreamVR");
 }
-
-#ifdef TAGCORE_HAS_FRAGMENT_STREAMS
 
 void ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStreamVR(PixelDataFragmentInputStreamVR& element) {
     if (element.GetTypeCode() != kOB)
@@ -242,19 +200,6 @@ void ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStream(PixelDataFra
     }
 }
 
-#else
-
-void ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStreamVR(PixelDataFragmentInputStreamVR&) {
-    Fail("ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStreamVR: not supported", TCInvalidEncoding);
-}
-
-void ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStream(PixelDataFragmentInputStream&) {
-    Fail("ExplicitOutputTransferSyntax::SavePixelDataFragmentInputStream: not supported", TCInvalidEncoding);
-}
-
-#endif
-
-#ifdef TAGCORE_HAS_ENCAPSULATED_PIXELS
 
 void ExplicitOutputTransferSyntax::SaveEncapsulatedPixelVR(EncapsulatedPixelVR& element) {
     EndianHandlingWriter& writer = GetEndianHandlingWriter();
@@ -282,11 +227,3 @@ void ExplicitOutputTransferSyntax::SaveEncapsulatedPixelVR(EncapsulatedPixelVR& 
     }
     WriteTagAndLength(0xFFFE, 0xE0DD, 0);
 }
-
-#else
-
-void ExplicitOutputTransferSyntax::SaveEncapsulatedPixelVR(EncapsulatedPixelVR&) {
-    Fail("ExplicitOutputTransferSyntax::SaveEncapsulatedPixelVR: not supported", TCInvalidEncoding);
-}
-
-#endif

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 
 // The syntaxes whose elements carry their value representation.
 class TAGCORE_API ExplicitTransferSyntaxType : public TransferSyntaxType {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "tagcore/encoding/BasicOffsetTable.h"
-#include "tagcore/encoding/BufferingInputStream.h"
 #include "tagcore/encoding/EncapsulatedDataInputStream.h"
 #include "tagcore/encoding/ImageFramePixelInputStream.h"
 #include "tagcore/encoding/JP2FileInputStream.h"
@@ -11,6 +10,7 @@
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BufferingInputStream.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tagcore/encoding/ImageFramePixelInputStream.h"
 
-#include "tagcore/encoding/BufferingInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BufferingInputStream.h"
 
 ImageFramePixelInputStream::ImageFramePixelInputStream(BufferingInputStream& recording, long long length)
     : itsSource(&recording), itsRemainingBytes(length > 0 ? length : 0), itsInitialLength(length > 0 ? length : 0) {}

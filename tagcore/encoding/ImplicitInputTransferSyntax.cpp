@@ -1,32 +1,25 @@
 #include "tagcore/encoding/ImplicitInputTransferSyntax.h"
 
-#include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
+#include <utility>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/ElementReaderSupport.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
-#include "tagcore/encoding/VRInputStreamVR.h"
-#include "tagcore/foundation/BadAllocException.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
-#include "tagcore/foundation/TCTrace.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 using namespace elementreader;
 
 namespace {
 
-constexpr unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
-constexpr unsigned short kUN = VR::MakeTypeCode('U', 'N');
 constexpr unsigned short kOW = VR::MakeTypeCode('O', 'W');
 constexpr unsigned short kUS = VR::MakeTypeCode('U', 'S');
 constexpr unsigned short kSS = VR::MakeTypeCode('S', 'S');
+const char kName[] = "ImplicitInputTransferSyntax::NextVR()";
 const char kWho[] = "ImplicitInputTransferSyntax::NextVR(): ";
-
 
 // The attributes typed by the data, not the dictionary: 1 for US or SS by the pixel representation, 2 for OW.
 int DataTyped(unsigned short group, unsigned short element) {
@@ -87,19 +80,7 @@ VR* ImplicitInputTransferSyntax::NextVR() {
 
     if (group == 0xFFFE) {
         element.reset();
-        if (number == 0xE0DD || number == 0xE00D)
-            return nullptr;
-        if (number == 0xE000) {
-            std::unique_ptr<InputTransferSyntax> content(
-                CreateContentReader(GetTransferSyntaxType(), length, 0, "ImplicitInputTransferSyntax::NextVR()"));
-            VRInputStreamVR* item =
-                new VRInputStreamVR(content.get(), length, TCEndian::itsNativeEndian, VR::itsDefaultMemoryAllocater);
-            content.release();
-            return item;
-        }
-        Fail(std::string(kWho) + "Expected seq. item start tag but got " + "(" + Hex(group) + ", " + Hex(number) +
-                 ") with length " + Hex(length),
-             TCInvalidDelimiter);
+        return ReadItemOrDelimiter(number, length, kName);
     }
 
     if (group == 0x7FE0 && number == 0x0010) {
@@ -121,55 +102,12 @@ VR* ImplicitInputTransferSyntax::NextVR() {
         break;
     }
 
-    if (length == VR::UndefinedLength) {
-        unsigned short code = element->GetTypeCode();
-        if (code == 0 || code == kUN) {
-            element->SetTypeCode(kSQ);
-        } else if (code != kSQ) {
-            std::string message = std::string(kWho) + "Undefined length (0xffffffff) invalid for VR type " +
-                                  element->GetTypeCodeAsString().data() + " (type from data dictionary)";
-            Log(message);
-            element.reset();
-            Fail(message, TCInvalidElementHeader);
-        }
+    VR* read = ReadRest(std::move(element), GetTransferSyntaxType(), kName);
+    // A pixel representation other than 0 makes the data-typed attributes that follow SS.
+    if (read && group == 0x0028 && number == 0x0103 && !read->IsStreamBuffered() && read->GetLength() >= 2) {
+        const unsigned char* value = read->GetData();
+        if (value && (value[0] != 0 || value[1] != 0))
+            itsSignedPixelRepresentation = true;
     }
-
-    if (element->GetTypeCode() == kSQ) {
-        std::unique_ptr<InputTransferSyntax> content(
-            CreateContentReader(GetTransferSyntaxType(), length, 1, "ImplicitInputTransferSyntax::NextVR()"));
-        VR* sequence = new DICOMDataObjectInputStreamVR(content.get(), group, number, length,
-                                                        element->GetMemoryAllocater());
-        content.release();
-        return sequence;
-    }
-
-    if (length != 0) {
-        try {
-            if (!element->ReadData(reader)) {
-                Log(std::string(kWho) + "EOF before all " + std::to_string(length) + " bytes of data read");
-                Fail(std::string(kWho) + "EOF before all of data read", TCEndOfFile);
-            }
-        } catch (const BadAllocException& failure) {
-            element.reset();
-            Log(std::string(kWho) + "VR Data buffer allocation failed: " + failure.why());
-            throw;
-        } catch (const StreamIOException& failure) {
-            element.reset();
-            Log(std::string(kWho) + "I/O Exception while reading VR data: " + failure.Why());
-            throw;
-        }
-        if (group == 0x0028 && number == 0x0103 && element->GetLength() >= 2) {
-            const unsigned char* value = element->GetData();
-            if (value && (value[0] != 0 || value[1] != 0))
-                itsSignedPixelRepresentation = true;
-        }
-    }
-
-    // A private creator is typed LO by its value, which is known only now.
-    if (element->GetTypeCode() == kUN && InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
-        GetDataDictionary().TypeVR(*element);
-
-    if (group == 0xFFFC && number == 0xFFFC)
-        return nullptr;
-    return element.release();
+    return read;
 }

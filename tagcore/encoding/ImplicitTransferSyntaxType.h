@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 
 // The syntaxes whose elements take their value representation from the data dictionary.
 class TAGCORE_API ImplicitTransferSyntaxType : public TransferSyntaxType {

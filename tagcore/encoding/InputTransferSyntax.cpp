@@ -4,14 +4,24 @@
 #include <new>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/BoundedInputStream.h"
-#include "tagcore/encoding/InputStream.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/ElementReaderSupport.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
+#include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BoundedInputStream.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/InputStream.h"
+
+using namespace elementreader;
+
+namespace {
+constexpr unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
+constexpr unsigned short kUN = VR::MakeTypeCode('U', 'N');
+} // namespace
 
 InputTransferSyntax::InputTransferSyntax(InputStream& stream)
     : itsStream(stream), itsStopAtGroup(0), itsStopAtElement(0), itsAtStopAtLimit(0), itsNestingDepth(0) {}
@@ -84,4 +94,72 @@ InputTransferSyntax* InputTransferSyntax::CreateContentReader(const TransferSynt
     reader->SetNestingDepth(depth);
     reader->itsContentKind = length == VR::UndefinedLength ? 2 : 1;
     return reader;
+}
+
+VR* InputTransferSyntax::ReadItemOrDelimiter(unsigned short number, unsigned int length, const char* name) {
+    if (number == 0xE0DD || number == 0xE00D)
+        return nullptr;
+    if (number != 0xE000)
+        Fail(std::string(name) + ": Expected seq. item start tag but got (" + Hex(0xFFFE) + ", " + Hex(number) +
+                 ") with length " + Hex(length),
+             TCInvalidDelimiter);
+    std::unique_ptr<InputTransferSyntax> content(CreateContentReader(GetTransferSyntaxType(), length, 0, name));
+    VRInputStreamVR* item =
+        new VRInputStreamVR(content.get(), length, TCEndian::itsNativeEndian, VR::itsDefaultMemoryAllocater);
+    content.release();
+    return item;
+}
+
+VR* InputTransferSyntax::ReadRest(std::unique_ptr<VR> element, const TransferSyntaxType& contentType,
+                                  const char* name) {
+    const std::string who = std::string(name) + ": ";
+    unsigned short group = element->GetGroup();
+    unsigned short number = element->GetElement();
+    unsigned int length = element->GetLength();
+
+    if (length == VR::UndefinedLength) {
+        unsigned short code = element->GetTypeCode();
+        if (code == 0 || code == kUN) {
+            element->SetTypeCode(kSQ);
+        } else if (code != kSQ) {
+            std::string message = who + "Undefined length (0xffffffff) invalid for VR type " +
+                                  element->GetTypeCodeAsString().data() + " (type from data dictionary)";
+            Log(message);
+            element.reset();
+            Fail(message, TCInvalidElementHeader);
+        }
+    }
+
+    if (element->GetTypeCode() == kSQ) {
+        std::unique_ptr<InputTransferSyntax> content(CreateContentReader(contentType, length, 1, name));
+        VR* sequence = new DICOMDataObjectInputStreamVR(content.get(), group, number, length,
+                                                        element->GetMemoryAllocater());
+        content.release();
+        return sequence;
+    }
+
+    if (length != 0) {
+        try {
+            if (!element->ReadData(GetEndianHandlingReader())) {
+                Log(who + "EOF before all " + std::to_string(length) + " bytes of data read");
+                Fail(who + "EOF before all of data read", TCEndOfFile);
+            }
+        } catch (const BadAllocException& failure) {
+            element.reset();
+            Log(who + "VR Data buffer allocation failed: " + failure.why());
+            throw;
+        } catch (const StreamIOException& failure) {
+            element.reset();
+            Log(who + "I/O Exception while reading VR data: " + failure.Why());
+            throw;
+        }
+    }
+
+    // A private creator is typed LO by its value, which is known only now.
+    if (element->GetTypeCode() == kUN && InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(*element))
+        GetDataDictionary().TypeVR(*element);
+
+    if (group == 0xFFFC && number == 0xFFFC)
+        return nullptr;
+    return element.release();
 }

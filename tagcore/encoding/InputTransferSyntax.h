@@ -59,6 +59,17 @@ protected:
     InputTransferSyntax* CreateContentReader(const TransferSyntaxType& type, unsigned int length, int deeper,
                                              const char* who);
 
+    // ---- steps the explicit and implicit readers share; name ("Class::NextVR()") prefixes the messages ----
+
+    // An element of group FFFE, whose header has been read: an item start becomes an element over the item's
+    // content; an item or sequence delimiter gives null; any other element number fails.
+    TAGCORE_LOCAL VR* ReadItemOrDelimiter(unsigned short number, unsigned int length, const char* name);
+    // The rest of an element whose header has been read and typed. An undefined length makes an untyped or
+    // UN element a sequence and fails for any other type; a sequence becomes an element over its content,
+    // read in contentType; any other element reads its value. A private creator still typed UN is typed by
+    // its value. Null for the end-of-data tag (FFFC,FFFC).
+    TAGCORE_LOCAL VR* ReadRest(std::unique_ptr<VR> element, const TransferSyntaxType& contentType, const char* name);
+
 private:
     InputStream& itsStream;
     VR* itsPushedBack = nullptr;

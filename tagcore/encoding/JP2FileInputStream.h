@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 
 // Walks the boxes of a JP2 file and the markers of a JPEG 2000 codestream without decoding it, to find
 // where the codestream starts and ends. Segment and box contents are skipped by their lengths; packet

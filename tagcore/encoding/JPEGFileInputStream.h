@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 
 class ByteBuffer;
 

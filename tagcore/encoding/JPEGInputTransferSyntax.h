@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/JPEGTransferSyntaxType.h"
+#include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 // The element reader of a JPEG-family syntax (JPEG, JPEG-LS and JPEG 2000): reads as explicit VR little endian and reports the type that created
 // it, which also reads the data set's sequences and items. Encapsulated pixel data comes back as a lazily

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/LittleEndianEncapsulatedOutputTransferSyntax.h"
 #include "tagcore/encoding/JPEGTransferSyntaxType.h"
+#include "tagcore/encoding/LittleEndianEncapsulatedOutputTransferSyntax.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 
 // The element writer of JPEG, JPEG-LS and JPEG 2000 lossless: odd fragments written fragment by fragment are padded with 0xFF. Writes as explicit VR little endian and reports the type that created it;
 // sequence items are written by clones of the same class and type. The type must outlive the writer.

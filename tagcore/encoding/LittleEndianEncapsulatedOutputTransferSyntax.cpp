@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 
 LittleEndianEncapsulatedOutputTransferSyntax::LittleEndianEncapsulatedOutputTransferSyntax(OutputStream& stream)
     : LittleEndianExplicitOutputTransferSyntax(stream), itsEncapsulationInProgress(0) {}

@@ -2,8 +2,8 @@
 
 #include "tagcore/encoding/ExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 // The element reader of explicit VR little endian.
 class TAGCORE_API LittleEndianExplicitInputTransferSyntax : public ExplicitInputTransferSyntax {

@@ -2,8 +2,8 @@
 
 #include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 
 // The element writer of explicit VR little endian; the writers of the compressed syntaxes build on it.
 class TAGCORE_API LittleEndianExplicitOutputTransferSyntax : public ExplicitOutputTransferSyntax {

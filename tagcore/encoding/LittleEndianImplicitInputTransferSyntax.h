@@ -2,8 +2,8 @@
 
 #include "tagcore/encoding/ImplicitInputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 // The element reader of implicit VR little endian.
 class TAGCORE_API LittleEndianImplicitInputTransferSyntax : public ImplicitInputTransferSyntax {

@@ -2,8 +2,8 @@
 
 #include "tagcore/encoding/ImplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/EndianHandlingWriter.h"
 
 // The element writer of implicit VR little endian. Encapsulated pixel data cannot be written in it.
 class TAGCORE_API LittleEndianImplicitOutputTransferSyntax : public ImplicitOutputTransferSyntax {

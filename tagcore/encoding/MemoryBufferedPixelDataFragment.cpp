@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 
 MemoryBufferedPixelDataFragment::MemoryBufferedPixelDataFragment(unsigned int length, MemoryAllocater& allocater)
     : PixelDataFragment(length), itsData(nullptr), itsOwnsData(1), itsAllocater(&allocater) {

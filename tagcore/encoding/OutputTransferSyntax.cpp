@@ -1,5 +1,6 @@
 #include "tagcore/encoding/OutputTransferSyntax.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,17 +8,17 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/ByteReversal.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
+#include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/foundation/IOBuffer.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/OutputStream.h"
 
 
 namespace {
@@ -126,12 +127,46 @@ void OutputTransferSyntax::WriteTag(unsigned short group, unsigned short element
 }
 
 void OutputTransferSyntax::WriteTagAndLength(unsigned short group, unsigned short element, unsigned int length) {
-    bool big = GetEndianHandlingWriter().GetEndian() == TCEndian::BigEndian;
     unsigned char bytes[8];
-    Put16(bytes, group, big);
-    Put16(bytes + 2, element, big);
-    Put32(bytes + 4, length, big);
-    itsStream.Write(bytes, 8);
+    itsStream.Write(bytes, ComposeTagAndLength(bytes, group, element, length));
+}
+
+unsigned int OutputTransferSyntax::ComposeTagAndLength(unsigned char* out, unsigned short group,
+                                                       unsigned short element, unsigned int length) {
+    bool big = GetEndianHandlingWriter().GetEndian() == TCEndian::BigEndian;
+    Put16(out, group, big);
+    Put16(out + 2, element, big);
+    Put32(out + 4, length, big);
+    return 8;
+}
+
+OutputTransferSyntax& OutputTransferSyntax::NullWriter(OutputTransferSyntax*& cache) {
+    if (!cache)
+        cache = Clone(itsNullOutputStream);
+    return *cache;
+}
+
+void OutputTransferSyntax::WriteHeaderAndValue(unsigned char* buffer, unsigned int header, VR& element,
+                                               const char* who) {
+    unsigned int length = element.GetLength();
+    unsigned int odd = length & 1u;
+    unsigned short code = element.GetTypeCode();
+    if (length <= 256 && element.GetData() && element.GetEndian() == GetEndianHandlingWriter().GetEndian() &&
+        !(odd && (code == kOF || code == kOW))) {
+        std::memcpy(buffer + header, element.GetData(), length);
+        unsigned int total = header + length;
+        // Padded as WritePadByte pads: 0 for OB, UI, UN, a blank otherwise.
+        if (odd)
+            buffer[total++] = (code == kOB || code == kUI || code == kUN) ? 0x00 : 0x20;
+        itsStream.Write(buffer, total);
+        return;
+    }
+    itsStream.Write(buffer, header);
+    if (length == 0)
+        return;
+    WriteValue(element);
+    if (odd)
+        WritePadByte(element, who);
 }
 
 void OutputTransferSyntax::WriteValue(const VR& element) {

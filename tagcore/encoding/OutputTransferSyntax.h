@@ -2,17 +2,20 @@
 
 #include "platform/rw/RWTPtrHashSet.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
+#include "tagcore/dictionary/PrivateAllocation.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMObjectOutputStream.h"
-#include "tagcore/encoding/NullOutputStream.h"
 #include "tagcore/encoding/TransferSyntax.h"
 #include "tagcore/encoding/VROutputStream.h"
-#include "tagcore/foundation/PrivateAllocation.h"
+#include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/NullOutputStream.h"
 
 class DICOMDataObjectInputStreamVR;
 class EncapsulationFragmentWriter;
 class EndianHandlingWriter;
 class OutputStream;
+class PixelDataFragmentInputStreamVR;
 class PixelInputStreamVR;
 class SequenceVR;
 class VR;
@@ -73,6 +76,42 @@ protected:
     // Refuses encapsulated pixel data (in memory, still in the input stream, or held as a sequence of
     // fragments) before any of its bytes is written. Used by writers that cannot encode it.
     void RefuseEncapsulatedPixelData(VR& element, const char* who);
+
+    // ---- internal to the library ----
+
+    // The writer of the same class over the process-wide null stream, made on first use into cache (which
+    // the writer owns): it consumes the elements still in the input stream that are not written.
+    TAGCORE_LOCAL OutputTransferSyntax& NullWriter(OutputTransferSyntax*& cache);
+    // Group, element and 32-bit length in this writer's byte order at out; 8 (the bytes composed).
+    TAGCORE_LOCAL unsigned int ComposeTagAndLength(unsigned char* out, unsigned short group, unsigned short element,
+                                                   unsigned int length);
+    // An element held in memory after its header, which stands in the first header bytes of buffer (room
+    // for 257 more): a value of at most 256 bytes already in this writer's byte order goes out with the
+    // header and its pad byte in one write; any other value follows the header through WriteValue and
+    // WritePadByte (who prefixes their messages).
+    TAGCORE_LOCAL void WriteHeaderAndValue(unsigned char* buffer, unsigned int header, VR& element, const char* who);
+    // An element still in the input stream, saved by the writer's own member for its kind: a sequence,
+    // encapsulated pixel data as fragments, or native pixel data. An element held in memory or of another
+    // kind fails (who names the writer's member).
+    template <class Writer>
+    TAGCORE_LOCAL static void SaveStreamBuffered(Writer& writer, VR& element, const char* who,
+                                                 void (Writer::*sequence)(DICOMDataObjectInputStreamVR&),
+                                                 void (Writer::*fragments)(PixelDataFragmentInputStreamVR&),
+                                                 void (Writer::*pixels)(PixelInputStreamVR&)) {
+        if (!element.IsStreamBuffered())
+            throw StreamIOException((RWCString(who) + " called to save non-stream-buffered VR").data(),
+                                    TCInternalError, 0);
+        if (DICOMDataObjectInputStreamVR* items = element.GetAsDICOMDataObjectInputStreamVR())
+            (writer.*sequence)(*items);
+        else if (PixelDataFragmentInputStreamVR* encapsulated = element.GetAsPixelDataFragmentInputStreamVR())
+            (writer.*fragments)(*encapsulated);
+        else if (PixelInputStreamVR* native = element.GetAsPixelInputStreamVR())
+            (writer.*pixels)(*native);
+        else
+            throw StreamIOException(
+                (RWCString(who) + " called to save unknown type of stream-buffered VR").data(),
+                TCInternalError, 0);
+    }
 
 private:
     static unsigned HashAllocation(const PrivateAllocation& allocation) { return allocation.hash(); }

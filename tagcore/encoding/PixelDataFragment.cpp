@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 
 
 namespace {

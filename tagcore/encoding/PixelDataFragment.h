@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/datamodel/MemoryAllocater.h"
+#include "tagcore/element/MemoryAllocater.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 class EndianHandlingWriter;

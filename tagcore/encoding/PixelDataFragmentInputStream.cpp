@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/foundation/ByteBuffer.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 namespace {
 constexpr unsigned int kPushbackStart = 256;

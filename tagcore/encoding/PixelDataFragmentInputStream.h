@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/io/InputStream.h"
 
 class ByteBuffer;
 class EndianHandlingReader;

@@ -5,12 +5,12 @@
 
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 namespace {
 constexpr unsigned short kItemGroup = 0xFFFE;

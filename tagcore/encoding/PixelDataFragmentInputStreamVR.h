@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 class EncapsulatedPixelVR;
 class EndianHandlingReader;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/InputStream.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/InputStream.h"
 
 // Native pixel data (7FE0,0010) of defined length whose value is still in the input stream: an element
 // that knows its tag, type and length and is itself a stream over its value. GetVR reads the value into a

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 namespace {
 constexpr unsigned short kOB = VR::MakeTypeCode('O', 'B');

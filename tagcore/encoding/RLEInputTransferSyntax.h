@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/RLETransferSyntaxType.h"
+#include "tagcore/io/EndianHandlingReader.h"
 
 // The element reader of RLE lossless: reads as explicit VR little endian and reports the type that created
 // it, which also reads the data set's sequences and items. Encapsulated pixel data comes back as a lazily

@@ -4,22 +4,18 @@
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/encoding/PixelInputStreamVR.h"
-#include "tagcore/foundation/StreamIOException.h"
-
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
-#define TAGCORE_HAS_FRAGMENT_STREAMS 1
+#include "tagcore/encoding/PixelInputStreamVR.h"
+#include "tagcore/foundation/StreamIOException.h"
 
 namespace {
 
 VR* ResolveStreamBuffered(VR& element) {
     if (DICOMDataObjectInputStreamVR* sequence = element.GetAsDICOMDataObjectInputStreamVR())
         return sequence->GetVR();
-#ifdef TAGCORE_HAS_FRAGMENT_STREAMS
     if (PixelDataFragmentInputStreamVR* fragments = element.GetAsPixelDataFragmentInputStreamVR())
         return fragments->GetVR();
-#endif
     if (PixelInputStreamVR* pixels = element.GetAsPixelInputStreamVR())
         return pixels->GetVR();
     // A lone item where a data set element was expected.

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/InputStream.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/InputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 const char* const kConsumedOnCopy = "StreamBufferedPixelDataFragment::StreamBufferedPixelDataFragment: data has already "

@@ -1,6 +1,6 @@
 #include "tagcore/encoding/TransferSyntax.h"
 
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 
 TransferSyntax::TransferSyntax() : itsDataDictionary(new InstanceSpecificDataDictionary), itsOwnsDictionary(1) {}
 

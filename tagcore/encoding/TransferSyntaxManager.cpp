@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/encoding/BigEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/MutexWhileInScope.h"
 
 // The compressed syntaxes come with the encapsulated pixel data classes; each is registered once its
@@ -20,7 +20,6 @@
 #include "tagcore/encoding/JPEGLSTransferSyntaxType.h"
 #include "tagcore/encoding/JPEGNLSTransferSyntaxType.h"
 #include "tagcore/encoding/RLETransferSyntaxType.h"
-#define TAGCORE_HAS_COMPRESSED_SYNTAXES 1
 
 TransferSyntaxManager* TransferSyntaxManager::itsDefaultInstance = nullptr;
 
@@ -97,7 +96,6 @@ void TransferSyntaxManager::AddWellKnownSyntaxes() {
     RegisterTransferSyntaxType(new LittleEndianImplicitTransferSyntaxType);
     RegisterTransferSyntaxType(new LittleEndianExplicitTransferSyntaxType);
     RegisterTransferSyntaxType(new BigEndianExplicitTransferSyntaxType);
-#ifdef TAGCORE_HAS_COMPRESSED_SYNTAXES
     RegisterTransferSyntaxType(new JPEG2KLosslessTransferSyntaxType);
     RegisterTransferSyntaxType(new JPEG2KTransferSyntaxType);
     RegisterTransferSyntaxType(new JPEG50TransferSyntaxType);
@@ -107,7 +105,6 @@ void TransferSyntaxManager::AddWellKnownSyntaxes() {
     RegisterTransferSyntaxType(new JPEGLSTransferSyntaxType);
     RegisterTransferSyntaxType(new JPEGNLSTransferSyntaxType);
     RegisterTransferSyntaxType(new RLETransferSyntaxType);
-#endif
 }
 
 void TransferSyntaxManager::Clear() {

@@ -2,7 +2,7 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrHashDictionary.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/foundation/Mutex.h"
 #include "tagcore/foundation/TagcoreApi.h"
 

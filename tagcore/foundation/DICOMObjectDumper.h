@@ -18,6 +18,8 @@ class VR;
 // otherwise the class's default stream; with neither it writes nothing. Whole objects are written one
 // element a line with sequences and items nested and indented. Text taken from the data is made
 // printable: control bytes and bytes of 0x80 and above are escaped.
+// The class stands here because the tracer holds one; what it writes about objects, elements and files is
+// defined with the files (tagcore/files/DICOMObjectDumperText.cpp).
 class TAGCORE_API DICOMObjectDumper {
 public:
     DICOMObjectDumper();

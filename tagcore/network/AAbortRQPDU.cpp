@@ -74,14 +74,7 @@ int AAbortRQPDU::Write(PDUOutputStream& stream) {
 }
 
 int AAbortRQPDU::Read(PDUInputStream& stream, unsigned& count) {
-    if (!stream.Start())
-        PDUCodec::Fail("AAbortRQPDU::Read: EOF while reading PDU Header", TCEndOfFile);
-    if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::Fail("AAbortRQPDU::Read: incorrect PDU type", TCPDUTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadPDU(*this, itsPDUType, stream, count, "AAbortRQPDU::Read: ", PDUCodec::TypeText::None);
 }
 
 int AAbortRQPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {

@@ -2,14 +2,15 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/network/AETitle.h"
 #include "tagcore/network/ApplicationContextItem.h"
 #include "tagcore/network/PresentationContextAcceptItem.h"
 #include "tagcore/network/UserInformationItem.h"
 
 class PDUInputStream;
 class PDUOutputStream;
+template <class PDU> struct AssociatePDUBody;
 
 // The A-ASSOCIATE-AC PDU (type 2): the layout of the request, with one answer item per proposed
 // presentation context.
@@ -56,6 +57,9 @@ public:
     int ReadDynamic(PDUInputStream& stream, unsigned& count);
 
 private:
+    // What the request and the acknowledgement share (network/AssociatePDUBody.h).
+    friend struct AssociatePDUBody<AAssociateACPDU>;
+
     void Trace(const char* where) const;
 
     unsigned char itsReserved;

@@ -104,15 +104,7 @@ int AAssociateRJPDU::Write(PDUOutputStream& stream) {
 }
 
 int AAssociateRJPDU::Read(PDUInputStream& stream, unsigned& count) {
-    if (!stream.Start())
-        PDUCodec::Fail("AAssociateRJPDU::Read: EOF while reading PDU Header", TCEndOfFile);
-    if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::FailWrongType("AAssociateRJPDU::Read: incorrect PDU type (", stream.GetPDUType(),
-                                itsPDUType, TCPDUTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadPDU(*this, itsPDUType, stream, count, "AAssociateRJPDU::Read: ", PDUCodec::TypeText::Hex);
 }
 
 int AAssociateRJPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {

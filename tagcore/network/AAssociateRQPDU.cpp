@@ -3,13 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/TCRuntimeException.h"
-#include "tagcore/foundation/TCTrace.h"
-#include "tagcore/network/PDUCodec.h"
-#include "tagcore/network/PDUInputStream.h"
-#include "tagcore/network/PDUOutputStream.h"
-#include "tagcore/network/WholePDUWrite.h"
+#include "tagcore/network/AssociatePDUBody.h"
 
 namespace {
 const char* const kDefaultApplicationContext = "1.2.840.10008.3.1.1.1";
@@ -35,14 +30,7 @@ AAssociateRQPDU::AAssociateRQPDU(const AAssociateRQPDU& other) : AAssociateRQPDU
 AAssociateRQPDU& AAssociateRQPDU::operator=(const AAssociateRQPDU& other) {
     if (this == &other)
         return *this;
-    itsReserved = other.itsReserved;
-    itsPDULength = other.itsPDULength;
-    itsProtocolVersion = other.itsProtocolVersion;
-    itsReserved2 = other.itsReserved2;
-    itsCalledAppTitle = other.itsCalledAppTitle;
-    itsCallingAppTitle = other.itsCallingAppTitle;
-    std::memcpy(itsReserved3, other.itsReserved3, sizeof itsReserved3);
-    itsApplicationContext = other.itsApplicationContext;
+    AssociatePDUBody<AAssociateRQPDU>::CopyFixed(*this, other);
     ClearPresentationContexts();
     for (const PresentationContextItem* item : other.itsContexts) {
         std::unique_ptr<PresentationContextItem> copy(new PresentationContextItem(*item));
@@ -113,24 +101,12 @@ void AAssociateRQPDU::ClearPresentationContexts() {
         entry = nullptr;
 }
 
-unsigned AAssociateRQPDU::Size() {
-    unsigned long length = 68;
-    length += itsApplicationContext.Size();
-    for (PresentationContextItem* item : itsContexts)
-        length += item->Size();
-    length += itsUserInformation.Size();
-    itsPDULength = static_cast<unsigned>(length);
-    return itsPDULength + 6;
-}
+using Body = AssociatePDUBody<AAssociateRQPDU>;
+
+unsigned AAssociateRQPDU::Size() { return Body::Size(*this, itsContexts); }
 
 void AAssociateRQPDU::Trace(const char* where) const {
-    LogStream& log = gTCTracer;
-    log << startinfoentry << where << "AAssociateRQPDU:\n"
-        << "\tPDU Length:          " << itsPDULength << "\n"
-        << "\tProtocol Version:    " << static_cast<unsigned>(itsProtocolVersion) << "\n"
-        << "\tCalled AE Title:     " << static_cast<const char*>(itsCalledAppTitle) << "\n"
-        << "\tCalling AE Title:    " << static_cast<const char*>(itsCallingAppTitle) << "\n"
-        << "\tApplication Context: " << PDUCodec::UIDForDump(itsApplicationContext.GetName()) << "\n";
+    LogStream& log = Body::TraceFixed(*this, where, "AAssociateRQPDU");
     for (const PresentationContextItem* item : itsContexts) {
         log << "\tPresentation Context " << static_cast<unsigned>(item->GetPresentationContextID()) << ": "
             << PDUCodec::UIDForDump(item->GetAbstractSyntax().GetName()) << "\n";
@@ -145,84 +121,39 @@ int AAssociateRQPDU::Write(PDUOutputStream& stream) {
     for (const PresentationContextItem* item : itsContexts)
         if (item->GetTransferSyntaxList().isEmpty())
             return 0;
-    Size();
-    if (gTCTracer.Trace(TCTrace::TCTraceAssociation))
-        Trace("AAssociateRQPDU::Write(): sending ");
-    WholePDUWrite whole(stream, PDUOutputStream::AAssociateRQ, itsPDULength);
-    stream.DULWrite(itsProtocolVersion);
-    stream.DULWrite(itsReserved2);
-    itsCalledAppTitle.Write(stream);
-    itsCallingAppTitle.Write(stream);
-    stream.Write(itsReserved3, sizeof itsReserved3);
-    if (!itsApplicationContext.Write(stream))
-        return 0;
-    for (PresentationContextItem* item : itsContexts)
-        if (!item->Write(stream))
-            return 0;
-    if (!itsUserInformation.Write(stream))
-        return 0;
-    whole.Send();
-    return 1;
+    return Body::Write(*this, stream, PDUOutputStream::AAssociateRQ, itsContexts, "AAssociateRQPDU::Write(): sending ");
 }
 
 int AAssociateRQPDU::Read(PDUInputStream& stream, unsigned& count) {
-    if (!stream.Start())
-        PDUCodec::Fail("AAssociateRQPDU::Read: EOF while reading PDU Header", TCEndOfFile);
-    if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::FailWrongType("AAssociateRQPDU::Read: incorrect PDU type (", stream.GetPDUType(),
-                                itsPDUType, TCPDUTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadPDU(*this, itsPDUType, stream, count, "AAssociateRQPDU::Read: ", PDUCodec::TypeText::Hex);
 }
 
 int AAssociateRQPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {
-    const char* const shortBody = "AAssociateRQPDU::ReadDynamic: EOF while reading body";
-    const char* const badLength = "AAssociateRQPDU::ReadDynamic: invalid item length";
-    itsReserved = stream.GetReserved();
-    itsPDULength = stream.GetPDULength();
-    // The fixed part is bounded by the PDU: a PDU too short for it reads short.
-    if (stream.DULRead(itsProtocolVersion) != 2 || stream.DULRead(itsReserved2) != 2 ||
-        !itsCalledAppTitle.Read(stream) || !itsCallingAppTitle.Read(stream) ||
-        stream.Read(itsReserved3, sizeof itsReserved3) != sizeof itsReserved3)
-        PDUCodec::Fail(shortBody, TCEndOfFile);
-
+    const char* const who = "AAssociateRQPDU::ReadDynamic: ";
+    Body::ReadFixed(*this, stream, who);
     ClearPresentationContexts();
-    long long left = static_cast<long long>(itsPDULength) - 68;
-    long long consumed = 5 + 68;
-    while (left > 0) {
-        if (left < 4)
-            PDUCodec::Fail(badLength, TCItemLengthMismatch);
-        unsigned char type = 0;
-        if (stream.DULRead(type) != 1)
-            PDUCodec::Fail("AAssociateRQPDU::ReadDynamic: EOF while reading subitem type", TCEndOfFile);
-        unsigned itemCount = 0;
-        if (type == ApplicationContextItem::itsType) {
-            itsApplicationContext.ReadDynamic(stream, itemCount);
-        } else if (type == PresentationContextItem::itsType) {
-            std::unique_ptr<PresentationContextItem> item(new PresentationContextItem());
-            item->ReadDynamic(stream, itemCount);
-            const unsigned char id = item->GetPresentationContextID();
-            if (id % 2 == 0)
-                PDUCodec::Fail(
-                    "AAssociateRQPDU::ReadDynamic: Invalid presentation context ID (not an odd number)",
-                    TCInvalidItem);
-            itsContexts.append(item.get());
-            itsIndex[(id - 1) / 2] = item.release();
-        } else if (type == UserInformationItem::itsType) {
-            itsUserInformation.ReadDynamic(stream, itemCount);
-        } else {
-            // Leave the stream at the next PDU header.
-            stream.Skip(static_cast<unsigned>(left - 1));
-            PDUCodec::Fail("AAssociateRQPDU::ReadDynamic: unrecognized subitem type", TCInvalidItem);
-        }
-        left -= static_cast<long long>(itemCount) + 1;
-        consumed += static_cast<long long>(itemCount) + 1;
-    }
-    if (consumed != static_cast<long long>(itsPDULength) + 5)
-        PDUCodec::Fail(badLength, TCItemLengthMismatch);
-    count = static_cast<unsigned>(consumed);
+    count = Body::ReadItems(
+        *this, stream, who, "AAssociateRQPDU::ReadDynamic: invalid item length", TCItemLengthMismatch,
+        [&](unsigned char type, unsigned& itemCount, long long left) {
+            if (type == ApplicationContextItem::itsType) {
+                itsApplicationContext.ReadDynamic(stream, itemCount);
+            } else if (type == PresentationContextItem::itsType) {
+                std::unique_ptr<PresentationContextItem> item(new PresentationContextItem());
+                item->ReadDynamic(stream, itemCount);
+                const unsigned char id = item->GetPresentationContextID();
+                if (id % 2 == 0)
+                    PDUCodec::Fail("AAssociateRQPDU::ReadDynamic: Invalid presentation context ID (not an odd number)",
+                                   TCInvalidItem);
+                itsContexts.append(item.get());
+                itsIndex[(id - 1) / 2] = item.release();
+            } else if (type == UserInformationItem::itsType) {
+                itsUserInformation.ReadDynamic(stream, itemCount);
+            } else {
+                // Leave the stream at the next PDU header.
+                stream.Skip(static_cast<unsigned>(left - 1));
+                PDUCodec::Fail("AAssociateRQPDU::ReadDynamic: unrecognized subitem type", TCInvalidItem);
+            }
+        });
     if (gTCTracer.Trace(TCTrace::TCTraceAssociation))
         Trace("AAssociateRQPDU::Read(): read ");
     return 1;

@@ -2,15 +2,16 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
-#include "tagcore/network/AETitle.h"
 #include "tagcore/network/ApplicationContextItem.h"
 #include "tagcore/network/PresentationContextItem.h"
 #include "tagcore/network/UserInformationItem.h"
 
 class PDUInputStream;
 class PDUOutputStream;
+template <class PDU> struct AssociatePDUBody;
 
 // The A-ASSOCIATE-RQ PDU (type 1): titles, application context, up to 128 proposed presentation
 // contexts with the odd IDs 1 to 255 in order of addition, and the user-information item. An index
@@ -74,6 +75,9 @@ public:
     int ReadDynamic(PDUInputStream& stream, unsigned& count);
 
 private:
+    // What the request and the acknowledgement share (network/AssociatePDUBody.h).
+    friend struct AssociatePDUBody<AAssociateRQPDU>;
+
     void RebuildIndex();
     void Trace(const char* where) const;
 

@@ -23,15 +23,7 @@ int AReleaseRPPDU::Write(PDUOutputStream& stream) {
 }
 
 int AReleaseRPPDU::Read(PDUInputStream& stream, unsigned& count) {
-    if (!stream.Start())
-        PDUCodec::Fail("AReleaseRPPDU::Read: EOF while reading PDU Header", TCEndOfFile);
-    if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::FailWrongType("AReleaseRPPDU::Read: incorrect PDU type (", stream.GetPDUType(), itsPDUType,
-                                TCPDUTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadPDU(*this, itsPDUType, stream, count, "AReleaseRPPDU::Read: ", PDUCodec::TypeText::Hex);
 }
 
 int AReleaseRPPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {

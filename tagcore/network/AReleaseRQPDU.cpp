@@ -23,14 +23,7 @@ int AReleaseRQPDU::Write(PDUOutputStream& stream) {
 }
 
 int AReleaseRQPDU::Read(PDUInputStream& stream, unsigned& count) {
-    if (!stream.Start())
-        PDUCodec::Fail("AReleaseRQPDU::Read: EOF while reading PDU Header", TCEndOfFile);
-    if (stream.GetPDUType() != itsPDUType)
-        PDUCodec::Fail("AReleaseRQPDU::Read: incorrect PDU type", TCPDUTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadPDU(*this, itsPDUType, stream, count, "AReleaseRQPDU::Read: ", PDUCodec::TypeText::None);
 }
 
 int AReleaseRQPDU::ReadDynamic(PDUInputStream& stream, unsigned& count) {

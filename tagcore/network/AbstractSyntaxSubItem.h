@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
 // The abstract syntax (SOP class) of a proposed presentation context (item type 0x30): one UID of at most 64

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
 // The application-context item of the association PDUs (item type 0x10): one UID of at most 64 characters.

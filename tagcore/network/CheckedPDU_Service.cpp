@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/TCTrace.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/foundation/ULUID.h"
-#include "tagcore/network/AETitle.h"
 #include "tagcore/network/AbstractSyntaxSubItem.h"
 #include "tagcore/network/ApplicationContextItem.h"
 #include "tagcore/network/TransferSyntaxItem.h"

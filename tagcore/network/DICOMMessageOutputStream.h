@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/OutputStream.h"
 #include "tagcore/network/PDVOutputStream.h"
 
 class IOBuffer;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
 // The implementation class UID sub-item of the user-information item (item type 0x52): one UID of at most 64

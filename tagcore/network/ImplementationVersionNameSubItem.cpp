@@ -61,15 +61,8 @@ int ImplementationVersionNameSubItem::Write(PDUOutputStream& stream) {
 }
 
 int ImplementationVersionNameSubItem::Read(PDUInputStream& stream, unsigned& count) {
-    unsigned char type = 0;
-    if (stream.DULRead(type) != 1)
-        PDUCodec::Fail("ImplementationVersionNameSubItem::Read: EOF while reading item type", TCEndOfFile);
-    if (type != itsItemType)
-        PDUCodec::Fail("ImplementationVersionNameSubItem::Read: incorrect item type", TCItemTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadItem(*this, itsItemType, stream, count, "ImplementationVersionNameSubItem::Read: ",
+                              PDUCodec::TypeText::None);
 }
 
 int ImplementationVersionNameSubItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {

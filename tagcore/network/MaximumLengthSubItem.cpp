@@ -38,16 +38,8 @@ int MaximumLengthSubItem::Write(PDUOutputStream& stream) {
 }
 
 int MaximumLengthSubItem::Read(PDUInputStream& stream, unsigned& count) {
-    unsigned char type = 0;
-    if (stream.DULRead(type) != 1)
-        PDUCodec::Fail("MaximumLengthSubItem::Read: EOF while reading item type", TCEndOfFile);
-    if (type != itsItemType)
-        PDUCodec::FailWrongType("MaximumLengthSubItem::Read: incorrect item type (", type, itsItemType,
-                                TCItemTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadItem(*this, itsItemType, stream, count, "MaximumLengthSubItem::Read: ",
+                              PDUCodec::TypeText::Hex);
 }
 
 int MaximumLengthSubItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {

@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "platform/rw/RWCString.h"
-#include "tagcore/encoding/InputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/InputStream.h"
 
 class DULStream;
 

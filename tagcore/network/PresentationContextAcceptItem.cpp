@@ -61,16 +61,8 @@ int PresentationContextAcceptItem::Write(PDUOutputStream& stream) {
 }
 
 int PresentationContextAcceptItem::Read(PDUInputStream& stream, unsigned& count) {
-    unsigned char type = 0;
-    if (stream.DULRead(type) != 1)
-        PDUCodec::Fail("PresentationContextAcceptItem::Read: EOF while reading item type", TCEndOfFile);
-    if (type != itsItemType)
-        PDUCodec::FailWrongType("PresentationContextAcceptItem::Read: incorrect item type (", type,
-                                itsItemType, TCItemTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadItem(*this, itsItemType, stream, count, "PresentationContextAcceptItem::Read: ",
+                              PDUCodec::TypeText::Hex);
 }
 
 int PresentationContextAcceptItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {

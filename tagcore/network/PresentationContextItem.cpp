@@ -110,17 +110,8 @@ int PresentationContextItem::Write(PDUOutputStream& stream) {
 }
 
 int PresentationContextItem::Read(PDUInputStream& stream, unsigned& count) {
-    unsigned char type = 0;
-    if (stream.DULRead(type) != 1)
-        PDUCodec::Fail("PresentationContextItem::Read: EOF while reading item type", TCEndOfFile);
-    if (type != itsItemType)
-        PDUCodec::Fail(RWCString("PresentationContextItem::Read: incorrect item type (") +
-                           PDUCodec::Decimal(type) + ") should be " + PDUCodec::Decimal(itsItemType),
-                       TCItemTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadItem(*this, itsItemType, stream, count, "PresentationContextItem::Read: ",
+                              PDUCodec::TypeText::Decimal);
 }
 
 int PresentationContextItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {

@@ -2,8 +2,8 @@
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/AbstractSyntaxSubItem.h"
 #include "tagcore/network/TransferSyntaxItem.h"
 

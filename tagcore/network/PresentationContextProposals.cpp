@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/MUIDDictionaryEntry.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/PrintableText.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/network/AAssociateRQPDU.h"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/LogStream.h"
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/MUIDDictionaryEntry.h"
 #include "tagcore/foundation/MutexWhileInScope.h"
 #include "tagcore/foundation/PrintableText.h"
 #include "tagcore/foundation/TCTrace.h"

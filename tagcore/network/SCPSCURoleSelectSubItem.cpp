@@ -1,6 +1,6 @@
 #include "tagcore/network/SCPSCURoleSelectSubItem.h"
 
-#include "tagcore/foundation/UID.h"
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/network/PDUCodec.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
@@ -57,16 +57,8 @@ int SCPSCURoleSelectSubItem::Write(PDUOutputStream& stream) {
 }
 
 int SCPSCURoleSelectSubItem::Read(PDUInputStream& stream, unsigned& count) {
-    unsigned char type = 0;
-    if (stream.DULRead(type) != 1)
-        PDUCodec::Fail("SCPSCURoleSelectSubItem::Read: EOF while reading item type", TCEndOfFile);
-    if (type != itsItemType)
-        PDUCodec::FailWrongType("SCPSCURoleSelectSubItem::Read: incorrect item type (", type, itsItemType,
-                                TCItemTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadItem(*this, itsItemType, stream, count, "SCPSCURoleSelectSubItem::Read: ",
+                              PDUCodec::TypeText::Hex);
 }
 
 int SCPSCURoleSelectSubItem::ReadDynamic(PDUInputStream& stream, unsigned& count) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 
 class PDUInputStream;
 class PDUOutputStream;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcore/encoding/InputStream.h"
 #include "tagcore/foundation/TagcoreApi.h"
+#include "tagcore/io/InputStream.h"
 
 class Socket;
 

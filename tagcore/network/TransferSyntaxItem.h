@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 #include "tagcore/network/ULUIDItem.h"
 
 // A transfer syntax of a presentation context (item type 0x40): one UID of at most 64 characters.

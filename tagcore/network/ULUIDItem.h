@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/dictionary/ULUID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/ULUID.h"
 
 class PDUInputStream;
 class PDUOutputStream;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/foundation/TagcoreApi.h"
-#include "tagcore/foundation/UID.h"
 
 // One presentation context that a negotiation accepted: its ID, its abstract syntax and the one
 // transfer syntax the peer accepted for it. The UIDs are copies of at most 64 characters.

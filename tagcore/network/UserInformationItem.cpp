@@ -120,16 +120,8 @@ int UserInformationItem::Write(PDUOutputStream& stream) {
 }
 
 int UserInformationItem::Read(PDUInputStream& stream, unsigned& count) {
-    unsigned char type = 0;
-    if (stream.DULRead(type) != 1)
-        PDUCodec::Fail("UserInformationItem::Read: EOF while reading item type", TCEndOfFile);
-    if (type != itsItemType)
-        PDUCodec::FailWrongType("UserInformationItem::Read: incorrect item type (", type, itsItemType,
-                                TCItemTypeMismatch);
-    unsigned body = 0;
-    ReadDynamic(stream, body);
-    count = body + 1;
-    return 1;
+    return PDUCodec::ReadItem(*this, itsItemType, stream, count, "UserInformationItem::Read: ",
+                              PDUCodec::TypeText::Hex);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "tagcore/network/AETitle.h"
+#include "tagcore/dictionary/AETitle.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
 #include "tagcore/network/PDU_Service.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/Part10Header.h"
+#include "tagcore/dictionary/AETitle.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/files/Part10Header.h"
 #include "tagcore/network/AAssociateACPDU.h"
 #include "tagcore/network/AAssociateRJPDU.h"
 #include "tagcore/network/AAssociateRQPDU.h"
-#include "tagcore/network/AETitle.h"
 #include "tagcore/network/AbstractSyntaxSubItem.h"
 #include "tagcore/network/ImplementationClassUIDSubItem.h"
 #include "tagcore/network/MaximumLengthSubItem.h"

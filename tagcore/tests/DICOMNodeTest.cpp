@@ -10,7 +10,7 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMNode.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tagcore/datamodel/DICOMNode.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 

@@ -155,8 +155,9 @@ TEST_F(ElementEncoding, ImplicitTypingFollowsPixelRepresentationPerLevel) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<DICOMDataObject> object = ReadAll(c.bytes, kLEI);
         EXPECT_EQ(std::string(object->GetVR(0x0028, 0x0106)->GetTypeCodeAsString().data()), c.expected);
-        if (VR* lut = object->GetVR(0x0028, 0x1101))
+        if (VR* lut = object->GetVR(0x0028, 0x1101)) {
             EXPECT_EQ(std::string(lut->GetTypeCodeAsString().data()), c.expected);
+        }
     }
     // The flag of the top level does not reach into an item.
     std::vector<unsigned char> item = us(0x0028, 0x0106, 5);
@@ -325,8 +326,9 @@ TEST_F(ElementEncoding, ExplicitWriterLengthsAndPadding) {
         std::vector<unsigned char> out = WriteElement(*element, kLEE);
         ASSERT_EQ(out.size(), header.size() + c.length + (c.pad >= 0 && (c.length & 1) ? 1 : 0));
         EXPECT_TRUE(std::equal(header.begin(), header.end(), out.begin()));
-        if (c.length & 1)
+        if (c.length & 1) {
             EXPECT_EQ(out.back(), c.pad);
+        }
     }
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/encoding/InputStream.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/InputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace enctest {
 

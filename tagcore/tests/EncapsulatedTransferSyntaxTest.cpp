@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/EncapsulationFragmentWriter.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
@@ -9,14 +10,13 @@
 #include "tagcore/encoding/JPEGOutputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitOutputTransferSyntax.h"
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
 #include "tagcore/encoding/RLEInputTransferSyntax.h"
 #include "tagcore/encoding/RLEOutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 using namespace enctest;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 

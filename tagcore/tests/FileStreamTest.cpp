@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tagcore/encoding/FileStream.h"
-#include "tagcore/encoding/LFInputStream.h"
-#include "tagcore/encoding/LFStream.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/FileStream.h"
+#include "tagcore/io/LFInputStream.h"
+#include "tagcore/io/LFStream.h"
 
 namespace fs = std::filesystem;
 

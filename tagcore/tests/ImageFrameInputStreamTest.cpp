@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/BasicOffsetTable.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/BufferingInputStream.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
 #include "tagcore/encoding/ImageFramePixelInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BufferingInputStream.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tagcore/encoding/JP2FileInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
 #include "tagcore/encoding/PixelInputStreamVRImpl.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/TCRuntimeException.h"
+#include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/tests/EncodingTestSupport.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 

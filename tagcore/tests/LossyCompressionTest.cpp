@@ -5,8 +5,8 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 
 namespace {

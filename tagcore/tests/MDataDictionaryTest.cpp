@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
 #include "tagcore/foundation/InvalidValueTypeException.h"
-#include "tagcore/foundation/MDataDictionary.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "tagcore/dictionary/MUIDDictionary.h"
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
-#include "tagcore/foundation/MUIDDictionary.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tagcore/dictionary/MUIDFactory.h"
 #include "tagcore/foundation/MTRandomGenerator.h"
-#include "tagcore/foundation/MUIDFactory.h"
 
 namespace {
 

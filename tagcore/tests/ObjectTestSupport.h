@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
+#include "tagcore/element/VR.h"
 
 // Loads the shipped data dictionary and the QUORIN0 private dictionary into the process-wide defaults, once.
 inline void LoadShippedDictionaries() {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 // Encapsulated pixel data whose basic offset table does not fit its fragments, as a file or a peer may

@@ -17,7 +17,7 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"

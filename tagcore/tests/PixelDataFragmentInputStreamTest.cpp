@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/EncapsulatedDataInputStream.h"
 #include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 using namespace enctest;

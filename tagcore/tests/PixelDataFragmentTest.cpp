@@ -3,8 +3,8 @@
 #include "tagcore/encoding/BasicOffsetTable.h"
 #include "tagcore/encoding/MemoryBufferedPixelDataFragment.h"
 #include "tagcore/encoding/StreamBufferedPixelDataFragment.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 using namespace enctest;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/foundation/TCRuntimeException.h"
-#include "tagcore/foundation/UID.h"
 #include "tagcore/network/AAssociateRQPDU.h"
 #include "tagcore/network/PresentationContextItem.h"
 #include "tagcore/network/PresentationContextProposals.h"

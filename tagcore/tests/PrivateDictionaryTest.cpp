@@ -6,12 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/MPrivateDataDictionary.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/InvalidEntryDescriptionException.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/MPrivateDataDictionary.h"
-#include "tagcore/foundation/PrivateDataDictionaryCatalog.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 
 namespace {

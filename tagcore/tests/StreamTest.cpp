@@ -4,15 +4,15 @@
 #include <sstream>
 #include <vector>
 
-#include "tagcore/encoding/BoundedInputStream.h"
-#include "tagcore/encoding/BufferingInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/MemoryOutputStream.h"
-#include "tagcore/encoding/NullInputStream.h"
-#include "tagcore/encoding/NullOutputStream.h"
-#include "tagcore/encoding/TraceInputStream.h"
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BoundedInputStream.h"
+#include "tagcore/io/BufferingInputStream.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/MemoryOutputStream.h"
+#include "tagcore/io/NullInputStream.h"
+#include "tagcore/io/NullOutputStream.h"
+#include "tagcore/io/TraceInputStream.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitTransferSyntaxType.h"
 #include "tagcore/encoding/LittleEndianImplicitTransferSyntaxType.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/NullOutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/NullOutputStream.h"
 
 namespace {
 

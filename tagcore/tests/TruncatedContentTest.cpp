@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/MemoryInputStream.h"
 
 namespace {
 

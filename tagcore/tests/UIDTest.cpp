@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/foundation/MUIDDictionary.h"
-#include "tagcore/foundation/UID.h"
-#include "tagcore/foundation/ULUID.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dictionary/ULUID.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/network/DULStream.h"
 #include "tagcore/network/PDUInputStream.h"

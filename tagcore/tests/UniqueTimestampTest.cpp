@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tagcore/foundation/DIMSEMessageID.h"
+#include "tagcore/dimse/DIMSEMessageID.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/foundation/TimestampSequence.h"
 #include "tagcore/foundation/UniqueTimestamp.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/datamodel/VRAccessBE.h"
-#include "tagcore/datamodel/VRAccessLE.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/element/VRAccessBE.h"
+#include "tagcore/element/VRAccessLE.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/BoundedInputStream.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/OutputStream.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/ConstructorError.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/io/BoundedInputStream.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 

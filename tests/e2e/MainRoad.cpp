@@ -9,17 +9,17 @@
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMFileType.h"
-#include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/BE_UINT32.h"
 #include "tagcore/foundation/ByteBuffer.h"
 #include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCResult.h"
-#include "tagcore/foundation/TCKInitializer.h"
 #include "tagcore/foundation/TCRuntimeException.h"
-#include "tagcore/foundation/UID.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 
 namespace {
 

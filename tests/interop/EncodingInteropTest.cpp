@@ -20,14 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/OutputStream.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/foundation/ExceptionBase.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/OutputStream.h"
 
 namespace {
 

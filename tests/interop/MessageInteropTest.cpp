@@ -44,59 +44,8 @@ const char* const kCTImageStorage = "1.2.840.10008.5.1.4.1.1.2";
 const char* const kExplicitLE = "1.2.840.10008.1.2.1";
 const char* const kInstance = "1.2.840.987654.99.1.2.3";
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int FreePort() {
-    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    close(handle);
-    return ntohs(address.sin_port);
-}
-
-// storescp with an argument vector; stopped and reaped when the object goes.
-class Peer {
-public:
-    explicit Peer(const std::vector<std::string>& arguments) {
-        itsPid = test_support::StartProgram(arguments);
-    }
-    ~Peer() {
-        if (itsPid > 0) {
-            kill(itsPid, SIGTERM);
-            waitpid(itsPid, nullptr, 0);
-        }
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    bool Started() const { return itsPid > 0; }
-
-private:
-    pid_t itsPid = -1;
-};
-
-bool ConnectWhenListening(SocketDULStream& transport, int port) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(port);
-        const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(probe);
-        if (up) {
-            transport.Open("127.0.0.1", std::to_string(port).c_str());
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using test_support::ChildProcess;
+using test_support::FreePort;
 
 void Put16(Bytes& to, unsigned v) {
     to.push_back(static_cast<unsigned char>(v));
@@ -200,11 +149,13 @@ TEST(StorescpPeer, StoresADataSetSentInPDVsAndAnswersThroughOurMessageStream) {
     char folder[] = "/tmp/pdv_interop_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const int port = FreePort();
-    Peer storescp({"storescp", "-aet", "STORESCP", "--max-pdu", "4096", "-od", folder, std::to_string(port)});
+    ChildProcess storescp(
+        {"storescp", "-aet", "STORESCP", "--max-pdu", "4096", "-od", folder, std::to_string(port)});
     ASSERT_TRUE(storescp.Started());
 
     SocketDULStream transport;
-    ASSERT_TRUE(ConnectWhenListening(transport, port));
+    ASSERT_TRUE(test_support::WaitUntilListening(port));
+    transport.Open("127.0.0.1", std::to_string(port).c_str());
     transport.SetTimeout(20);
 
     // The proposals a first association with this peer gets from the usage memory.

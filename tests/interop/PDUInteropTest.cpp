@@ -39,17 +39,12 @@ const char* const kExplicitLE = "1.2.840.10008.1.2.1";
 const char* const kApplicationContext = "1.2.840.10008.3.1.1.1";
 const char* const kCTFile = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
+// A socket bound to a free port of 127.0.0.1, or -1.
 int BoundLoopbackSocket() {
     const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(handle);
         return -1;
@@ -64,74 +59,16 @@ int PortOf(int handle) {
     return ntohs(address.sin_port);
 }
 
-// A dcmtk program run with an argument vector; stopped and reaped when the object goes.
-class Peer {
-public:
-    explicit Peer(const std::vector<std::string>& arguments) {
-        itsPid = test_support::StartProgram(arguments);
-    }
-    ~Peer() {
-        if (itsPid > 0 && !Exited()) {
-            kill(itsPid, SIGTERM);
-            waitpid(itsPid, nullptr, 0);
-        }
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    bool Started() const { return itsPid > 0; }
-    // Waits up to the given time for the program to end on its own.
-    bool WaitForExit(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Exited())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return Exited();
-    }
-
-private:
-    bool Exited() {
-        if (itsReaped)
-            return true;
-        int status = 0;
-        if (waitpid(itsPid, &status, WNOHANG) == itsPid)
-            itsReaped = true;
-        return itsReaped;
-    }
-
-    pid_t itsPid = -1;
-    bool itsReaped = false;
-};
-
-// Connects our transport to 127.0.0.1:port, retrying while the peer starts up.
-bool ConnectWhenListening(SocketDULStream& transport, int port) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(port);
-        const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(probe);
-        if (up) {
-            transport.Open("127.0.0.1", std::to_string(port).c_str());
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using test_support::ChildProcess;
 
 TEST(StorescpPeer, AnswersOurRequestWithAnAcceptanceWeParse) {
-    const int reserved = BoundLoopbackSocket();
-    ASSERT_GE(reserved, 0);
-    const int port = PortOf(reserved);
-    close(reserved);
-    Peer storescp({"storescp", "-aet", "STORESCP", "--max-pdu", "16384", std::to_string(port)});
+    const int port = test_support::FreePort();
+    ChildProcess storescp({"storescp", "-aet", "STORESCP", "--max-pdu", "16384", std::to_string(port)});
     ASSERT_TRUE(storescp.Started());
 
     SocketDULStream transport;
-    ASSERT_TRUE(ConnectWhenListening(transport, port));
+    ASSERT_TRUE(test_support::WaitUntilListening(port));
+    transport.Open("127.0.0.1", std::to_string(port).c_str());
     transport.SetTimeout(20);
 
     AAssociateRQPDU request("VIEWER", "STORESCP");
@@ -200,7 +137,7 @@ protected:
         arguments.push_back("127.0.0.1");
         arguments.push_back(std::to_string(PortOf(listener)));
         arguments.push_back(kCTFile);
-        Peer storescu(arguments);
+        ChildProcess storescu(arguments);
         ASSERT_TRUE(storescu.Started());
 
         pollfd waiting{listener, POLLIN, 0};

@@ -1,16 +1,21 @@
 #pragma once
 
-// Starting peer programs and finding ports for the tests that talk to other processes over 127.0.0.1.
+// Starting and stopping peer programs and finding ports for the tests that talk to other processes over
+// 127.0.0.1.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -65,5 +70,54 @@ inline pid_t StartProgram(std::vector<std::string> arguments, int output = -1, i
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
+
+// Waits up to the limit for something to accept connections on the port of 127.0.0.1.
+inline bool WaitUntilListening(int port, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!Listening(port)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A program started by StartProgram: stopped (SIGTERM) and reaped when the object goes, unless it has
+// ended on its own by then.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::vector<std::string> arguments, int output = -1, int error = -1)
+        : itsPid(StartProgram(std::move(arguments), output, error)) {}
+    ~ChildProcess() {
+        if (itsPid > 0 && !Exited()) {
+            kill(itsPid, SIGTERM);
+            waitpid(itsPid, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return itsPid > 0; }
+    // Waits up to the limit for the program to end on its own.
+    bool WaitForExit(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!Exited()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    bool Exited() {
+        if (!itsReaped && itsPid > 0 && waitpid(itsPid, nullptr, WNOHANG) == itsPid)
+            itsReaped = true;
+        return itsReaped;
+    }
+
+    pid_t itsPid;
+    bool itsReaped = false;
+};
 
 } // namespace test_support

@@ -20,7 +20,7 @@
 #include "cadtrans/src/QNStructRepException.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
-#include "tagcore/foundation/InstanceSpecificDataDictionary.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 
 extern "C" int ExportFilesFromArguments(int count, char** arguments);

@@ -9,7 +9,7 @@
 #include "rastro/image/QNLUTData.h"
 #include "rastro/tests/unit/RastroTestSupport.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 
 namespace {
 

@@ -388,8 +388,9 @@ TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
         }
         const Outcome next = Echo(acceptor);
         EXPECT_EQ(next.exitCode, 0) << next.output;
-        if (c.logged[0])
+        if (c.logged[0]) {
             EXPECT_NE(acceptor.Log().find(c.logged), std::string::npos) << acceptor.Log();
+        }
     }
     // Nothing the peers claimed was allocated.
     const long after = StatusKilobytes(acceptor.Pid(), "VmHWM");

@@ -47,9 +47,8 @@ public:
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(std::to_string(itsPort));
         itsPid = Spawn(arguments);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (itsPid > 0 && !Listening(itsPort) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (itsPid > 0)
+            test_support::WaitUntilListening(itsPort);
     }
     ~Storescp() {
         if (itsPid > 0) {

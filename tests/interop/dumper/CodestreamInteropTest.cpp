@@ -13,7 +13,7 @@
 
 #include "tagcore/encoding/JP2FileInputStream.h"
 #include "tagcore/encoding/JPEGFileInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tests/interop/dumper/InteropSupport.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/MUIDDictionary.h"
 #include "tagcore/foundation/DICOMObjectDumper.h"
-#include "tagcore/foundation/MDataDictionary.h"
-#include "tagcore/foundation/MUIDDictionary.h"
 #include "tests/interop/dumper/InteropSupport.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/BasicOffsetTable.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/EndianHandlingWriter.h"
 #include "tagcore/encoding/ImageFrameInputStream.h"
-#include "tagcore/encoding/MemoryInputStream.h"
-#include "tagcore/encoding/MemoryOutputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/EndianHandlingWriter.h"
+#include "tagcore/io/MemoryInputStream.h"
+#include "tagcore/io/MemoryOutputStream.h"
 #include "tests/interop/dumper/InteropSupport.h"
 
 namespace {

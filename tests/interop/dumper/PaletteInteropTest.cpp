@@ -8,7 +8,7 @@
 
 #include "tagcore/datamodel/ColorPalette.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/datamodel/VR.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TagcoreException.h"
 #include "tests/interop/dumper/InteropSupport.h"
 

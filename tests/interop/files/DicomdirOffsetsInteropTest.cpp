@@ -13,8 +13,8 @@
 #include "platform/rw/RWInteger.h"
 #include "platform/rw/RWTPtrOrderedVector.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/encoding/DICOMDirUtilities.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/files/DICOMDirUtilities.h"
+#include "tagcore/files/Part10FileInputStream.h"
 #include "tests/interop/files/FilesInteropSupport.h"
 
 namespace fs = std::filesystem;

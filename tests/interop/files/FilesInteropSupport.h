@@ -18,10 +18,10 @@
 
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
-#include "tagcore/datamodel/VR.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
 

@@ -20,14 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/encoding/LFStream.h"
-#include "tagcore/encoding/Part10FileInputStream.h"
-#include "tagcore/encoding/Part10Header.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/foundation/MDataDictionary.h"
+#include "tagcore/files/Part10FileInputStream.h"
+#include "tagcore/files/Part10Header.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
+#include "tagcore/io/LFStream.h"
 #include "tests/interop/files/FilesInteropSupport.h"
 
 namespace fs = std::filesystem;

@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
-#include "tagcore/encoding/TransferSyntaxManager.h"
-#include "tagcore/encoding/TransferSyntaxType.h"
-#include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
-#include "tagcore/encoding/EndianHandlingReader.h"
-#include "tagcore/encoding/MemoryInputStream.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/encoding/VRInputStream.h"
+#include "tagcore/io/EndianHandlingReader.h"
+#include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/tests/EncapsulatedTestSupport.h"
 
 namespace fs = std::filesystem;

@@ -72,13 +72,17 @@ final class ScriptedStoragePeer implements AutoCloseable {
     }
 
     @Override
-    public void close() throws IOException, InterruptedException {
+    public void close() throws IOException {
         server.close();
         Socket socket = current;
         if (socket != null) {
             socket.close();
         }
-        thread.join(10000);
+        try {
+            thread.join(10000);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
     }
 
     private void serve() {

@@ -55,11 +55,16 @@ final class StoragePeer implements AutoCloseable {
     }
 
     @Override
-    public void close() throws InterruptedException {
+    public void close() {
         process.destroy();
-        if (!process.waitFor(10, TimeUnit.SECONDS)) {
+        try {
+            if (!process.waitFor(10, TimeUnit.SECONDS)) {
+                process.destroyForcibly();
+                process.waitFor();
+            }
+        } catch (InterruptedException e) {
             process.destroyForcibly();
-            process.waitFor();
+            Thread.currentThread().interrupt();
         }
     }
 
@@ -71,7 +76,7 @@ final class StoragePeer implements AutoCloseable {
 
     static boolean listening(int port) {
         try (Socket probe = new Socket(InetAddress.getLoopbackAddress(), port)) {
-            return true;
+            return probe.isConnected();
         } catch (IOException e) {
             return false;
         }

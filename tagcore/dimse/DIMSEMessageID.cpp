@@ -1,0 +1,8 @@
+#include "tagcore/dimse/DIMSEMessageID.h"
+
+#include "tagcore/foundation/MutexWhileInScope.h"
+
+unsigned short GetNextMessageID() {
+    MutexWhileInScope hold(gDIMSEMessageIDMutex);
+    return ++gDIMSEMessageIDCounter;
+}

@@ -1,5 +1,0 @@
-#include "tagcore/encoding/LFStreamLockTable.h"
-
-LFStreamLockTable::LFStreamLockTable(size_t capacity) : RWTPtrSortedVector<LFStreamFileID>(capacity) {}
-
-LFStreamLockTable::~LFStreamLockTable() { clearAndDestroy(); }

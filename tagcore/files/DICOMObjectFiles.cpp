@@ -1,0 +1,263 @@
+// Loading a DICOMObject from a file and saving it to one.
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <unordered_set>
+
+#include "tagcore/datamodel/DICOMCluster.h"
+#include "tagcore/datamodel/DICOMObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
+#include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/files/Part10FileInputStream.h"
+#include "tagcore/files/Part10FileOutputStream.h"
+#include "tagcore/files/Part10Header.h"
+#include "tagcore/foundation/CriticalSectionWhileInScope.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/TCTrace.h"
+#include "tagcore/io/NullOutputStream.h"
+
+namespace {
+
+const char ImplementationClassUID[] = "1.2.840.987654.7.7.2000";
+const char ImplementationVersionName[] = "2.5WIN32-22SEP00";
+
+void LogEntry(const std::string& text) {
+    startentry(gTCErrorLog);
+    gTCErrorLog << text.c_str();
+    endentry(gTCErrorLog);
+}
+
+std::string Head(const char* operation, const RWCString& path) {
+    return std::string(operation) + "(\"" + path.data() + "\"): ";
+}
+
+std::string Describe(TCResultCode code, int systemError) {
+    std::string text = TCResult::Describe(code).data();
+    if (code == TCSystemCallFailed)
+        text += " errno = " + std::to_string(systemError);
+    return text;
+}
+
+// Waits until the file can be opened for reading: up to 8 attempts, 300 ms apart. 0 when it can, else the
+// system's error of the last attempt.
+int WaitUntilReadable(const char* path) {
+    int error = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return 0;
+        }
+        error = errno ? errno : EIO;
+    }
+    return error;
+}
+
+// The private blocks of creators the default catalog knows, met while loading.
+class KnownTagFilter {
+public:
+    bool Passes(const VR& element) {
+        const unsigned short group = element.GetGroup();
+        const unsigned short number = element.GetElement();
+        if ((group & 1) == 0 || group == 0x1021 || group == 0x0123)
+            return true;
+        const unsigned int length = element.GetLength();
+        if (number >= 0x0010 && number <= 0x00FF && length >= 1 && length <= 265 && element.GetData()) {
+            RWCString creator(reinterpret_cast<const char*>(element.GetData()), length);
+            creator = creator.strip(RWCString::both, '\0').strip(RWCString::both, ' ');
+            if (!PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog.Find(creator))
+                return false;
+            itsBlocks.insert((static_cast<unsigned int>(group) << 16) + (static_cast<unsigned int>(number) << 8));
+            return true;
+        }
+        return itsBlocks.count((static_cast<unsigned int>(group) << 16) + (number & 0xFF00u)) != 0;
+    }
+
+private:
+    std::unordered_set<unsigned int> itsBlocks;
+};
+
+} // namespace
+
+int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResultCode& result, int& systemError,
+                              unsigned short stopGroup, unsigned short stopElement, int knownTagsOnly,
+                              DICOMCluster* cluster) {
+    static const char Operation[] = "DICOMObject::LoadFromFile";
+    result = TCNoError;
+    systemError = 0;
+
+    if (int error = WaitUntilReadable(path.data())) {
+        // The file cannot be read at all: report why.
+        result = TCSystemCallFailed;
+        systemError = error;
+        LogEntry(Head(Operation, path) + "read() failed: " + Describe(result, systemError));
+        return 0;
+    }
+
+    CriticalSectionWhileInScope hold(itsLock);
+    Reset();
+    int loaded = 0;
+    std::unique_ptr<Part10FileInputStream> stream;
+    std::unique_ptr<InputTransferSyntax> reader;
+    try {
+        stream.reset(new Part10FileInputStream(path, 1, 1));
+        fileSize = stream->GetFileSize();
+        const TransferSyntaxType* type =
+            TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(stream->GetTransferSyntaxUID());
+        if (!type) {
+            result = TCTransferSyntaxNotSupported;
+            LogEntry(Head(Operation, path) + "Unknown transfer syntax type: " + Describe(result, 0));
+            stream->Close();
+            return 0;
+        }
+        reader.reset(type->CreateInputTransferSyntax(static_cast<InputStream&>(*stream)));
+        reader->SetStopAtGroup(stopGroup);
+        reader->SetStopAtElement(stopElement);
+        reader->SetDataDictionary(GetDataDictionary());
+        NullOutputStream sink;
+        std::unique_ptr<OutputTransferSyntax> skipper(type->CreateOutputTransferSyntax(sink));
+        KnownTagFilter filter;
+        try {
+            while (VR* element = reader->NextVR()) {
+                if (!knownTagsOnly || filter.Passes(*element)) {
+                    // A source that ends inside an element fails the load.
+                    PushReading(element);
+                } else if (element->IsStreamBuffered()) {
+                    skipper->SaveVR(element);
+                } else {
+                    delete element;
+                }
+            }
+        } catch (...) {
+            skipper.reset();
+            stream->Close();
+            throw;
+        }
+        skipper.reset();
+        stream->Close();
+        loaded = 1;
+        if (cluster)
+            cluster->Normalize(GetNode());
+    } catch (const StreamIOException& failure) {
+        result = failure.GetResultCode();
+        systemError = failure.GetSystemErrorCode();
+        LogEntry(Head(Operation, path) + "read() failed: " + Describe(result, systemError));
+        loaded = 0;
+    } catch (...) {
+        LogEntry(Head(Operation, path) + "read() failed: Unknown exception");
+        if (result == TCNoError)
+            result = TCInternalError;
+        loaded = 0;
+    }
+    reader.reset();
+    stream.reset();
+    return loaded;
+}
+
+int DICOMObject::LoadFromFile(const RWCString& path, TCResultCode& result, int& systemError, unsigned short stopGroup,
+                              unsigned short stopElement) {
+    unsigned size = 0;
+    return LoadFromFile(path, size, result, systemError, stopGroup, stopElement, 0, nullptr);
+}
+
+int DICOMObject::LoadFromFile(const char* path, unsigned short stopGroup, unsigned short stopElement) {
+    TCResultCode result;
+    int systemError;
+    return LoadFromFile(RWCString(path ? path : ""), result, systemError, stopGroup, stopElement);
+}
+
+int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCString& sourceAETitle,
+                            TCResultCode& result, int& systemError, const RWCString& sopClassUID,
+                            const RWCString& sopInstanceUID, const UID* transferSyntax) {
+    static const char Operation[] = "DICOMObject::SaveToFile";
+    const RWCString target(path ? path : "");
+    result = TCNoError;
+    systemError = 0;
+    CriticalSectionWhileInScope hold(itsLock);
+    std::unique_ptr<Part10FileOutputStream> stream;
+    std::unique_ptr<OutputTransferSyntax> writer;
+    int saved = 0;
+    try {
+        try {
+            RWCString syntax;
+            if (!TransferSyntaxOfFileType(static_cast<int>(type), transferSyntax, syntax))
+                throw StreamIOException("DICOMObject::SaveToFile(): Error: Invalid file type specifier argument",
+                                        TCInternalError, 0);
+            RWCString sopClass = sopClassUID;
+            if (sopClass.isNull() && !GetString(0x0008, 0x0016, sopClass))
+                throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);
+            RWCString sopInstance = sopInstanceUID;
+            if (sopInstance.isNull() && !GetString(0x0008, 0x0018, sopInstance))
+                throw StreamIOException("Input file has no SOP Instance UID!", TCSOPClassNotSupported, 0);
+            Part10Header* header =
+                new Part10Header(sopClass, sopInstance, syntax, ImplementationClassUID, ImplementationVersionName);
+            header->SetSourceAETitle(sourceAETitle);
+            stream.reset(new Part10FileOutputStream(target, header));
+            const TransferSyntaxType* syntaxType =
+                TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(stream->GetTransferSyntaxUID());
+            if (!syntaxType)
+                throw StreamIOException("Unable to create output transfer syntax type!", TCTransferSyntaxNotSupported,
+                                        0);
+            writer.reset(syntaxType->CreateOutputTransferSyntax(*stream));
+            if (!writer)
+                throw StreamIOException("Unable to create output transfer!", TCInternalError, 0);
+            writer->SetDataDictionary(GetDataDictionary());
+            DICOMObjectIterator walk(*this, ExplicitGroups0To2);
+            for (VR* element = walk.First(); element; element = walk.Next())
+                if (element->GetElement() != 0x0000)
+                    writer->SaveVR(*element);
+            writer.reset();
+            // The written file takes the target's place only now.
+            stream->Close();
+            saved = 1;
+        } catch (...) {
+            writer.reset();
+            if (stream)
+                stream->Discard();
+            throw;
+        }
+    } catch (const StreamIOException& failure) {
+        result = failure.GetResultCode();
+        systemError = failure.GetSystemErrorCode();
+        LogEntry(Head(Operation, target) + "Error: " + failure.GetMessageA().data() +
+                 " Result: " + Describe(result, systemError));
+        saved = 0;
+    }
+    return saved;
+}
+
+int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCString& sourceAETitle,
+                            TCResultCode& result, int& systemError, unsigned, const UID* transferSyntax) {
+    return SaveToFile(path, type, sourceAETitle, result, systemError, RWCString(), RWCString(), transferSyntax);
+}
+
+int DICOMObject::SaveToFile(const char* path, DICOMFileType type, TCResultCode& result, int& systemError, unsigned,
+                            const UID* transferSyntax) {
+    return SaveToFile(path, type, RWCString(), result, systemError, RWCString(), RWCString(), transferSyntax);
+}
+
+int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCString& sourceAETitle, unsigned,
+                            const UID* transferSyntax) {
+    TCResultCode result;
+    int systemError;
+    return SaveToFile(path, type, sourceAETitle, result, systemError, RWCString(), RWCString(), transferSyntax);
+}
+
+int DICOMObject::SaveToFile(const char* path, DICOMFileType type, unsigned, const UID* transferSyntax) {
+    TCResultCode result;
+    int systemError;
+    return SaveToFile(path, type, RWCString(), result, systemError, RWCString(), RWCString(), transferSyntax);
+}
