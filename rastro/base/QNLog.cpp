@@ -16,14 +16,14 @@ void QNLog::vwrite(int level, const char* className, const char* format, va_list
     QNFormat::vprint(text, sizeof text, format, arguments);
     char line[kBufferSize];
     QNFormat::print(line, sizeof line, "%s::%s", className ? className : "", text);
-    writeText(level, line);
+    writeLine(level, line);
 }
 
-void QNLog::writeText(int level, const char* text, JNIEnv* env) {
+void QNLog::writeLine(int level, const char* line, JNIEnv* env) {
     if (Recorder recorder = gRecorder.load(std::memory_order_acquire))
-        recorder(level, text ? text : "");
+        recorder(level, line ? line : "");
     else
-        LogMessageToJava(env, LogLevelName(level), text ? text : "");
+        LogMessageToJava(env, LogLevelName(level), line ? line : "");
 }
 
 void QNLog::write(int level, const char* className, const char* format, ...) {

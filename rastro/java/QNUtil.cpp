@@ -577,7 +577,7 @@ void QNUtil::cacheJavaIDs(JNIEnv* env) {
     }
 
     if (firstError) {
-        QNLog::writeText(QNR_LOG_ERROR, "Exception initializing QNUtil", env);
+        QNLog::writeLine(QNR_LOG_ERROR, "Exception initializing QNUtil", env);
         env->Throw(firstError);
         env->DeleteLocalRef(firstError);
     }
