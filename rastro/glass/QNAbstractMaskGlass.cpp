@@ -21,3 +21,8 @@ void QNAbstractMaskGlass::setMaskArea(const RECT& area) {
 RECT QNAbstractMaskGlass::getMaskArea() const {
     return itsMaskArea;
 }
+
+void QNAbstractMaskGlass::readMask(const JavaGlassObject& glass, jobject overlay) {
+    setMaskShape(glass.callInt("getMaskShapeValue"));
+    setMaskArea(glass.callArea("getMaskArea", overlay));
+}

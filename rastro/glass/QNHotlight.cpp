@@ -1,9 +1,5 @@
 #include "rastro/glass/QNHotlight.h"
 
-#include <new>
-
-#include "rastro/base/QNLog.h"
-#include "rastro/base/QNRLogType.h"
 #include "rastro/glass/JavaGlassObject.h"
 
 QNHotlight::QNHotlight() : itsLevel(0), itsWindow(0), itsImageArea{0, 0, 0, 0} {
@@ -38,17 +34,13 @@ RECT QNHotlight::getImageArea() const {
 
 std::unique_ptr<QNHotlight> QNHotlight::getMaskGlass(JNIEnv* env, jobject javaGlass, jobject overlay) {
     JavaGlassObject glass(env, javaGlass, "com/quorin/renderer/presentation/HotLight");
-    if (!glass.readable("QNHotlight", "getMaskGlass : aHotlightClass = NULL",
-                        "getMaskGlass : Invalid Argument theHotlight is no HotLight"))
+    std::unique_ptr<QNHotlight> hotlight =
+        glass.newGlass<QNHotlight>("QNHotlight", "getMaskGlass : aHotlightClass = NULL",
+                                   "getMaskGlass : Invalid Argument theHotlight is no HotLight",
+                                   "getMaskGlass : Failed to allocate memory for Hotlight Glass");
+    if (!hotlight)
         return nullptr;
-    std::unique_ptr<QNHotlight> hotlight(new (std::nothrow) QNHotlight());
-    if (!hotlight) {
-        QNLog::write(QNR_LOG_WARNING, "QNHotlight",
-                     "getMaskGlass : Failed to allocate memory for Hotlight Glass");
-        return nullptr;
-    }
-    hotlight->setMaskShape(glass.callInt("getMaskShapeValue"));
-    hotlight->setMaskArea(glass.callArea("getMaskArea", overlay));
+    hotlight->readMask(glass, overlay);
     hotlight->setImageArea(glass.callArea("getMaskArea", nullptr));
     hotlight->setWindow(glass.callInt("getMaskWindow"));
     hotlight->setLevel(glass.callInt("getMaskLevel"));

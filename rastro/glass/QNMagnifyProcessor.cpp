@@ -1,7 +1,5 @@
 #include "rastro/glass/QNMagnifyProcessor.h"
 
-#include <new>
-
 #include "rastro/glass/JavaGlassObject.h"
 
 QNMagnifyProcessor::QNMagnifyProcessor() {
@@ -13,10 +11,9 @@ QNMagnifyProcessor::~QNMagnifyProcessor() = default;
 std::unique_ptr<QNMagnifyGlass> QNMagnifyProcessor::getMagnifyGlass(JNIEnv* env, jobject javaGlass,
                                                                     jobject overlay) {
     JavaGlassObject glass(env, javaGlass, "com/quorin/renderer/presentation/MagnifyGlass");
-    if (!glass.readable("QNMagnifyProcessor", "getMagnifyGlass : aMagnifyGlassClass = NULL",
-                        "getMagnifyGlass : Invalid Argument theMagnifyGlass is no MagnifyGlass"))
-        return nullptr;
-    std::unique_ptr<QNMagnifyGlass> record(new (std::nothrow) QNMagnifyGlass());
+    std::unique_ptr<QNMagnifyGlass> record = glass.newGlass<QNMagnifyGlass>(
+        "QNMagnifyProcessor", "getMagnifyGlass : aMagnifyGlassClass = NULL",
+        "getMagnifyGlass : Invalid Argument theMagnifyGlass is no MagnifyGlass", nullptr);
     if (!record)
         return nullptr;
     record->type = glass.callInt("getTypeValue");

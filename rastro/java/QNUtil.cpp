@@ -55,50 +55,15 @@ jmethodID MethodToCall(JNIEnv* env, jclass javaClass, jobject object, const char
     return env->GetMethodID(javaClass, name, signature);
 }
 
-template <class T> struct JavaCall;
-template <> struct JavaCall<jint> {
-    static constexpr const char* signature = "()I";
-    static jint call(JNIEnv* env, jobject object, jmethodID method) {
-        return env->CallIntMethod(object, method);
-    }
-};
-template <> struct JavaCall<jlong> {
-    static constexpr const char* signature = "()J";
-    static jlong call(JNIEnv* env, jobject object, jmethodID method) {
-        return env->CallLongMethod(object, method);
-    }
-};
-template <> struct JavaCall<jshort> {
-    static constexpr const char* signature = "()S";
-    static jshort call(JNIEnv* env, jobject object, jmethodID method) {
-        return env->CallShortMethod(object, method);
-    }
-};
-template <> struct JavaCall<jfloat> {
-    static constexpr const char* signature = "()F";
-    static jfloat call(JNIEnv* env, jobject object, jmethodID method) {
-        return env->CallFloatMethod(object, method);
-    }
-};
-template <> struct JavaCall<jdouble> {
-    static constexpr const char* signature = "()D";
-    static jdouble call(JNIEnv* env, jobject object, jmethodID method) {
-        return env->CallDoubleMethod(object, method);
-    }
-};
-template <> struct JavaCall<jboolean> {
-    static constexpr const char* signature = "()Z";
-    static jboolean call(JNIEnv* env, jobject object, jmethodID method) {
-        return env->CallBooleanMethod(object, method);
-    }
-};
-
-// The result of a method without arguments, or T's zero when it cannot be called or throws.
-template <class T> T CallWithoutArguments(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    jmethodID method = MethodToCall(env, javaClass, object, name, JavaCall<T>::signature);
+// The result of a method without arguments, called through Call (one of JNIEnv's Call<Type>MethodA), or T's
+// zero when it cannot be called or throws.
+template <class T, T (JNIEnv::*Call)(jobject, jmethodID, const jvalue*)>
+T CallWithoutArguments(JNIEnv* env, jclass javaClass, jobject object, const char* name,
+                       const char* signature) {
+    jmethodID method = MethodToCall(env, javaClass, object, name, signature);
     if (!method)
         return T();
-    T result = JavaCall<T>::call(env, object, method);
+    T result = (env->*Call)(object, method, nullptr);
     return env->ExceptionCheck() ? T() : result;
 }
 
@@ -123,48 +88,27 @@ jobject CallObjectWithoutArguments(JNIEnv* env, jclass javaClass, jobject object
     return CallObject(env, javaClass, object, name, signature, nullptr);
 }
 
-template <class Element> struct JavaArray;
-template <> struct JavaArray<jfloat> {
-    static constexpr const char* getter = "()[F";
-    static void copy(JNIEnv* env, jarray array, jsize length, jfloat* to) {
-        env->GetFloatArrayRegion(static_cast<jfloatArray>(array), 0, length, to);
-    }
-};
-template <> struct JavaArray<jbyte> {
-    static constexpr const char* getter = "()[B";
-    static void copy(JNIEnv* env, jarray array, jsize length, jbyte* to) {
-        env->GetByteArrayRegion(static_cast<jbyteArray>(array), 0, length, to);
-    }
-};
-template <> struct JavaArray<jdouble> {
-    static constexpr const char* getter = "()[D";
-    static void copy(JNIEnv* env, jarray array, jsize length, jdouble* to) {
-        env->GetDoubleArrayRegion(static_cast<jdoubleArray>(array), 0, length, to);
-    }
-};
-template <> struct JavaArray<jshort> {
-    static void copy(JNIEnv* env, jarray array, jsize length, jshort* to) {
-        env->GetShortArrayRegion(static_cast<jshortArray>(array), 0, length, to);
-    }
-};
+// JNIEnv's Get<Type>ArrayRegion for one kind of Java array.
+template <class Element, class Array> using ArrayRegion = void (JNIEnv::*)(Array, jsize, jsize, Element*);
 
-// A copy of a Java array of Element; null when memory for it cannot be had.
-template <class Element> std::unique_ptr<Element[]> CopyArray(JNIEnv* env, jarray array, jsize length) {
+// A copy of a Java array, read through Region; null when memory for it cannot be had.
+template <class Element, class Array, ArrayRegion<Element, Array> Region>
+std::unique_ptr<Element[]> CopyArray(JNIEnv* env, Array array, jsize length) {
     std::unique_ptr<Element[]> copy(new (std::nothrow) Element[length > 0 ? length : 0]);
     if (copy && length > 0)
-        JavaArray<Element>::copy(env, array, length, copy.get());
+        (env->*Region)(array, 0, length, copy.get());
     return copy;
 }
 
-template <class Element>
+// A copy of the array a method without arguments returns (signature "()[<type>"), count set to its length.
+template <class Element, class Array, ArrayRegion<Element, Array> Region>
 std::unique_ptr<Element[]> ArrayGetter(JNIEnv* env, jclass javaClass, jobject object, int& count,
-                                       const char* name) {
-    auto array = static_cast<jarray>(
-        CallObjectWithoutArguments(env, javaClass, object, name, JavaArray<Element>::getter));
+                                       const char* name, const char* signature) {
+    auto array = static_cast<Array>(CallObjectWithoutArguments(env, javaClass, object, name, signature));
     if (!array)
         return nullptr;
     jsize length = env->GetArrayLength(array);
-    std::unique_ptr<Element[]> copy = CopyArray<Element>(env, array, length);
+    std::unique_ptr<Element[]> copy = CopyArray<Element, Array, Region>(env, array, length);
     env->DeleteLocalRef(array);
     if (copy)
         count = length;
@@ -353,27 +297,28 @@ constexpr int kCachedClasses = 0
 } // namespace
 
 jint QNUtil::callIntMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    return CallWithoutArguments<jint>(env, javaClass, object, name);
+    return CallWithoutArguments<jint, &JNIEnv::CallIntMethodA>(env, javaClass, object, name, "()I");
 }
 
 jlong QNUtil::callLongMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    return CallWithoutArguments<jlong>(env, javaClass, object, name);
+    return CallWithoutArguments<jlong, &JNIEnv::CallLongMethodA>(env, javaClass, object, name, "()J");
 }
 
 jshort QNUtil::callShortMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    return CallWithoutArguments<jshort>(env, javaClass, object, name);
+    return CallWithoutArguments<jshort, &JNIEnv::CallShortMethodA>(env, javaClass, object, name, "()S");
 }
 
 jfloat QNUtil::callFloatMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    return CallWithoutArguments<jfloat>(env, javaClass, object, name);
+    return CallWithoutArguments<jfloat, &JNIEnv::CallFloatMethodA>(env, javaClass, object, name, "()F");
 }
 
 jdouble QNUtil::callDoubleMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    return CallWithoutArguments<jdouble>(env, javaClass, object, name);
+    return CallWithoutArguments<jdouble, &JNIEnv::CallDoubleMethodA>(env, javaClass, object, name, "()D");
 }
 
 bool QNUtil::callBooleanMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    return CallWithoutArguments<jboolean>(env, javaClass, object, name) == JNI_TRUE;
+    return CallWithoutArguments<jboolean, &JNIEnv::CallBooleanMethodA>(env, javaClass, object, name, "()Z") ==
+           JNI_TRUE;
 }
 
 RWCString QNUtil::callStringMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
@@ -398,17 +343,20 @@ jobject QNUtil::callObjectMethod(JNIEnv* env, jclass javaClass, jobject object, 
 
 std::unique_ptr<jfloat[]> QNUtil::getFloatArray(JNIEnv* env, jclass javaClass, jobject object, int& count,
                                                 const char* name) {
-    return ArrayGetter<jfloat>(env, javaClass, object, count, name);
+    return ArrayGetter<jfloat, jfloatArray, &JNIEnv::GetFloatArrayRegion>(env, javaClass, object, count, name,
+                                                                          "()[F");
 }
 
 std::unique_ptr<jbyte[]> QNUtil::getByteArray(JNIEnv* env, jclass javaClass, jobject object, int& count,
                                               const char* name) {
-    return ArrayGetter<jbyte>(env, javaClass, object, count, name);
+    return ArrayGetter<jbyte, jbyteArray, &JNIEnv::GetByteArrayRegion>(env, javaClass, object, count, name,
+                                                                       "()[B");
 }
 
 std::unique_ptr<jdouble[]> QNUtil::getDoubleArray(JNIEnv* env, jclass javaClass, jobject object, int& count,
                                                   const char* name) {
-    return ArrayGetter<jdouble>(env, javaClass, object, count, name);
+    return ArrayGetter<jdouble, jdoubleArray, &JNIEnv::GetDoubleArrayRegion>(env, javaClass, object, count,
+                                                                             name, "()[D");
 }
 
 std::unique_ptr<jfloat[]> QNUtil::getRectangle2D(JNIEnv* env, jclass javaClass, jobject object,
@@ -470,7 +418,8 @@ std::unique_ptr<jshort[]> QNUtil::getShortArray(JNIEnv* env, jshortArray shortAr
     jsize length = env->GetArrayLength(shortArray);
     if (length <= 0)
         return nullptr;
-    std::unique_ptr<jshort[]> copy = CopyArray<jshort>(env, shortArray, length);
+    std::unique_ptr<jshort[]> copy =
+        CopyArray<jshort, jshortArray, &JNIEnv::GetShortArrayRegion>(env, shortArray, length);
     if (copy && count)
         *count = length;
     return copy;
