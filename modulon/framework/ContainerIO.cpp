@@ -315,6 +315,9 @@ void ContainerIO::readPixelData(const DICOMDataObject& dataSet, unsigned short g
     if (!found)
         return;
     code = TypeCodeOf(*found);
+    // Encapsulated pixel data has no value bytes of its own, only fragments: absent.
+    if (found->GetAsEncapsulatedPixelVR())
+        return;
     unsigned length = 0;
     const char* bytes = rawValue(dataSet, group, element, length);
     if (!bytes || length == 0)
