@@ -3,6 +3,7 @@
 #include "modulon/framework/ContainerUtils.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/foundation/VRTypingError.h"
 
@@ -42,17 +43,27 @@ RWCString TypeCodeOf(const VR& element) {
 }
 
 // An element of 16-bit words, built in the data set's byte order and recorded so, typed by the data set's
-// dictionary without a check (UN for a tag it does not know).
+// dictionary without a check (UN for a tag it does not know). The words go straight into the element's
+// own value, swapped on the way for a big-endian data set: one copy, however large the data.
 std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                  const unsigned short* values, unsigned count) {
     const TCEndian::EndianType order = dataSet.GetEndian();
     std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
     dataSet.GetDataDictionary().TypeVR(*made);
     if (values && count != 0) {
-        std::unique_ptr<unsigned short[]> words(new unsigned short[count]);
-        for (unsigned i = 0; i < count; ++i)
-            words[i] = order == TCEndian::itsNativeEndian ? values[i] : TCEndian::SwitchEndian(values[i]);
-        made->SetData(reinterpret_cast<const unsigned char*>(words.get()), count * 2u, '\0');
+        const size_t bytes = static_cast<size_t>(count) * 2;
+        if (bytes >= VR::UndefinedLength)
+            throw BadAllocException(VR::UndefinedLength);
+        unsigned char* out = made->AllocateData(static_cast<unsigned>(bytes));
+        made->SetLength(static_cast<unsigned>(bytes));
+        if (order == TCEndian::itsNativeEndian) {
+            std::memcpy(out, values, bytes);
+        } else {
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned short word = TCEndian::SwitchEndian(values[i]);
+                std::memcpy(out + 2 * static_cast<size_t>(i), &word, 2);
+            }
+        }
     }
     return made;
 }
@@ -290,7 +301,8 @@ void ContainerIO::readWordData(const DICOMDataObject& dataSet, unsigned short gr
         return;
     // Every byte is kept: an odd count fills the low-address byte of one more word, whose other byte is 0.
     const unsigned count = ContainerDataArray<unsigned short>::ValuesFor(length);
-    unsigned short* words = new unsigned short[count]();
+    unsigned short* words = new unsigned short[count];
+    words[count - 1] = 0;
     std::memcpy(words, bytes, length);
     if (dataSet.GetVR(group, element)->GetEndian() != TCEndian::itsNativeEndian)
         for (unsigned i = 0; i < count; ++i)
