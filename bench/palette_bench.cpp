@@ -5,6 +5,7 @@
 // into an array of its own (numpy, in its own process), the ratio printed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchPython.h"
 #include "bench/BenchMedian.h"
 #include "modulon/patient/IconImageSequenceItem.h"
 #include "modulon/presentation/PaletteColorLookupTableModule.h"
@@ -80,7 +81,7 @@ void MeasurePeakMemory() {
 }
 
 // Turning the element's 16 MB into words of one's own: ours (create) against pydicom with numpy on the
-// same value in a file (read once, outside the time), each the median of five runs.
+// same value in a file (read once, outside the time), each the median of five runs after five to warm up.
 void CompareWithPydicom() {
     LoadDictionary();
     const std::string path = "/tmp/qn-palette-bench.dcm";
@@ -107,27 +108,19 @@ void CompareWithPydicom() {
         "ds = pydicom.dcmread(sys.argv[1])\n"
         "value = ds.RedPaletteColorLookupTableData\n"
         "times = []\n"
-        "for _ in range(5):\n"
+        "for run in range(10):\n"
         "    start = time.perf_counter()\n"
         "    words = np.frombuffer(value, dtype='<u2').copy()\n"
         "    times.append(time.perf_counter() - start)\n"
-        "times.sort()\n"
+        "times = sorted(times[5:])\n"
         "print(times[2], words.size)\n";
-    const std::string scriptPath = "/tmp/qn-palette-bench.py";
-    {
-        std::ofstream(scriptPath) << script;
-    }
-    FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + path + " 2>/dev/null").c_str(), "r");
     double theirs = 0;
     unsigned theirWords = 0;
-    if (!pipe || std::fscanf(pipe, "%lf %u", &theirs, &theirWords) != 2) {
-        std::printf("pydicom not available: no comparison\n");
-        if (pipe)
-            pclose(pipe);
+    if (!RunPythonTiming("palette-bench", script, path, theirs, theirWords))
         return;
-    }
-    pclose(pipe);
+    // Both sides timed once warm: the first runs of each touch fresh pages of the heap.
     unsigned ourWords = 0;
+    Median(5, [&] { std::unique_ptr<PaletteColorLookupTableModule>(PaletteColorLookupTableModule::create(*source)); });
     const double ours = Median(5, [&] {
         std::unique_ptr<PaletteColorLookupTableModule> module(PaletteColorLookupTableModule::create(*source));
         ourWords = module->getRedPaletteColorLookupTableDataElementLength() / 2;
@@ -136,7 +129,6 @@ void CompareWithPydicom() {
                 "(%u words), ratio %.2f (pydicom / ours; above 1 means we are faster)\n\n",
                 ours, ourWords, theirs * 1e3, theirWords, theirs * 1e3 / ours);
     std::remove(path.c_str());
-    std::remove(scriptPath.c_str());
 }
 
 TCEndian::EndianType Order(const benchmark::State& state) {

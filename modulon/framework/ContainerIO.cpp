@@ -36,6 +36,15 @@ void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType 
             words[i] = TCEndian::SwitchEndian(words[i]);
 }
 
+// A copy of the value's bytes, with their count in length; null when the value is empty, of undefined
+// length or not in memory (nothing is allocated for it then).
+unsigned char* ByteCopy(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, unsigned& length) {
+    const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0)
+        return nullptr;
+    return ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length);
+}
+
 // The element's value representation as two letters; empty for an untyped element.
 RWCString TypeCodeOf(const VR& element) {
     const unsigned short type = element.GetTypeCode();
@@ -265,11 +274,10 @@ void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group
 void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<unsigned char>& values, ContainerBit present) {
     unsigned length = 0;
-    const char* bytes = rawValue(dataSet, group, element, length);
-    if (!bytes || length == 0)
-        return;
-    values.adopt(ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length), length);
-    present.set();
+    if (unsigned char* copy = ByteCopy(dataSet, group, element, length)) {
+        values.adopt(copy, length);
+        present.set();
+    }
 }
 
 void ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -314,11 +322,10 @@ void ContainerIO::readWordData(const DICOMDataObject& dataSet, unsigned short gr
 void ContainerIO::readByteData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                ContainerDataArray<unsigned char>& data, ContainerBit present) {
     unsigned length = 0;
-    const char* bytes = rawValue(dataSet, group, element, length);
-    if (!bytes || length == 0)
-        return;
-    data.take(ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length), length);
-    present.set();
+    if (unsigned char* copy = ByteCopy(dataSet, group, element, length)) {
+        data.take(copy, length);
+        present.set();
+    }
 }
 
 void ContainerIO::readPixelData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -331,10 +338,9 @@ void ContainerIO::readPixelData(const DICOMDataObject& dataSet, unsigned short g
     if (found->GetAsEncapsulatedPixelVR())
         return;
     unsigned length = 0;
-    const char* bytes = rawValue(dataSet, group, element, length);
-    if (!bytes || length == 0)
+    unsigned char* copy = ByteCopy(dataSet, group, element, length);
+    if (!copy)
         return;
-    unsigned char* copy = ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length);
     // 16-bit pixel data in the machine's byte order, as a caller reads the pixels.
     if (found->GetDataPrimitiveSize() == 2 && found->GetEndian() != TCEndian::itsNativeEndian)
         for (unsigned i = 0; i + 1 < length; i += 2)

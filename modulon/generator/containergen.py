@@ -262,6 +262,17 @@ class SequenceKind(Kind):
         return f'.sequence("{row.member}", {row.member})'
 
 
+def array_setter(cls, row, notify, signature, store):
+    """The body every array setter shares: `store` (an expression true when it changed something), then the
+    presence flag and the report."""
+    return [f"void {cls}::set{row.accessor}({signature}) {{",
+            f"    if (!{store})",
+            "        return;",
+            f"    itsPresence.set({row.bit});",
+            f"    {notify(row.accessor)}",
+            "}"]
+
+
 class ArrayKind(ValueKind):
     """A value array the container owns, held in a ContainerArray<element> (the block and its count): read,
     written and printed by one runtime function each, as a ValueKind. The accessors are the pointer
@@ -286,24 +297,13 @@ class ArrayKind(ValueKind):
                 f"void set{a}({t} value, unsigned int index);"] + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        a, m, b, t = row.accessor, row.member, row.bit, self.element
-        return [
-            f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
-            f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
-            f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}",
-            f"void {cls}::set{a}({t}* values, unsigned int count) {{",
-            f"    if (!{m}.adopt(values, count))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-            f"void {cls}::set{a}({t} value, unsigned int index) {{",
-            f"    if (!{m}.put(index, value))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-        ] + self.presence_define(cls, row)
+        a, m, t = row.accessor, row.member, self.element
+        return ([f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
+                 f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
+                 f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}"]
+                + array_setter(cls, row, notify, f"{t}* values, unsigned int count", f"{m}.adopt(values, count)")
+                + array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
+                + self.presence_define(cls, row))
 
 
 class TypedArrayKind(TypeCoded, ArrayKind):
@@ -344,29 +344,15 @@ class DataKind(ValueKind):
         return out + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        a, m, b, t, p = row.accessor, row.member, row.bit, self.element, self.api
+        a, m, t, p = row.accessor, row.member, self.element, self.api
         block = "values" if p == t else f"static_cast<{t}*>(values)"
         out = [f"const {p}* {cls}::get{a}() const {{ return {m}.data(); }}"]
         if self.indexed:
             out.append(f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}")
-        out += [
-            f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}",
-            f"void {cls}::set{a}({p}* values, unsigned int length) {{",
-            f"    if (!{m}.adopt({block}, length))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-        ]
+        out.append(f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}")
+        out += array_setter(cls, row, notify, f"{p}* values, unsigned int length", f"{m}.adopt({block}, length)")
         if self.indexed:
-            out += [
-                f"void {cls}::set{a}({t} value, unsigned int index) {{",
-                f"    if (!{m}.put(index, value))",
-                "        return;",
-                f"    itsPresence.set({b});",
-                f"    {notify(a)}",
-                "}",
-            ]
+            out += array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
         return out + self.presence_define(cls, row)
 
 
