@@ -390,6 +390,10 @@ KINDS = {
     "words": ArrayKind("unsigned short", "readWords", "writeWords"),
     # Bytes (OB), counted in bytes.
     "bytes": ArrayKind("unsigned char", "readBytes", "writeBytes"),
+    # One DS value: read from the first value of the element, written in at most 16 characters.
+    "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
+    # Every value of a DS element.
+    "decimals": ArrayKind("double", "readDSArray", "writeDS"),
     # Every value of an IS element (Pixel Aspect Ratio), counted in integers.
     "integers": ArrayKind("int", "readISArray", "writeIS"),
     # 16-bit values whose dictionary type is US or SS (the palette descriptors), counted in values, with
@@ -400,10 +404,6 @@ KINDS = {
     "word_data": DataKind("unsigned short", "readWordData", "writeWordData"),
     "byte_data": DataKind("unsigned char", "readByteData", "writeByteData"),
     "pixel_data": PixelDataKind(),
-    # One DS value: read from the first value of the element, written in at most 16 characters.
-    "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
-    # Every value of a DS element.
-    "decimals": ArrayKind("double", "readDSArray", "writeDS"),
     "sequence": SequenceKind(),
 }
 

@@ -281,6 +281,15 @@ protected:
             } else if (std::string(row.kind) == "bytes") {
                 const unsigned char bytes[] = {'A', 0, 0xE9, 'B', 1};
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
+            } else if (std::string(row.kind) == "decimal") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
+            } else if (std::string(row.kind) == "decimals") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("12.5\\-300\\0.1"), ' '));
+            } else if (std::string(row.kind) == "texts") {
+                RWTValOrderedVector<RWCString> values;
+                values.append((value + "1").c_str());
+                values.append((value + "2").c_str());
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, values, ' ', nullptr));
             } else if (std::string(row.kind) == "integers") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("4\\3"), ' '));
             } else if (std::string(row.kind) == "words_typed" || std::string(row.kind) == "word_data" ||
@@ -297,15 +306,6 @@ protected:
             } else if (std::string(row.kind) == "byte_data") {
                 const unsigned char bytes[] = {'I', 'C', 'C', 0, 0xE9};
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
-            } else if (std::string(row.kind) == "decimal") {
-                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
-            } else if (std::string(row.kind) == "decimals") {
-                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("12.5\\-300\\0.1"), ' '));
-            } else if (std::string(row.kind) == "texts") {
-                RWTValOrderedVector<RWCString> values;
-                values.append((value + "1").c_str());
-                values.append((value + "2").c_str());
-                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, values, ' ', nullptr));
             } else {
                 auto* item = new DICOMDataObject(dataSet.GetEndian());
                 Fill(Find(row.item), *item, prefix + "i.");
