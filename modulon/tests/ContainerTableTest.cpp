@@ -273,6 +273,22 @@ protected:
                                                         nullptr));
             } else if (std::string(row.kind) == "ul") {
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 200u, nullptr));
+            } else if (std::string(row.kind) == "integers") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("4\\3"), ' '));
+            } else if (std::string(row.kind) == "words_typed" || std::string(row.kind) == "word_data" ||
+                       std::string(row.kind) == "pixel_data") {
+                // Signed descriptors, OW data of three words, OB pixel data: each keeps its representation.
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
+                made->SetData(bytes, sizeof bytes, '\0');
+                const std::string kind = row.kind;
+                made->SetTypeCode(kind == "words_typed"  ? VR::MakeTypeCode('S', 'S')
+                                  : kind == "word_data" ? VR::MakeTypeCode('O', 'W')
+                                                        : VR::MakeTypeCode('O', 'B'));
+                dataSet.ReplaceVR(made);
+            } else if (std::string(row.kind) == "byte_data") {
+                const unsigned char bytes[] = {'I', 'C', 'C', 0, 0xE9};
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
             } else if (std::string(row.kind) == "words") {
                 RWTValOrderedVector<MAttributeTag> tags;
                 tags.append(MAttributeTag(0x0008, 0x0018));
@@ -290,22 +306,6 @@ protected:
                 values.append((value + "1").c_str());
                 values.append((value + "2").c_str());
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, values, ' ', nullptr));
-            } else if (std::string(row.kind) == "integers") {
-                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("4\\3"), ' '));
-            } else if (std::string(row.kind) == "words_typed" || std::string(row.kind) == "word_data" ||
-                       std::string(row.kind) == "pixel_data") {
-                // Signed descriptors, OW data of three words, OB pixel data: each keeps its representation.
-                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
-                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
-                made->SetData(bytes, sizeof bytes, '\0');
-                const std::string kind = row.kind;
-                made->SetTypeCode(kind == "words_typed"  ? VR::MakeTypeCode('S', 'S')
-                                  : kind == "word_data" ? VR::MakeTypeCode('O', 'W')
-                                                        : VR::MakeTypeCode('O', 'B'));
-                dataSet.ReplaceVR(made);
-            } else if (std::string(row.kind) == "byte_data") {
-                const unsigned char bytes[] = {'I', 'C', 'C', 0, 0xE9};
-                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
             } else {
                 auto* item = new DICOMDataObject(dataSet.GetEndian());
                 Fill(Find(row.item), *item, prefix + "i.");
