@@ -313,6 +313,8 @@ KINDS = {
     "words": ArrayKind("unsigned short", "readWords", "writeWords"),
     # Bytes (OB), counted in bytes.
     "bytes": ArrayKind("unsigned char", "readBytes", "writeBytes"),
+    # One IS value: the first value of the element as a signed 32-bit integer, written as "%d".
+    "is": ValueKind("int", "int", "int", "readIS", "writeIS", "number", (), init="0"),
     # One DS value: read from the first value of the element, written in at most 16 characters.
     "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
     # Every value of a DS element.
