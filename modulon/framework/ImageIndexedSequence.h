@@ -31,9 +31,9 @@
 // then every image; results are never combined. The pointers stay the sequence's, valid until those
 // items are removed or the sequence is emptied, assigned or destroyed.
 //
-// The index starts with 64 buckets, returns to 64 when the sequence is emptied, doubles (once per
-// call) when resize or an addition finds it below 1.25 times the expected number of items or keys,
-// and copies take the source's count.
+// The index starts with 64 buckets, returns to 64 when the sequence is emptied, doubles when resize
+// (once per call) or an addition (as often as needed) finds it below 1.25 times the expected number
+// of items or keys, and copies take the source's count.
 template <class T> class MODULON_API ImageIndexedSequence : public Sequence<T> {
 public:
     static constexpr unsigned kIndexBuckets = 64;
@@ -151,7 +151,9 @@ private:
 
     // Files the item by its references. Before each group of k new keys the index is grown for the
     // items and keys there will be (the resize(items + k, keys + k) of an addition; the item list
-    // grows by itself).
+    // grows by itself). Unlike resize, this growth doubles as often as the rule needs: one image
+    // listing more frames than the table has buckets would otherwise leave long chains, and filing
+    // would cost the square of its frames.
     void file(T* item) {
         const ReferencedImageSequence& images = item->getReferencedImageSequenceElement();
         const unsigned count = images.length();
@@ -179,7 +181,7 @@ private:
     void growFor(unsigned k) {
         const std::uint64_t items = static_cast<std::uint64_t>(this->length()) + k;
         const std::uint64_t keys = static_cast<std::uint64_t>(itsIndex.entries()) + k;
-        itsIndex.grow(static_cast<unsigned>(std::min<std::uint64_t>(std::max(items, keys), 0xFFFFFFFFu)));
+        itsIndex.reserve(static_cast<unsigned>(std::min<std::uint64_t>(std::max(items, keys), 0xFFFFFFFFu)));
     }
 
     // Copies the items of `found`, else of the image's every-frame key, else of the every-image key.

@@ -16,7 +16,7 @@
 // list keeps an item that was unfiled. It never owns the items.
 //
 // The bucket count is exact, as the sequences promise it: set by the constructor, clear and rehash,
-// and doubled by grow at most once per call. Filing, unfiling and lookups cost the same whatever the
+// doubled by grow at most once per call, and doubled by reserve until the rule holds. Filing, unfiling and lookups cost the same whatever the
 // number of keys; unfiling an item costs the number of its filings plus the lengths of its keys' lists.
 template <class T> class ImageItemIndex {
 public:
@@ -32,10 +32,19 @@ public:
     // Room for x items or keys: when the bucket count is below floor(1.25 x + 0.5) (in floating point,
     // its low 32 bits), the table takes twice as many buckets; once, however far below it is.
     void grow(unsigned x) {
-        const double wanted = std::floor(1.25 * static_cast<double>(x) + 0.5);
-        const std::uint32_t target = static_cast<std::uint32_t>(static_cast<std::uint64_t>(wanted));
-        if (itsBuckets.size() < target)
+        if (itsBuckets.size() < target(x))
             rehash(2 * itsBuckets.size());
+    }
+
+    // The same rule, doubling as often as it takes (one rehash): before filing a group of keys larger
+    // than the table, so that chains stay short however many frames one image lists.
+    void reserve(unsigned x) {
+        const size_t wanted = target(x);
+        size_t n = itsBuckets.size();
+        while (n < wanted)
+            n *= 2;
+        if (n != itsBuckets.size())
+            rehash(n);
     }
 
     // Exactly n buckets (2 for none).
@@ -134,6 +143,12 @@ private:
         // Listings still to remove while an item is unfiled.
         unsigned pending;
     };
+
+    // floor(1.25 x + 0.5), computed in floating point, its low 32 bits.
+    static std::uint32_t target(unsigned x) {
+        const double wanted = std::floor(1.25 * static_cast<double>(x) + 0.5);
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(wanted));
+    }
 
     Entry* lookUp(const ImgFrmKey& key) const {
         const unsigned hash = key.hash();

@@ -93,6 +93,14 @@ TEST_F(ImageIndexedSequenceTest, BucketCounts) {
                  s.addItem(Series("S", {{kU, {i + 1}}}));
          },
          128},
+        {"one image listing 1000 frames: doubled until 1.25 x 1001 fits, not once",
+         [](ReferencedSeriesSequence& s) {
+             std::vector<int> frames;
+             for (int f = 1; f <= 1000; ++f)
+                 frames.push_back(f);
+             s.addItem(Series("S", {{kU, frames}}));
+         },
+         2048},
         {"emptied", [](ReferencedSeriesSequence& s) { s.resize(1000, 1000); s.resize(1000, 1000); s.removeAllItems(); }, 64},
         {"cleared", [](ReferencedSeriesSequence& s) { s.resize(1000, 1000); s.clearAndDestroy(); }, 64},
     };
