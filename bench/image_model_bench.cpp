@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -251,9 +252,9 @@ void PrintComparison() {
         TgmDetect(&input, &algorithm, &result);
         TgmFreeResult(&result);
     });
-    std::printf("\nSkin-line edge path on 4096 x 5120: %.1f ms, of which the skin-line detector alone %.1f ms and the "
-                "edge conversion with the attribute %.1f ms\n",
-                skin, detectorAlone, skin - detectorAlone);
+    std::printf("\nSkin-line edge path on 4096 x 5120: %.1f ms, the skin-line detector alone %.1f ms: the edge "
+                "conversion with the attribute takes %.1f ms (the difference of the two medians, 0 within noise)\n",
+                skin, detectorAlone, std::max(0.0, skin - detectorAlone));
 
     const fs::path dir = fs::temp_directory_path() / ("image_model_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
