@@ -201,44 +201,44 @@ private:
     jobject itsObject;
 };
 
-// The element indices of the array.
-enum ElementIndex {
-    kAutoInvertText = 0,
-    kProbe = 1,
-    kDICOMOverlay = 2,
-    kOverlayDisplaySettings = 3,
-    kOverlayFont = 4,
-    kOverlayFontName = 5,
-    kViewCode = 6,
-    kPalette = 7,
-    kStatusText = 8,
-    kLossyCompressionText = 9,
-    kSecondStatusText = 10,
-    kCutLines = 11,
-    kOverlayIcons = 12,
-    kGraphicAnnotations = 13,
-    kMagnifyGlass = 14,
-    kHotLight = 15,
-    kCADMarkings = 16,
-    kCADMarkingSummary = 17,
-    kCrossReferenceLine = 18,
-    kThreeDCursor = 19,
-    kFlags = 20,
-    kDoubles = 21,
-    kInts = 22,
-    kLines = 23,
-    kAngles = 24,
-    kCobbAngles = 25,
-    kCurrentLine = 26,
-    kROIs = 27,
-    kTexts = 28,
-    kArrows = 29,
-    kSpineLabels = 30,
-    kBinocular = 31,
-    kPlumbLines = 32,
-    kTransicialLines = 33,
-    kJointLines = 34,
-};
+// The element indices of the array (apart from the class's own names).
+namespace element {
+constexpr int kAutoInvertText = 0;
+constexpr int kProbe = 1;
+constexpr int kDICOMOverlay = 2;
+constexpr int kOverlayDisplaySettings = 3;
+constexpr int kOverlayFont = 4;
+constexpr int kOverlayFontName = 5;
+constexpr int kViewCode = 6;
+constexpr int kPalette = 7;
+constexpr int kStatusText = 8;
+constexpr int kLossyCompressionText = 9;
+constexpr int kSecondStatusText = 10;
+constexpr int kCutLines = 11;
+constexpr int kOverlayIcons = 12;
+constexpr int kGraphicAnnotations = 13;
+constexpr int kMagnifyGlass = 14;
+constexpr int kHotLight = 15;
+constexpr int kCADMarkings = 16;
+constexpr int kCADMarkingSummary = 17;
+constexpr int kCrossReferenceLine = 18;
+constexpr int kThreeDCursor = 19;
+constexpr int kFlags = 20;
+constexpr int kDoubles = 21;
+constexpr int kInts = 22;
+constexpr int kLines = 23;
+constexpr int kAngles = 24;
+constexpr int kCobbAngles = 25;
+constexpr int kCurrentLine = 26;
+constexpr int kROIs = 27;
+constexpr int kTexts = 28;
+constexpr int kArrows = 29;
+constexpr int kSpineLabels = 30;
+constexpr int kBinocular = 31;
+constexpr int kPlumbLines = 32;
+constexpr int kTransicialLines = 33;
+constexpr int kJointLines = 34;
+} // namespace element
 
 constexpr int kOverlayDisplayValues = 12;
 // The references one conversion holds at once, with room to spare.
@@ -297,22 +297,22 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
 
         // 2, 3. Display values and flags.
         jdouble doubles[3];
-        if (!Element(env, elements, kDoubles).doubles(*ids, doubles, 3))
+        if (!Element(env, elements, element::kDoubles).doubles(*ids, doubles, 3))
             throw QNException("Invalid double values in PresentationState object");
         itsZoomFactor = doubles[0];
         itsWindowWidth = doubles[1];
         itsWindowCenter = doubles[2];
         jint flags[2];
-        if (!Element(env, elements, kFlags).ints(*ids, flags, 2))
+        if (!Element(env, elements, element::kFlags).ints(*ids, flags, 2))
             throw QNException("Invalid flag values in PresentationState object");
         itsInvert = Bit(flags[0], 0);
         itsAutoInvert = Bit(flags[0], 1);
         itsWindowLevelInsteadOfVOILUT = Bit(flags[0], 2);
 
         // 4, 5. The auto-invert text and the int values.
-        itsAutoInvertText = QNUtil::getObjectArrayString(env, elements, kAutoInvertText);
+        itsAutoInvertText = QNUtil::getObjectArrayString(env, elements, element::kAutoInvertText);
         jint ints[9];
-        if (!Element(env, elements, kInts).ints(*ids, ints, 9))
+        if (!Element(env, elements, element::kInts).ints(*ids, ints, 9))
             throw QNException("Invalid int values in PresentationState object");
         itsVOILUTIndex = ints[0];
         // The data set's native handle, in two halves: all 64 bits of it.
@@ -324,7 +324,7 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
 
         // 6. The probe, under the shadow switch the previous state left.
         {
-            Element probe(env, elements, kProbe);
+            Element probe(env, elements, element::kProbe);
             QNAnnotationReader::getProbeAnnotation(env, probe.get(), itsCollections[kAnnotations].get(), overlay);
         }
         EndOnJavaException(env, __LINE__);
@@ -345,33 +345,33 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
 
         // 9. The DICOM text overlay.
         {
-            Element dicomOverlay(env, elements, kDICOMOverlay);
+            Element dicomOverlay(env, elements, element::kDICOMOverlay);
             if (dicomOverlay && env->IsInstanceOf(dicomOverlay.get(), ids->dicomOverlay)) {
                 if (itsDICOMTextOverlayShown)
                     convertDICOMOverlay(env, javaClass, javaState, dicomOverlay.get());
                 EndOnJavaException(env, __LINE__);
                 jint font[2];
-                if (Element(env, elements, kOverlayFont).ints(*ids, font, 2)) {
+                if (Element(env, elements, element::kOverlayFont).ints(*ids, font, 2)) {
                     itsDICOMOverlay->setFontSize(font[0]);
                     itsDICOMOverlay->setFontStyle(font[1]);
-                    RWCString fontName = QNUtil::getObjectArrayString(env, elements, kOverlayFontName);
+                    RWCString fontName = QNUtil::getObjectArrayString(env, elements, element::kOverlayFontName);
                     if (!fontName.isNull())
                         itsDICOMOverlay->setFontName(fontName);
                 }
-                Element displaySettings(env, elements, kOverlayDisplaySettings);
+                Element displaySettings(env, elements, element::kOverlayDisplaySettings);
                 readOverlayDisplaySettings(env, dicomOverlay.get(), displaySettings.get());
             }
         }
 
         // 10. The view code.
         {
-            RWCString viewCode = QNUtil::getObjectArrayString(env, elements, kViewCode);
+            RWCString viewCode = QNUtil::getObjectArrayString(env, elements, element::kViewCode);
             setViewCode(viewCode, ints[8]);
         }
 
         // 11. Palette and texts.
         {
-            Element palette(env, elements, kPalette);
+            Element palette(env, elements, element::kPalette);
             int count = 0;
             std::unique_ptr<jshort[]> values =
                 QNUtil::getShortArray(env, static_cast<jshortArray>(palette.get()), &count);
@@ -383,9 +383,9 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
                     itsPalette[i] = static_cast<unsigned short>(values[i]);
             }
         }
-        itsStatusText = QNUtil::getObjectArrayString(env, elements, kStatusText);
-        itsLossyCompressionText = QNUtil::getObjectArrayString(env, elements, kLossyCompressionText);
-        itsSecondStatusText = QNUtil::getObjectArrayString(env, elements, kSecondStatusText);
+        itsStatusText = QNUtil::getObjectArrayString(env, elements, element::kStatusText);
+        itsLossyCompressionText = QNUtil::getObjectArrayString(env, elements, element::kLossyCompressionText);
+        itsSecondStatusText = QNUtil::getObjectArrayString(env, elements, element::kSecondStatusText);
         EndOnJavaException(env, __LINE__);
 
         QNAnnotationCollection* annotations = itsCollections[kAnnotations].get();
@@ -408,22 +408,22 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         // 13. The measurements and labels.
         itsAnnotationsShown = Bit(flags[1], 1);
         if (itsAnnotationsShown) {
-            vectorOf(kLines, QNAnnotationReader::kLine);
-            vectorOf(kPlumbLines, QNAnnotationReader::kPlumbLine);
-            vectorOf(kTransicialLines, QNAnnotationReader::kTransicialLine);
-            vectorOf(kJointLines, QNAnnotationReader::kJointLine);
-            vectorOf(kAngles, QNAnnotationReader::kAngle);
-            vectorOf(kCobbAngles, QNAnnotationReader::kCobbAngle);
+            vectorOf(element::kLines, QNAnnotationReader::kLine);
+            vectorOf(element::kPlumbLines, QNAnnotationReader::kPlumbLine);
+            vectorOf(element::kTransicialLines, QNAnnotationReader::kTransicialLine);
+            vectorOf(element::kJointLines, QNAnnotationReader::kJointLine);
+            vectorOf(element::kAngles, QNAnnotationReader::kAngle);
+            vectorOf(element::kCobbAngles, QNAnnotationReader::kCobbAngle);
             {
-                Element line(env, elements, kCurrentLine);
+                Element line(env, elements, element::kCurrentLine);
                 QNAnnotationReader::addLineAnnotation(env, line.get(), annotations, overlay);
             }
             EndOnJavaException(env, __LINE__);
-            vectorOf(kROIs, QNAnnotationReader::kROI);
-            vectorOf(kTexts, QNAnnotationReader::kText);
-            vectorOf(kArrows, QNAnnotationReader::kArrow);
+            vectorOf(element::kROIs, QNAnnotationReader::kROI);
+            vectorOf(element::kTexts, QNAnnotationReader::kText);
+            vectorOf(element::kArrows, QNAnnotationReader::kArrow);
             {
-                Element spine(env, elements, kSpineLabels);
+                Element spine(env, elements, element::kSpineLabels);
                 QNAnnotationReader::getSpineAnnotations(env, spine.get(), itsCollections[kSpineLabels].get(),
                                                         overlay);
             }
@@ -431,14 +431,14 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         }
 
         // 14. Always.
-        vectorOf(kCutLines, QNAnnotationReader::kCutLines);
-        vectorOf(kOverlayIcons, QNAnnotationReader::kOverlayIcon);
-        vectorOf(kGraphicAnnotations, QNAnnotationReader::kGraphicAnnotation);
+        vectorOf(element::kCutLines, QNAnnotationReader::kCutLines);
+        vectorOf(element::kOverlayIcons, QNAnnotationReader::kOverlayIcon);
+        vectorOf(element::kGraphicAnnotations, QNAnnotationReader::kGraphicAnnotation);
 
         // 15, 16. The glasses.
         RECT glassArea{0, 0, 0, 0};
         {
-            Element magnifier(env, elements, kMagnifyGlass);
+            Element magnifier(env, elements, element::kMagnifyGlass);
             setMagnifyGlass(QNMagnifyProcessor::getMagnifyGlass(env, magnifier.get(), overlay));
             if (itsMagnifyGlass)
                 glassArea = RECT{itsMagnifyGlass->left, itsMagnifyGlass->top, itsMagnifyGlass->right,
@@ -446,12 +446,12 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         }
         EndOnJavaException(env, __LINE__);
         {
-            Element binocular(env, elements, kBinocular);
+            Element binocular(env, elements, element::kBinocular);
             setBinocular(QNBinocular::getMaskGlass(env, binocular.get(), overlay));
         }
         EndOnJavaException(env, __LINE__);
         {
-            Element hotLight(env, elements, kHotLight);
+            Element hotLight(env, elements, element::kHotLight);
             setHotlight(QNHotlight::getMaskGlass(env, hotLight.get(), overlay));
         }
         EndOnJavaException(env, __LINE__);
@@ -460,13 +460,13 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         itsCADMarkingsShown = Bit(flags[1], 3);
         itsCADMarkingSummaryShown = Bit(flags[1], 4);
         if (itsCADMarkingsShown) {
-            Element markings(env, elements, kCADMarkings);
+            Element markings(env, elements, element::kCADMarkings);
             QNAnnotationReader::getCADMarkings(env, markings.get(), itsCollections[kCADMarkings].get(), overlay,
                                                glassArea);
         }
         EndOnJavaException(env, __LINE__);
         if (itsCADMarkingSummaryShown && itsCADMarkingSummaryOverlay) {
-            Element summary(env, elements, kCADMarkingSummary);
+            Element summary(env, elements, element::kCADMarkingSummary);
             QNAnnotationReader::getCADMarkingSummaryOverlay(env, javaClass, javaState, summary.get(),
                                                             itsCADMarkingSummaryOverlay.get(), overlay);
         }
@@ -475,13 +475,13 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         // 18, 19. Cross-reference line and 3D cursor.
         itsCrossReferenceLinesShown = Bit(flags[1], 2);
         if (itsCrossReferenceLinesShown) {
-            Element line(env, elements, kCrossReferenceLine);
+            Element line(env, elements, element::kCrossReferenceLine);
             QNAnnotationReader::getCrossReferenceLine(env, line.get(), itsCollections[kCrossReferenceLines].get(),
                                                       overlay);
         }
         EndOnJavaException(env, __LINE__);
         {
-            Element cursor(env, elements, kThreeDCursor);
+            Element cursor(env, elements, element::kThreeDCursor);
             QNAnnotationReader::getThreeDCursor(env, cursor.get(), itsCollections[kThreeDCursor].get(), overlay);
         }
         EndOnJavaException(env, __LINE__);
@@ -503,6 +503,10 @@ void QNPresentationState::convertDICOMOverlay(JNIEnv* env, jclass javaClass, job
     if (env->ExceptionCheck() || !lines)
         return;
     const jsize count = env->GetArrayLength(lines);
+    if (count == 0) {
+        env->DeleteLocalRef(lines);
+        return;
+    }
     int corner = 0;
     for (jsize i = 0; i < count; ++i) {
         jobject line = env->GetObjectArrayElement(lines, i);
