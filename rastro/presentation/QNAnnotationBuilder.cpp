@@ -10,6 +10,27 @@
 #include "rastro/presentation/QNAnnotationReader.h"
 #include "rastro/presentation/QNCoordinate.h"
 
+std::optional<JavaAnnotationObject> QNAnnotationBuilder::open(JNIEnv* env, jobject object,
+                                                               QNAnnotationCollection* collection, jobject overlay,
+                                                               jclass javaClass, const char* reader) {
+    if (!object)
+        return std::nullopt;
+    if (!collection) {
+        QNUtil::log(QNR_LOG_WARNING, "%s : Invalid Argument theAnnotationCollection == NULL", reader);
+        return std::nullopt;
+    }
+    JavaAnnotationObject java(env, object, javaClass, overlay);
+    if (!java.readable())
+        return std::nullopt;
+    return java;
+}
+
+POINT QNAnnotationBuilder::point(const JavaAnnotationObject& java, jmethodID getter) {
+    POINT at{0, 0};
+    java.point(getter, at.x, at.y);
+    return at;
+}
+
 std::unique_ptr<QNLine> QNAnnotationBuilder::line(const POINT& from, const POINT& to) {
     std::unique_ptr<QNLine> made(new (std::nothrow) QNLine());
     if (made) {

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <jni.h>
+
 #include <memory>
+#include <optional>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rw/RWCString.h"
+#include "rastro/base/QNException.h"
+#include "rastro/base/QNRLogType.h"
+#include "rastro/java/QNUtil.h"
+#include "rastro/presentation/JavaAnnotationObject.h"
 
 class QNAnnotation;
 class QNAnnotationCollection;
@@ -35,6 +42,31 @@ public:
         int style = kOneLine;
         bool warning = false;
     };
+
+    // The object a reader reads, when it may append: nothing for a null object, or for a null collection,
+    // which is logged as "<reader> : Invalid Argument theAnnotationCollection == NULL"; nothing also for an
+    // object that is not of the class (or no class).
+    static std::optional<JavaAnnotationObject> open(JNIEnv* env, jobject object, QNAnnotationCollection* collection,
+                                                    jobject overlay, jclass javaClass, const char* reader);
+    // The point a getter of the overlay argument returns; (0, 0) when there is none.
+    static POINT point(const JavaAnnotationObject& java, jmethodID getter);
+
+    // Runs a reader's body: a QNException is logged as the error "<reader> : Caught exception <text>." and
+    // passed on unless swallowed; anything else is logged as the fatal "<reader> : Caught unhandled exception
+    // while <activity>." and passed on.
+    template <class Body>
+    static void guarded(const char* reader, const char* activity, bool swallowQNException, Body&& body) {
+        try {
+            body();
+        } catch (const QNException& e) {
+            QNUtil::log(QNR_LOG_ERROR, "%s : Caught exception %s.", reader, e.why());
+            if (!swallowQNException)
+                throw;
+        } catch (...) {
+            QNUtil::log(QNR_LOG_FATAL, "%s : Caught unhandled exception while %s.", reader, activity);
+            throw;
+        }
+    }
 
     static std::unique_ptr<QNLine> line(const POINT& from, const POINT& to);
     static std::unique_ptr<QNText> text(const RWCString& text, const RECT& box, int style);

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNRLogType.h"
@@ -33,23 +35,6 @@ constexpr COLORREF kCutLineUnderMouse = 0xC04080;
 // The degree sign of the ANSI code page, after the label of an angle.
 constexpr char kDegreeSign[] = "\xB0";
 
-// Whether a reader may append: a null object does nothing, a null collection is logged.
-bool Appendable(jobject object, QNAnnotationCollection* collection, const char* reader) {
-    if (!object)
-        return false;
-    if (!collection) {
-        QNUtil::log(QNR_LOG_WARNING, "%s : Invalid Argument theAnnotationCollection == NULL", reader);
-        return false;
-    }
-    return true;
-}
-
-POINT ReadPoint(const JavaAnnotationObject& java, jmethodID method) {
-    POINT point{0, 0};
-    java.point(method, point.x, point.y);
-    return point;
-}
-
 bool Differ(const POINT& a, const POINT& b) { return a.x != b.x || a.y != b.y; }
 
 // The highlight width while the element is highlighted, else its own.
@@ -69,9 +54,14 @@ void AppendLine(QNAnnotationCollection* collection, const POINT& from, const POI
     Builder::append(collection, std::move(line));
 }
 
-// The label of the measurements drawn with a degree sign: always one centred line, default colour.
+// The measurements drawn with a degree sign (joint lines, angles, Cobb angles), in order: the label (one
+// centred line, default colour, the degree sign after the text; anchored at defaultAnchor unless Java names an
+// anchor), the lines with the thickness, the highlight markers the flags ask for.
 template <class Slots>
-Builder::Label AngleLabel(const JavaAnnotationObject& java, const Slots& slots, const POINT& defaultAnchor) {
+void AppendAngleMeasurement(QNAnnotationCollection* collection, const JavaAnnotationObject& java,
+                            const Slots& slots, const POINT& defaultAnchor,
+                            std::initializer_list<std::pair<POINT, POINT>> lines,
+                            std::initializer_list<std::pair<jmethodID, POINT>> markers) {
     Builder::Label label;
     label.box = java.rectangle(slots.getLabelBoundingBox);
     label.anchored = java.flag(slots.isLabelAnchor);
@@ -82,7 +72,12 @@ Builder::Label AngleLabel(const JavaAnnotationObject& java, const Slots& slots, 
     label.text = java.text(slots.getLabel);
     if (!label.text.isNull())
         label.text += kDegreeSign;
-    return label;
+    int thickness = Thickness(java, slots);
+    Builder::appendLabel(collection, label);
+    for (const auto& line : lines)
+        AppendLine(collection, line.first, line.second, thickness);
+    for (const auto& marker : markers)
+        Builder::appendMarker(collection, java.flag(marker.first), marker.second);
 }
 
 // Throws when the last element left a Java exception pending: it ends the whole conversion.
@@ -171,15 +166,14 @@ QNPoint* QNAnnotationReader::makeHighlightMarker(int x, int y) {
 
 void QNAnnotationReader::addLineAnnotation(JNIEnv* env, jobject line, QNAnnotationCollection* collection,
                                            jobject overlay) {
-    if (!Appendable(line, collection, "addLineAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().lineAnnotation;
-    JavaAnnotationObject java(env, line, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, line, collection, overlay, slots.javaClass, "addLineAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     int thickness = Thickness(java, slots);
-    POINT start = ReadPoint(java, slots.getStartPoint);
-    POINT end = ReadPoint(java, slots.getEndPoint);
+    POINT start = Builder::point(java, slots.getStartPoint);
+    POINT end = Builder::point(java, slots.getEndPoint);
     Builder::Label label;
     label.box = java.rectangle(slots.getLabelBoundingBox);
     label.anchored = java.flag(slots.isLabelAnchor);
@@ -198,26 +192,24 @@ void QNAnnotationReader::addLineAnnotation(JNIEnv* env, jobject line, QNAnnotati
 
 void QNAnnotationReader::addPlumbLineAnnotation(JNIEnv* env, jobject line, QNAnnotationCollection* collection,
                                                 jobject overlay) {
-    if (!Appendable(line, collection, "addPlumbLineAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().plumbLineAnnotation;
-    JavaAnnotationObject java(env, line, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, line, collection, overlay, slots.javaClass, "addPlumbLineAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     int thickness = Thickness(java, slots);
-    POINT start = ReadPoint(java, slots.getStartPoint);
-    POINT end = ReadPoint(java, slots.getEndPoint);
+    POINT start = Builder::point(java, slots.getStartPoint);
+    POINT end = Builder::point(java, slots.getEndPoint);
     AppendLine(collection, start, end, thickness);
 }
 
 void QNAnnotationReader::addTransicialLineAnnotation(JNIEnv* env, jobject line, QNAnnotationCollection* collection,
                                                      jobject overlay) {
-    if (!Appendable(line, collection, "addTransicialLineAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().transicialLineAnnotation;
-    JavaAnnotationObject java(env, line, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, line, collection, overlay, slots.javaClass, "addTransicialLineAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     struct Part {
         POINT start;
         POINT end;
@@ -227,8 +219,8 @@ void QNAnnotationReader::addTransicialLineAnnotation(JNIEnv* env, jobject line, 
     auto readPart = [&](jmethodID getStart, jmethodID getEnd, jmethodID getBox, jmethodID isAnchor,
                         jmethodID getAnchor, jmethodID isHighlight, jmethodID getLabel) {
         Part part;
-        part.start = ReadPoint(java, getStart);
-        part.end = ReadPoint(java, getEnd);
+        part.start = Builder::point(java, getStart);
+        part.end = Builder::point(java, getEnd);
         part.label.box = java.rectangle(getBox);
         part.label.anchored = java.flag(isAnchor);
         part.label.anchor = part.start;
@@ -279,82 +271,65 @@ void QNAnnotationReader::addTransicialLineAnnotation(JNIEnv* env, jobject line, 
 
 void QNAnnotationReader::addJointLineAnnotation(JNIEnv* env, jobject line, QNAnnotationCollection* collection,
                                                 jobject overlay) {
-    if (!Appendable(line, collection, "addJointLineAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().jointLineAnnotation;
-    JavaAnnotationObject java(env, line, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, line, collection, overlay, slots.javaClass, "addJointLineAnnotation");
+    if (!opened)
         return;
-    POINT first = ReadPoint(java, slots.getFirstEndPoint);
-    POINT second = ReadPoint(java, slots.getSecondEndPoint);
-    POINT vertex = ReadPoint(java, slots.getVertex);
-    POINT tStart = ReadPoint(java, slots.getTLineStartPoint);
-    POINT tEnd = ReadPoint(java, slots.getTLineEndPoint);
-    Builder::Label label = AngleLabel(java, slots, vertex);
-    int thickness = Thickness(java, slots);
-    Builder::appendLabel(collection, label);
-    AppendLine(collection, first, vertex, thickness);
-    AppendLine(collection, vertex, second, thickness);
-    AppendLine(collection, tStart, tEnd, thickness);
-    Builder::appendMarker(collection, java.flag(slots.isFirstEndPointHighlight), first);
-    Builder::appendMarker(collection, java.flag(slots.isSecondEndPointHighlight), second);
-    Builder::appendMarker(collection, java.flag(slots.isVertexPointHighlight), vertex);
-    Builder::appendMarker(collection, java.flag(slots.isTLineStartPointHighlight), tStart);
-    Builder::appendMarker(collection, java.flag(slots.isTLineEndPointHighlight), tEnd);
+    const JavaAnnotationObject& java = *opened;
+    POINT first = Builder::point(java, slots.getFirstEndPoint);
+    POINT second = Builder::point(java, slots.getSecondEndPoint);
+    POINT vertex = Builder::point(java, slots.getVertex);
+    POINT tStart = Builder::point(java, slots.getTLineStartPoint);
+    POINT tEnd = Builder::point(java, slots.getTLineEndPoint);
+    AppendAngleMeasurement(collection, java, slots, vertex, {{first, vertex}, {vertex, second}, {tStart, tEnd}},
+                           {{slots.isFirstEndPointHighlight, first},
+                            {slots.isSecondEndPointHighlight, second},
+                            {slots.isVertexPointHighlight, vertex},
+                            {slots.isTLineStartPointHighlight, tStart},
+                            {slots.isTLineEndPointHighlight, tEnd}});
 }
 
 void QNAnnotationReader::addAngleAnnotation(JNIEnv* env, jobject angle, QNAnnotationCollection* collection,
                                             jobject overlay) {
-    if (!Appendable(angle, collection, "addAngleAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().angleAnnotation;
-    JavaAnnotationObject java(env, angle, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, angle, collection, overlay, slots.javaClass, "addAngleAnnotation");
+    if (!opened)
         return;
-    POINT first = ReadPoint(java, slots.getFirstEndPoint);
-    POINT second = ReadPoint(java, slots.getSecondEndPoint);
-    POINT vertex = ReadPoint(java, slots.getVertex);
-    Builder::Label label = AngleLabel(java, slots, vertex);
-    int thickness = Thickness(java, slots);
-    Builder::appendLabel(collection, label);
-    AppendLine(collection, first, vertex, thickness);
-    AppendLine(collection, vertex, second, thickness);
-    Builder::appendMarker(collection, java.flag(slots.isFirstEndPointHighlight), first);
-    Builder::appendMarker(collection, java.flag(slots.isSecondEndPointHighlight), second);
-    Builder::appendMarker(collection, java.flag(slots.isVertexPointHighlight), vertex);
+    const JavaAnnotationObject& java = *opened;
+    POINT first = Builder::point(java, slots.getFirstEndPoint);
+    POINT second = Builder::point(java, slots.getSecondEndPoint);
+    POINT vertex = Builder::point(java, slots.getVertex);
+    AppendAngleMeasurement(collection, java, slots, vertex, {{first, vertex}, {vertex, second}},
+                           {{slots.isFirstEndPointHighlight, first},
+                            {slots.isSecondEndPointHighlight, second},
+                            {slots.isVertexPointHighlight, vertex}});
 }
 
 void QNAnnotationReader::addCobbAngleAnnotation(JNIEnv* env, jobject angle, QNAnnotationCollection* collection,
                                                 jobject overlay) {
-    if (!Appendable(angle, collection, "addCobbAngleAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().cobbAngleAnnotation;
-    JavaAnnotationObject java(env, angle, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, angle, collection, overlay, slots.javaClass, "addCobbAngleAnnotation");
+    if (!opened)
         return;
-    POINT firstStart = ReadPoint(java, slots.getStartPointFirstRef);
-    POINT firstEnd = ReadPoint(java, slots.getEndPointFirstRef);
-    POINT secondStart = ReadPoint(java, slots.getStartPointSecondRef);
-    POINT secondEnd = ReadPoint(java, slots.getEndPointSecondRef);
-    Builder::Label label = AngleLabel(java, slots, secondStart);
-    int thickness = Thickness(java, slots);
-    Builder::appendLabel(collection, label);
-    AppendLine(collection, firstStart, firstEnd, thickness);
-    AppendLine(collection, secondStart, secondEnd, thickness);
-    Builder::appendMarker(collection, java.flag(slots.isStartPointFirstRefHighlight), firstStart);
-    Builder::appendMarker(collection, java.flag(slots.isEndPointFirstRefHighlight), firstEnd);
-    Builder::appendMarker(collection, java.flag(slots.isStartPointSecondRefHighlight), secondStart);
-    Builder::appendMarker(collection, java.flag(slots.isEndPointSecondRefHighlight), secondEnd);
+    const JavaAnnotationObject& java = *opened;
+    POINT firstStart = Builder::point(java, slots.getStartPointFirstRef);
+    POINT firstEnd = Builder::point(java, slots.getEndPointFirstRef);
+    POINT secondStart = Builder::point(java, slots.getStartPointSecondRef);
+    POINT secondEnd = Builder::point(java, slots.getEndPointSecondRef);
+    AppendAngleMeasurement(collection, java, slots, secondStart, {{firstStart, firstEnd}, {secondStart, secondEnd}},
+                           {{slots.isStartPointFirstRefHighlight, firstStart},
+                            {slots.isEndPointFirstRefHighlight, firstEnd},
+                            {slots.isStartPointSecondRefHighlight, secondStart},
+                            {slots.isEndPointSecondRefHighlight, secondEnd}});
 }
 
 void QNAnnotationReader::addCutLines(JNIEnv* env, jobject cutLines, QNAnnotationCollection* collection,
                                      jobject overlay) {
-    if (!Appendable(cutLines, collection, "addCutLines"))
-        return;
     const auto& slots = QNUtil::javaIDs().cutLines;
-    JavaAnnotationObject java(env, cutLines, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, cutLines, collection, overlay, slots.javaClass, "addCutLines");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     jobject vector = java.object(slots.getCutLineVector);
     JavaAnnotationObject::forEachElement(
         env, vector, [&](jobject cutLine) { addCutLineAnnotation(env, cutLine, collection, overlay); });
@@ -369,13 +344,12 @@ void QNAnnotationReader::addCutLineAnnotation(JNIEnv* env, jobject cutLine, QNAn
         QNUtil::log(QNR_LOG_WARNING, "addCutLineAnnotation: Invalid Data CLA_getStartPointMID == NULL");
         return;
     }
-    if (!Appendable(cutLine, collection, "addCutLineAnnotation"))
+    auto opened = Builder::open(env, cutLine, collection, overlay, slots.javaClass, "addCutLineAnnotation");
+    if (!opened)
         return;
-    JavaAnnotationObject java(env, cutLine, slots.javaClass, overlay);
-    if (!java.readable())
-        return;
-    POINT start = ReadPoint(java, slots.getStartPoint);
-    POINT end = ReadPoint(java, slots.getEndPoint);
+    const JavaAnnotationObject& java = *opened;
+    POINT start = Builder::point(java, slots.getStartPoint);
+    POINT end = Builder::point(java, slots.getEndPoint);
     RECT box = java.rectangle(slots.getLabelBoundingBox);
     RWCString label = java.text(slots.getLabel);
     bool underMouse = java.flag(slots.isSelectedOnMouseOver);
@@ -399,12 +373,11 @@ void QNAnnotationReader::addCutLineAnnotation(JNIEnv* env, jobject cutLine, QNAn
 
 void QNAnnotationReader::getProbeAnnotation(JNIEnv* env, jobject probe, QNAnnotationCollection* collection,
                                             jobject overlay) {
-    if (!Appendable(probe, collection, "getProbeAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().probeAnnotation;
-    JavaAnnotationObject java(env, probe, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, probe, collection, overlay, slots.javaClass, "getProbeAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     POINT at{0, 0};
     java.point(slots.getProbePoint, at.x, at.y, false);
     bool boxed = false;
@@ -427,15 +400,14 @@ void QNAnnotationReader::getProbeAnnotation(JNIEnv* env, jobject probe, QNAnnota
 
 void QNAnnotationReader::getCrossReferenceLine(JNIEnv* env, jobject line, QNAnnotationCollection* collection,
                                                jobject overlay) {
-    try {
-        if (!Appendable(line, collection, "getCrossReferenceLine"))
-            return;
+    Builder::guarded("getCrossReferenceLine", "getting cross reference line", true, [&] {
         const auto& slots = QNUtil::javaIDs().crossReferenceLine;
-        JavaAnnotationObject java(env, line, slots.javaClass, overlay);
-        if (!java.readable())
+        auto opened = Builder::open(env, line, collection, overlay, slots.javaClass, "getCrossReferenceLine");
+        if (!opened)
             return;
-        POINT start = ReadPoint(java, slots.getStartPoint);
-        POINT end = ReadPoint(java, slots.getEndPoint);
+        const JavaAnnotationObject& java = *opened;
+        POINT start = Builder::point(java, slots.getStartPoint);
+        POINT end = Builder::point(java, slots.getEndPoint);
         RECT box = java.rectangle(slots.getLabelBoundingBox);
         RWCString label = java.text(slots.getLabel);
         std::unique_ptr<QNLine> shown = Builder::line(start, end);
@@ -448,22 +420,16 @@ void QNAnnotationReader::getCrossReferenceLine(JNIEnv* env, jobject line, QNAnno
                 text->setColor(kCrossReferenceColour);
             Builder::append(collection, std::move(text));
         }
-    } catch (const QNException& e) {
-        QNUtil::log(QNR_LOG_ERROR, "getCrossReferenceLine : Caught exception %s.", e.why());
-    } catch (...) {
-        QNUtil::log(QNR_LOG_FATAL, "getCrossReferenceLine : Caught unhandled exception while getting cross reference line.");
-        throw;
-    }
+    });
 }
 
 void QNAnnotationReader::getThreeDCursor(JNIEnv* env, jobject cursor, QNAnnotationCollection* collection,
                                          jobject overlay) {
-    if (!Appendable(cursor, collection, "getThreeDCursor"))
-        return;
     const auto& slots = QNUtil::javaIDs().threeDCursorIcon;
-    JavaAnnotationObject java(env, cursor, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, cursor, collection, overlay, slots.javaClass, "getThreeDCursor");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     if (!java.flag(java.method("isCrossHair", "()Z"))) {
         addThreeDCursor(env, cursor, collection, overlay);
         return;
@@ -488,28 +454,17 @@ void QNAnnotationReader::getThreeDCursor(JNIEnv* env, jobject cursor, QNAnnotati
 
 void QNAnnotationReader::addThreeDCursor(JNIEnv* env, jobject cursor, QNAnnotationCollection* collection,
                                          jobject overlay) {
-    if (!Appendable(cursor, collection, "addThreeDCursor"))
-        return;
     const auto& slots = QNUtil::javaIDs().threeDCursorIcon;
-    JavaAnnotationObject java(env, cursor, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, cursor, collection, overlay, slots.javaClass, "addThreeDCursor");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     int width = java.integer(java.method("getWidth", "()I"));
     int height = java.integer(java.method("getHeight", "()I"));
     RWCString name = java.text(java.method("getIconName", "()Ljava/lang/String;"));
-    QNIconCache* cache = QNIconCache::getInstance();
-    QNIconNode* node = cache->getOverlayIcon(name);
-    if (!node) {
-        node = getImageIconNode(env, cursor, width, height, name);
-        if (node) {
-            cache->addOverlayIcon(node);
-            QNUtil::log(QNR_LOG_INFO, "Icon Cache : Added overlay icon %s", name.data());
-        }
-    }
-    if (!node) {
-        QNUtil::log(QNR_LOG_WARNING, "addImageIcon Unable to add the icon to the annotation collection.");
+    QNIconNode* node = cachedIconNode(env, cursor, width, height, name);
+    if (!node)
         return;
-    }
     POINT at{0, 0};
     java.point(java.method("getThreeDCursorLocation", QN_JAVA_POINT_GETTER), at.x, at.y);
     Builder::append(collection, std::unique_ptr<QNIcon>(new (std::nothrow) QNIcon(at.x, at.y, width, height,
@@ -518,15 +473,14 @@ void QNAnnotationReader::addThreeDCursor(JNIEnv* env, jobject cursor, QNAnnotati
 
 void QNAnnotationReader::addROIAnnotation(JNIEnv* env, jobject roi, QNAnnotationCollection* collection,
                                           jobject overlay) {
-    if (!Appendable(roi, collection, "addROIAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().roiAnnotation;
-    JavaAnnotationObject java(env, roi, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, roi, collection, overlay, slots.javaClass, "addROIAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     int thickness = java.flag(slots.isHighlight) ? 2 : 1;
-    POINT first = ReadPoint(java, slots.getFirstBoundsPoint);
-    POINT second = ReadPoint(java, slots.getSecondBoundsPoint);
+    POINT first = Builder::point(java, slots.getFirstBoundsPoint);
+    POINT second = Builder::point(java, slots.getSecondBoundsPoint);
     Builder::Label label;
     label.box = java.rectangle(slots.getLabelBoundingBox);
     label.anchored = java.flag(slots.isLabelAnchor);

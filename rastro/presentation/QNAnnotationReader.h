@@ -123,4 +123,10 @@ public:
                                            jobject overlay);
     static void addUSRegionLineAnnotation(JNIEnv* env, jobject line, QNAnnotationCollection* collection,
                                           jobject overlay);
+
+private:
+    // The icon node of the name from the process-wide icon cache, built from the object's pixels and added to
+    // the cache ("Icon Cache : Added overlay icon <name>") when the cache has none; null, with the warning
+    // "addImageIcon Unable to add the icon to the annotation collection.", when none can be had.
+    static QNIconNode* cachedIconNode(JNIEnv* env, jobject icon, int width, int height, const RWCString& name);
 };

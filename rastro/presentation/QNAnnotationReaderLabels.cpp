@@ -35,16 +35,6 @@ constexpr COLORREF kGreen = 0x00FF00;
 constexpr COLORREF kSpineLabel = 0xC8808C;
 constexpr COLORREF kOddVertebra = 0xC04080;
 
-bool Appendable(jobject object, QNAnnotationCollection* collection, const char* reader) {
-    if (!object)
-        return false;
-    if (!collection) {
-        QNUtil::log(QNR_LOG_WARNING, "%s : Invalid Argument theAnnotationCollection == NULL", reader);
-        return false;
-    }
-    return true;
-}
-
 POINT ReadPoint(const JavaAnnotationObject& java, const char* name) {
     POINT point{0, 0};
     java.point(java.method(name, QN_JAVA_POINT_GETTER), point.x, point.y);
@@ -94,12 +84,11 @@ int Pixel(float value) { return QNCoordinate::truncate(value); }
 // with ticks at both ends.
 void AddUSRegionMeasurement(JNIEnv* env, jobject object, QNAnnotationCollection* collection, jobject overlay,
                             const char* className, const char* reader, bool arrow) {
-    if (!Appendable(object, collection, reader))
-        return;
     ClassByName javaClass(env, className);
-    JavaAnnotationObject java(env, object, javaClass.get(), overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, object, collection, overlay, javaClass.get(), reader);
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     POINT start = ReadPoint(java, "getStartPoint");
     POINT end = ReadPoint(java, "getEndPoint");
     RECT box = ReadRectangle(java, "getLabelBoundingBox");
@@ -131,12 +120,11 @@ void ConvertStateVector(JNIEnv* env, jclass stateClass, jobject state, const cha
 
 void QNAnnotationReader::addTextAnnotation(JNIEnv* env, jobject text, QNAnnotationCollection* collection,
                                            jobject overlay) {
-    if (!Appendable(text, collection, "addTextAnnotation"))
-        return;
     const auto& slots = QNUtil::javaIDs().textAnnotation;
-    JavaAnnotationObject java(env, text, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, text, collection, overlay, slots.javaClass, "addTextAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     RECT box = java.rectangle(slots.getLabelBoundingBox);
     if (java.flag(slots.isHighlight))
         Builder::append(collection, Builder::rectangle(box));
@@ -147,12 +135,11 @@ void QNAnnotationReader::addTextAnnotation(JNIEnv* env, jobject text, QNAnnotati
 
 void QNAnnotationReader::addTextObject(JNIEnv* env, jobject text, QNAnnotationCollection* collection,
                                        jobject overlay) {
-    if (!Appendable(text, collection, "addTextObject"))
-        return;
     const auto& slots = QNUtil::javaIDs().textObject;
-    JavaAnnotationObject java(env, text, slots.javaClass, overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, text, collection, overlay, slots.javaClass, "addTextObject");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     RWCString value = java.text(slots.getUnformattedTextValue);
     RECT box = java.rectangle(slots.getBoundingBox);
     AppendText(collection, value, box, Builder::kSeveralLines);
@@ -163,12 +150,11 @@ void QNAnnotationReader::addTextObject(JNIEnv* env, jobject text, QNAnnotationCo
 
 void QNAnnotationReader::addArrowAnnotation(JNIEnv* env, jobject arrow, QNAnnotationCollection* collection,
                                             jobject overlay) {
-    if (!Appendable(arrow, collection, "addArrowAnnotation"))
-        return;
     ClassByName arrowClass(env, QN_PRESENTATION_CLASS "ArrowAnnotation");
-    JavaAnnotationObject java(env, arrow, arrowClass.get(), overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, arrow, collection, overlay, arrowClass.get(), "addArrowAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     int thickness = ReadFlag(java, "isHighlight") ? ReadInt(java, "getHighlightThickness")
                                                     : ReadInt(java, "getThickness");
     POINT start = ReadPoint(java, "getStartPoint");
@@ -194,12 +180,11 @@ void QNAnnotationReader::addArrowAnnotation(JNIEnv* env, jobject arrow, QNAnnota
 
 void QNAnnotationReader::addGraphicAnnotation(JNIEnv* env, jobject graphic, QNAnnotationCollection* collection,
                                               jobject overlay, int thickness, bool asCADMarking, const RECT& clip) {
-    if (!Appendable(graphic, collection, "addGraphicAnnotation"))
-        return;
     ClassByName graphicClass(env, QN_PRESENTATION_CLASS "GraphicObject");
-    JavaAnnotationObject java(env, graphic, graphicClass.get(), overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, graphic, collection, overlay, graphicClass.get(), "addGraphicAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     RWCString type = ReadText(java, "getGraphicType");
     auto data = static_cast<jfloatArray>(java.object(
         java.method("getGraphicData", "(Lcom/quorin/renderer/presentation/IPSOverlayInterface;)[F"), true));
@@ -287,17 +272,11 @@ void QNAnnotationReader::getCADMarkings(JNIEnv* env, jobject vector, QNAnnotatio
         QNUtil::log(QNR_LOG_WARNING, "getCADMarkings : Invalid Argument theAnnotationCollection == NULL");
         return;
     }
-    try {
+    Builder::guarded("getCADMarkings", "getting graphic annotation object", false, [&] {
         JavaAnnotationObject::forEachElement(env, vector, [&](jobject marking) {
             addGraphicAnnotation(env, marking, collection, overlay, 3, true, clip);
         });
-    } catch (const QNException& e) {
-        QNUtil::log(QNR_LOG_ERROR, "getCADMarkings : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        QNUtil::log(QNR_LOG_FATAL, "getCADMarkings : Caught unhandled exception while getting graphic annotation object.");
-        throw;
-    }
+    });
 }
 
 void QNAnnotationReader::getCADMarkingSummaryOverlay(JNIEnv* env, jclass /*stateClass*/, jobject /*state*/,
@@ -343,9 +322,13 @@ void QNAnnotationReader::getCADMarkingSummaryOverlay(JNIEnv* env, jclass /*state
 
 void QNAnnotationReader::getSpineAnnotations(JNIEnv* env, jobject vector, QNAnnotationCollection* collection,
                                              jobject overlay) {
-    try {
-        if (!Appendable(vector, collection, "getSpineAnnotations"))
+    Builder::guarded("getSpineAnnotations", "getting spine annotations", true, [&] {
+        if (!vector)
             return;
+        if (!collection) {
+            QNUtil::log(QNR_LOG_WARNING, "getSpineAnnotations : Invalid Argument theAnnotationCollection == NULL");
+            return;
+        }
         ClassByName vertebraClass(env, "com/quorin/presentation/SpineLabeling/VertebraSpineLabelAnnotation");
         ClassByName diskClass(env, QN_PRESENTATION_CLASS "DiskLabelAnnotation");
         if (!vertebraClass.get() || !diskClass.get())
@@ -361,23 +344,17 @@ void QNAnnotationReader::getSpineAnnotations(JNIEnv* env, jobject vector, QNAnno
                 diskSeen = true;
             }
         });
-    } catch (const QNException& e) {
-        QNUtil::log(QNR_LOG_ERROR, "getSpineAnnotations : Caught exception %s.", e.why());
-    } catch (...) {
-        QNUtil::log(QNR_LOG_FATAL, "getSpineAnnotations : Caught unhandled exception while getting spine annotations.");
-        throw;
-    }
+    });
 }
 
 void QNAnnotationReader::addVertebraAnnotation(JNIEnv* env, jobject vertebra, QNAnnotationCollection* collection,
                                                jobject overlay) {
-    try {
-        if (!Appendable(vertebra, collection, "addVertebraAnnotation"))
-            return;
+    Builder::guarded("addVertebraAnnotation", "getting the vertebra annotation", false, [&] {
         ClassByName vertebraClass(env, "com/quorin/presentation/SpineLabeling/VertebraSpineLabelAnnotation");
-        JavaAnnotationObject java(env, vertebra, vertebraClass.get(), overlay);
-        if (!java.readable())
+        auto opened = Builder::open(env, vertebra, collection, overlay, vertebraClass.get(), "addVertebraAnnotation");
+        if (!opened)
             return;
+        const JavaAnnotationObject& java = *opened;
         const COLORREF colour = ReadFlag(java, "isOddVertebra") ? kOddVertebra : kSpineLabel;
         POINT start = ReadPoint(java, "getStartPoint");
         POINT end = ReadPoint(java, "getEndPoint");
@@ -422,50 +399,47 @@ void QNAnnotationReader::addVertebraAnnotation(JNIEnv* env, jobject vertebra, QN
             }
             Builder::append(collection, std::move(frame));
         }
-    } catch (const QNException& e) {
-        QNUtil::log(QNR_LOG_ERROR, "addVertebraAnnotation : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        QNUtil::log(QNR_LOG_FATAL, "addVertebraAnnotation : Caught unhandled exception while getting the vertebra annotation.");
-        throw;
-    }
+    });
 }
 
 void QNAnnotationReader::setDiskLabelAnnotation(JNIEnv* env, jobject disk, QNAnnotationCollection* collection,
                                                 jobject overlay) {
-    try {
-        if (!Appendable(disk, collection, "setDiskLabelAnnotation"))
-            return;
+    Builder::guarded("setDiskLabelAnnotation", "getting disk label annotation", false, [&] {
         ClassByName diskClass(env, QN_PRESENTATION_CLASS "DiskLabelAnnotation");
-        JavaAnnotationObject java(env, disk, diskClass.get(), overlay);
-        if (!java.readable())
+        auto opened = Builder::open(env, disk, collection, overlay, diskClass.get(), "setDiskLabelAnnotation");
+        if (!opened)
             return;
+        const JavaAnnotationObject& java = *opened;
         RECT box = ReadRectangle(java, "getLabelBoundingBox");
         if (ReadFlag(java, "isHighlight"))
             Builder::append(collection, Builder::rectangle(box));
         RWCString text = ReadText(java, "getText");
         if (!text.isNull())
             AppendText(collection, text, box, Builder::kOneLine, kSpineLabel);
-    } catch (const QNException& e) {
-        QNUtil::log(QNR_LOG_ERROR, "setDiskLabelAnnotation : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        QNUtil::log(QNR_LOG_FATAL, "setDiskLabelAnnotation : Caught unhandled exception while getting disk label annotation.");
-        throw;
-    }
+    });
 }
 
 void QNAnnotationReader::addImageIcon(JNIEnv* env, jobject icon, QNAnnotationCollection* collection,
                                       jobject overlay) {
-    if (!Appendable(icon, collection, "addImageIcon"))
-        return;
     ClassByName iconClass(env, QN_PRESENTATION_CLASS "IWOverlayIcon");
-    JavaAnnotationObject java(env, icon, iconClass.get(), overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, icon, collection, overlay, iconClass.get(), "addImageIcon");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     int width = ReadInt(java, "getWidth");
     int height = ReadInt(java, "getHeight");
     RWCString name = ReadText(java, "getName");
+    QNIconNode* node = cachedIconNode(env, icon, width, height, name);
+    if (!node)
+        return;
+    POINT at{0, 0};
+    java.point(java.method("getCoordinate", "()Ljava/awt/Point;"), at.x, at.y, false);
+    Builder::append(collection, std::unique_ptr<QNIcon>(new (std::nothrow)
+                                                            QNIcon(at.x, at.y, width, height, node->getBitmap(), true)));
+}
+
+QNIconNode* QNAnnotationReader::cachedIconNode(JNIEnv* env, jobject icon, int width, int height,
+                                               const RWCString& name) {
     QNIconCache* cache = QNIconCache::getInstance();
     QNIconNode* node = cache->getOverlayIcon(name);
     if (!node) {
@@ -475,14 +449,9 @@ void QNAnnotationReader::addImageIcon(JNIEnv* env, jobject icon, QNAnnotationCol
             QNUtil::log(QNR_LOG_INFO, "Icon Cache : Added overlay icon %s", name.data());
         }
     }
-    if (!node) {
+    if (!node)
         QNUtil::log(QNR_LOG_WARNING, "addImageIcon Unable to add the icon to the annotation collection.");
-        return;
-    }
-    POINT at{0, 0};
-    java.point(java.method("getCoordinate", "()Ljava/awt/Point;"), at.x, at.y, false);
-    Builder::append(collection, std::unique_ptr<QNIcon>(new (std::nothrow)
-                                                            QNIcon(at.x, at.y, width, height, node->getBitmap(), true)));
+    return node;
 }
 
 QNIconNode* QNAnnotationReader::getImageIconNode(JNIEnv* env, jobject icon, const RWCString& name) {
@@ -549,12 +518,11 @@ void QNAnnotationReader::convertUSRegionLineAnnotations(JNIEnv* env, jclass stat
 
 void QNAnnotationReader::addUSRegionAnnotation(JNIEnv* env, jobject region, QNAnnotationCollection* collection,
                                                jobject overlay) {
-    if (!Appendable(region, collection, "addUSRegionAnnotation"))
-        return;
     ClassByName regionClass(env, QN_PRESENTATION_CLASS "USRegionAnnotation");
-    JavaAnnotationObject java(env, region, regionClass.get(), overlay);
-    if (!java.readable())
+    auto opened = Builder::open(env, region, collection, overlay, regionClass.get(), "addUSRegionAnnotation");
+    if (!opened)
         return;
+    const JavaAnnotationObject& java = *opened;
     RECT b = ReadRectangle(java, "getBounds");
     const bool highlighted = ReadFlag(java, "isHighlight");
     const COLORREF colour = highlighted ? kGreen : QNAnnotation::kYellow;
