@@ -77,6 +77,8 @@ public:
             if (env->ExceptionCheck())
                 return;
             LocalFrame frame(env, kElementFrame);
+            if (env->ExceptionCheck())
+                return;
             jobject element = vectorElement(env, vector, i);
             if (env->ExceptionCheck())
                 return;

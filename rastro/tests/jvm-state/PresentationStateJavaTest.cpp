@@ -4,6 +4,7 @@
 // data set handed over by its native handle, and update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
