@@ -248,10 +248,10 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
         } else {
             RWCString sopClass = UIDText(object, 0x0008, 0x0016);
             if (sopClass.isNull())
-                throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);
+                throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
             RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
             if (sopInstance.isNull())
-                throw StreamIOException("Input file has no SOP Instance UID!", TCSOPClassNotSupported, 0);
+                throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
             header.reset(new Part10Header(sopClass, sopInstance, RWCString(kExplicitLittleEndian),
                                           RWCString(kEditorImplementationClassUID),
                                           RWCString(kEditorImplementationVersionName)));

@@ -37,10 +37,10 @@ RWCString UIDText(const DICOMObject& object, unsigned short group, unsigned shor
 Part10Header* NewHeader(const DICOMObject& object) {
     RWCString sopClass = UIDText(object, 0x0008, 0x0016);
     if (sopClass.isNull())
-        throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);
+        throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
     RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
     if (sopInstance.isNull())
-        throw StreamIOException("Input file has no SOP Instance UID!", TCSOPClassNotSupported, 0);
+        throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
     return new Part10Header(sopClass, sopInstance, RWCString("1.2.840.10008.1.2.1"), RWCString(kImplementationClassUID),
                             RWCString(kImplementationVersionName));
 }

@@ -558,6 +558,48 @@ TEST(PDUServiceRead, CommandAndDataSetRoundTripThroughThePeer) {
     EXPECT_EQ(peer.log.received[1], 5); // A-RELEASE-RQ
 }
 
+// A C-FIND response whose identifier ends inside a sequence, and a data set of sequences nested deeper than
+// the reader follows: the read fails with the reader's result instead of passing a data set without the
+// sequence, and the association is aborted.
+TEST(PDUServiceRead, DataSetsThatCannotBeReadWholeFailTheRead) {
+    const struct {
+        const char* name;
+        Bytes dataSet;
+        TCResultCode result;
+    } cases[] = {
+        {"identifier cut inside a sequence", pdu_test::UnreadableDataSet(kCT, true), TCInvalidDelimiter},
+        {"data set nested 70 deep", pdu_test::UnreadableDataSet(kCT, false, 70), TCParseFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer([&](PeerIO& io) {
+            io.ReadRequest();
+            io.Accept({});
+            // A C-FIND-RSP command (pending) in implicit VR, then the data set.
+            Bytes command;
+            pdu_test::AppendElement(command, 0x0000, 0x0100, nullptr, {0x20, 0x80}, false, 2);
+            pdu_test::AppendElement(command, 0x0000, 0x0800, nullptr, {0x02, 0x01}, false, 2);
+            pdu_test::AppendElement(command, 0x0000, 0x0900, nullptr, {0x00, 0xFF}, false, 2);
+            io.SendRaw(PData(1, 3, command));
+            io.SendRaw(PData(1, 2, c.dataSet));
+            for (int type = io.Expect(); type != 0 && type != 6 && type != 7; type = io.Expect()) {
+            }
+        });
+        Fixture f;
+        f.service.AddPresentationContextProposal(kCT, kExplicit);
+        ASSERT_EQ(f.Connect(peer), 1);
+        DICOMCommandObject command;
+        ASSERT_EQ(f.service.ReadCommand(command), 1);
+        DICOMDataObject identifier;
+        EXPECT_EQ(f.service.Read(identifier), 0);
+        EXPECT_EQ(f.service.GetResultCode(), c.result);
+        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationAbortedLocally);
+        f.service.Close();
+        peer.Join();
+        EXPECT_EQ(peer.log.received, std::vector<int>{7});
+    }
+}
+
 TEST(PDUServiceRead, TimeOutWhileAwaitingACommandKeepsTheAssociation) {
     ScriptedPeer peer([](PeerIO& io) {
         io.ReadRequest();
