@@ -146,9 +146,18 @@ void Part10InputStream::Open(int versionOptional, int lenient) {
 
     // A preamble followed by "DICM" makes a Part 10 file whatever its length: a file cut short inside its
     // meta information fails there instead of being read as a bare data set.
-    if (n >= PrefixSize && std::memcmp(itsHeaderBuffer + 128, "DICM", 4) == 0)
-        ReadMetaInformation(versionOptional, lenient);
-    else
+    if (n >= PrefixSize && std::memcmp(itsHeaderBuffer + 128, "DICM", 4) == 0) {
+        try {
+            ReadMetaInformation(versionOptional, lenient);
+        } catch (const StreamIOException& failure) {
+            // A failure of the element reader inside the meta information (a cut element, say) is told as a
+            // failure to read the header, with the reader's result code and words.
+            if (std::strncmp(failure.GetMessageA().data(), OpenHead, sizeof OpenHead - 1) == 0)
+                throw;
+            throw StreamIOException((std::string(OpenHead) + "read header: " + failure.GetMessageA().data()).c_str(),
+                                    failure.GetResultCode(), failure.GetSystemErrorCode());
+        }
+    } else
         GuessTransferSyntax();
     itsHeaderSize = itsRawCount - static_cast<int>(itsPushbackCount);
 }
