@@ -81,7 +81,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMUtils_nativeConstructDICO
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(syntaxText.Text());
         if (!type)
-            throw StreamIOException("Unknown transfer syntax type", TCSOPClassNotSupported, 0);
+            throw StreamIOException("Unknown transfer syntax type", TCTransferSyntaxNotSupported, 0);
         // A codestream can only be carried as encapsulated pixel data.
         if (!type->IsEncapsulated())
             throw StreamIOException("The transfer syntax does not carry compressed pixel data", TCEncapsulatedOverNative, 0);
@@ -123,7 +123,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMUtils_nativeConstructDICO
         const TransferSyntaxType* outputType =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(output->GetTransferSyntaxUID());
         if (!outputType)
-            throw StreamIOException("Failed to get output transfer syntax type", TCInvalidFileHandle, 0);
+            throw StreamIOException("Failed to get output transfer syntax type", TCTransferSyntaxNotSupported, 0);
         writer.reset(outputType->CreateOutputTransferSyntax(*output));
         writer->SetDataDictionary(object.GetDataDictionary());
 

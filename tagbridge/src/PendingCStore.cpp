@@ -250,7 +250,7 @@ void CStorePendingObject(PDU_Service& association, const RWCString& host, const 
             }
             context = association.GetBestPresentationContext(sopClass, fileSyntax, true);
             if (!context)
-                throw CStoreFailure{RWCString("Remote server does not accept the SOP class ") + sopClass +
+                throw CStoreFailure{RWCString("Remote server does not accept the SOP class ") + sopClass + "." +
                                     PeerReason(association, sopClass)};
         }
         SendOnContext(association, storage, *context, object, pending, sopClass, sopInstance);
