@@ -206,7 +206,17 @@ TEST_F(FilesInterop, DcmconvCopiesLoadAndOurSavedFilesRoundTrip) {
                     << "result " << result;
                 std::string complaints;
                 std::string dump = Dump(saved, &complaints);
-                EXPECT_EQ(complaints, "") << dump;
+                if (!complaints.empty()) {
+                    // Only what dcmconv's own copy in the same syntax, with undefined lengths as ours, draws too
+                    // (a private sequence that no dictionary names, in implicit VR).
+                    const std::string theirs = WorkDir() + "/" + name + ".ref" + std::to_string(type) + ".dcm";
+                    ASSERT_EQ(Shell(std::string("dcmconv -e +t") + kSyntaxes[type - 1].letter + " '" + TestFile(name) +
+                                    "' '" + theirs + "'"),
+                              0);
+                    std::string theirComplaints;
+                    Dump(theirs, &theirComplaints);
+                    EXPECT_EQ(complaints, theirComplaints) << dump;
+                }
                 EXPECT_NE(dump.find("(0002,0012) UI [1.2.840.987654.7.7.2000]"), std::string::npos) << dump;
                 EXPECT_NE(dump.find("(0002,0013) SH [2.5WIN32-22SEP00]"), std::string::npos) << dump;
                 // Written as 16 characters (dcmdump shows it without the padding).
