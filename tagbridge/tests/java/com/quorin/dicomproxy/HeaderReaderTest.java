@@ -280,8 +280,10 @@ class HeaderReaderTest {
     @Test
     void whatIsNoPart10StreamFailsClearly() throws Exception {
         byte[] notDicom = "This is a text file, not a DICOM file. ".repeat(20).getBytes();
-        assertTrue(failure(notDicom, 0x7FE0, 0x0010).getMessage().contains(
-            "Native Pixthaw DICOMHeaderReader::nativeReadDICOMHeader: Part 10 header missing"));
+        String text = failure(notDicom, 0x7FE0, 0x0010).getMessage();
+        assertTrue(text.contains("Native Pixthaw DICOMHeaderReader::nativeReadDICOMHeader: Part 10 header missing"), text);
+        // The result that names the failure: data that cannot be read as a Part 10 file.
+        assertTrue(text.contains("ResultCode = Unable to parse raw VR to DICOMObject. (37)"), text);
         byte[] bare = Files.readAllBytes(PYDICOM_FILES.resolve("no_meta.dcm"));
         assertTrue(failure(bare, 0x7FE0, 0x0010).getMessage().contains("Part 10 header missing"));
         for (byte[] tiny : new byte[][] {new byte[0], new byte[10], Arrays.copyOf(meta(SC, "1.2.3", EXPLICIT_LE), 132)}) {
