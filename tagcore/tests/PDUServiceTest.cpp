@@ -135,6 +135,11 @@ struct PeerIO {
         log.received.push_back(type);
         return type;
     }
+    // Reads PDUs until the connection ends or an A-RELEASE-RP or an A-ABORT arrives.
+    void ExpectUntilTheEnd() {
+        for (int type = Expect(); type != 0 && type != 6 && type != 7; type = Expect()) {
+        }
+    }
     void ReadRequest() {
         in.Start();
         unsigned count = 0;
@@ -491,8 +496,7 @@ TEST(PDUServiceRead, PDUsOtherThanDataEndTheRead) {
                 io.Accept({});
             else
                 io.SendRaw(c.sent);
-            for (int type = io.Expect(); type != 0 && type != 6 && type != 7; type = io.Expect()) {
-            }
+            io.ExpectUntilTheEnd();
         });
         Fixture f;
         f.service.AddPresentationContextProposal(kCT, kExplicit);
@@ -601,8 +605,7 @@ TEST(PDUServiceRead, DataSetsThatCannotBeReadWholeFailTheRead) {
             pdu_test::AppendElement(command, 0x0000, 0x0900, nullptr, {0x00, 0xFF}, false, 2);
             io.SendRaw(PData(1, 3, command));
             io.SendRaw(PData(1, 2, c.dataSet));
-            for (int type = io.Expect(); type != 0 && type != 6 && type != 7; type = io.Expect()) {
-            }
+            io.ExpectUntilTheEnd();
         });
         Fixture f;
         f.service.AddPresentationContextProposal(kCT, kExplicit);
