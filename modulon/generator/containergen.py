@@ -167,19 +167,28 @@ class ValueKind(Kind):
         return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, {self.values(row, 'made->')}, "
                 f"made->itsPresence.bit({row.bit}));")
 
+    def write_values(self, row):
+        """The members and further arguments the writer takes after the tag."""
+        return self.values(row)
+
     def write(self, row):
-        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.values(row)}, "
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.write_values(row)}, "
                 f"itsPresence.test({row.bit}), {row.w});")
 
     def print(self, row):
         return f'.{self.printer}("{row.member}", {row.member}, itsPresence.test({row.bit}))'
 
 
-class CodedValueKind(ValueKind):
-    """A value with its type code: the value representation it was read as and is written as ("US" or
-    "SS"), in a second member its<X>ElementActualDataTypeCode. The code has a getter and a setter, which
-    reports the change as <X>ElementActualDataTypeCode and sets no presence flag. The runtime's reader
-    and writer take the code after the value."""
+class TypeCoded:
+    """Mixed in before a value kind: a value whose value representation the dictionary leaves open (US or
+    SS, OB or OW), with its type code in a second member its<X>ElementActualDataTypeCode, the value
+    representation it was read as and is written as. The code's setter reports the change as
+    <X>ElementActualDataTypeCode and sets no presence flag; a one-value attribute also has a getter. The
+    runtime's reader and writer take the code after the value; a `named` writer also takes the attribute's
+    name, for the message of a code it cannot write."""
+
+    code_getter = True
+    named = False
 
     def code(self, row):
         return f"{row.member}ActualDataTypeCode"
@@ -189,14 +198,15 @@ class CodedValueKind(ValueKind):
 
     def declare(self, row):
         a = row.accessor
-        return super().declare(row) + [f"RWCString get{a}ActualDataTypeCode() const;",
-                                       f"// The value representation the value is written as; sets no presence flag.",
-                                       f"void set{a}ActualDataTypeCode(const RWCString& code);"]
+        getter = [f"RWCString get{a}ActualDataTypeCode() const;"] if self.code_getter else []
+        return super().declare(row) + getter + [
+            f"// The value representation the value is written as; sets no presence flag.",
+            f"void set{a}ActualDataTypeCode(const RWCString& code);"]
 
     def define(self, cls, row, notify):
         a, c = row.accessor, self.code(row)
-        return super().define(cls, row, notify) + [
-            f"RWCString {cls}::get{a}ActualDataTypeCode() const {{ return {c}; }}",
+        getter = [f"RWCString {cls}::get{a}ActualDataTypeCode() const {{ return {c}; }}"] if self.code_getter else []
+        return super().define(cls, row, notify) + getter + [
             f"void {cls}::set{a}ActualDataTypeCode(const RWCString& code) {{",
             f"    {c} = code;",
             f"    {notify(a + 'ActualDataTypeCode')}",
@@ -210,7 +220,14 @@ class CodedValueKind(ValueKind):
         return f"{super().assign(row)}\n    {self.code(row)} = other.{self.code(row)};"
 
     def values(self, row, owner=""):
-        return f"{owner}{row.member}, {owner}{self.code(row)}"
+        return f"{super().values(row, owner)}, {owner}{self.code(row)}"
+
+    def write_values(self, row):
+        return f'{self.values(row)}, "{row.name}"' if self.named else self.values(row)
+
+
+class CodedValueKind(TypeCoded, ValueKind):
+    """A one-value attribute with its type code (and the code's getter)."""
 
 
 class SequenceKind(Kind):
@@ -245,6 +262,17 @@ class SequenceKind(Kind):
         return f'.sequence("{row.member}", {row.member})'
 
 
+def array_setter(cls, row, notify, signature, store):
+    """The body every array setter shares: `store` (an expression true when it changed something), then the
+    presence flag and the report."""
+    return [f"void {cls}::set{row.accessor}({signature}) {{",
+            f"    if (!{store})",
+            "        return;",
+            f"    itsPresence.set({row.bit});",
+            f"    {notify(row.accessor)}",
+            "}"]
+
+
 class ArrayKind(ValueKind):
     """A value array the container owns, held in a ContainerArray<element> (the block and its count): read,
     written and printed by one runtime function each, as a ValueKind. The accessors are the pointer
@@ -269,24 +297,73 @@ class ArrayKind(ValueKind):
                 f"void set{a}({t} value, unsigned int index);"] + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        a, m, b, t = row.accessor, row.member, row.bit, self.element
-        return [
-            f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
-            f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
-            f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}",
-            f"void {cls}::set{a}({t}* values, unsigned int count) {{",
-            f"    if (!{m}.adopt(values, count))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-            f"void {cls}::set{a}({t} value, unsigned int index) {{",
-            f"    if (!{m}.put(index, value))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-        ] + self.presence_define(cls, row)
+        a, m, t = row.accessor, row.member, self.element
+        return ([f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
+                 f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
+                 f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}"]
+                + array_setter(cls, row, notify, f"{t}* values, unsigned int count", f"{m}.adopt(values, count)")
+                + array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
+                + self.presence_define(cls, row))
+
+
+class TypedArrayKind(TypeCoded, ArrayKind):
+    """A value array with its type code, which has no getter; the writer types the element from the code."""
+
+    code_getter = False
+    named = True
+
+
+class DataKind(ValueKind):
+    """A data array (pixel, palette, ICC profile data), held in a ContainerDataArray<element> whose length counts
+    bytes: the block, its length and whether the container owns it. The accessors are the pointer getter,
+    the length, the adopting setter (the block already held changes nothing at all) and, with `indexed`,
+    the one-value getter and setter, which reach the whole values the length holds. A block handed to the
+    setter stays the caller's: the container never releases it. Blocks the container makes (create,
+    copies) are its own and released once. `api` is the element type the pointer accessors show."""
+
+    def __init__(self, element, reader, writer, api=None, indexed=True):
+        super().__init__(f"ContainerDataArray<{element}>", None, None, reader, writer, "numbers",
+                         ("modulon/framework/ContainerDataArray.h",))
+        self.element, self.api, self.indexed = element, api or element, indexed
+
+    def declare(self, row):
+        a, t, p = row.accessor, self.element, self.api
+        out = [f"const {p}* get{a}() const;"]
+        if self.indexed:
+            out += [f"// Value `index` of the whole values the length holds; 0 beyond them.",
+                    f"{t} get{a}(unsigned int index) const;"]
+        out += [f"// The length in bytes.",
+                f"unsigned int get{a}Length() const;",
+                f"// Holds the caller's block, covering `length` bytes, without copying it; the block stays the",
+                f"// caller's, and the container never releases it. The block already held changes nothing.",
+                f"void set{a}({p}* values, unsigned int length);"]
+        if self.indexed:
+            below = "the length" if self.element == "unsigned char" else f"length / sizeof({t}) (rounded down)"
+            out += [f"// Stores one value below {below}; otherwise nothing.",
+                    f"void set{a}({t} value, unsigned int index);"]
+        return out + self.presence_declare(row)
+
+    def define(self, cls, row, notify):
+        a, m, t, p = row.accessor, row.member, self.element, self.api
+        block = "values" if p == t else f"static_cast<{t}*>(values)"
+        out = [f"const {p}* {cls}::get{a}() const {{ return {m}.data(); }}"]
+        if self.indexed:
+            out.append(f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}")
+        out.append(f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}")
+        out += array_setter(cls, row, notify, f"{p}* values, unsigned int length", f"{m}.adopt({block}, length)")
+        if self.indexed:
+            out += array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
+        return out + self.presence_define(cls, row)
+
+
+class PixelDataKind(TypeCoded, DataKind):
+    """Pixel data: bytes shown as an untyped block, with its type code (OB or OW), which has no getter."""
+
+    code_getter = False
+    named = True
+
+    def __init__(self):
+        super().__init__("unsigned char", "readPixelData", "writePixelData", api="void", indexed=False)
 
 
 TEXTS = "RWTValOrderedVector<RWCString>"
@@ -317,6 +394,16 @@ KINDS = {
     "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
     # Every value of a DS element.
     "decimals": ArrayKind("double", "readDSArray", "writeDS"),
+    # Every value of an IS element (Pixel Aspect Ratio), counted in integers.
+    "integers": ArrayKind("int", "readISArray", "writeIS"),
+    # 16-bit values whose dictionary type is US or SS (the palette descriptors), counted in values, with
+    # their type code.
+    "words_typed": TypedArrayKind("unsigned short", "readTypedWords", "writeTypedWords"),
+    # Data arrays counted in bytes, the caller's blocks kept: 16-bit data (OW: palette data; length L holds
+    # ceil(L / 2) words), bytes (OB: an ICC profile), and pixel data with its type code (OB or OW).
+    "word_data": DataKind("unsigned short", "readWordData", "writeWordData"),
+    "byte_data": DataKind("unsigned char", "readByteData", "writeByteData"),
+    "pixel_data": PixelDataKind(),
     "sequence": SequenceKind(),
 }
 

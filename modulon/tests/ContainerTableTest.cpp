@@ -188,6 +188,46 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
         {"ReasonForTheAttributeModification", 0x0400, 0x0565, "text"},
         {"ModifiedAttributesSequence", 0x0400, 0x0550, "sequence"},
     };
+    const std::vector<Expected> descriptors = {
+        {"RedPaletteColorLookupTableDescriptor", 0x0028, 0x1101, "words_typed"},
+        {"GreenPaletteColorLookupTableDescriptor", 0x0028, 0x1102, "words_typed"},
+        {"BluePaletteColorLookupTableDescriptor", 0x0028, 0x1103, "words_typed"},
+    };
+    const std::vector<Expected> paletteData = {
+        {"RedPaletteColorLookupTableData", 0x0028, 0x1201, "word_data"},
+        {"GreenPaletteColorLookupTableData", 0x0028, 0x1202, "word_data"},
+        {"BluePaletteColorLookupTableData", 0x0028, 0x1203, "word_data"},
+    };
+    classes["IconImageSequenceItem"] = {
+        {"SamplesPerPixel", 0x0028, 0x0002, "us"},
+        {"PhotometricInterpretation", 0x0028, 0x0004, "text"},
+        {"Rows", 0x0028, 0x0010, "us"},
+        {"Columns", 0x0028, 0x0011, "us"},
+        {"BitsAllocated", 0x0028, 0x0100, "us"},
+        {"BitsStored", 0x0028, 0x0101, "us"},
+        {"HighBit", 0x0028, 0x0102, "us"},
+        {"PixelRepresentation", 0x0028, 0x0103, "us"},
+        {"PixelData", 0x7FE0, 0x0010, "pixel_data"},
+        {"PlanarConfiguration", 0x0028, 0x0006, "us"},
+        {"PixelAspectRatio", 0x0028, 0x0034, "integers"},
+        {"SmallestImagePixelValue", 0x0028, 0x0106, "us_typed"},
+        {"LargestImagePixelValue", 0x0028, 0x0107, "us_typed"},
+    };
+    classes["IconImageSequenceItem"].insert(classes["IconImageSequenceItem"].end(), descriptors.begin(),
+                                            descriptors.end());
+    classes["IconImageSequenceItem"].insert(classes["IconImageSequenceItem"].end(), paletteData.begin(),
+                                            paletteData.end());
+    classes["IconImageSequenceItem"].push_back({"ICCProfile", 0x0028, 0x2000, "byte_data"});
+    classes["PaletteColorLookupTableModule"] = descriptors;
+    classes["PaletteColorLookupTableModule"].push_back({"PaletteColorLookupTableUID", 0x0028, 0x1199, "text"});
+    classes["PaletteColorLookupTableModule"].insert(classes["PaletteColorLookupTableModule"].end(),
+                                                    paletteData.begin(), paletteData.end());
+    classes["PaletteColorLookupTableModule"].push_back(
+        {"SegmentedRedPaletteColorLookupTableData", 0x0028, 0x1221, "word_data"});
+    classes["PaletteColorLookupTableModule"].push_back(
+        {"SegmentedGreenPaletteColorLookupTableData", 0x0028, 0x1222, "word_data"});
+    classes["PaletteColorLookupTableModule"].push_back(
+        {"SegmentedBluePaletteColorLookupTableData", 0x0028, 0x1223, "word_data"});
     classes["ModifiedAttributesSequenceItem"] = {};
     classes["TrialInformationEntity"] = {};
     return classes;
@@ -233,6 +273,22 @@ protected:
                                                         nullptr));
             } else if (std::string(row.kind) == "ul") {
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 200u, nullptr));
+            } else if (std::string(row.kind) == "integers") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("4\\3"), ' '));
+            } else if (std::string(row.kind) == "words_typed" || std::string(row.kind) == "word_data" ||
+                       std::string(row.kind) == "pixel_data") {
+                // Signed descriptors, OW data of three words, OB pixel data: each keeps its representation.
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
+                made->SetData(bytes, sizeof bytes, '\0');
+                const std::string kind = row.kind;
+                made->SetTypeCode(kind == "words_typed"  ? VR::MakeTypeCode('S', 'S')
+                                  : kind == "word_data" ? VR::MakeTypeCode('O', 'W')
+                                                        : VR::MakeTypeCode('O', 'B'));
+                dataSet.ReplaceVR(made);
+            } else if (std::string(row.kind) == "byte_data") {
+                const unsigned char bytes[] = {'I', 'C', 'C', 0, 0xE9};
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
             } else if (std::string(row.kind) == "words") {
                 RWTValOrderedVector<MAttributeTag> tags;
                 tags.append(MAttributeTag(0x0008, 0x0018));
