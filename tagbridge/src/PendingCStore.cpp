@@ -45,8 +45,9 @@ const char* const kExplicitLittleEndian = "1.2.840.10008.1.2.1";
 const char* const kExplicitBigEndian = "1.2.840.10008.1.2.2";
 
 // Why the peer gave the association no context for the SOP class, as a sentence to append to a failure
-// text: the rejection of the association, or the answer to the contexts proposed for the class; empty
-// when the association failed for another reason (no transport, say).
+// text: the rejection of the association, or the answers to the contexts proposed for the class (refusals,
+// or acceptance only in transfer syntaxes the object cannot travel in); empty when the association failed
+// for another reason (no transport, say).
 RWCString PeerReason(PDU_Service& association, const RWCString& sopClass) {
     if (association.GetResultCode() == TCAssociationRejected) {
         const AAssociateRJPDU& rejection = association.GetAAssociateRJPDU();
@@ -63,19 +64,25 @@ RWCString PeerReason(PDU_Service& association, const RWCString& sopClass) {
         return RWCString();
     // The answers to the contexts proposed for the class, as the peer gave them.
     RWCString answers;
+    RWCString accepted;
+    auto add = [](RWCString& list, const RWCString& entry) {
+        if (!list.contains(entry)) {
+            list += list.isNull() ? "" : ", ";
+            list += entry;
+        }
+    };
     for (const PresentationContextAcceptItem* answer : association.GetAAssociateACPDU().GetAcceptedContextList()) {
         const PresentationContextItem* proposed =
             association.GetRequestedPresentationContextItem(answer->PresentationContextID());
-        if (!proposed || answer->GetResult() == PresentationContextAcceptItem::Accepted)
+        if (!proposed || RWCString(static_cast<const char*>(proposed->GetAbstractSyntax().GetName())) != sopClass)
             continue;
-        if (RWCString(static_cast<const char*>(proposed->GetAbstractSyntax().GetName())) != sopClass)
-            continue;
-        const RWCString result(PresentationContextAcceptItem::ResultToString(answer->GetResult()));
-        if (!answers.contains(result)) {
-            answers += answers.isNull() ? "" : ", ";
-            answers += result;
-        }
+        if (answer->GetResult() == PresentationContextAcceptItem::Accepted)
+            add(accepted, RWCString(static_cast<const char*>(answer->GetTransferSyntax().GetUID())));
+        else
+            add(answers, RWCString(PresentationContextAcceptItem::ResultToString(answer->GetResult())));
     }
+    if (!accepted.isNull())
+        return RWCString(" The peer accepted ") + sopClass + " only in the transfer syntaxes " + accepted + ".";
     RWCString text(" The peer accepted no presentation context for ");
     text += sopClass;
     if (!answers.isNull()) {
