@@ -361,6 +361,46 @@ TEST_F(Part10Files, CutMetaInformationAndEmptyBareDataFail) {
     EXPECT_EQ(bare.GetUINT16(0x0028, 0x0010), 33);
 }
 
+// What looks wrong but is allowed stays loadable: a meta group whose group length lies (the length is not
+// used to find the end of the group), and encapsulated pixel data whose offset table is no multiple of 4.
+TEST_F(Part10Files, AllowedOdditiesStayLoadable) {
+    DICOMDataObject object;
+    FillSmallImage(object);
+    TCResultCode result;
+    int systemError;
+    const std::string whole = Path("whole.dcm");
+    ASSERT_EQ(object.SaveToFile(whole.c_str(), DICOMFileExplicitLittleEndian, result, systemError, 0, nullptr), 1);
+    std::vector<unsigned char> bytes = ReadBytes(whole);
+    // (0002,0000) UL: the value's four bytes follow the preamble, "DICM" and the 8-byte header.
+    ASSERT_EQ(std::memcmp(bytes.data() + 132, "\x02\x00\x00\x00UL\x04\x00", 8), 0);
+    for (unsigned char lie : {0x00, 0x10, 0xFF}) {
+        SCOPED_TRACE(static_cast<int>(lie));
+        std::vector<unsigned char> lying = bytes;
+        lying[140] = lie;
+        lying[141] = lie;
+        const std::string path = Path("lying.dcm");
+        WriteBytes(path, lying, lying.size());
+        DICOMDataObject loaded;
+        ASSERT_EQ(loaded.LoadFromFile(RWCString(path.c_str()), result, systemError), 1) << result;
+        EXPECT_EQ(loaded.ValueEquals(object), 1);
+    }
+
+    // An offset table of 6 bytes, then one fragment.
+    Part10Header jpeg("1.2.840.10008.5.1.4.1.1.7", "1.2.3.4", "1.2.840.10008.1.2.4.50", "1.2.840.987654.7.7.2000",
+                      "2.5WIN32-22SEP00", "STATION");
+    const std::vector<unsigned char> dataSet = {
+        0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,     // (7FE0,0010) OB, undefined length
+        0xFE, 0xFF, 0x00, 0xE0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0,               // offset table of 6 bytes
+        0xFE, 0xFF, 0x00, 0xE0, 4, 0, 0, 0, 0xFF, 0xD8, 0xFF, 0xD9,         // one fragment
+        0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};                                // sequence delimiter
+    const std::vector<unsigned char> file = WriteFile(jpeg, dataSet);
+    const std::string path = Path("odd-table.dcm");
+    WriteBytes(path, file, file.size());
+    DICOMDataObject loaded;
+    ASSERT_EQ(loaded.LoadFromFile(RWCString(path.c_str()), result, systemError), 1) << result;
+    EXPECT_NE(loaded.GetVR(0x7FE0, 0x0010), nullptr);
+}
+
 TEST_F(Part10Files, BareDataSetsAreGuessedFromTheirFirstBytes) {
     struct Case {
         std::vector<unsigned char> bytes;
