@@ -192,6 +192,15 @@ bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, u
     return text && ContainerUtils::parseIS(text, length, value);
 }
 
+void ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value,
+                         ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    value = 0;
+    if (readIS(dataSet, group, element, value))
+        present.set();
+}
+
 bool ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          double& value) {
     unsigned length = 0;
@@ -384,6 +393,11 @@ void ContainerIO::writeEmpty(DICOMDataObject& dataSet, unsigned short group, uns
 void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, const int* values, unsigned count) {
     writeText(dataSet, factory, group, element, ContainerUtils::INT32ArrayToIS(values, count));
+}
+
+void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, int value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] { writeIS(dataSet, factory, group, element, &value, 1); });
 }
 
 void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,

@@ -47,6 +47,11 @@ public:
     static const char* numberText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                   unsigned& length);
     static bool readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value);
+    // The first value of an IS element into `value`, setting the flag; an element that does not parse (odd
+    // or zero length, blanks only, no integer, outside the signed 32-bit range, other than a blank or a
+    // backslash after the digits) leaves value 0 and the flag clear, and no element leaves both as they were.
+    static void readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value,
+                       ContainerBit present);
     static bool readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value);
     // The first value of a DS element into `value`, setting the flag; an element that does not parse
     // leaves value 0 and the flag clear, and no element leaves both as they were.
@@ -124,6 +129,9 @@ public:
     static void writeEmpty(DICOMDataObject& dataSet, unsigned short group, unsigned short element);
     static void writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const int* values, unsigned count);
+    // One value as "%d" (a blank pads an odd length); absent values as for writeText.
+    static void writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, int value, bool present, bool always);
     // Each value in at most 16 characters.
     static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const double* values, unsigned count);
