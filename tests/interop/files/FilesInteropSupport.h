@@ -107,13 +107,28 @@ inline int Shell(const std::string& command, const std::string& out = "/dev/null
 }
 
 // dcmdump's text of a file, with its warnings and errors (and a failing exit) in complaints.
+// The dump and its errors go to fresh files in the temporary folder (never beside the dumped file,
+// which may sit in a read-only or system folder) and are removed once read.
 inline std::string Dump(const std::string& path, std::string* complaints) {
-    std::string out = path + ".dump", err = path + ".err";
+    std::string folder = std::filesystem::temp_directory_path().string();
+    std::string out = folder + "/dcmdump-XXXXXX", err = folder + "/dcmdump-XXXXXX";
+    int outFd = mkstemp(out.data()), errFd = mkstemp(err.data());
+    if (outFd >= 0)
+        close(outFd);
+    if (errFd >= 0)
+        close(errFd);
+    if (outFd < 0 || errFd < 0) {
+        *complaints = "no temporary file for dcmdump";
+        return "";
+    }
     int status = Shell("dcmdump -M +L '" + path + "'", out, err);
     *complaints = ReadText(err);
     if (status != 0)
         *complaints += "exit status " + std::to_string(status);
-    return ReadText(out);
+    std::string text = ReadText(out);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return text;
 }
 
 // The transfer syntax the file's meta information names (or guessed for a bare data set), "" when unreadable.
