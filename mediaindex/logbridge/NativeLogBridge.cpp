@@ -172,10 +172,10 @@ void SkipCount(const char*& p) {
         ++p;
 }
 
-// Whether the conversion specification starting after the '%' at spec is one the formatter knows; moves
-// spec past it.
-bool KnownConversion(const char*& spec) {
-    const char* p = spec;
+// Whether the directive starting after the '%' at directive (flags, width, precision, size, conversion
+// letter) is one the formatter knows; moves directive past it.
+bool KnownConversion(const char*& directive) {
+    const char* p = directive;
     while (*p && std::strchr("-+ #0", *p))
         ++p;
     SkipCount(p);
@@ -196,7 +196,7 @@ bool KnownConversion(const char*& spec) {
     if (!*p)
         return false;
     char conversion = *p++;
-    spec = p;
+    directive = p;
     if (std::strchr("diuoxX", conversion))
         return true;
     return !sized && std::strchr("csp", conversion);
