@@ -5,6 +5,7 @@
 // the same bytes), and the ratio printed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchPython.h"
 #include "modulon/codes/ConceptNameCodeSequence.h"
 #include "modulon/codes/ContentItemModifierSequenceItem.h"
@@ -218,10 +219,5 @@ BENCHMARK(BM_CodeSequenceRoundTrip)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     CompareDecimalsWithPydicom();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 // item and per reference, to be compared across sizes.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "modulon/patient/ReferencedSeriesSequence.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
@@ -194,10 +195,5 @@ BENCHMARK(BM_FileAndUnfileNFramesOfOneImage)->Arg(1000)->Arg(10000)->Arg(100000)
 int main(int argc, char** argv) {
     // The shipped dictionary types the elements of the data sets as the containers expect them.
     MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

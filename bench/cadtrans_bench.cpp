@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
 #include "cadtrans/src/Cadtrans.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -187,9 +188,8 @@ void PrintComparison() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     if (gFilesMade) {
         PrintComparison();
         fs::remove_all(TheFiles().dir);

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
+#include "bench/BenchPython.h"
 #include "platform/gdi/Gdi.h"
 #include "rastro/drawing/QNBitmap.h"
 #include "rastro/drawing/QNIconNode.h"
@@ -178,23 +179,19 @@ void PrintComparison() {
 
     const fs::path dir = fs::temp_directory_path() / ("drawing_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const fs::path pixels = dir / "image.u8", bits = dir / "plane.bin", theirs = dir / "numpy.u8",
-                   script = dir / "numpy_burn.py", result = dir / "numpy.txt";
+    const fs::path pixels = dir / "image.u8", bits = dir / "plane.bin", theirs = dir / "numpy.u8";
     {
         std::ofstream out(pixels, std::ios::binary);
         for (int y = 0; y < kH; ++y)
             out.write(static_cast<const char*>(image.getData()) + static_cast<std::ptrdiff_t>(y) * image.getStepBytes(), kW);
         std::ofstream(bits, std::ios::binary).write(reinterpret_cast<const char*>(plane.data()),
                                                     static_cast<std::streamsize>(plane.size()));
-        std::ofstream(script) << kNumpy;
     }
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + pixels.string() + " " + bits.string() +
-                                " " + theirs.string() + " " + std::to_string(kW) + " " + std::to_string(kH) + " > " +
-                                result.string() + " 2>&1";
-    const int status = std::system(command.c_str());
     double numpy = 0;
-    std::ifstream in(result);
-    const bool read = WIFEXITED(status) && WEXITSTATUS(status) == 0 && static_cast<bool>(in >> numpy);
+    const bool read = RunPython("drawing-bench", kNumpy,
+                                pixels.string() + " " + bits.string() + " " + theirs.string() + " " +
+                                    std::to_string(kW) + " " + std::to_string(kH),
+                                {&numpy});
     std::ifstream numpyImage(theirs, std::ios::binary);
     const std::vector<char> other((std::istreambuf_iterator<char>(numpyImage)), std::istreambuf_iterator<char>());
     fs::remove_all(dir);
@@ -215,11 +212,8 @@ void PrintComparison() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     PrintComparison();
     return 0;
 }

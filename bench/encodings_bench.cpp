@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dictionary/MDataDictionary.h"
@@ -339,9 +340,8 @@ void CompareWithDcmtk() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     CompareWithDcmtk();
     return 0;
 }

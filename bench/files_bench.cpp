@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/toolkit/TCKInitializer.h"
@@ -282,9 +283,8 @@ BENCHMARK(BM_ConvertSmall1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DcmconvSmall1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     if (gFilesMade)
         fs::remove_all(TheFiles().dir);
     return 0;

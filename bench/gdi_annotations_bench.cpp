@@ -2,6 +2,7 @@
 // section bitmap, then 1000 annotation shapes outlined and filled and 100 lines of text drawn over it,
 // as the renderer does when only the annotations change (budget: 10 ms). There is no independent
 // rasteriser with the same pixel rules to compare with; the figure is reported against the budget.
+#include "bench/BenchMain.h"
 #include "platform/gdi/Gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -177,8 +178,8 @@ BENCHMARK(BM_ExclusiveOrLines)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     // The budget comparison, measured once more outside the framework for the summary line.
     Scene& s = scene();
     const int rounds = 50;
@@ -192,6 +193,5 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
     std::printf("annotation-only redraw 1024x1280x24: %.2f ms, budget %.0f ms, ratio to budget %.2f\n", ms, budgetMs,
                 ms / budgetMs);
-    benchmark::Shutdown();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "tests/support/JavaVm.h"
 
 namespace {
@@ -216,7 +217,6 @@ BENCHMARK(BM_WholeFileJavaTransferTo)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 // The ratio of the copy through the adapters to Java's own copy, printed after the runs.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     struct Ratio : benchmark::ConsoleReporter {
         double adapters = 0, java = 0;
         void ReportRuns(const std::vector<Run>& runs) override {
@@ -229,10 +229,10 @@ int main(int argc, char** argv) {
             ConsoleReporter::ReportRuns(runs);
         }
     } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarks(argc, argv, &reporter))
+        return 1;
     if (reporter.adapters > 0 && reporter.java > 0)
         std::printf("whole-file copy through the adapters / Java transferTo: %.2f\n",
                     reporter.adapters / reporter.java);
-    benchmark::Shutdown();
     return 0;
 }

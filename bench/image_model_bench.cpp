@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
+#include "bench/BenchPython.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/image/Renderable.h"
 #include "rastro/model/QNImageModel.h"
@@ -258,22 +259,16 @@ void PrintComparison() {
 
     const fs::path dir = fs::temp_directory_path() / ("image_model_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const fs::path pixels = dir / "phantom.u16", script = dir / "numpy_model.py", result = dir / "numpy.txt";
-    {
-        std::ofstream out(pixels, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(Phantom().Pixels().data()),
-                  static_cast<std::streamsize>(Phantom().Pixels().size() * 2));
-        std::ofstream(script) << kNumpy;
-    }
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + pixels.string() + " " +
-                                std::to_string(kW) + " " + std::to_string(kH) + " " +
-                                std::to_string(model.getMinPixelValue()) + " " +
-                                std::to_string(model.getMaxPixelValue()) + " > " + result.string() + " 2>&1";
-    const int status = std::system(command.c_str());
+    const fs::path pixels = dir / "phantom.u16";
+    std::ofstream(pixels, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Phantom().Pixels().data()),
+               static_cast<std::streamsize>(Phantom().Pixels().size() * 2));
+    const std::string arguments = pixels.string() + " " + std::to_string(kW) + " " + std::to_string(kH) + " " +
+                                  std::to_string(model.getMinPixelValue()) + " " +
+                                  std::to_string(model.getMaxPixelValue());
     double smn = 0, smx = 0, numpyScan = 0, top = 0, bottom = 0, left = 0, right = 0, numpyAnalysis = 0;
-    std::ifstream in(result);
-    const bool read = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                      static_cast<bool>(in >> smn >> smx >> numpyScan >> top >> bottom >> left >> right >> numpyAnalysis);
+    const bool read = RunPython("image-model-bench", kNumpy, arguments,
+                                {&smn, &smx, &numpyScan, &top, &bottom, &left, &right, &numpyAnalysis});
     fs::remove_all(dir);
     if (!read) {
         std::printf("numpy/scipy comparison skipped (/usr/bin/python3 with numpy and scipy needed)\n");
@@ -299,11 +294,8 @@ void PrintComparison() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     PrintComparison();
     return 0;
 }

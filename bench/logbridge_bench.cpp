@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "mediaindex/logbridge/NativeLogBridge.h"
 #include "tests/support/JavaVm.h"
 
@@ -160,9 +161,8 @@ void PrintComparison() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     PrintComparison();
     return 0;
 }

@@ -5,6 +5,7 @@
 // into an array of its own (numpy, in its own process), the ratio printed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchPython.h"
 #include "bench/BenchMedian.h"
 #include "modulon/patient/IconImageSequenceItem.h"
@@ -202,10 +203,5 @@ BENCHMARK(BM_ThumbnailSaveAndRead)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     MeasurePeakMemory();
     CompareWithPydicom();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

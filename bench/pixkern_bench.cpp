@@ -5,6 +5,7 @@
 //          and the whole chain of primitives the analysis runs).
 // Single-threaded, as the renderer runs them. The mask-size series (median 3..15, dilation 3..61) show
 // that the cost per pixel does not grow with the mask.
+#include "bench/BenchMain.h"
 #include "pixkern/Pixkern.h"
 
 #include <benchmark/benchmark.h>
@@ -424,11 +425,6 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, &reporter) ? 0 : 1;
 }

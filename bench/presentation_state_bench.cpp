@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "rastro/drawing/QNAnnotationCollection.h"
 #include "rastro/java/QNUtil.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -117,9 +118,8 @@ void PrintFigure() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     PrintFigure();
     return 0;
 }

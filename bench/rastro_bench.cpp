@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
+#include "bench/BenchPython.h"
 #include "pixkern/Pixkern.h"
 #include "rastro/image/QNImage.h"
 
@@ -157,23 +158,19 @@ void PrintComparison() {
 
     const fs::path dir = fs::temp_directory_path() / ("rastro_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const fs::path pixels = dir / "phantom.u16", script = dir / "numpy_stats.py", result = dir / "numpy.txt";
+    const fs::path pixels = dir / "phantom.u16";
     {
         std::ofstream out(pixels, std::ios::binary);
         for (int y = 0; y < kH; ++y)
             out.write(static_cast<const char*>(image.getData()) + static_cast<std::ptrdiff_t>(y) * image.getStepBytes(),
                       kW * 2);
-        std::ofstream(script) << kNumpy;
     }
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + pixels.string() + " " +
-                                std::to_string(kW) + " " + std::to_string(kH) + " " + std::to_string(kBoxX) + " " +
-                                std::to_string(kBoxY) + " " + std::to_string(kBoxW) + " " + std::to_string(kBoxH) +
-                                " > " + result.string() + " 2>&1";
-    const int status = std::system(command.c_str());
+    const std::string arguments = pixels.string() + " " + std::to_string(kW) + " " + std::to_string(kH) + " " +
+                                  std::to_string(kBoxX) + " " + std::to_string(kBoxY) + " " + std::to_string(kBoxW) +
+                                  " " + std::to_string(kBoxH);
     double mn = 0, mx = 0, mean = 0, deviation = 0, numpyEllipse = 0, smn = 0, smx = 0, numpyScan = 0;
-    std::ifstream in(result);
-    const bool read = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                      static_cast<bool>(in >> mn >> mx >> mean >> deviation >> numpyEllipse >> smn >> smx >> numpyScan);
+    const bool read = RunPython("rastro-bench", kNumpy, arguments,
+                                {&mn, &mx, &mean, &deviation, &numpyEllipse, &smn, &smx, &numpyScan});
     fs::remove_all(dir);
     if (!read) {
         std::printf("\nnumpy comparison skipped (/usr/bin/python3 with numpy needed)\n");
@@ -195,11 +192,8 @@ void PrintComparison() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     PrintComparison();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "rastro/glass/QNHotlight.h"
 #include "rastro/java/QNUtil.h"
 #include "tests/support/JavaVm.h"
@@ -151,9 +152,8 @@ void PrintComparison() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv))
+        return 1;
     PrintComparison();
     return 0;
 }

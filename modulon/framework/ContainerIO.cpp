@@ -4,13 +4,13 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dictionary/MDDEntry.h"
 #include "tagcore/foundation/BadAllocException.h"
+#include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/foundation/VRTypingError.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -28,12 +28,15 @@ bool readNumber(const DICOMDataObject& dataSet, unsigned short group, unsigned s
     return true;
 }
 
-// The 16-bit words of a value whose bytes are in the given byte order, in host order.
-void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType order, unsigned short* words) {
-    std::memcpy(words, bytes, static_cast<size_t>(count) * 2);
+// A new block of `count` 16-bit words holding the value's `length` bytes (at most 2 * count), in host order;
+// a byte the value does not fill is 0.
+unsigned short* WordsFrom(const char* bytes, unsigned length, unsigned count, TCEndian::EndianType order) {
+    unsigned short* words = new unsigned short[count];
+    words[count - 1] = 0;
+    std::memcpy(words, bytes, length);
     if (order != TCEndian::itsNativeEndian)
-        for (unsigned i = 0; i < count; ++i)
-            words[i] = TCEndian::SwitchEndian(words[i]);
+        ReverseNumbers(reinterpret_cast<unsigned char*>(words), count, 2);
+    return words;
 }
 
 // A copy of the value's bytes, with their count in length; null when the value is empty, of undefined
@@ -53,7 +56,7 @@ RWCString TypeCodeOf(const VR& element) {
 
 // An element of 16-bit words, built in the data set's byte order and recorded so, typed by the data set's
 // dictionary without a check (UN for a tag it does not know). The words go straight into the element's
-// own value, swapped on the way for a big-endian data set: one copy, however large the data.
+// own value and are swapped there for a big-endian data set: one copy, however large the data.
 std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                  const unsigned short* values, unsigned count) {
     const TCEndian::EndianType order = dataSet.GetEndian();
@@ -65,14 +68,9 @@ std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short 
             throw BadAllocException(VR::UndefinedLength);
         unsigned char* out = made->AllocateData(static_cast<unsigned>(bytes));
         made->SetLength(static_cast<unsigned>(bytes));
-        if (order == TCEndian::itsNativeEndian) {
-            std::memcpy(out, values, bytes);
-        } else {
-            for (unsigned i = 0; i < count; ++i) {
-                const unsigned short word = TCEndian::SwitchEndian(values[i]);
-                std::memcpy(out + 2 * static_cast<size_t>(i), &word, 2);
-            }
-        }
+        std::memcpy(out, values, bytes);
+        if (order != TCEndian::itsNativeEndian)
+            ReverseNumbers(out, count, 2);
     }
     return made;
 }
@@ -100,6 +98,41 @@ unsigned short TypeFromCode(const RWCString& code, const char* name, unsigned sh
     throw TCRuntimeException(message.c_str());
 }
 
+// A number text element parsed by `parse` (first value or every value): false when the element is missing,
+// is not a text, or does not parse.
+template <class... Out>
+bool ParseText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+               int (*parse)(const char*, unsigned, Out&...), Out&... out) {
+    unsigned length = 0;
+    const char* text = ContainerIO::numberText(dataSet, group, element, length);
+    return text && parse(text, length, out...);
+}
+
+// The first value of a number text element into `value`, setting the flag; no element leaves both alone.
+template <class N>
+void ReadFirst(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, N& value,
+               ContainerBit present, int (*parse)(const char*, unsigned, N&)) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    value = 0;
+    if (ParseText(dataSet, group, element, parse, value))
+        present.set();
+}
+
+// Every value of a number text element into the array, setting the flag; no element leaves both alone.
+template <class N>
+void ReadAll(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, ContainerArray<N>& values,
+             ContainerBit present, int (*parse)(const char*, unsigned, N*&, unsigned&)) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    N* read = nullptr;
+    unsigned count = 0;
+    const bool parsed = ParseText(dataSet, group, element, parse, read, count);
+    values.adopt(read, count);
+    if (parsed)
+        present.set();
+}
+
 // The writers' rule for an attribute: present, the element `make` builds; absent, an element without
 // value when it is written always, else nothing.
 template <class Make>
@@ -109,6 +142,17 @@ void WritePresent(DICOMDataObject& dataSet, unsigned short group, unsigned short
         make();
     else if (always)
         ContainerIO::writeEmpty(dataSet, group, element);
+}
+
+// Bytes (a ContainerArray or a ContainerDataArray of unsigned char) as the dictionary types them: OB, OF, OW
+// or UN; absent as WritePresent says.
+template <class Bytes>
+void WriteBytesOf(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                  unsigned short element, const Bytes& bytes, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        ContainerIO::put(dataSet, factory.InternalGetVR(group, element, bytes.data(),
+                                                        bytes.data() ? bytes.length() : 0, '\0', nullptr));
+    });
 }
 
 }  // namespace
@@ -187,64 +231,41 @@ const char* ContainerIO::numberText(const DICOMDataObject& dataSet, unsigned sho
 }
 
 bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value) {
-    unsigned length = 0;
-    const char* text = numberText(dataSet, group, element, length);
-    return text && ContainerUtils::parseIS(text, length, value);
+    return ParseText(dataSet, group, element, ContainerUtils::parseIS, value);
 }
 
 void ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value,
                          ContainerBit present) {
-    if (!dataSet.GetVR(group, element))
-        return;
-    value = 0;
-    if (readIS(dataSet, group, element, value))
-        present.set();
+    ReadFirst(dataSet, group, element, value, present, ContainerUtils::parseIS);
 }
 
 bool ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          double& value) {
-    unsigned length = 0;
-    const char* text = numberText(dataSet, group, element, length);
-    return text && ContainerUtils::parseDS(text, length, value);
+    return ParseText(dataSet, group, element, ContainerUtils::parseDS, value);
 }
 
 void ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value,
                          ContainerBit present) {
-    if (!dataSet.GetVR(group, element))
-        return;
-    value = 0;
-    if (readDS(dataSet, group, element, value))
-        present.set();
+    ReadFirst(dataSet, group, element, value, present, ContainerUtils::parseDS);
 }
 
 bool ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                               int*& values, unsigned& count) {
     values = nullptr;
     count = 0;
-    unsigned length = 0;
-    const char* text = numberText(dataSet, group, element, length);
-    return text && ContainerUtils::parseISToArray(text, length, values, count);
+    return ParseText(dataSet, group, element, ContainerUtils::parseISToArray, values, count);
 }
 
 bool ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                               double*& values, unsigned& count) {
     values = nullptr;
     count = 0;
-    unsigned length = 0;
-    const char* text = numberText(dataSet, group, element, length);
-    return text && ContainerUtils::parseDSToArray(text, length, values, count);
+    return ParseText(dataSet, group, element, ContainerUtils::parseDSToArray, values, count);
 }
 
 void ContainerIO::readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                               ContainerArray<double>& values, ContainerBit present) {
-    if (!dataSet.GetVR(group, element))
-        return;
-    double* read = nullptr;
-    unsigned count = 0;
-    const bool parsed = readDSArray(dataSet, group, element, read, count);
-    values.adopt(read, count);
-    if (parsed)
-        present.set();
+    ReadAll(dataSet, group, element, values, present, ContainerUtils::parseDSToArray);
 }
 
 void ContainerIO::readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -274,9 +295,7 @@ void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group
     if (!bytes || length == 0 || length % 2 != 0)
         return;
     const unsigned count = length / 2;
-    unsigned short* words = new unsigned short[count];
-    WordsFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(), words);
-    values.adopt(words, count);
+    values.adopt(WordsFrom(bytes, length, count, dataSet.GetVR(group, element)->GetEndian()), count);
     present.set();
 }
 
@@ -291,14 +310,7 @@ void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group
 
 void ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                               ContainerArray<int>& values, ContainerBit present) {
-    if (!dataSet.GetVR(group, element))
-        return;
-    int* read = nullptr;
-    unsigned count = 0;
-    const bool parsed = readISArray(dataSet, group, element, read, count);
-    values.adopt(read, count);
-    if (parsed)
-        present.set();
+    ReadAll(dataSet, group, element, values, present, ContainerUtils::parseISToArray);
 }
 
 void ContainerIO::readTypedWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -318,13 +330,7 @@ void ContainerIO::readWordData(const DICOMDataObject& dataSet, unsigned short gr
         return;
     // Every byte is kept: an odd count fills the low-address byte of one more word, whose other byte is 0.
     const unsigned count = ContainerDataArray<unsigned short>::ValuesFor(length);
-    unsigned short* words = new unsigned short[count];
-    words[count - 1] = 0;
-    std::memcpy(words, bytes, length);
-    if (dataSet.GetVR(group, element)->GetEndian() != TCEndian::itsNativeEndian)
-        for (unsigned i = 0; i < count; ++i)
-            words[i] = TCEndian::SwitchEndian(words[i]);
-    data.take(words, length);
+    data.take(WordsFrom(bytes, length, count, dataSet.GetVR(group, element)->GetEndian()), length);
     present.set();
 }
 
@@ -352,8 +358,7 @@ void ContainerIO::readPixelData(const DICOMDataObject& dataSet, unsigned short g
         return;
     // 16-bit pixel data in the machine's byte order, as a caller reads the pixels.
     if (found->GetDataPrimitiveSize() == 2 && found->GetEndian() != TCEndian::itsNativeEndian)
-        for (unsigned i = 0; i + 1 < length; i += 2)
-            std::swap(copy[i], copy[i + 1]);
+        ReverseNumbers(copy, length / 2, 2);
     data.take(copy, length);
     present.set();
 }
@@ -466,10 +471,7 @@ void ContainerIO::writeWords(DICOMDataObject& dataSet, unsigned short group, uns
 void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                              unsigned short element, const ContainerArray<unsigned char>& values, bool present,
                              bool always) {
-    WritePresent(dataSet, group, element, present, always, [&] {
-        put(dataSet,
-            factory.InternalGetVR(group, element, values.data(), values.data() ? values.length() : 0, '\0', nullptr));
-    });
+    WriteBytesOf(dataSet, factory, group, element, values, present, always);
 }
 
 void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -500,9 +502,7 @@ void ContainerIO::writeWordData(DICOMDataObject& dataSet, const MVRFactory<VR>& 
 void ContainerIO::writeByteData(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                                 unsigned short element, const ContainerDataArray<unsigned char>& data, bool present,
                                 bool always) {
-    WritePresent(dataSet, group, element, present, always, [&] {
-        put(dataSet, factory.InternalGetVR(group, element, data.data(), data.data() ? data.length() : 0, '\0', nullptr));
-    });
+    WriteBytesOf(dataSet, factory, group, element, data, present, always);
 }
 
 void ContainerIO::writePixelData(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,

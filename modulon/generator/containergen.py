@@ -288,12 +288,15 @@ class ArrayKind(ValueKind):
     written and printed by one runtime function each, as a ValueKind. The accessors are the pointer
     getter, the one-value getter, the count, the adopting setter (the block already held changes
     nothing at all) and the one-value setter (only below the count); the setters that change something
-    set the presence flag and report the change."""
+    set the presence flag and report the change. `api` is the element type the pointer accessors show,
+    `indexed` whether the one-value accessors exist, `size` the name of the adopting setter's size."""
+
+    api, indexed, size = None, True, "count"
 
     def __init__(self, element, reader, writer, printer="numbers", headers=()):
         super().__init__(f"ContainerArray<{element}>", None, None, reader, writer, printer,
                          ("modulon/framework/ContainerArray.h",) + tuple(headers))
-        self.element = element
+        self.element = self.api = element
 
     def declare(self, row):
         a, t = row.accessor, self.element
@@ -307,13 +310,16 @@ class ArrayKind(ValueKind):
                 f"void set{a}({t} value, unsigned int index);"] + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        a, m, t = row.accessor, row.member, self.element
-        return ([f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
-                 f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
-                 f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}"]
-                + array_setter(cls, row, notify, f"{t}* values, unsigned int count", f"{m}.adopt(values, count)")
-                + array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
-                + self.presence_define(cls, row))
+        a, m, t, p, n = row.accessor, row.member, self.element, self.api, self.size
+        block = "values" if p == t else f"static_cast<{t}*>(values)"
+        out = [f"const {p}* {cls}::get{a}() const {{ return {m}.data(); }}"]
+        if self.indexed:
+            out.append(f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}")
+        out.append(f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}")
+        out += array_setter(cls, row, notify, f"{p}* values, unsigned int {n}", f"{m}.adopt({block}, {n})")
+        if self.indexed:
+            out += array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
+        return out + self.presence_define(cls, row)
 
 
 class TypedArrayKind(TypeCoded, ArrayKind):
@@ -323,17 +329,19 @@ class TypedArrayKind(TypeCoded, ArrayKind):
     named = True
 
 
-class DataKind(ValueKind):
+class DataKind(ArrayKind):
     """A data array (pixel, palette, ICC profile data), held in a ContainerDataArray<element> whose length counts
     bytes: the block, its length and whether the container owns it. The accessors are the pointer getter,
     the length, the adopting setter (the block already held changes nothing at all) and, with `indexed`,
     the one-value getter and setter, which reach the whole values the length holds. A block handed to the
     setter stays the caller's: the container never releases it. Blocks the container makes (create,
-    copies) are its own and released once. `api` is the element type the pointer accessors show."""
+    copies) are its own and released once."""
+
+    size = "length"
 
     def __init__(self, element, reader, writer, api=None, indexed=True):
-        super().__init__(f"ContainerDataArray<{element}>", None, None, reader, writer, "numbers",
-                         ("modulon/framework/ContainerDataArray.h",))
+        ValueKind.__init__(self, f"ContainerDataArray<{element}>", None, None, reader, writer, "numbers",
+                           ("modulon/framework/ContainerDataArray.h",))
         self.element, self.api, self.indexed = element, api or element, indexed
 
     def declare(self, row):
@@ -352,18 +360,6 @@ class DataKind(ValueKind):
             out += [f"// Stores one value below {below}; otherwise nothing.",
                     f"void set{a}({t} value, unsigned int index);"]
         return out + self.presence_declare(row)
-
-    def define(self, cls, row, notify):
-        a, m, t, p = row.accessor, row.member, self.element, self.api
-        block = "values" if p == t else f"static_cast<{t}*>(values)"
-        out = [f"const {p}* {cls}::get{a}() const {{ return {m}.data(); }}"]
-        if self.indexed:
-            out.append(f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}")
-        out.append(f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}")
-        out += array_setter(cls, row, notify, f"{p}* values, unsigned int length", f"{m}.adopt({block}, length)")
-        if self.indexed:
-            out += array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
-        return out + self.presence_define(cls, row)
 
 
 class PixelDataKind(TypeCoded, DataKind):
