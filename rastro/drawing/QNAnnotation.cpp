@@ -1,7 +1,9 @@
 #include "rastro/drawing/QNAnnotation.h"
 
-#include <climits>
+#include <cstdint>
 #include <new>
+
+#include "rastro/base/ClampedInt.h"
 
 QNAnnotation::QNAnnotation() : QNAnnotation("QNAnnotation", kNone) {}
 
@@ -45,7 +47,7 @@ int QNAnnotation::getShadowPenStyle() const { return 0; }
 int QNAnnotation::getShadowWidth() const { return widenedBy(2); }
 
 int QNAnnotation::widenedBy(int thePixels) const {
-    return itsThickness > INT_MAX - thePixels ? INT_MAX : itsThickness + thePixels;
+    return ClampedInt(std::int64_t{itsThickness} + thePixels);
 }
 
 bool QNAnnotation::hasNonGrayColor() const {

@@ -1,29 +1,16 @@
 #include "rastro/drawing/QNDeviceContext.h"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/gdi/Gdi.h"
+#include "rastro/base/ClampedInt.h"
 
 namespace {
 
 // The arrow's base lies size / kArrowTangent back from its tip: tan(45) taken in radians, as a float.
 const float kArrowTangent = static_cast<float>(std::tan(45.0));
-
-// Truncation toward zero of a single-precision coordinate, held inside the int range.
-int Truncated(float value) {
-    if (!(value > static_cast<float>(INT_MIN)))
-        return INT_MIN;
-    if (!(value < static_cast<float>(INT_MAX)))
-        return INT_MAX;
-    return static_cast<int>(value);
-}
-
-// A sum of coordinates that may leave the int range (values come from the viewer), held inside it.
-int Clamped(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
 
 } // namespace
 
@@ -61,7 +48,7 @@ void QNDeviceContext::drawEllipseOutline(int theLeft, int theTop, int theRight, 
 
 void QNDeviceContext::drawCircle(int theCenterX, int theCenterY, int theRadius) {
     const std::int64_t x = theCenterX, y = theCenterY, r = theRadius;
-    Ellipse(itsHandle, Clamped(x - r), Clamped(y - r), Clamped(x + r), Clamped(y + r));
+    Ellipse(itsHandle, ClampedInt(x - r), ClampedInt(y - r), ClampedInt(x + r), ClampedInt(y + r));
 }
 
 void QNDeviceContext::drawRectangle(int theTop, int theLeft, int theBottom, int theRight) {

@@ -5,21 +5,11 @@
 #include "rastro/java/QNUtil.h"
 
 JavaGlassObject::JavaGlassObject(JNIEnv* env, jobject glass, const char* className)
-    : itsEnv(env), itsGlass(glass), itsClass(nullptr), itsState(State::NoObject) {
-    if (!env || !glass || env->ExceptionCheck())
-        return;
-    itsClass = env->FindClass(className);
-    if (!itsClass)
-        itsState = State::MissingClass;
-    else if (!env->IsInstanceOf(glass, itsClass))
-        itsState = State::OtherClass;
-    else
-        itsState = State::Readable;
-}
-
-JavaGlassObject::~JavaGlassObject() {
-    if (itsClass)
-        itsEnv->DeleteLocalRef(itsClass);
+    : itsEnv(env), itsGlass(glass),
+      itsState(env && glass && !env->ExceptionCheck() ? State::MissingClass : State::NoObject),
+      itsClass(itsState == State::NoObject ? nullptr : env, className) {
+    if (itsClass.get())
+        itsState = QNUtil::isReadable(env, glass, itsClass.get()) ? State::Readable : State::OtherClass;
 }
 
 bool JavaGlassObject::readable(const char* readerClass, const char* missingClassText,
@@ -32,22 +22,18 @@ bool JavaGlassObject::readable(const char* readerClass, const char* missingClass
 }
 
 int JavaGlassObject::callInt(const char* name) const {
-    return QNUtil::callIntMethod(itsEnv, itsClass, itsGlass, name);
+    return QNUtil::callIntMethod(itsEnv, itsClass.get(), itsGlass, name);
 }
 
 double JavaGlassObject::callDouble(const char* name) const {
-    return QNUtil::callDoubleMethod(itsEnv, itsClass, itsGlass, name);
+    return QNUtil::callDoubleMethod(itsEnv, itsClass.get(), itsGlass, name);
 }
 
 bool JavaGlassObject::callBoolean(const char* name) const {
-    return QNUtil::callBooleanMethod(itsEnv, itsClass, itsGlass, name);
+    return QNUtil::callBooleanMethod(itsEnv, itsClass.get(), itsGlass, name);
 }
 
 RECT JavaGlassObject::callArea(const char* name, jobject overlay) const {
-    jobject area =
-        QNUtil::callObjectMethod(itsEnv, itsClass, itsGlass, name, QN_JAVA_RECTANGLE_GETTER, overlay);
-    RECT box = QNUtil::getRectangle(itsEnv, area);
-    if (area)
-        itsEnv->DeleteLocalRef(area);
-    return box;
+    return QNUtil::takeRectangle(
+        itsEnv, QNUtil::callObjectMethod(itsEnv, itsClass.get(), itsGlass, name, QN_JAVA_RECTANGLE_GETTER, overlay));
 }

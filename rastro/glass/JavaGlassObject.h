@@ -8,6 +8,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "rastro/base/QNLog.h"
 #include "rastro/base/QNRLogType.h"
+#include "rastro/java/JavaClassByName.h"
 
 // A Java glass object being read: its class is looked up by name and the object checked against it, so that
 // no getter is ever called on an object of another class. Getters go through QNUtil (a missing method gives
@@ -22,7 +23,6 @@ public:
     };
 
     JavaGlassObject(JNIEnv* env, jobject glass, const char* className);
-    ~JavaGlassObject();
     JavaGlassObject(const JavaGlassObject&) = delete;
     JavaGlassObject& operator=(const JavaGlassObject&) = delete;
 
@@ -53,6 +53,6 @@ public:
 private:
     JNIEnv* itsEnv;
     jobject itsGlass;
-    jclass itsClass;
     State itsState;
+    JavaClassByName itsClass; // looked up only for an object that can be read
 };

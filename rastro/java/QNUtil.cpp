@@ -48,39 +48,33 @@ bool IsShortArray(JNIEnv* env, jobject object) {
 // class (nothing pending then), and for a method the class lacks (its NoSuchMethodError pending).
 jmethodID MethodToCall(JNIEnv* env, jclass javaClass, jobject object, const char* name,
                        const char* signature) {
-    if (!MayCall(env) || !javaClass || !object || !name)
-        return nullptr;
-    if (!env->IsInstanceOf(object, javaClass))
+    if (!name || !QNUtil::isReadable(env, object, javaClass))
         return nullptr;
     return env->GetMethodID(javaClass, name, signature);
 }
 
-// The result of a method without arguments, called through Call (one of JNIEnv's Call<Type>MethodA), or T's
-// zero when it cannot be called or throws.
+// The result of one call through Call (one of JNIEnv's Call<Type>MethodA), or T's zero when it cannot be
+// made or throws.
 template <class T, T (JNIEnv::*Call)(jobject, jmethodID, const jvalue*)>
-T CallWithoutArguments(JNIEnv* env, jclass javaClass, jobject object, const char* name,
-                       const char* signature) {
-    jmethodID method = MethodToCall(env, javaClass, object, name, signature);
-    if (!method)
+T CallById(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments) {
+    if (!method || !MayCall(env))
         return T();
-    T result = (env->*Call)(object, method, nullptr);
+    T result = (env->*Call)(object, method, arguments);
     return env->ExceptionCheck() ? T() : result;
 }
 
-// The object a method returns, as a new local reference; null when it cannot be called, throws or returns
-// null. arguments holds as many values as the signature takes.
+// The result of a method without arguments, looked up by name, or T's zero when it cannot be called or throws.
+template <class T, T (JNIEnv::*Call)(jobject, jmethodID, const jvalue*)>
+T CallWithoutArguments(JNIEnv* env, jclass javaClass, jobject object, const char* name,
+                       const char* signature) {
+    return CallById<T, Call>(env, object, MethodToCall(env, javaClass, object, name, signature), nullptr);
+}
+
+// The object a method looked up by name returns, as a new local reference; null when it cannot be called,
+// throws or returns null. arguments holds as many values as the signature takes.
 jobject CallObject(JNIEnv* env, jclass javaClass, jobject object, const char* name, const char* signature,
                    const jvalue* arguments) {
-    jmethodID method = MethodToCall(env, javaClass, object, name, signature);
-    if (!method)
-        return nullptr;
-    jobject result = env->CallObjectMethodA(object, method, arguments);
-    if (env->ExceptionCheck()) {
-        if (result)
-            env->DeleteLocalRef(result);
-        return nullptr;
-    }
-    return result;
+    return QNUtil::callObject(env, object, MethodToCall(env, javaClass, object, name, signature), arguments);
 }
 
 jobject CallObjectWithoutArguments(JNIEnv* env, jclass javaClass, jobject object, const char* name,
@@ -296,6 +290,30 @@ constexpr int kCachedClasses = 0
 
 } // namespace
 
+bool QNUtil::isReadable(JNIEnv* env, jobject object, jclass javaClass) {
+    return MayCall(env) && object && javaClass && env->IsInstanceOf(object, javaClass);
+}
+
+jint QNUtil::callInt(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments) {
+    return CallById<jint, &JNIEnv::CallIntMethodA>(env, object, method, arguments);
+}
+
+bool QNUtil::callBoolean(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments) {
+    return CallById<jboolean, &JNIEnv::CallBooleanMethodA>(env, object, method, arguments) == JNI_TRUE;
+}
+
+jobject QNUtil::callObject(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments) {
+    if (!method || !MayCall(env))
+        return nullptr;
+    jobject result = env->CallObjectMethodA(object, method, arguments);
+    if (env->ExceptionCheck()) {
+        if (result)
+            env->DeleteLocalRef(result);
+        return nullptr;
+    }
+    return result;
+}
+
 jint QNUtil::callIntMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
     return CallWithoutArguments<jint, &JNIEnv::CallIntMethodA>(env, javaClass, object, name, "()I");
 }
@@ -322,12 +340,7 @@ bool QNUtil::callBooleanMethod(JNIEnv* env, jclass javaClass, jobject object, co
 }
 
 RWCString QNUtil::callStringMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
-    jobject text = CallObjectWithoutArguments(env, javaClass, object, name, "()Ljava/lang/String;");
-    if (!text)
-        return RWCString();
-    RWCString copy = toRWCString(env, text);
-    env->DeleteLocalRef(text);
-    return copy;
+    return takeString(env, CallObjectWithoutArguments(env, javaClass, object, name, "()Ljava/lang/String;"));
 }
 
 jobject QNUtil::callVectorMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name) {
@@ -404,12 +417,15 @@ RWCString QNUtil::toRWCString(JNIEnv* env, jobject javaString) {
 RWCString QNUtil::getObjectArrayString(JNIEnv* env, jobjectArray objectArray, int index) {
     if (!MayCall(env) || !objectArray || index < 0 || index >= env->GetArrayLength(objectArray))
         return RWCString();
-    jobject element = env->GetObjectArrayElement(objectArray, index);
-    if (!element)
+    return takeString(env, env->GetObjectArrayElement(objectArray, index));
+}
+
+RWCString QNUtil::takeString(JNIEnv* env, jobject javaString) {
+    if (!javaString)
         return RWCString();
-    RWCString text = toRWCString(env, element);
-    env->DeleteLocalRef(element);
-    return text;
+    RWCString copy = toRWCString(env, javaString);
+    env->DeleteLocalRef(javaString);
+    return copy;
 }
 
 std::unique_ptr<jshort[]> QNUtil::getShortArray(JNIEnv* env, jshortArray shortArray, int* count) {
@@ -427,8 +443,7 @@ std::unique_ptr<jshort[]> QNUtil::getShortArray(JNIEnv* env, jshortArray shortAr
 
 void QNUtil::getPoint(JNIEnv* env, jobject pointObject, int& x, int& y) {
     const auto& point = javaIDs().point;
-    if (!MayCall(env) || !pointObject || !point.x || !point.y ||
-        !env->IsInstanceOf(pointObject, point.javaClass))
+    if (!point.x || !point.y || !isReadable(env, pointObject, point.javaClass))
         return;
     x = env->GetIntField(pointObject, point.x);
     y = env->GetIntField(pointObject, point.y);
@@ -437,8 +452,8 @@ void QNUtil::getPoint(JNIEnv* env, jobject pointObject, int& x, int& y) {
 RECT QNUtil::getRectangle(JNIEnv* env, jobject rectangleObject) {
     RECT box{0, 0, 0, 0};
     const auto& rectangle = javaIDs().rectangle;
-    if (!MayCall(env) || !rectangleObject || !rectangle.x || !rectangle.y || !rectangle.width ||
-        !rectangle.height || !env->IsInstanceOf(rectangleObject, rectangle.javaClass))
+    if (!rectangle.x || !rectangle.y || !rectangle.width || !rectangle.height ||
+        !isReadable(env, rectangleObject, rectangle.javaClass))
         return box;
     jint x = env->GetIntField(rectangleObject, rectangle.x);
     jint y = env->GetIntField(rectangleObject, rectangle.y);
@@ -449,6 +464,13 @@ RECT QNUtil::getRectangle(JNIEnv* env, jobject rectangleObject) {
     box.top = y;
     box.right = static_cast<LONG>(static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(width));
     box.bottom = static_cast<LONG>(static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(height));
+    return box;
+}
+
+RECT QNUtil::takeRectangle(JNIEnv* env, jobject rectangleObject) {
+    RECT box = getRectangle(env, rectangleObject);
+    if (rectangleObject)
+        env->DeleteLocalRef(rectangleObject);
     return box;
 }
 

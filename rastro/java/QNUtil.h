@@ -25,6 +25,19 @@ class QNUtil {
 public:
     QNUtil() = delete;
 
+    // Whether object can be read through the methods of javaClass: an environment with no Java exception
+    // pending, and an object (not null) of the class (not null).
+    static bool isReadable(JNIEnv* env, jobject object, jclass javaClass);
+
+    // The call every getter makes, by method identifier, on an object the caller has checked: the method's
+    // result, or the default (0, false, null) when it throws, its exception left pending. Nothing is called
+    // for a null environment or identifier, or while a Java exception is pending. arguments holds as many
+    // values as the method takes (none: null). An object returned is a new local reference; one returned
+    // along with an exception is deleted.
+    static jint callInt(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments = nullptr);
+    static bool callBoolean(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments = nullptr);
+    static jobject callObject(JNIEnv* env, jobject object, jmethodID method, const jvalue* arguments = nullptr);
+
     // Typed getters: the method's result, or the default.
     static jint callIntMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name);
     static jlong callLongMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name);
@@ -67,6 +80,8 @@ public:
     // A Java string's modified UTF-8 bytes; empty for a null environment or string, for an object that is no
     // string, or when the characters cannot be had.
     static RWCString toRWCString(JNIEnv* env, jobject javaString);
+    // toRWCString of a local reference handed over, which is deleted; empty for null.
+    static RWCString takeString(JNIEnv* env, jobject javaString);
     // toRWCString of element index of a Java object array; empty for a null array or an index outside it.
     static RWCString getObjectArrayString(JNIEnv* env, jobjectArray objectArray, int index);
     // A copy of a Java short array; null for a null or empty array. count, when given, gets the length.
@@ -78,6 +93,8 @@ public:
     // A java.awt.Rectangle as left = x, top = y, right = x + width, bottom = y + height, read through the
     // cached identifiers; all four 0 for a null object, an object of another class or an empty cache.
     static RECT getRectangle(JNIEnv* env, jobject rectangleObject);
+    // getRectangle of a local reference handed over, which is deleted; all four 0 for null.
+    static RECT takeRectangle(JNIEnv* env, jobject rectangleObject);
 
     // Strictly inside the rectangle of the two corners, given in either order; the border is outside.
     static bool isPointInside(int x1, int y1, int x2, int y2, int px, int py);

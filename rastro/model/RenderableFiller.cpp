@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "rastro/base/ClampedInt.h"
 #include "rastro/base/QNFormat.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/element/VR.h"
@@ -181,6 +181,6 @@ bool RenderableFiller::fill(const DICOMDataObject& theDataSet) {
     const std::string ratio = Text(theDataSet, 0x0028, 0x2112);
     double value = 0.0;
     if (QNFormat::parseDecimal(ratio.substr(0, ratio.find('\\')).c_str(), value))
-        itsRecord.lossyRatio = static_cast<std::int32_t>(std::clamp(std::lround(value), 0L, long{INT_MAX}));
+        itsRecord.lossyRatio = std::max(0, ClampedInt(std::round(value)));
     return true;
 }

@@ -16,21 +16,6 @@
 // pending for the caller. Objects a getter returns are read and their local references deleted at once.
 class JavaAnnotationObject {
 public:
-    // A class looked up by name for the length of one read; null (its NoClassDefFoundError pending) when the
-    // Java application lacks it or when a Java exception is already pending.
-    class ClassByName {
-    public:
-        ClassByName(JNIEnv* env, const char* name);
-        ~ClassByName();
-        ClassByName(const ClassByName&) = delete;
-        ClassByName& operator=(const ClassByName&) = delete;
-        jclass get() const { return itsClass; }
-
-    private:
-        JNIEnv* itsEnv;
-        jclass itsClass;
-    };
-
     // A local frame of the given capacity for the references one element's reading makes, popped on every way
     // out; when it cannot be had the reading goes on in the caller's frame.
     class LocalFrame {
@@ -56,7 +41,8 @@ public:
     jmethodID method(const char* name, const char* signature) const;
 
     bool flag(jmethodID method) const;
-    int integer(jmethodID method) const;
+    // The int a getter returns, called with the overlay interface (withOverlay) or without arguments.
+    int integer(jmethodID method, bool withOverlay = false) const;
     // Empty also for a null string.
     RWCString text(jmethodID method) const;
     // The java.awt.Point a getter returns, called with the overlay interface (withOverlay) or without
@@ -95,11 +81,12 @@ private:
     static jint vectorSize(JNIEnv* env, jobject vector);
     static jobject vectorElement(JNIEnv* env, jobject vector, jint index);
 
-    bool callable(jmethodID method) const;
+    // The overlay interface as the one argument of a getter, or no arguments.
+    const jvalue* arguments(bool withOverlay) const { return withOverlay ? &itsOverlay : nullptr; }
 
     JNIEnv* itsEnv;
     jobject itsObject;
-    jobject itsOverlay;
+    jvalue itsOverlay;
     jclass itsClass;
     bool itsReadable;
 };

@@ -18,6 +18,7 @@
 #include "rastro/drawing/QNPoint.h"
 #include "rastro/drawing/QNRectangle.h"
 #include "rastro/drawing/QNText.h"
+#include "rastro/java/JavaClassByName.h"
 #include "rastro/java/QNUtil.h"
 #include "rastro/presentation/JavaAnnotationObject.h"
 #include "rastro/presentation/QNAnnotationBuilder.h"
@@ -27,7 +28,6 @@
 namespace {
 
 using Builder = QNAnnotationBuilder;
-using ClassByName = JavaAnnotationObject::ClassByName;
 
 #define QN_PRESENTATION_CLASS "com/quorin/renderer/presentation/"
 
@@ -84,7 +84,7 @@ int Pixel(float value) { return QNCoordinate::truncate(value); }
 // with ticks at both ends.
 void AddUSRegionMeasurement(JNIEnv* env, jobject object, QNAnnotationCollection* collection, jobject overlay,
                             const char* className, const char* reader, bool arrow) {
-    ClassByName javaClass(env, className);
+    JavaClassByName javaClass(env, className);
     auto opened = Builder::open(env, object, collection, overlay, javaClass.get(), reader);
     if (!opened)
         return;
@@ -150,7 +150,7 @@ void QNAnnotationReader::addTextObject(JNIEnv* env, jobject text, QNAnnotationCo
 
 void QNAnnotationReader::addArrowAnnotation(JNIEnv* env, jobject arrow, QNAnnotationCollection* collection,
                                             jobject overlay) {
-    ClassByName arrowClass(env, QN_PRESENTATION_CLASS "ArrowAnnotation");
+    JavaClassByName arrowClass(env, QN_PRESENTATION_CLASS "ArrowAnnotation");
     auto opened = Builder::open(env, arrow, collection, overlay, arrowClass.get(), "addArrowAnnotation");
     if (!opened)
         return;
@@ -180,7 +180,7 @@ void QNAnnotationReader::addArrowAnnotation(JNIEnv* env, jobject arrow, QNAnnota
 
 void QNAnnotationReader::addGraphicAnnotation(JNIEnv* env, jobject graphic, QNAnnotationCollection* collection,
                                               jobject overlay, int thickness, bool asCADMarking, const RECT& clip) {
-    ClassByName graphicClass(env, QN_PRESENTATION_CLASS "GraphicObject");
+    JavaClassByName graphicClass(env, QN_PRESENTATION_CLASS "GraphicObject");
     auto opened = Builder::open(env, graphic, collection, overlay, graphicClass.get(), "addGraphicAnnotation");
     if (!opened)
         return;
@@ -234,7 +234,7 @@ void QNAnnotationReader::addGraphicAnnotation(JNIEnv* env, jobject graphic, QNAn
         int x = Pixel(values[0]), y = Pixel(values[1]);
         if (inside(x, y))
             return;
-        ClassByName pointClass(env, QN_PRESENTATION_CLASS "PointGraphicObject");
+        JavaClassByName pointClass(env, QN_PRESENTATION_CLASS "PointGraphicObject");
         RWCString pointType = QNUtil::callStringMethod(env, pointClass.get(), graphic, "getPointTypeAsString");
         std::unique_ptr<QNPoint> point(new (std::nothrow) QNPoint());
         if (point) {
@@ -288,7 +288,7 @@ void QNAnnotationReader::getCADMarkingSummaryOverlay(JNIEnv* env, jclass /*state
     }
     if (!summary)
         return;
-    ClassByName summaryClass(env, QN_PRESENTATION_CLASS "CADMarkingSummary");
+    JavaClassByName summaryClass(env, QN_PRESENTATION_CLASS "CADMarkingSummary");
     JavaAnnotationObject java(env, summary, summaryClass.get(), overlay);
     if (!java.readable())
         return;
@@ -299,17 +299,14 @@ void QNAnnotationReader::getCADMarkingSummaryOverlay(JNIEnv* env, jclass /*state
     target->setFontName(ReadText(java, "getCADSummaryFontName"));
     jmethodID location = java.method("getCADMarkingSummaryDisplayLocation",
                                      "(Lcom/quorin/renderer/presentation/IPSOverlayInterface;)I");
-    if (location && !env->ExceptionCheck()) {
-        jint where = env->CallIntMethod(summary, location, overlay);
-        if (!env->ExceptionCheck()) {
-            if (where == 1 || where == 2)
-                target->setPosition(0);
-            else if (where == 3)
-                target->setPosition(2);
-            else if (where == 4)
-                target->setPosition(1);
-        }
-    }
+    // 0 when the getter throws (or is missing), which leaves the position as it is.
+    const int where = java.integer(location, true);
+    if (where == 1 || where == 2)
+        target->setPosition(0);
+    else if (where == 3)
+        target->setPosition(2);
+    else if (where == 4)
+        target->setPosition(1);
     jobject lines = java.object(java.method("getCADAlgorithmSummary", QN_JAVA_VECTOR_GETTER));
     JavaAnnotationObject::forEachElement(env, lines, [&](jobject line) {
         RWCString text = QNUtil::toRWCString(env, line);
@@ -329,8 +326,8 @@ void QNAnnotationReader::getSpineAnnotations(JNIEnv* env, jobject vector, QNAnno
             QNUtil::log(QNR_LOG_WARNING, "getSpineAnnotations : Invalid Argument theAnnotationCollection == NULL");
             return;
         }
-        ClassByName vertebraClass(env, "com/quorin/presentation/SpineLabeling/VertebraSpineLabelAnnotation");
-        ClassByName diskClass(env, QN_PRESENTATION_CLASS "DiskLabelAnnotation");
+        JavaClassByName vertebraClass(env, "com/quorin/presentation/SpineLabeling/VertebraSpineLabelAnnotation");
+        JavaClassByName diskClass(env, QN_PRESENTATION_CLASS "DiskLabelAnnotation");
         if (!vertebraClass.get() || !diskClass.get())
             return;
         bool diskSeen = false;
@@ -350,7 +347,7 @@ void QNAnnotationReader::getSpineAnnotations(JNIEnv* env, jobject vector, QNAnno
 void QNAnnotationReader::addVertebraAnnotation(JNIEnv* env, jobject vertebra, QNAnnotationCollection* collection,
                                                jobject overlay) {
     Builder::guarded("addVertebraAnnotation", "getting the vertebra annotation", false, [&] {
-        ClassByName vertebraClass(env, "com/quorin/presentation/SpineLabeling/VertebraSpineLabelAnnotation");
+        JavaClassByName vertebraClass(env, "com/quorin/presentation/SpineLabeling/VertebraSpineLabelAnnotation");
         auto opened = Builder::open(env, vertebra, collection, overlay, vertebraClass.get(), "addVertebraAnnotation");
         if (!opened)
             return;
@@ -405,7 +402,7 @@ void QNAnnotationReader::addVertebraAnnotation(JNIEnv* env, jobject vertebra, QN
 void QNAnnotationReader::setDiskLabelAnnotation(JNIEnv* env, jobject disk, QNAnnotationCollection* collection,
                                                 jobject overlay) {
     Builder::guarded("setDiskLabelAnnotation", "getting disk label annotation", false, [&] {
-        ClassByName diskClass(env, QN_PRESENTATION_CLASS "DiskLabelAnnotation");
+        JavaClassByName diskClass(env, QN_PRESENTATION_CLASS "DiskLabelAnnotation");
         auto opened = Builder::open(env, disk, collection, overlay, diskClass.get(), "setDiskLabelAnnotation");
         if (!opened)
             return;
@@ -421,7 +418,7 @@ void QNAnnotationReader::setDiskLabelAnnotation(JNIEnv* env, jobject disk, QNAnn
 
 void QNAnnotationReader::addImageIcon(JNIEnv* env, jobject icon, QNAnnotationCollection* collection,
                                       jobject overlay) {
-    ClassByName iconClass(env, QN_PRESENTATION_CLASS "IWOverlayIcon");
+    JavaClassByName iconClass(env, QN_PRESENTATION_CLASS "IWOverlayIcon");
     auto opened = Builder::open(env, icon, collection, overlay, iconClass.get(), "addImageIcon");
     if (!opened)
         return;
@@ -518,7 +515,7 @@ void QNAnnotationReader::convertUSRegionLineAnnotations(JNIEnv* env, jclass stat
 
 void QNAnnotationReader::addUSRegionAnnotation(JNIEnv* env, jobject region, QNAnnotationCollection* collection,
                                                jobject overlay) {
-    ClassByName regionClass(env, QN_PRESENTATION_CLASS "USRegionAnnotation");
+    JavaClassByName regionClass(env, QN_PRESENTATION_CLASS "USRegionAnnotation");
     auto opened = Builder::open(env, region, collection, overlay, regionClass.get(), "addUSRegionAnnotation");
     if (!opened)
         return;

@@ -148,14 +148,9 @@ void TakeFont(JNIEnv* env, const StateJavaIDs& ids, const char* getter, Set set)
     jobject font = env->CallStaticObjectMethod(ids.grayscaleState, method);
     if (!font || env->ExceptionCheck())
         return;
-    RWCString name;
-    jobject javaName = env->CallObjectMethod(font, ids.getFontName);
-    if (javaName && !env->ExceptionCheck()) {
-        name = QNUtil::toRWCString(env, javaName);
-        env->DeleteLocalRef(javaName);
-    }
-    jint size = env->ExceptionCheck() ? 0 : env->CallIntMethod(font, ids.getFontSize);
-    jint weight = env->ExceptionCheck() ? 0 : env->CallIntMethod(font, ids.getFontStyleValue);
+    RWCString name = QNUtil::takeString(env, QNUtil::callObject(env, font, ids.getFontName));
+    jint size = QNUtil::callInt(env, font, ids.getFontSize);
+    jint weight = QNUtil::callInt(env, font, ids.getFontStyleValue);
     env->DeleteLocalRef(font);
     if (!env->ExceptionCheck())
         set(QNFont(name, size, weight));
@@ -289,7 +284,9 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         jmethodID objectsForNative = grayscale ? ids->getObjectsForNative
                                                : env->GetMethodID(javaClass, "getObjectsForNative",
                                                                   kObjectsForNativeSignature);
-        jobject list = objectsForNative ? env->CallObjectMethod(javaState, objectsForNative, overlay) : nullptr;
+        jvalue overlayArgument;
+        overlayArgument.l = overlay;
+        jobject list = QNUtil::callObject(env, javaState, objectsForNative, &overlayArgument);
         if (env->ExceptionCheck() || !list || !env->IsInstanceOf(list, ids->objectArray) ||
             env->GetArrayLength(static_cast<jarray>(list)) < kElementCount)
             throw QNException("Invalid Presentation state object list.");
@@ -499,8 +496,8 @@ void QNPresentationState::convertDICOMOverlay(JNIEnv* env, jclass javaClass, job
     const StateJavaIDs* ids = gStateIDs.load(std::memory_order_acquire);
     if (!ids || !ids->getAnnotations)
         return;
-    auto lines = static_cast<jobjectArray>(env->CallObjectMethod(dicomOverlay, ids->getAnnotations));
-    if (env->ExceptionCheck() || !lines)
+    auto lines = static_cast<jobjectArray>(QNUtil::callObject(env, dicomOverlay, ids->getAnnotations));
+    if (!lines)
         return;
     const jsize count = env->GetArrayLength(lines);
     if (count == 0) {
@@ -531,8 +528,8 @@ void QNPresentationState::convertDICOMOverlay(JNIEnv* env, jclass javaClass, job
                                       : env->GetMethodID(javaClass, "getPatatientOrientation", kOrientationSignature);
     if (!orientationMethod)
         return;
-    auto labels = static_cast<jobjectArray>(env->CallObjectMethod(javaState, orientationMethod));
-    if (env->ExceptionCheck() || !labels)
+    auto labels = static_cast<jobjectArray>(QNUtil::callObject(env, javaState, orientationMethod));
+    if (!labels)
         return;
     if (env->GetArrayLength(labels) != 4) {
         QNLog::writeLine(QNR_LOG_ERROR, "QNPresentationState::convertDICOMOverlay() Invalid orientation array length.",

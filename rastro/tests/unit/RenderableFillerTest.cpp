@@ -2,6 +2,7 @@
 // fields, lossy facts, and data sets it cannot describe.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +95,23 @@ TEST(RenderableFillerTest, RecordsBorrowOrConvertThePixels) {
         EXPECT_EQ(Held(r), c.expected);
         EXPECT_EQ(r.lossyRatio, 0);
         EXPECT_EQ(r.isLossy, 0);
+    }
+}
+
+TEST(RenderableFillerTest, LossyRatioIsRoundedAndKeptInRange) {
+    LoadShippedDictionaries();
+    const struct {
+        const char* ratio;
+        int expected;
+    } cases[] = {{"2.5", 3}, {"-4", 0}, {"1e300", INT_MAX}, {"ten", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        DataSet d(TCEndian::LittleEndian);
+        Module(d, 1, 2, 8, 8, 0, "MONOCHROME2");
+        d.raw(0x7FE0, 0x0010, Bytes{1, 2}, "OB").text(0x0028, 0x2112, c.ratio, "DS");
+        RenderableFiller filler;
+        ASSERT_TRUE(filler.fill(*d)) << filler.getFailure();
+        EXPECT_EQ(filler.getRenderable()->lossyRatio, c.expected);
     }
 }
 
