@@ -202,7 +202,9 @@ int HistogramThresholds::MinimumEntropy(const Image16& image) {
     const Histogram histogram = Of(image);
     if (histogram.empty())
         return 1;
-    const int m = Minimum(image);
+    // The smallest sample is the first grey value the histogram counts.
+    const auto counted = [](std::uint32_t count) { return count != 0; };
+    const int m = static_cast<int>(std::find_if(histogram.begin(), histogram.end(), counted) - histogram.begin());
     int t1;
     int t2;
     CrossEntropyThresholds(histogram, t1, t2);
