@@ -41,6 +41,26 @@ double Correlation(const std::vector<double>& x, const std::vector<double>& y) {
     return sxy / std::sqrt(sxx * syy);
 }
 
+// The counts of histogram[low .. low + span - 1] summed into bins of width values (span / width + 1
+// bins, the last one partial or empty), each bin then divided by max(1, total / 65536) so that the
+// reduced sum stays near 65536 or below.
+std::vector<double> Reduce(const HistogramThresholds::Histogram& histogram, int low, int span, int width) {
+    std::vector<std::uint64_t> reduced(static_cast<std::size_t>(span / width) + 1, 0);
+    std::uint64_t total = 0;
+    for (int i = 0; i < span; ++i) {
+        reduced[static_cast<std::size_t>(i / width)] += histogram[static_cast<std::size_t>(low + i)];
+        total += histogram[static_cast<std::size_t>(low + i)];
+    }
+    const std::uint64_t divisor = std::max<std::uint64_t>(1, total / 65536);
+    std::vector<double> bins(reduced.size());
+    for (std::size_t i = 0; i < reduced.size(); ++i)
+        bins[i] = static_cast<double>(reduced[i] / divisor);
+    return bins;
+}
+
+// The bin width that reduces a span of grey values to at most about 512 bins.
+int BinWidth(int span) { return std::max(1, span / 512); }
+
 } // namespace
 
 HistogramThresholds::Histogram HistogramThresholds::Of(const Image16& image) {
@@ -111,18 +131,8 @@ int HistogramThresholds::Otsu(const Histogram& histogram, int low, int high) {
     const int span = high - low;
     if (span < 0 || low < 0 || static_cast<std::size_t>(high) >= histogram.size())
         return low;
-    const int width = std::max(1, span / 512);
-    std::vector<std::uint64_t> reduced(static_cast<std::size_t>(span / width) + 1, 0);
-    std::uint64_t total = 0;
-    for (int i = 0; i < span; ++i) {
-        reduced[static_cast<std::size_t>(i / width)] += histogram[static_cast<std::size_t>(low + i)];
-        total += histogram[static_cast<std::size_t>(low + i)];
-    }
-    const std::uint64_t divisor = std::max<std::uint64_t>(1, total / 65536);
-    std::vector<double> bins(reduced.size());
-    for (std::size_t i = 0; i < reduced.size(); ++i)
-        bins[i] = static_cast<double>(reduced[i] / divisor);
-    return low + width * OtsuIndex(bins);
+    const int width = BinWidth(span);
+    return low + width * OtsuIndex(Reduce(histogram, low, span, width));
 }
 
 int HistogramThresholds::CrossEntropySplit(const std::vector<double>& h, std::size_t size) {
@@ -169,19 +179,12 @@ void HistogramThresholds::CrossEntropyThresholds(const Histogram& histogram, int
     if (histogram.empty())
         return;
     const int top = static_cast<int>(histogram.size()) - 1;
-    const int width = std::max(1, top / 512);
-    const int bins = top / width + 1;
-    std::vector<std::uint64_t> reduced(static_cast<std::size_t>(bins), 0);
-    std::uint64_t total = 0;
-    for (int i = 0; i < top; ++i) {
-        reduced[static_cast<std::size_t>(i / width)] += histogram[static_cast<std::size_t>(i)];
-        total += histogram[static_cast<std::size_t>(i)];
-    }
-    const std::uint64_t divisor = std::max<std::uint64_t>(1, total / 65536);
-    const std::size_t size = static_cast<std::size_t>(top / width) + 2;
-    std::vector<double> h(size, 0.0);
-    for (int i = 1; i <= bins; ++i)
-        h[static_cast<std::size_t>(i)] = static_cast<double>(reduced[static_cast<std::size_t>(i - 1)] / divisor);
+    const int width = BinWidth(top);
+    // The split's table counts nothing at index 0: the reduced bins start at 1.
+    const std::vector<double> reduced = Reduce(histogram, 0, top, width);
+    std::vector<double> h(reduced.size() + 1, 0.0);
+    std::copy(reduced.begin(), reduced.end(), h.begin() + 1);
+    const std::size_t size = h.size();
     const int j1 = CrossEntropySplit(h, size);
     if (j1 == 1) {
         t1 = width;
@@ -199,7 +202,9 @@ int HistogramThresholds::MinimumEntropy(const Image16& image) {
     const Histogram histogram = Of(image);
     if (histogram.empty())
         return 1;
-    const int m = Minimum(image);
+    // The smallest sample is the first grey value the histogram counts.
+    const auto counted = [](std::uint32_t count) { return count != 0; };
+    const int m = static_cast<int>(std::find_if(histogram.begin(), histogram.end(), counted) - histogram.begin());
     int t1;
     int t2;
     CrossEntropyThresholds(histogram, t1, t2);

@@ -39,12 +39,10 @@ void PaintMask(RgbRaster& picture, const BinaryMask& mask, Rgb colour) {
     }
 }
 
-// The picture of a mask: black, set pixels red and then, when there are any, yellow.
+// The picture of a mask: black, set pixels yellow.
 RgbRaster MaskPicture(const BinaryMask& mask) {
     RgbRaster picture(mask.Width(), mask.Height());
-    PaintMask(picture, mask, RgbRaster::Colour(kRed));
-    if (mask.CountSet() > 0)
-        PaintMask(picture, mask, RgbRaster::Colour(kYellow));
+    PaintMask(picture, mask, RgbRaster::Colour(kYellow));
     return picture;
 }
 
@@ -130,8 +128,7 @@ void PictureDump::TwoMasks(const char* name, const BinaryMask& first, const Bina
         return;
     RgbRaster picture(first.Width(), first.Height());
     PaintMask(picture, first, RgbRaster::Colour(kRed));
-    if (second.CountSet() > 0)
-        PaintMask(picture, second, RgbRaster::Colour(kYellow));
+    PaintMask(picture, second, RgbRaster::Colour(kYellow));
     Diagnostics::SavePicture(picture, name);
 }
 

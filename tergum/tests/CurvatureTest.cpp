@@ -10,6 +10,7 @@
 #include "tergum/geometry/ContourOps.h"
 #include "tergum/geometry/CriticalPointDetector.h"
 #include "tergum/geometry/CurvatureProfile.h"
+#include "tergum/tests/TergumTestSupport.h"
 
 namespace {
 
@@ -18,13 +19,8 @@ using tergum::ContourOps;
 using tergum::CriticalPointDetector;
 using tergum::CurvatureProfile;
 using tergum::PointD;
+using tergum_test::Polyline;
 using Profile = CurvatureProfile::Profile;
-
-Contour Densified(const Contour& corners) {
-    Contour out;
-    ContourOps::Densify(corners, out);
-    return out;
-}
 
 Contour Circle(double radius, int samples) {
     Contour polygon;
@@ -32,7 +28,7 @@ Contour Circle(double radius, int samples) {
         const double t = 2.0 * M_PI * i / samples;
         polygon.push_back({std::round(radius + 10 + radius * std::cos(t)), std::round(radius + 10 + radius * std::sin(t))});
     }
-    return Densified(polygon);
+    return Polyline(polygon);
 }
 
 std::vector<int> CriticalIndices(const Contour& curve, double significance = 0.2, double lengthFraction = 0.05,
@@ -48,11 +44,11 @@ std::vector<int> CriticalIndices(const Contour& curve, double significance = 0.2
 
 TEST(CriticalPointDetectorTest, CornersOfPolylines) {
     // An L: 150 pixels down, then 150 to the right; its corner is point 150.
-    const Contour l = Densified({{0, 0}, {0, 150}, {150, 150}});
+    const Contour l = Polyline({{0, 0}, {0, 150}, {150, 150}});
     ASSERT_EQ(l[150], (PointD{0, 150}));
     EXPECT_EQ(CriticalIndices(l), (std::vector<int>{150}));
     // A straight line, a circle of radius 200 and a curve shorter than the first window have none.
-    EXPECT_TRUE(CriticalIndices(Densified({{0, 0}, {300, 120}})).empty());
+    EXPECT_TRUE(CriticalIndices(Polyline({{0, 0}, {300, 120}})).empty());
     EXPECT_TRUE(CriticalIndices(Circle(200, 720)).empty());
     EXPECT_TRUE(CriticalIndices({{0, 0}, {1, 0}, {1, 1}}).empty());
     EXPECT_TRUE(CriticalIndices({}).empty());
@@ -60,11 +56,11 @@ TEST(CriticalPointDetectorTest, CornersOfPolylines) {
     EXPECT_TRUE(CriticalIndices({{4, 4}, {4, 4}}).empty());
     EXPECT_TRUE(CriticalIndices({{4, 4}, {90, 4}}).empty());
     // A zigzag: its inner corners, never the ends.
-    const Contour zigzag = Densified({{0, 0}, {100, 100}, {200, 0}, {300, 100}});
+    const Contour zigzag = Polyline({{0, 0}, {100, 100}, {200, 0}, {300, 100}});
     const auto corners = CriticalIndices(zigzag);
     EXPECT_EQ(corners, (std::vector<int>{100, 200}));
     // With a negative significance every chord adds its farthest point: more candidates, never an end.
-    const auto all = CriticalIndices(Densified({{0, 0}, {60, 3}, {120, 0}, {180, 4}, {240, 0}}), -0.1);
+    const auto all = CriticalIndices(Polyline({{0, 0}, {60, 3}, {120, 0}, {180, 4}, {240, 0}}), -0.1);
     EXPECT_FALSE(all.empty());
     for (int i : all) {
         EXPECT_GT(i, 0);
@@ -169,7 +165,7 @@ TEST(CurvatureProfileTest, CriticalPointsOfProfiles) {
 // chain entry of the step into the corner, one point before it.
 TEST(CurvatureProfileTest, CurvatureMaximaOfAPolygonSitAtItsCorners) {
     const Contour corners{{20, 20}, {20, 140}, {80, 200}, {80, 60}, {40, 60}};
-    const Contour polyline = Densified(corners);
+    const Contour polyline = Polyline(corners);
     std::vector<int> codes;
     ContourOps::ChainCode(polyline, codes);
     const Profile curvature = CurvatureProfile::Curvature(codes);
@@ -187,9 +183,9 @@ TEST(CurvatureProfileTest, CurvatureMaximaOfAPolygonSitAtItsCorners) {
 }
 
 TEST(JaggednessTest, StraightLinesNearOneStairsAndSpikesMore) {
-    const double straight = CurvatureProfile::Jaggedness(256, 200, Densified({{10, 10}, {10, 190}}));
+    const double straight = CurvatureProfile::Jaggedness(256, 200, Polyline({{10, 10}, {10, 190}}));
     EXPECT_NEAR(straight, 1.0, 0.01);
-    EXPECT_NEAR(CurvatureProfile::Jaggedness(256, 200, Densified({{10, 10}, {180, 190}})), 1.0, 0.01);
+    EXPECT_NEAR(CurvatureProfile::Jaggedness(256, 200, Polyline({{10, 10}, {180, 190}})), 1.0, 0.01);
     Contour stairs;
     for (int i = 0; i < 60; ++i) {
         stairs.push_back({10.0 + 2 * i, 10.0 + 3 * i});

@@ -13,6 +13,7 @@ using tergum::AnatomicalLandmarks;
 using tergum::BinaryMask;
 using tergum::Contour;
 using tergum::PointD;
+using tergum_test::Polyline;
 using Profile = AnatomicalLandmarks::Profile;
 
 class LandmarksTest : public ::testing::Test {
@@ -25,12 +26,6 @@ Profile Runs(std::initializer_list<std::pair<int, int>> runs) {
     for (const auto& [value, count] : runs)
         profile.insert(profile.end(), static_cast<std::size_t>(count), value);
     return profile;
-}
-
-Contour Polyline(const Contour& corners) {
-    Contour dense;
-    tergum::ContourOps::Densify(corners, dense);
-    return dense;
 }
 
 TEST_F(LandmarksTest, TheMainConvexRegionIsBoundedByConcaveFlanks) {

@@ -15,24 +15,13 @@ namespace {
 using tergum::Contour;
 using tergum::NippleGeometry;
 using tergum::PointD;
+using tergum_test::Polyline;
 
 class NippleGeometryTest : public ::testing::Test {
 protected:
     void SetUp() override { tergum_test::LoadWithoutSettings(); }
     void TearDown() override { tergum_test::LoadWithoutSettings(); }
 };
-
-// An 8-connected curve through the given corner points (repeated ones taken once).
-Contour Polyline(const Contour& corners) {
-    Contour unique;
-    for (const PointD& p : corners) {
-        if (unique.empty() || unique.back() != p)
-            unique.push_back(p);
-    }
-    Contour dense;
-    tergum::ContourOps::Densify(unique, dense);
-    return dense;
-}
 
 // A straight run from (x, 0) down to (x, length) with a half-disc bump of the given radius centred at
 // row middle, bulging toward +x (direction 1) or -x (-1); points rounded to whole pixels, 8-connected.
@@ -232,9 +221,7 @@ Contour WorkingOutline(const tergum_test::MammogramPhantom& phantom, double scal
     }
     if (phantom.Options().chestWallSide == TgmRight)
         std::reverse(points.begin(), points.end());
-    Contour dense;
-    tergum::ContourOps::Densify(points, dense);
-    return dense;
+    return Polyline(points);
 }
 
 TEST_F(NippleGeometryTest, APhantomsNippleIsFoundForItsSideOnlyWithinTwoWorkingPixels) {

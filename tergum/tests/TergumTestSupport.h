@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the detector's unit tests: temporary folders, settings files put in place as the library
-// finds them when it loads, and PNG pictures read back with libpng.
+// finds them when it loads, PNG pictures read back with libpng, and 8-connected test curves.
 
 #include <png.h>
 #include <pthread.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tergum/diagnostics/Diagnostics.h"
+#include "tergum/geometry/ContourOps.h"
 #include "tergum/interface/Tergum.h"
 #include "tergum/library/TergumLibrary.h"
 #include "tergum/registry/SettingsRegistry.h"
@@ -148,6 +149,13 @@ inline TgmImage ImageRecord(int nx, int ny, std::vector<std::uint16_t>& pixels, 
     image.pixelData = pixels.data();
     image.photoInterpretation = photoInterpretation;
     return image;
+}
+
+// The 8-connected curve through the corner points (a repeated corner is taken once).
+inline tergum::Contour Polyline(const tergum::Contour& corners) {
+    tergum::Contour dense;
+    tergum::ContourOps::Densify(corners, dense);
+    return dense;
 }
 
 inline unsigned Mode(const std::filesystem::path& path) {
