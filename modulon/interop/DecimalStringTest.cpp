@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "modulon/framework/ContainerUtils.h"
+#include "tests/support/ShellCommand.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,13 +70,9 @@ TEST(DecimalStringInterop, PydicomAcceptsEveryValueWritten) {
         script << kChecker;
     }
     std::string command = std::string("/usr/bin/python3 ") + scriptName + " " + listName + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    int status = pclose(pipe);
+    const test_support::CommandResult run = test_support::RunCommand(command);
+    const std::string& output = run.output;
+    const int status = run.status;
     std::remove(listName);
     std::remove(scriptName);
     EXPECT_EQ(0, status) << output;

@@ -9,6 +9,7 @@
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/element/VR.h"
+#include "tests/support/ShellCommand.h"
 
 #include <sys/wait.h>
 
@@ -21,26 +22,8 @@
 
 namespace containers {
 
-// Runs a shell command; its standard output (and whatever the command sends there) and its exit status
-// (-1 when it did not exit normally).
-struct CommandResult {
-    int status;
-    std::string output;
-};
-
-inline CommandResult RunCommand(const std::string& command) {
-    CommandResult result{-1, std::string()};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using test_support::CommandResult;
+using test_support::RunCommand;
 
 inline std::string Str(const RWCString& text) { return std::string(text.data(), text.length()); }
 

@@ -8,15 +8,40 @@
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/files/Part10Header.h"
+#include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/io/NullOutputStream.h"
 
 namespace tagbridge {
+
+namespace {
+
+RWCString UIDText(const DICOMObject& object, unsigned short group, unsigned short element) {
+    RWCString value;
+    if (!object.GetString(group, element, value))
+        return RWCString();
+    return value.strip(RWCString::both, '\0').strip(RWCString::both, ' ');
+}
+
+} // namespace
 
 bool IsSameExistingFile(const RWCString& first, const RWCString& second) {
     struct stat a, b;
     if (::stat(first.data(), &a) != 0 || ::stat(second.data(), &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Part10Header* NewPart10Header(const DICOMObject& object, const char* implementationClassUID,
+                              const char* implementationVersionName) {
+    RWCString sopClass = UIDText(object, 0x0008, 0x0016);
+    if (sopClass.isNull())
+        throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
+    RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
+    if (sopInstance.isNull())
+        throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
+    return new Part10Header(sopClass, sopInstance, TransferSyntaxType::TSLEExplicitUID, RWCString(implementationClassUID),
+                            RWCString(implementationVersionName));
 }
 
 VR* PopDataElement(DICOMObject& object) {

@@ -8,6 +8,7 @@
 class DICOMObject;
 class InputTransferSyntax;
 class OutputTransferSyntax;
+class Part10Header;
 class VR;
 
 // What the natives that write a new file from an edited object and the rest of a source share.
@@ -16,6 +17,12 @@ namespace tagbridge {
 // True when both paths name one existing file (after links), so that writing the one would wait for the
 // lock held on the other.
 bool IsSameExistingFile(const RWCString& first, const RWCString& second);
+
+// Meta information, in explicit VR little endian, for a file written from an object whose source had none:
+// the object's SOP class and instance UIDs and the given implementation identity. Throws StreamIOException
+// with TCNoSOPClassUID or TCNoSOPInstanceUID when the object lacks the one or the other.
+Part10Header* NewPart10Header(const DICOMObject& object, const char* implementationClassUID,
+                              const char* implementationVersionName);
 
 // The object's first element in tag order, handed to the caller; group lengths (gggg,0000) are deleted on
 // the way, since the writer has no use for them. Null when the object is empty.

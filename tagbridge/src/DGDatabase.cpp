@@ -76,7 +76,7 @@ int DGDatabase::RetrieveFromCompressedFile(const RWCString& headerPath, const RW
             found = found || element->GetElement() != 0x0000;
             object.PushReading(element);
         }
-        headerSource.RequireDataSet(found);
+        headerSource.FinishDataSet(object, *headerReader, found);
         headerReader.reset();
 
         std::unique_ptr<LFInputStream> image(new LFInputStream(imagePath.data(), kImageOpenMode, kImageShare, kImageBufferSize));

@@ -34,14 +34,6 @@ namespace {
 const char* const kEditorImplementationClassUID = "1.2.840.987654.2001.5.10.9999";
 const char* const kEditorImplementationVersionName = "QUORIN-DICOM-EDITOR";
 const char* const kEditorSourceAETitle = "QUORIN";
-const char* const kExplicitLittleEndian = "1.2.840.10008.1.2.1";
-
-RWCString UIDText(const DICOMObject& object, unsigned short group, unsigned short element) {
-    RWCString value;
-    if (!object.GetString(group, element, value))
-        return RWCString();
-    return value.strip(RWCString::both, '\0').strip(RWCString::both, ' ');
-}
 
 bool BelowPixelData(const VR& element) { return element.GetTag() < 0x7FE00010u; }
 
@@ -246,15 +238,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
         if (const Part10Header* own = source->GetPart10Header()) {
             header.reset(new Part10Header(*own));
         } else {
-            RWCString sopClass = UIDText(object, 0x0008, 0x0016);
-            if (sopClass.isNull())
-                throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
-            RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
-            if (sopInstance.isNull())
-                throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
-            header.reset(new Part10Header(sopClass, sopInstance, RWCString(kExplicitLittleEndian),
-                                          RWCString(kEditorImplementationClassUID),
-                                          RWCString(kEditorImplementationVersionName)));
+            header.reset(NewPart10Header(object, kEditorImplementationClassUID, kEditorImplementationVersionName));
             header->SetSourceAETitle(RWCString(kEditorSourceAETitle));
         }
 

@@ -182,9 +182,7 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
             }
             object->PushReading(element);
         }
-        pending.stream->RequireDataSet(found);
-        // The values keep the byte order of the file, and the typed getters read them in it.
-        object->SetEndian(type->GetEndian());
+        pending.stream->FinishDataSet(*object, *pending.reader, found);
     } catch (const StreamIOException& e) {
         throwDICOMProxyException(env, e.ToString());
         return failed();
@@ -389,9 +387,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFro
             else
                 delete element;
         }
-        stream->RequireDataSet(found || reader->IsAtStopAtLimit());
-        // The values keep the byte order of the data, and the typed getters read them in it.
-        object->SetEndian(type->GetEndian());
+        stream->FinishDataSet(*object, *reader, found);
     } catch (const StreamIOException& e) {
         RWCString message(kBufferLoad);
         message += ": error: ";

@@ -26,25 +26,6 @@ namespace {
 const char* const kImplementationClassUID = "1.2.840.987654.7.7.2000";
 const char* const kImplementationVersionName = "2.5WIN32-22SEP00";
 
-RWCString UIDText(const DICOMObject& object, unsigned short group, unsigned short element) {
-    RWCString value;
-    if (!object.GetString(group, element, value))
-        return RWCString();
-    return value.strip(RWCString::both, '\0').strip(RWCString::both, ' ');
-}
-
-// Meta information for a header file that had none: the object's SOP class and instance.
-Part10Header* NewHeader(const DICOMObject& object) {
-    RWCString sopClass = UIDText(object, 0x0008, 0x0016);
-    if (sopClass.isNull())
-        throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
-    RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
-    if (sopInstance.isNull())
-        throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
-    return new Part10Header(sopClass, sopInstance, RWCString("1.2.840.10008.1.2.1"), RWCString(kImplementationClassUID),
-                            RWCString(kImplementationVersionName));
-}
-
 } // namespace
 
 extern "C" {
@@ -99,7 +80,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMUtils_nativeConstructDICO
             throw StreamIOException("Failed to open demo and/or compressed file!", result, systemError);
 
         if (!header)
-            header.reset(NewHeader(object));
+            header.reset(NewPart10Header(object, kImplementationClassUID, kImplementationVersionName));
         header->SetTransferSyntaxUID(type->GetUID());
         // The sources stay open and locked while the new file is written: it must be another file.
         if (IsSameExistingFile(outputText.Text(), headerText.Text()) || IsSameExistingFile(outputText.Text(), imageText.Text()))

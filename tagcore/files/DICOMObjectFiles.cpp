@@ -155,7 +155,7 @@ int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResul
                     delete element;
                 }
             }
-            stream->RequireDataSet(elements || reader->IsAtStopAtLimit());
+            stream->FinishDataSet(*this, *reader, elements != 0);
         } catch (...) {
             skipper.reset();
             stream->Close();
@@ -163,8 +163,6 @@ int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResul
         }
         skipper.reset();
         stream->Close();
-        // The values keep the byte order of the file, and the typed getters read them in it.
-        SetEndian(type->GetEndian());
         loaded = 1;
         if (cluster)
             cluster->Normalize(GetNode());

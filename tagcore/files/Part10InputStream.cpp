@@ -7,6 +7,7 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/element/VR.h"
+#include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianExplicitInputTransferSyntax.h"
 #include "tagcore/encoding/LittleEndianImplicitInputTransferSyntax.h"
 #include "tagcore/files/Part10Header.h"
@@ -162,10 +163,12 @@ void Part10InputStream::Open(int versionOptional, int lenient) {
     itsHeaderSize = itsRawCount - static_cast<int>(itsPushbackCount);
 }
 
-void Part10InputStream::RequireDataSet(bool elementFound) const {
-    if (!elementFound && !itsHeader)
+void Part10InputStream::FinishDataSet(DICOMObject& object, const InputTransferSyntax& reader,
+                                      bool elementFound) const {
+    if (!elementFound && !reader.IsAtStopAtLimit() && !itsHeader)
         throw StreamIOException("Part10InputStream: no DICOM data set: the data holds no element but group lengths",
                                 TCParseFailed, 0);
+    object.SetEndian(reader.GetTransferSyntaxType().GetEndian());
 }
 
 void Part10InputStream::ReadMetaInformation(int versionOptional, int lenient) {

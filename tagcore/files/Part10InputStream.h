@@ -4,6 +4,8 @@
 #include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/io/InputStream.h"
 
+class DICOMObject;
+class InputTransferSyntax;
 class Part10Header;
 
 // Reads a Part 10 file: Open reads the preamble, "DICM" and the file meta information (group 0002, in
@@ -40,10 +42,12 @@ public:
     const RWCString& GetTransferSyntaxUID() const { return itsTransferSyntaxUID; }
     // The offset of the data set's first byte (0 without meta information).
     int GetHeaderSize() const { return itsHeaderSize; }
-    // Called by a loader once the data set is read, with whether it found any element but group lengths:
-    // a source without meta information that held none is no data set (eight zero bytes read as group
-    // lengths, say), which throws StreamIOException with result 37. A Part 10 file may hold an empty one.
-    void RequireDataSet(bool elementFound) const;
+    // Called by a loader once the reader has read the data set of this stream into the object, with
+    // whether it found any element but group lengths. A source without meta information that held none,
+    // and was not stopped at the reader's stop tag, is no data set (eight zero bytes read as group lengths,
+    // say), which throws StreamIOException with result 37; a Part 10 file may hold an empty one. Else the
+    // object reads its values in the reader's byte order, which the values kept.
+    void FinishDataSet(DICOMObject& object, const InputTransferSyntax& reader, bool elementFound) const;
 
     static const unsigned int PushbackCapacity = 256;
     static const unsigned int HeaderBufferSize = 144;

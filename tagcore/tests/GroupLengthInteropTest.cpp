@@ -13,6 +13,7 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/tests/ObjectTestSupport.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
@@ -47,17 +48,16 @@ std::map<std::string, unsigned> ReferenceLengths(const std::vector<Element>& ele
     close(fd);
     std::string command = std::string("/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/group_lengths.py < ") + input;
     std::map<std::string, unsigned> lengths;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    char line[256];
-    while (pipe && std::fgets(line, sizeof line, pipe)) {
+    const test_support::CommandResult run = test_support::RunCommand(command);
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);) {
         std::istringstream in(line);
         std::string encoding, group;
         unsigned length = 0;
         in >> encoding >> group >> length;
         lengths[encoding + " " + group] = length;
     }
-    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0);
+    EXPECT_EQ(run.status, 0);
     std::remove(input);
     return lengths;
 }

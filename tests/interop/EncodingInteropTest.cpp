@@ -28,6 +28,7 @@
 #include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/io/OutputStream.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
@@ -53,11 +54,7 @@ std::string WorkDir(const std::string& name) {
     return dir;
 }
 
-// Runs a command; its standard output and error go to the given files.
-int Shell(const std::string& command, const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
-    int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::Shell;
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

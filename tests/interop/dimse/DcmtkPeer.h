@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShellCommand.h"
 
 namespace dimse_interop {
 
@@ -117,15 +118,7 @@ inline std::string DataSetBytes(const std::string& file) {
 
 // dcmdump of the data set part of a file (the lines after the meta information).
 inline std::string DumpOfDataSet(const std::string& path) {
-    const std::string command = "dcmdump -q +L '" + path + "' 2>&1";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string text = test_support::RunCommand("dcmdump -q +L '" + path + "' 2>&1").output;
     const size_t start = text.find("# Dicom-Data-Set");
     return start == std::string::npos ? text : text.substr(start);
 }

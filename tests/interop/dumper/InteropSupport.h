@@ -11,30 +11,18 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/support/ShellCommand.h"
+
 // Small helpers for tests that run independent tools on files.
 namespace interop {
 
 using Bytes = std::vector<unsigned char>;
 
 // Standard output of a shell command (its standard error is dropped).
-inline std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+inline std::string Run(const std::string& command) { return test_support::RunCommand(command + " 2>/dev/null").output; }
 
 // Exit status of a shell command, its output dropped.
-inline int Status(const std::string& command) {
-    int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+inline int Status(const std::string& command) { return test_support::Shell(command); }
 
 inline Bytes ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

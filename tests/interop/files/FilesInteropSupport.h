@@ -24,6 +24,7 @@
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
+#include "tests/support/ShellCommand.h"
 
 namespace filesinterop {
 
@@ -100,11 +101,7 @@ inline std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-// Runs a command with its output and errors sent to files; the exit status.
-inline int Shell(const std::string& command, const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
-    int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::Shell;
 
 // dcmdump's text of a file, with its warnings and errors (and a failing exit) in complaints.
 // The dump and its errors go to fresh files in the temporary folder (never beside the dumped file,
