@@ -447,6 +447,22 @@ protected:
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
             } else if (std::string(row.kind) == "decimals") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("12.5\\-300\\0.1"), ' '));
+            } else if (std::string(row.kind) == "float") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 1.5f, nullptr));
+            } else if (std::string(row.kind) == "floats" || std::string(row.kind) == "signed_longs") {
+                // Two 4-byte values, typed by the dictionary (FL or SL).
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                dataSet.GetDataDictionary().TypeVR(*made);
+                const unsigned char bytes[] = {0x00, 0x00, 0xC0, 0x3F, 0xFF, 0x01, 0x00, 0x80};
+                made->SetData(bytes, sizeof bytes, '\0');
+                dataSet.ReplaceVR(made);
+            } else if (std::string(row.kind) == "lut_data") {
+                // OW data of three words keeps its representation.
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
+                made->SetData(bytes, sizeof bytes, '\0');
+                made->SetTypeCode(VR::MakeTypeCode('O', 'W'));
+                dataSet.ReplaceVR(made);
             } else if (std::string(row.kind) == "texts") {
                 RWTValOrderedVector<RWCString> values;
                 values.append((value + "1").c_str());
