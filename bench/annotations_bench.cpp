@@ -25,6 +25,7 @@
 #include "tagcore/element/VR.h"
 #include "tagcore/foundation/TCResult.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,7 +45,16 @@ void LoadDictionary() {
     (void)loaded;
 }
 
-std::string UidOf(int image) { return "1.2.826.0.1.3680043.2.1125.34.100." + std::to_string(image); }
+// The SOP Instance UIDs of the images the annotations reference.
+const std::vector<RWCString>& ImageUids() {
+    static const std::vector<RWCString> uids = [] {
+        std::vector<RWCString> out;
+        for (int i = 0; i < kImages; ++i)
+            out.emplace_back(("1.2.826.0.1.3680043.2.1125.34.100." + std::to_string(i)).c_str());
+        return out;
+    }();
+    return uids;
+}
 
 // Writes the file (when given "make") and times pydicom reading it with every value of the annotations
 // converted ("read") or writing it ("write"): the median in seconds and the number of annotations.
@@ -198,57 +208,41 @@ void CompareWithPydicom() {
     std::remove("/tmp/qn-annotations-bench-pydicom.dcm");
 }
 
-// Every frame (1 to 5) of every image: one frame key each for frames 1 to 5, so each lookup finds its
-// frame's one item (frames of images whose frame items are elsewhere fall through to the whole image).
-void BM_GetItemsPerFrame(benchmark::State& state) {
+// Lookups for every image of the 1 000: with `frames`, for each of its frames 1 to 5 (one frame key each,
+// so each finds its frame's one item; the ten frames whose item applies to every image fall through to the
+// whole image); without, for the image as a whole (its five annotations).
+void Lookups(benchmark::State& state, bool frames) {
     const GraphicAnnotationModule* module = CachedModule();
     if (!module) {
         state.SkipWithError("no annotation file");
         return;
     }
     const GraphicAnnotationSequence& sequence = module->getGraphicAnnotationSequenceElement();
-    std::vector<RWCString> uids;
-    for (int i = 0; i < kImages; ++i)
-        uids.emplace_back(UidOf(i).c_str());
     RWTPtrOrderedVector<GraphicAnnotationSequenceItem> result;
     size_t found = 0;
     for (auto _ : state)
-        for (const RWCString& uid : uids)
+        for (const RWCString& uid : ImageUids()) {
+            if (!frames) {
+                sequence.getItems(result, uid);
+                found += result.entries();
+                continue;
+            }
             for (int frame = 1; frame <= kFrames; ++frame) {
                 sequence.getItems(result, uid, frame);
                 found += result.entries();
             }
+        }
     benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(state.iterations() * kImages * kFrames);
-    state.counters["items_per_lookup"] =
-        static_cast<double>(found) / static_cast<double>(state.iterations() * kImages * kFrames);
+    const int64_t lookups = state.iterations() * kImages * (frames ? kFrames : 1);
+    state.SetItemsProcessed(lookups);
+    state.counters["items_per_lookup"] = static_cast<double>(found) / static_cast<double>(lookups);
     state.counters["keys"] = sequence.getIndexKeys();
     state.counters["buckets"] = sequence.getIndexBuckets();
 }
-BENCHMARK(BM_GetItemsPerFrame)->Unit(benchmark::kMicrosecond);
 
-// Every image as a whole: its five annotations.
-void BM_GetItemsPerImage(benchmark::State& state) {
-    const GraphicAnnotationModule* module = CachedModule();
-    if (!module) {
-        state.SkipWithError("no annotation file");
-        return;
-    }
-    const GraphicAnnotationSequence& sequence = module->getGraphicAnnotationSequenceElement();
-    std::vector<RWCString> uids;
-    for (int i = 0; i < kImages; ++i)
-        uids.emplace_back(UidOf(i).c_str());
-    RWTPtrOrderedVector<GraphicAnnotationSequenceItem> result;
-    size_t found = 0;
-    for (auto _ : state)
-        for (const RWCString& uid : uids) {
-            sequence.getItems(result, uid);
-            found += result.entries();
-        }
-    benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(state.iterations() * kImages);
-    state.counters["items_per_lookup"] = static_cast<double>(found) / static_cast<double>(state.iterations() * kImages);
-}
+void BM_GetItemsPerFrame(benchmark::State& state) { Lookups(state, true); }
+void BM_GetItemsPerImage(benchmark::State& state) { Lookups(state, false); }
+BENCHMARK(BM_GetItemsPerFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetItemsPerImage)->Unit(benchmark::kMicrosecond);
 
 // The module made from the data set read from the file: 10 000 annotations with their objects, filed.

@@ -21,6 +21,7 @@ using containers::Elements;
 using containers::Entry;
 using containers::NewArray;
 using containers::RecordingHandler;
+using containers::Stored;
 using containers::Str;
 
 namespace {
@@ -29,19 +30,6 @@ class PresentationAreasTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadDataDictionary(); }
 };
-
-// 4-byte values as the data set's byte order stores them.
-template <class T> std::string Stored(const std::vector<T>& values, TCEndian::EndianType order) {
-    std::string out;
-    for (T value : values) {
-        unsigned char b[4];
-        std::memcpy(b, &value, 4);
-        if (order != TCEndian::itsNativeEndian)
-            std::swap(b[0], b[3]), std::swap(b[1], b[2]);
-        out.append(reinterpret_cast<const char*>(b), 4);
-    }
-    return out;
-}
 
 std::vector<std::string> Tags(const DICOMDataObject& dataSet) {
     std::vector<std::string> out;

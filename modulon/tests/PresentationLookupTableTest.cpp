@@ -21,6 +21,7 @@
 
 using containers::Elements;
 using containers::NewArray;
+using containers::Refusal;
 using containers::RecordingHandler;
 using containers::Str;
 
@@ -32,27 +33,13 @@ protected:
 };
 
 std::string Words(const std::vector<unsigned short>& values, TCEndian::EndianType order) {
-    std::string out;
-    for (unsigned short v : values) {
-        const char low = static_cast<char>(v & 0xFF), high = static_cast<char>(v >> 8);
-        out += order == TCEndian::LittleEndian ? std::string{low, high} : std::string{high, low};
-    }
-    return out;
+    return containers::Stored(values, order);
 }
 
 template <class T> std::vector<T> Values(const T* values, unsigned count) {
     return values ? std::vector<T>(values, values + count) : std::vector<T>();
 }
 
-// The message of the TCRuntimeException `save` throws, or "" when it throws none.
-template <class Save> std::string Refusal(Save save) {
-    try {
-        save();
-    } catch (const TCRuntimeException& e) {
-        return e.GetMessageA().data();
-    }
-    return std::string();
-}
 
 TEST_F(PresentationLookupTableTest, WindowsAreReadAsDecimalListsAndWrittenBack) {
     struct Case {
