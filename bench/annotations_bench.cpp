@@ -232,7 +232,9 @@ void Lookups(benchmark::State& state, bool frames) {
                 found += result.entries();
             }
         }
-    benchmark::DoNotOptimize(found);
+    // The const form: with g++, the benchmark library's form for a modifiable value can leave the variable
+    // holding garbage when it is read afterwards.
+    benchmark::DoNotOptimize(static_cast<const size_t&>(found));
     const int64_t lookups = state.iterations() * kImages * (frames ? kFrames : 1);
     state.SetItemsProcessed(lookups);
     state.counters["items_per_lookup"] = static_cast<double>(found) / static_cast<double>(lookups);
