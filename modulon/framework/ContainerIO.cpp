@@ -36,6 +36,26 @@ void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType 
             words[i] = TCEndian::SwitchEndian(words[i]);
 }
 
+// Every 16-bit value of an element (unsigned or signed, T), converted from the byte order the element
+// records; a value of odd length, of length 0, of undefined length or not in memory is absent, and nothing is
+// allocated for it.
+template <class T>
+void ReadSixteenBit(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                    ContainerArray<T>& values, ContainerBit present) {
+    static_assert(sizeof(T) == 2);
+    unsigned length = 0;
+    const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0 || length % 2 != 0)
+        return;
+    const unsigned count = length / 2;
+    T* read = new T[count];
+    // A signed 16-bit value may be reached as its unsigned counterpart.
+    WordsFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(),
+              reinterpret_cast<unsigned short*>(read));
+    values.adopt(read, count);
+    present.set();
+}
+
 // A copy of the value's bytes, with their count in length; null when the value is empty, of undefined
 // length or not in memory (nothing is allocated for it then).
 unsigned char* ByteCopy(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, unsigned& length) {
@@ -269,15 +289,7 @@ void ContainerIO::readTypedUS(const DICOMDataObject& dataSet, unsigned short gro
 
 void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<unsigned short>& values, ContainerBit present) {
-    unsigned length = 0;
-    const char* bytes = rawValue(dataSet, group, element, length);
-    if (!bytes || length == 0 || length % 2 != 0)
-        return;
-    const unsigned count = length / 2;
-    unsigned short* words = new unsigned short[count];
-    WordsFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(), words);
-    values.adopt(words, count);
-    present.set();
+    ReadSixteenBit(dataSet, group, element, values, present);
 }
 
 void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -532,4 +544,33 @@ void ContainerIO::writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& fac
 void ContainerIO::put(DICOMDataObject& dataSet, VR* element) {
     if (element)
         dataSet.ReplaceVR(element);
+}
+
+// ---- Signed 16-bit values of the presentation states: a TID offset, an overlay origin ----
+
+void ContainerIO::readSS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, short& value,
+                         ContainerBit present) {
+    if (readNumber(dataSet, group, element, value))
+        present.set();
+}
+
+void ContainerIO::writeSS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, short value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
+}
+
+void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<short>& values, ContainerBit present) {
+    ReadSixteenBit(dataSet, group, element, values, present);
+}
+
+void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                             unsigned short element, const ContainerArray<short>& values, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        // A signed 16-bit value may be reached as its unsigned counterpart.
+        dataSet.ReplaceVR(WordsElement(dataSet, group, element, reinterpret_cast<const unsigned short*>(values.data()),
+                                       values.length())
+                              .release());
+    });
 }
