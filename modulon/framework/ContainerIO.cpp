@@ -3,11 +3,15 @@
 #include "modulon/framework/ContainerUtils.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/encoding/ExplicitOutputTransferSyntax.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/foundation/VRTypingError.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,30 +32,29 @@ bool readNumber(const DICOMDataObject& dataSet, unsigned short group, unsigned s
     return true;
 }
 
-// The 16-bit words of a value whose bytes are in the given byte order, in host order.
-void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType order, unsigned short* words) {
-    std::memcpy(words, bytes, static_cast<size_t>(count) * 2);
+// The 2- or 4-byte values (words, floats, signed longs) of a value whose bytes are in the given byte
+// order, in host order.
+template <class T>
+void ValuesFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType order, T* values) {
+    std::memcpy(values, bytes, static_cast<size_t>(count) * sizeof(T));
     if (order != TCEndian::itsNativeEndian)
         for (unsigned i = 0; i < count; ++i)
-            words[i] = TCEndian::SwitchEndian(words[i]);
+            values[i] = TCEndian::SwitchEndian(values[i]);
 }
 
-// Every 16-bit value of an element (unsigned or signed, T), converted from the byte order the element
-// records; a value of odd length, of length 0, of undefined length or not in memory is absent, and nothing is
-// allocated for it.
+// Every value of sizeof(T) bytes of the element into the array, setting the flag. A value whose length
+// is 0 or not a whole number of values, of undefined length, or whose bytes are not in memory is absent,
+// and nothing is allocated for it.
 template <class T>
-void ReadSixteenBit(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
-                    ContainerArray<T>& values, ContainerBit present) {
-    static_assert(sizeof(T) == 2);
+void ReadValues(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                ContainerArray<T>& values, ContainerBit present) {
     unsigned length = 0;
     const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
-    if (!bytes || length == 0 || length % 2 != 0)
+    if (!bytes || length == 0 || length % sizeof(T) != 0)
         return;
-    const unsigned count = length / 2;
+    const unsigned count = static_cast<unsigned>(length / sizeof(T));
     T* read = new T[count];
-    // A signed 16-bit value may be reached as its unsigned counterpart.
-    WordsFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(),
-              reinterpret_cast<unsigned short*>(read));
+    ValuesFrom(reinterpret_cast<const unsigned char*>(bytes), count, dataSet.GetVR(group, element)->GetEndian(), read);
     values.adopt(read, count);
     present.set();
 }
@@ -71,16 +74,18 @@ RWCString TypeCodeOf(const VR& element) {
     return type ? MDDEntry::UShortToTypeString(type) : RWCString();
 }
 
-// An element of 16-bit words, built in the data set's byte order and recorded so, typed by the data set's
-// dictionary without a check (UN for a tag it does not know). The words go straight into the element's
-// own value, swapped on the way for a big-endian data set: one copy, however large the data.
-std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
-                                 const unsigned short* values, unsigned count) {
+// An element of 2- or 4-byte values (words, floats, signed longs), built in the data set's byte order and
+// recorded so, typed by the data set's dictionary without a check (UN for a tag it does not know). The
+// values go straight into the element's own value, swapped on the way for a big-endian data set: one
+// copy, however large the data.
+template <class T>
+std::unique_ptr<VR> ValuesElement(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                  const T* values, unsigned count) {
     const TCEndian::EndianType order = dataSet.GetEndian();
     std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
     dataSet.GetDataDictionary().TypeVR(*made);
     if (values && count != 0) {
-        const size_t bytes = static_cast<size_t>(count) * 2;
+        const size_t bytes = static_cast<size_t>(count) * sizeof(T);
         if (bytes >= VR::UndefinedLength)
             throw BadAllocException(VR::UndefinedLength);
         unsigned char* out = made->AllocateData(static_cast<unsigned>(bytes));
@@ -89,8 +94,8 @@ std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short 
             std::memcpy(out, values, bytes);
         } else {
             for (unsigned i = 0; i < count; ++i) {
-                const unsigned short word = TCEndian::SwitchEndian(values[i]);
-                std::memcpy(out + 2 * static_cast<size_t>(i), &word, 2);
+                const T value = TCEndian::SwitchEndian(values[i]);
+                std::memcpy(out + sizeof(T) * static_cast<size_t>(i), &value, sizeof(T));
             }
         }
     }
@@ -98,18 +103,20 @@ std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short 
 }
 
 // The value representation an ambiguous attribute is written as: its code when it names one of the kind's
-// two (first, second), or UN. Otherwise the element cannot be written: TCRuntimeException naming the
-// attribute, its two representations and its code member.
-unsigned short TypeFromCode(const RWCString& code, const char* name, unsigned short first, unsigned short second) {
+// representations (`types`, as the message lists them), or UN. Otherwise the element cannot be written:
+// TCRuntimeException naming the attribute, its representations and its code member.
+unsigned short TypeFromCode(const RWCString& code, const char* name, std::initializer_list<unsigned short> types) {
     const unsigned short type = code.length() == 2 ? MDDEntry::TypeStringToUShort(code) : 0;
-    if (type != 0 && (type == first || type == second || type == MVRFactoryBase::kUN))
+    if (type != 0 && (type == MVRFactoryBase::kUN || std::find(types.begin(), types.end(), type) != types.end()))
         return type;
     std::string message = "Unable to create VR for element ";
     message += name;
     message += " due to ambiguous type (";
-    message += MDDEntry::UShortToTypeString(first).std();
-    message += "_OR_";
-    message += MDDEntry::UShortToTypeString(second).std();
+    for (const unsigned short* t = types.begin(); t != types.end(); ++t) {
+        if (t != types.begin())
+            message += "_OR_";
+        message += MDDEntry::UShortToTypeString(*t).std();
+    }
     message += code.isNull() ? ") and unset member its" : ") and invalid member its";
     message += name;
     message += "ElementActualDataTypeCode";
@@ -289,7 +296,7 @@ void ContainerIO::readTypedUS(const DICOMDataObject& dataSet, unsigned short gro
 
 void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<unsigned short>& values, ContainerBit present) {
-    ReadSixteenBit(dataSet, group, element, values, present);
+    ReadValues(dataSet, group, element, values, present);
 }
 
 void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -472,7 +479,7 @@ void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*f
 
 void ContainerIO::writeWords(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                              const ContainerArray<unsigned short>& values) {
-    dataSet.ReplaceVR(WordsElement(dataSet, group, element, values.data(), values.length()).release());
+    dataSet.ReplaceVR(ValuesElement(dataSet, group, element, values.data(), values.length()).release());
 }
 
 void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -494,8 +501,8 @@ void ContainerIO::writeTypedWords(DICOMDataObject& dataSet, const MVRFactory<VR>
                                   unsigned short element, const ContainerArray<unsigned short>& values,
                                   const RWCString& code, const char* name, bool present, bool always) {
     WritePresent(dataSet, group, element, present, always, [&] {
-        const unsigned short type = TypeFromCode(code, name, MVRFactoryBase::kUS, MVRFactoryBase::kSS);
-        std::unique_ptr<VR> made = WordsElement(dataSet, group, element, values.data(), values.length());
+        const unsigned short type = TypeFromCode(code, name, {MVRFactoryBase::kUS, MVRFactoryBase::kSS});
+        std::unique_ptr<VR> made = ValuesElement(dataSet, group, element, values.data(), values.length());
         made->SetTypeCode(type);
         dataSet.ReplaceVR(made.release());
     });
@@ -505,7 +512,7 @@ void ContainerIO::writeWordData(DICOMDataObject& dataSet, const MVRFactory<VR>& 
                                 unsigned short element, const ContainerDataArray<unsigned short>& data, bool present,
                                 bool always) {
     WritePresent(dataSet, group, element, present, always, [&] {
-        dataSet.ReplaceVR(WordsElement(dataSet, group, element, data.data(), data.values()).release());
+        dataSet.ReplaceVR(ValuesElement(dataSet, group, element, data.data(), data.values()).release());
     });
 }
 
@@ -521,7 +528,7 @@ void ContainerIO::writePixelData(DICOMDataObject& dataSet, const MVRFactory<VR>&
                                  unsigned short element, const ContainerDataArray<unsigned char>& data,
                                  const RWCString& code, const char* name, bool present, bool always) {
     WritePresent(dataSet, group, element, present, always, [&] {
-        const unsigned short type = TypeFromCode(code, name, MVRFactoryBase::kOW, MVRFactoryBase::kOB);
+        const unsigned short type = TypeFromCode(code, name, {MVRFactoryBase::kOW, MVRFactoryBase::kOB});
         // Built in the machine's byte order, then turned into the data set's: SwapDataEndian swaps OW in
         // 16-bit units and leaves OB and UN bytes as they are.
         std::unique_ptr<VR> made(new VR(group, element, TCEndian::itsNativeEndian, VR::itsDefaultMemoryAllocater));
@@ -538,6 +545,60 @@ void ContainerIO::writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& fac
                              unsigned short element, const AETitle& value, bool present, bool always) {
     WritePresent(dataSet, group, element, present, always, [&] {
         writeText(dataSet, factory, group, element, RWCString(static_cast<const char*>(value), value.length()));
+    });
+}
+
+// ---- Floats, signed longs and lookup tables ----
+
+void ContainerIO::readFL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, float& value,
+                         ContainerBit present) {
+    if (readNumber(dataSet, group, element, value))
+        present.set();
+}
+
+void ContainerIO::writeFL(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, float value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
+}
+
+void ContainerIO::readFloats(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                             ContainerArray<float>& values, ContainerBit present) {
+    ReadValues(dataSet, group, element, values, present);
+}
+
+void ContainerIO::readSignedLongs(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                  ContainerArray<int>& values, ContainerBit present) {
+    ReadValues(dataSet, group, element, values, present);
+}
+
+void ContainerIO::writeFloats(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                              unsigned short element, const ContainerArray<float>& values, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        dataSet.ReplaceVR(ValuesElement(dataSet, group, element, values.data(), values.length()).release());
+    });
+}
+
+void ContainerIO::writeSignedLongs(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                                   unsigned short element, const ContainerArray<int>& values, bool present,
+                                   bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        dataSet.ReplaceVR(ValuesElement(dataSet, group, element, values.data(), values.length()).release());
+    });
+}
+
+void ContainerIO::writeLUTData(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                               unsigned short element, const ContainerArray<unsigned short>& values,
+                               const RWCString& code, const char* name, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        unsigned short type = TypeFromCode(code, name, {MVRFactoryBase::kOW, MVRFactoryBase::kUS, MVRFactoryBase::kSS});
+        const std::uint64_t bytes = 2 * static_cast<std::uint64_t>(values.data() ? values.length() : 0);
+        if ((type == MVRFactoryBase::kUS || type == MVRFactoryBase::kSS) &&
+            bytes > ExplicitOutputTransferSyntax::MaximumShortFormLength)
+            type = MVRFactoryBase::kOW;
+        std::unique_ptr<VR> made = ValuesElement(dataSet, group, element, values.data(), values.length());
+        made->SetTypeCode(type);
+        dataSet.ReplaceVR(made.release());
     });
 }
 
@@ -562,15 +623,12 @@ void ContainerIO::writeSS(DICOMDataObject& dataSet, const MVRFactory<VR>& factor
 
 void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<short>& values, ContainerBit present) {
-    ReadSixteenBit(dataSet, group, element, values, present);
+    ReadValues(dataSet, group, element, values, present);
 }
 
 void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
                              unsigned short element, const ContainerArray<short>& values, bool present, bool always) {
     WritePresent(dataSet, group, element, present, always, [&] {
-        // A signed 16-bit value may be reached as its unsigned counterpart.
-        dataSet.ReplaceVR(WordsElement(dataSet, group, element, reinterpret_cast<const unsigned short*>(values.data()),
-                                       values.length())
-                              .release());
+        dataSet.ReplaceVR(ValuesElement(dataSet, group, element, values.data(), values.length()).release());
     });
 }

@@ -198,6 +198,38 @@ public:
     static void writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                            unsigned short element, const AETitle& value, bool present, bool always);
 
+    // ---- Floats, signed longs and lookup tables (presentation states) ----
+    //
+    // One FL value, read only from a value of exactly 4 bytes, in the byte order the element records;
+    // otherwise the value and the flag stay as they were.
+    static void readFL(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, float& value,
+                       ContainerBit present);
+    // One FL value in the data set's byte order, made by the factory (FL; a tag the dictionary does not
+    // know or types UN is written as FL); absent values as for writeText.
+    static void writeFL(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, float value, bool present, bool always);
+    // Every 4-byte value of an FL or SL element, converted from the element's byte order. A value whose
+    // length is not a whole number of values, of length 0, of undefined length, or whose bytes are not
+    // in memory is absent, and nothing is allocated for it.
+    static void readFloats(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                           ContainerArray<float>& values, ContainerBit present);
+    static void readSignedLongs(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                ContainerArray<int>& values, ContainerBit present);
+    // The values, built in the data set's byte order and recorded so, typed by the dictionary without a
+    // check (FL, SL). No values: an element without value; absent values as for writeText.
+    static void writeFloats(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                            unsigned short element, const ContainerArray<float>& values, bool present, bool always);
+    static void writeSignedLongs(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                                 unsigned short element, const ContainerArray<int>& values, bool present,
+                                 bool always);
+    // Lookup-table data (LUT Data): 16-bit values, counted in values, read as readTypedWords reads them and
+    // typed US, SS or OW (or UN) by their code; the message of an empty or other code names
+    // OW_OR_US_OR_SS. Data of more than 0xFFFE bytes coded US or SS is written as OW: an explicit US or
+    // SS element cannot hold it (a 65536-entry table read from implicit VR, where the dictionary says US).
+    static void writeLUTData(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                             unsigned short element, const ContainerArray<unsigned short>& values,
+                             const RWCString& code, const char* name, bool present, bool always);
+
     // Places an element the factory made; a null element is skipped.
     static void put(DICOMDataObject& dataSet, VR* element);
 

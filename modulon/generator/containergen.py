@@ -419,6 +419,20 @@ KINDS = {
     "sequence": SequenceKind(),
 }
 
+# Kinds of the presentation states: floats, signed longs and lookup tables.
+KINDS.update({
+    # One FL value, read only from exactly 4 bytes (a magnification ratio).
+    "float": ValueKind("float", "float", "float", "readFL", "writeFL", "number", (), init="0"),
+    # Every value of an FL element (graphic data, bounding box, anchor point), counted in floats.
+    "floats": ArrayKind("float", "readFloats", "writeFloats"),
+    # Every value of an SL element (displayed area corners), counted in signed 32-bit values.
+    "signed_longs": ArrayKind("int", "readSignedLongs", "writeSignedLongs"),
+    # Lookup-table data (LUT Data): 16-bit values counted in values, with their type code, US, SS or OW;
+    # more than 0xFFFE bytes coded US or SS is written as OW. (A LUT Descriptor is words_typed: US or SS,
+    # counted in values.)
+    "lut_data": TypedArrayKind("unsigned short", "readTypedWords", "writeLUTData"),
+})
+
 # ---- Kinds of the presentation states' shutters, overlays and masks ----
 KINDS.update({
     # One SS value (TID Offset), read only from exactly 2 bytes, written by the factory as SS.

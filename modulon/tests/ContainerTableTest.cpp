@@ -95,6 +95,10 @@ const std::map<std::string, std::string> kKeywords = {
     {"SOPAuthorizationDateAndTime", "SOPAuthorizationDateTime"},
     {"ContentCreatorsName", "ContentCreatorName"},
     {"VerticesOfPolygonalShutter", "VerticesOfThePolygonalShutter"},
+    {"DisplayedAreaTLHC", "DisplayedAreaTopLeftHandCorner"},
+    {"DisplayedAreaBRHC", "DisplayedAreaBottomRightHandCorner"},
+    {"BoundingBoxTLHC", "BoundingBoxTopLeftHandCorner"},
+    {"BoundingBoxBRHC", "BoundingBoxBottomRightHandCorner"},
 };
 
 // The presentation state's identification, spatial transformation, relationship, graphic layers, shutters,
@@ -160,6 +164,70 @@ void AddPresentationStateModules(std::map<std::string, std::vector<Expected>>& c
         {"ROIStandardDeviation", 0x6000, 0x1303, "decimal"},
     };
     classes["OverlayActivationModule"] = {{"OverlayActivationLayer", 0x6000, 0x1001, "text"}};
+}
+
+// The presentation states' displayed areas, graphic annotations and lookup tables.
+void AddPresentationAreasAndLookupTables(std::map<std::string, std::vector<Expected>>& classes) {
+    classes["DisplayedAreaModule"] = {{"DisplayedAreaSelectionSequence", 0x0070, 0x005A, "sequence"}};
+    classes["DisplayedAreaSelectionSequenceItem"] = {
+        {"ReferencedImageSequence", 0x0008, 0x1140, "sequence"},
+        {"DisplayedAreaTLHC", 0x0070, 0x0052, "signed_longs"},
+        {"DisplayedAreaBRHC", 0x0070, 0x0053, "signed_longs"},
+        {"PresentationSizeMode", 0x0070, 0x0100, "text"},
+        {"PresentationPixelSpacing", 0x0070, 0x0101, "decimals"},
+        {"PresentationPixelAspectRatio", 0x0070, 0x0102, "integers"},
+        {"PresentationPixelMagnificationRatio", 0x0070, 0x0103, "float"},
+    };
+    classes["GraphicAnnotationModule"] = {{"GraphicAnnotationSequence", 0x0070, 0x0001, "sequence"}};
+    classes["GraphicAnnotationSequenceItem"] = {
+        {"ReferencedImageSequence", 0x0008, 0x1140, "sequence"},
+        {"GraphicLayer", 0x0070, 0x0002, "text"},
+        {"TextObjectSequence", 0x0070, 0x0008, "sequence"},
+        {"GraphicObjectSequence", 0x0070, 0x0009, "sequence"},
+    };
+    classes["TextObjectSequenceItem"] = {
+        {"BoundingBoxAnnotationUnits", 0x0070, 0x0003, "text"},
+        {"AnchorPointAnnotationUnits", 0x0070, 0x0004, "text"},
+        {"UnformattedTextValue", 0x0070, 0x0006, "text"},
+        {"BoundingBoxTLHC", 0x0070, 0x0010, "floats"},
+        {"BoundingBoxBRHC", 0x0070, 0x0011, "floats"},
+        {"BoundingBoxTextHorizontalJustification", 0x0070, 0x0012, "text"},
+        {"AnchorPoint", 0x0070, 0x0014, "floats"},
+        {"AnchorPointVisibility", 0x0070, 0x0015, "text"},
+    };
+    classes["GraphicObjectSequenceItem"] = {
+        {"GraphicAnnotationUnits", 0x0070, 0x0005, "text"},
+        {"GraphicDimensions", 0x0070, 0x0020, "us"},
+        {"NumberOfGraphicPoints", 0x0070, 0x0021, "us"},
+        {"GraphicData", 0x0070, 0x0022, "floats"},
+        {"GraphicType", 0x0070, 0x0023, "text"},
+        {"GraphicFilled", 0x0070, 0x0024, "text"},
+    };
+    classes["SoftcopyVOILUTModule"] = {{"SoftcopyVOILUTSequence", 0x0028, 0x3110, "sequence"}};
+    classes["SoftcopyVOILUTSequenceItem"] = {
+        {"ReferencedImageSequence", 0x0008, 0x1140, "sequence"},
+        {"VOILUTSequence", 0x0028, 0x3010, "sequence"},
+        {"WindowCenter", 0x0028, 0x1050, "decimals"},
+        {"WindowWidth", 0x0028, 0x1051, "decimals"},
+        {"WindowCenterWidthExplanation", 0x0028, 0x1055, "texts"},
+        {"VOILUTFunction", 0x0028, 0x1056, "text"},
+    };
+    const Expected descriptor = {"LUTDescriptor", 0x0028, 0x3002, "words_typed"};
+    const Expected explanation = {"LUTExplanation", 0x0028, 0x3003, "text"};
+    const Expected data = {"LUTData", 0x0028, 0x3006, "lut_data"};
+    classes["VOILUTSequenceItem"] = {descriptor, explanation, data};
+    classes["PresentationLUTSequenceItem"] = {descriptor, explanation, data};
+    classes["ModalityLUTSequenceItem"] = {descriptor, explanation, {"ModalityLUTType", 0x0028, 0x3004, "text"}, data};
+    classes["ModalityLUTModule"] = {
+        {"ModalityLUTSequence", 0x0028, 0x3000, "sequence"},
+        {"RescaleIntercept", 0x0028, 0x1052, "decimal"},
+        {"RescaleSlope", 0x0028, 0x1053, "decimal"},
+        {"RescaleType", 0x0028, 0x1054, "text"},
+    };
+    classes["SoftcopyPresentationLUTModule"] = {
+        {"PresentationLUTSequence", 0x2050, 0x0010, "sequence"},
+        {"PresentationLUTShape", 0x2050, 0x0020, "text"},
+    };
 }
 
 std::map<std::string, std::vector<Expected>> ExpectedClasses() {
@@ -442,6 +510,7 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
     for (const char* entity : {"TrialInformationEntity", "FileInformationEntity", "EquipmentInformationEntity",
                                "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity"})
         classes[entity] = {};
+    AddPresentationAreasAndLookupTables(classes);
     return classes;
 }
 
@@ -515,6 +584,22 @@ protected:
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
             } else if (std::string(row.kind) == "decimals") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("12.5\\-300\\0.1"), ' '));
+            } else if (std::string(row.kind) == "float") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 1.5f, nullptr));
+            } else if (std::string(row.kind) == "floats" || std::string(row.kind) == "signed_longs") {
+                // Two 4-byte values, typed by the dictionary (FL or SL).
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                dataSet.GetDataDictionary().TypeVR(*made);
+                const unsigned char bytes[] = {0x00, 0x00, 0xC0, 0x3F, 0xFF, 0x01, 0x00, 0x80};
+                made->SetData(bytes, sizeof bytes, '\0');
+                dataSet.ReplaceVR(made);
+            } else if (std::string(row.kind) == "lut_data") {
+                // OW data of three words keeps its representation.
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
+                made->SetData(bytes, sizeof bytes, '\0');
+                made->SetTypeCode(VR::MakeTypeCode('O', 'W'));
+                dataSet.ReplaceVR(made);
             } else if (std::string(row.kind) == "texts") {
                 RWTValOrderedVector<RWCString> values;
                 values.append((value + "1").c_str());
