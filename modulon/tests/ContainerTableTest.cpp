@@ -164,6 +164,25 @@ void AddPresentationStateModules(std::map<std::string, std::vector<Expected>>& c
         {"ROIStandardDeviation", 0x6000, 0x1303, "decimal"},
     };
     classes["OverlayActivationModule"] = {{"OverlayActivationLayer", 0x6000, 0x1001, "text"}};
+    classes["MaskModule"] = {
+        {"MaskSubtractionSequence", 0x0028, 0x6100, "sequence"},
+        {"RecommendedViewingMode", 0x0028, 0x1090, "text", true},
+    };
+    classes["PresentationStateMaskModule"] = {
+        {"MaskSubtractionSequence", 0x0028, 0x6100, "sequence"},
+        {"RecommendedViewingMode", 0x0028, 0x1090, "text"},
+    };
+    classes["MaskSubtractionSequenceItem"] = {
+        {"MaskOperation", 0x0028, 0x6101, "text"},
+        {"SubtractionItemID", 0x0028, 0x9416, "us"},
+        {"ApplicableFrameRange", 0x0028, 0x6102, "us_values"},
+        {"MaskFrameNumbers", 0x0028, 0x6110, "us_values"},
+        {"ContrastFrameAveraging", 0x0028, 0x6112, "us"},
+        {"MaskSubPixelShift", 0x0028, 0x6114, "floats"},
+        {"TIDOffset", 0x0028, 0x6120, "ss"},
+        {"MaskOperationExplanation", 0x0028, 0x6190, "text"},
+        {"MaskSelectionMode", 0x0028, 0x9454, "text"},
+    };
 }
 
 // The presentation states' displayed areas, graphic annotations and lookup tables.

@@ -7,14 +7,18 @@
 #include "modulon/presentation/DisplayShutterModule.h"
 #include "modulon/presentation/GraphicLayerModule.h"
 #include "modulon/presentation/GraphicLayerSequence.h"
+#include "modulon/presentation/MaskModule.h"
+#include "modulon/presentation/MaskSubtractionSequence.h"
 #include "modulon/presentation/OverlayActivationModule.h"
 #include "modulon/presentation/OverlayPlaneModule.h"
 #include "modulon/presentation/PresentationStateIdentificationModule.h"
+#include "modulon/presentation/PresentationStateMaskModule.h"
 #include "modulon/presentation/PresentationStateRelationshipModule.h"
 #include "modulon/presentation/PresentationStateShutterModule.h"
 #include "modulon/presentation/SpatialTransformationModule.h"
 #include "modulon/patient/ReferencedSeriesSequence.h"
 #include "modulon/framework/ContainerUtils.h"
+#include "modulon/framework/PSChangeListener.h"
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
 #include "tagcore/datamodel/MVRFactory.h"
@@ -645,6 +649,126 @@ TEST_F(PresentationModulesTest, OverlayDataHandedInStaysTheCallersAndReadDataIsR
             EXPECT_NE(source.getOverlayDataElement(), copy.getOverlayDataElement());
             EXPECT_EQ(0x0003, copy.getOverlayDataElement()[1]);
         });
+}
+
+// ---- Masks ---------------------------------------------------------------------------------------------
+
+TEST_F(PresentationModulesTest, OnlyTheMaskModuleAlwaysWritesItsViewingMode) {
+    MaskModule mask;
+    PresentationStateMaskModule state;
+    EXPECT_EQ(1, mask.isEmpty());
+    EXPECT_EQ(1, state.isEmpty());
+    DICOMDataObject fromMask, fromState;
+    mask.save(fromMask);
+    state.save(fromState);
+    EXPECT_EQ((std::vector<std::string>{"(0028,1090) CS []"}), Listing(fromMask));
+    EXPECT_TRUE(Listing(fromState).empty());
+
+    // The sequence's presence is stored as given; present, it is written, without items.
+    state.setMaskSubtractionSequenceElementPresent(5);
+    EXPECT_EQ(5, state.isMaskSubtractionSequenceElementPresent());
+    EXPECT_EQ(0, state.isEmpty());
+    state.setRecommendedViewingModeElement("SUB");
+    state.save(fromState);
+    EXPECT_EQ((std::vector<std::string>{"(0028,1090) CS [SUB ]", "(0028,6100) SQ []"}), Listing(fromState));
+    EXPECT_EQ(0u, fromState.GetVR(0x0028, 0x6100)->GetAsSequenceVR()->Entries());
+
+    // Saved in the order of a presentation state, the Mask module last: its empty viewing mode wins.
+    mask.save(fromState);
+    EXPECT_EQ("", ValueText(fromState, 0x0028, 0x1090));
+}
+
+TEST_F(PresentationModulesTest, MaskSubtractionItemValuesInEitherByteOrder) {
+    for (TCEndian::EndianType order : {TCEndian::LittleEndian, TCEndian::BigEndian}) {
+        const bool big = order == TCEndian::BigEndian;
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        DICOMDataObject source(order);
+        PutRaw(source, 0x0028, 0x6120, std::string("\xFF\xFF", 2), "SS");
+        // 1.5 and -0.25 as 32-bit floats.
+        PutRaw(source, 0x0028, 0x6114,
+               big ? std::string("\x3F\xC0\x00\x00\xBE\x80\x00\x00", 8) : std::string("\x00\x00\xC0\x3F\x00\x00\x80\xBE", 8),
+               "FL");
+        PutRaw(source, 0x0028, 0x6102, big ? std::string("\x00\x02\x01\x00", 4) : std::string("\x02\x00\x00\x01", 4), "US");
+        PutRaw(source, 0x0028, 0x6110, big ? std::string("\x00\x01", 2) : std::string("\x01\x00", 2), "US");
+        PutText(source, 0x0028, 0x6101, "AVG_SUB");
+        std::unique_ptr<MaskSubtractionSequenceItem> item(MaskSubtractionSequenceItem::create(source));
+        EXPECT_EQ(-1, item->getTIDOffsetElement());
+        EXPECT_EQ((std::vector<float>{1.5f, -0.25f}),
+                  Values(item->getMaskSubPixelShiftElement(), item->getMaskSubPixelShiftElementLength()));
+        EXPECT_EQ((std::vector<unsigned short>{2, 256}),
+                  Values(item->getApplicableFrameRangeElement(), item->getApplicableFrameRangeElementLength()));
+        EXPECT_EQ((std::vector<unsigned short>{1}),
+                  Values(item->getMaskFrameNumbersElement(), item->getMaskFrameNumbersElementLength()));
+        DICOMDataObject target(order);
+        item->save(target);
+        EXPECT_EQ("", Difference(source, target, true, false));
+        EXPECT_EQ("SS", TypeOf(target, 0x0028, 0x6120));
+        EXPECT_EQ("FL", TypeOf(target, 0x0028, 0x6114));
+        EXPECT_EQ("US", TypeOf(target, 0x0028, 0x6102));
+    }
+
+    // A shift of 6 bytes, a TID offset of 4: not whole values, absent.
+    DICOMDataObject partial;
+    PutRaw(partial, 0x0028, 0x6114, std::string(6, '\x01'), "FL");
+    PutRaw(partial, 0x0028, 0x6120, std::string(4, '\x01'), "SS");
+    std::unique_ptr<MaskSubtractionSequenceItem> item(MaskSubtractionSequenceItem::create(partial));
+    EXPECT_EQ(0, item->isMaskSubPixelShiftElementPresent());
+    EXPECT_EQ(nullptr, item->getMaskSubPixelShiftElement());
+    EXPECT_EQ(0, item->isTIDOffsetElementPresent());
+    EXPECT_EQ(1, item->isEmpty());
+}
+
+TEST_F(PresentationModulesTest, MaskSubtractionSequenceIsPresentWheneverItsElementIs) {
+    auto emptyItem = [] { return new DICOMDataObject; };
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c == 0 ? "a sequence without items" : c == 1 ? "an element that is no sequence" : "empty items only");
+        DICOMDataObject source;
+        if (c == 0)
+            PutSequence(source, 0x0028, 0x6100, {});
+        else if (c == 1)
+            PutRaw(source, 0x0028, 0x6100, "AB", "UN");
+        else
+            PutSequence(source, 0x0028, 0x6100, {emptyItem(), emptyItem()});
+        std::unique_ptr<MaskModule> module(MaskModule::create(source));
+        EXPECT_EQ(1, module->isMaskSubtractionSequenceElementPresent());
+        EXPECT_EQ(c == 2 ? 2u : 0u, module->getMaskSubtractionSequenceElement().length());
+        DICOMDataObject target;
+        module->save(target);
+        const VR* written = target.GetVR(0x0028, 0x6100);
+        ASSERT_NE(nullptr, written);
+        ASSERT_NE(nullptr, written->GetAsSequenceVR());
+        EXPECT_EQ(0u, written->GetAsSequenceVR()->Entries());
+    }
+}
+
+// Writes down the paths a container's listeners hear.
+class PathListener : public PSChangeListener {
+public:
+    void elementUpdated(const RWCString& path, const ReferencedImageSequence*) override { heard.push_back(Str(path)); }
+    std::vector<std::string> heard;
+};
+
+template <class M> std::vector<std::string> HeardSettingAMaskOperation() {
+    M module;
+    PathListener listener;
+    module.addListener(listener, RWCString());
+    auto* item = new MaskSubtractionSequenceItem;
+    module.getMaskSubtractionSequenceElement().addItem(item);
+    item->setMaskOperationElement("AVG_SUB");
+    module.removeListener(listener);
+    return listener.heard;
+}
+
+TEST_F(PresentationModulesTest, AMaskOperationIsHeardWithItsModulesPath) {
+    EXPECT_EQ((std::vector<std::string>{
+                  "PresentationStateMaskModule.Element",
+                  "PresentationStateMaskModule.MaskSubtractionSequenceElement.MaskSubtractionSequenceItem."
+                  "MaskOperationElement"}),
+              HeardSettingAMaskOperation<PresentationStateMaskModule>());
+    EXPECT_EQ((std::vector<std::string>{
+                  "MaskModule.Element",
+                  "MaskModule.MaskSubtractionSequenceElement.MaskSubtractionSequenceItem.MaskOperationElement"}),
+              HeardSettingAMaskOperation<MaskModule>());
 }
 
 }  // namespace
