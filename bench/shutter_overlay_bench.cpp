@@ -5,6 +5,7 @@
 // a 4096 x 4096 overlay plane (2 MB of one-bit data in 16-bit words) read and saved in either byte order.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchContainers.h"
 #include "bench/BenchMedian.h"
 #include "bench/BenchPython.h"
 #include "modulon/presentation/DisplayShutterModule.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-void LoadDictionary() {
-    static const bool loaded =
-        MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt"));
-    (void)loaded;
-}
 
 // The IS text of n vertices, i * 7 - 350000 for i from 0, padded to an even length.
 std::string VertexText(unsigned n) {
@@ -41,13 +36,7 @@ std::string VertexText(unsigned n) {
 }
 
 std::unique_ptr<DICOMDataObject> Vertices(unsigned n) {
-    const std::string text = VertexText(n);
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    auto* element = new VR(0x0018, 0x1620, dataSet->GetEndian());
-    element->SetData(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()), ' ');
-    element->SetTypeCode(VR::MakeTypeCode('I', 'S'));
-    dataSet->ReplaceVR(element);
-    return dataSet;
+    return OneElement(0x0018, 0x1620, VertexText(n), "IS");
 }
 
 // Reading the vertices, ours against pydicom, and the time per value of both of our directions, for each
@@ -126,12 +115,7 @@ std::unique_ptr<DICOMDataObject> Overlay(TCEndian::EndianType order) {
     std::vector<unsigned char> bits(kOverlayBytes);
     for (size_t i = 0; i < bits.size(); ++i)
         bits[i] = static_cast<unsigned char>(i * 37 + (i >> 11));
-    auto dataSet = std::make_unique<DICOMDataObject>(order);
-    auto* element = new VR(0x6000, 0x3000, order);
-    element->SetData(bits.data(), kOverlayBytes, '\0');
-    element->SetTypeCode(VR::MakeTypeCode('O', 'W'));
-    dataSet->ReplaceVR(element);
-    return dataSet;
+    return OneElement(0x6000, 0x3000, bits.data(), kOverlayBytes, "OW", '\0', order);
 }
 
 TCEndian::EndianType Order(const benchmark::State& state) {

@@ -17,7 +17,6 @@
 #include "modulon/presentation/PresentationStateShutterModule.h"
 #include "modulon/presentation/SpatialTransformationModule.h"
 #include "modulon/patient/ReferencedSeriesSequence.h"
-#include "modulon/framework/ContainerUtils.h"
 #include "modulon/framework/PSChangeListener.h"
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
@@ -350,15 +349,16 @@ TEST_F(PresentationModulesTest, ShutterVerticesAndCentreAreEveryIntegerOrNothing
         std::string raw;
         bool present;
         std::vector<int> values;
+        std::string written;
     };
     const Case cases[] = {
-        {"four vertices, padded", "10\\20\\30\\40 ", true, {10, 20, 30, 40}},
-        {"negative, blanks before", " -5\\ 7", true, {-5, 7}},
-        {"a trailing backslash adds no value", "10\\20\\", true, {10, 20}},
-        {"empty: present without values", "", true, {}},
-        {"two backslashes in a row", "10\\\\20", false, {}},
-        {"a value that is no number", "10\\x\\30 ", false, {}},
-        {"a value beyond 32 bits", "1\\3000000000 ", false, {}},
+        {"four vertices, padded", "10\\20\\30\\40 ", true, {10, 20, 30, 40}, "10\\20\\30\\40 "},
+        {"negative, blanks before", " -5\\ 7", true, {-5, 7}, "-5\\7"},
+        {"a trailing backslash adds no value", "10\\20\\", true, {10, 20}, "10\\20 "},
+        {"empty: present without values", "", true, {}, ""},
+        {"two backslashes in a row", "10\\\\20", false, {}, ""},
+        {"a value that is no number", "10\\x\\30 ", false, {}, ""},
+        {"a value beyond 32 bits", "1\\3000000000 ", false, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,28 +372,18 @@ TEST_F(PresentationModulesTest, ShutterVerticesAndCentreAreEveryIntegerOrNothing
                                    module->getVerticesOfPolygonalShutterElementLength()));
         EXPECT_EQ(c.values, Values(module->getCenterOfCircularShutterElement(),
                                    module->getCenterOfCircularShutterElementLength()));
-        if (!c.present || c.values.empty()) {
+        if (c.values.empty()) {
             EXPECT_EQ(nullptr, module->getVerticesOfPolygonalShutterElement());
         }
         DICOMDataObject target;
         module->save(target);
         if (c.present) {
-            std::string text = Str(ContainerUtils::INT32ArrayToIS(c.values.data(), static_cast<unsigned>(c.values.size())));
-            if (text.size() % 2)
-                text += ' ';
-            EXPECT_EQ(text, ValueText(target, 0x0018, 0x1620));
+            EXPECT_EQ(c.written, ValueText(target, 0x0018, 0x1620));
             EXPECT_EQ("IS", TypeOf(target, 0x0018, 0x1620));
         } else {
             EXPECT_EQ(nullptr, target.GetVR(0x0018, 0x1620));
         }
     }
-    // The four vertices are written back as they were read.
-    DICOMDataObject source;
-    PutRaw(source, 0x0018, 0x1620, "10\\20\\30\\40 ", "IS");
-    std::unique_ptr<DisplayShutterModule> module(DisplayShutterModule::create(source));
-    DICOMDataObject target;
-    module->save(target);
-    EXPECT_EQ("10\\20\\30\\40 ", ValueText(target, 0x0018, 0x1620));
 }
 
 TEST_F(PresentationModulesTest, ShutterEdgesShapesAndPresentationValues) {
