@@ -40,7 +40,7 @@ std::unique_ptr<DICOMDataObject> Vertices(unsigned n) {
 }
 
 // Reading the vertices, ours against pydicom, and the time per value of both of our directions, for each
-// count: the medians of five runs after one to warm up.
+// count: the medians of five runs after one to warm up (pydicom: five after one).
 void CompareVertices() {
     LoadDictionary();
     const char* script =
@@ -67,6 +67,10 @@ void CompareVertices() {
             read = module->getVerticesOfPolygonalShutterElementLength();
         });
         std::unique_ptr<DisplayShutterModule> module(DisplayShutterModule::create(*source));
+        Median(1, [&] {
+            DICOMDataObject target;
+            module->save(target);
+        });
         const double save = Median(5, [&] {
             DICOMDataObject target;
             module->save(target);

@@ -21,6 +21,7 @@
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
 #include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/foundation/VRTypingError.h"
 
 #include <memory>
 #include <string>
@@ -706,6 +707,24 @@ TEST_F(PresentationModulesTest, MaskSubtractionItemValuesInEitherByteOrder) {
     EXPECT_EQ(nullptr, item->getMaskSubPixelShiftElement());
     EXPECT_EQ(0, item->isTIDOffsetElementPresent());
     EXPECT_EQ(1, item->isEmpty());
+
+    // A dictionary that types the TID offset other than SS stops the save there, with what came before
+    // written; the frame lists are typed by the dictionary without a check.
+    MaskSubtractionSequenceItem typed;
+    typed.setMaskOperationElement("AVG_SUB");
+    typed.setApplicableFrameRangeElement(containers::NewArray<unsigned short>({1, 4}), 2);
+    typed.setTIDOffsetElement(-1);
+    typed.setMaskSelectionModeElement("SYSTEM");
+    DICOMDataObject target;
+    MDataDictionary dictionary;
+    UseDictionary(target, dictionary,
+                  "0028,6101,CS,\"Mask Operation\",MaskOperation,1,1\n"
+                  "0028,6102,SS,\"Applicable Frame Range\",ApplicableFrameRange,2,4294967295\n"
+                  "0028,6120,US,\"TID Offset\",TIDOffset,1,1\n"
+                  "0028,9454,CS,\"Mask Selection Mode\",MaskSelectionMode,1,1\n");
+    EXPECT_THROW(typed.save(target), VRTypingError);
+    EXPECT_EQ((std::vector<std::string>{"(0028,6101) CS [AVG_SUB ]", "(0028,6102) SS [" + std::string("\x01\0\x04\0", 4) + "]"}),
+              Listing(target));
 }
 
 TEST_F(PresentationModulesTest, MaskSubtractionSequenceIsPresentWheneverItsElementIs) {
