@@ -104,7 +104,7 @@ inline std::unique_ptr<DICOMDataObject> LoadMetaGroup(const fs::path& file) {
 // they hold.
 inline std::vector<std::string> Dump(const fs::path& file, const std::vector<std::string>& tags = {}) {
     std::istringstream text(Command("dcmdump +L -q " + file.string()));
-    static const std::regex element(R"(^( *)\(([0-9a-f]{4},[0-9a-f]{4})\) (\w\w) (.*?) +# +\S+, \S+ \S+$)");
+    static const std::regex element(R"(^( *)\(([0-9a-f]{4},[0-9a-f]{4})\) (\w\w) (.*?) +# +\S+, *\S+ \S+$)");
     static const std::regex count(R"(#=(\d+))");
     std::vector<std::string> out;
     bool dataSet = false;

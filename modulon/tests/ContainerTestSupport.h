@@ -9,12 +9,14 @@
 #include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/element/VR.h"
+#include "tagcore/foundation/TCRuntimeException.h"
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,29 @@ inline std::string Entry(const std::string& printed, const std::string& label, i
         return std::string();
     const size_t end = printed.find("\n" + std::string(2 * static_cast<size_t>(indent), ' ') + "its", at + 1);
     return printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Numbers as a data set of the given byte order stores them.
+template <class T> std::string Stored(const std::vector<T>& values, TCEndian::EndianType order) {
+    std::string out;
+    for (T value : values) {
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        if (order != TCEndian::itsNativeEndian)
+            std::reverse(bytes, bytes + sizeof(T));
+        out.append(bytes, sizeof(T));
+    }
+    return out;
+}
+
+// The message of the TCRuntimeException `act` throws, or "" when it throws none.
+template <class Act> std::string Refusal(Act act) {
+    try {
+        act();
+    } catch (const TCRuntimeException& e) {
+        return e.GetMessageA().data();
+    }
+    return std::string();
 }
 
 // A new array (new[]) holding the values, as the adopting setters of the containers take it.

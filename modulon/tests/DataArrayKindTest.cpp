@@ -17,6 +17,7 @@
 #include <vector>
 
 using containers::NewArray;
+using containers::Refusal;
 using containers::Str;
 
 namespace {
@@ -30,15 +31,6 @@ std::vector<unsigned short> Words(const ContainerDataArray<unsigned short>& data
     return std::vector<unsigned short>(data.data(), data.data() + data.values());
 }
 
-// The message of the TCRuntimeException `write` throws, or "" when it throws none.
-template <class Write> std::string Refusal(Write write) {
-    try {
-        write();
-    } catch (const TCRuntimeException& e) {
-        return e.GetMessageA().data();
-    }
-    return std::string();
-}
 
 TEST_F(DataArrayKindTest, DataBlocksHandedInStayTheCallersAndMadeOnesAreReleasedOnce) {
     // A caller's block is never released: not when replaced, not by the destructor (the caller frees

@@ -16,6 +16,7 @@
 #include <vector>
 
 using containers::NewArray;
+using containers::Refusal;
 using containers::Str;
 
 namespace {
@@ -25,41 +26,14 @@ protected:
     static void SetUpTestSuite() { LoadDataDictionary(); }
 };
 
-// The bytes of 4-byte values in the given byte order.
-template <class T> std::string Bytes(const std::vector<T>& values, TCEndian::EndianType order) {
-    std::string out;
-    for (T value : values) {
-        unsigned char b[4];
-        std::memcpy(b, &value, 4);
-        if (order != TCEndian::itsNativeEndian)
-            std::swap(b[0], b[3]), std::swap(b[1], b[2]);
-        out.append(reinterpret_cast<const char*>(b), 4);
-    }
-    return out;
-}
-
 std::string Words(const std::vector<unsigned short>& values, TCEndian::EndianType order) {
-    std::string out;
-    for (unsigned short v : values) {
-        const char low = static_cast<char>(v & 0xFF), high = static_cast<char>(v >> 8);
-        out += order == TCEndian::LittleEndian ? std::string{low, high} : std::string{high, low};
-    }
-    return out;
+    return containers::Stored(values, order);
 }
 
 template <class T> std::vector<T> Held(const ContainerArray<T>& values) {
     return std::vector<T>(values.data(), values.data() + values.length());
 }
 
-// The message of the TCRuntimeException `write` throws, or "" when it throws none.
-template <class Write> std::string Refusal(Write write) {
-    try {
-        write();
-    } catch (const TCRuntimeException& e) {
-        return e.GetMessageA().data();
-    }
-    return std::string();
-}
 
 TEST_F(FloatAndLookupKindTest, FloatArraysReadWholeValuesInEitherByteOrderAndWriteThemBack) {
     std::vector<float> ten;
@@ -68,7 +42,7 @@ TEST_F(FloatAndLookupKindTest, FloatArraysReadWholeValuesInEitherByteOrderAndWri
     for (TCEndian::EndianType order : {TCEndian::LittleEndian, TCEndian::BigEndian}) {
         SCOPED_TRACE(order == TCEndian::BigEndian ? "big-endian" : "little-endian");
         DICOMDataObject source(order);
-        PutRaw(source, 0x0070, 0x0022, Bytes(ten, order), "FL");
+        PutRaw(source, 0x0070, 0x0022, containers::Stored(ten, order), "FL");
         ContainerArray<float> values;
         ContainerPresence<1> presence;
         ContainerIO::readFloats(source, 0x0070, 0x0022, values, presence.bit(0));
@@ -79,7 +53,7 @@ TEST_F(FloatAndLookupKindTest, FloatArraysReadWholeValuesInEitherByteOrderAndWri
             DICOMDataObject target(to);
             ContainerIO::writeFloats(target, MVRFactory<VR>(target), 0x0070, 0x0022, values, true, false);
             EXPECT_EQ("FL", TypeOf(target, 0x0070, 0x0022));
-            EXPECT_EQ(Bytes(ten, to), ValueText(target, 0x0070, 0x0022));
+            EXPECT_EQ(containers::Stored(ten, to), ValueText(target, 0x0070, 0x0022));
             EXPECT_EQ(to, target.GetVR(0x0070, 0x0022)->GetEndian());
         }
     }
@@ -115,7 +89,7 @@ TEST_F(FloatAndLookupKindTest, SignedLongsKeepTheirSignAndRefusePartialValues) {
     const std::vector<int> corners = {0, 511, -7, 2147483647};
     for (TCEndian::EndianType order : {TCEndian::LittleEndian, TCEndian::BigEndian}) {
         DICOMDataObject source(order);
-        PutRaw(source, 0x0070, 0x0052, Bytes(corners, order), "SL");
+        PutRaw(source, 0x0070, 0x0052, containers::Stored(corners, order), "SL");
         ContainerArray<int> values;
         ContainerPresence<1> presence;
         ContainerIO::readSignedLongs(source, 0x0070, 0x0052, values, presence.bit(0));
@@ -123,7 +97,7 @@ TEST_F(FloatAndLookupKindTest, SignedLongsKeepTheirSignAndRefusePartialValues) {
         DICOMDataObject target(order);
         ContainerIO::writeSignedLongs(target, MVRFactory<VR>(target), 0x0070, 0x0052, values, true, false);
         EXPECT_EQ("SL", TypeOf(target, 0x0070, 0x0052));
-        EXPECT_EQ(Bytes(corners, order), ValueText(target, 0x0070, 0x0052));
+        EXPECT_EQ(containers::Stored(corners, order), ValueText(target, 0x0070, 0x0052));
     }
     DICOMDataObject source;
     PutRaw(source, 0x0070, 0x0052, std::string(10, '\x00'), "SL");
@@ -146,9 +120,9 @@ TEST_F(FloatAndLookupKindTest, OneFloatIsReadOnlyFromFourBytes) {
         bool present;
     };
     const Case cases[] = {
-        {"little-endian", TCEndian::LittleEndian, Bytes<float>({1.5f}, TCEndian::LittleEndian), true},
-        {"big-endian", TCEndian::BigEndian, Bytes<float>({1.5f}, TCEndian::BigEndian), true},
-        {"two values: absent", TCEndian::LittleEndian, Bytes<float>({1.5f, 2.0f}, TCEndian::LittleEndian), false},
+        {"little-endian", TCEndian::LittleEndian, containers::Stored<float>({1.5f}, TCEndian::LittleEndian), true},
+        {"big-endian", TCEndian::BigEndian, containers::Stored<float>({1.5f}, TCEndian::BigEndian), true},
+        {"two values: absent", TCEndian::LittleEndian, containers::Stored<float>({1.5f, 2.0f}, TCEndian::LittleEndian), false},
         {"two bytes: absent", TCEndian::LittleEndian, std::string("\x00\x01", 2), false},
         {"no value: absent", TCEndian::LittleEndian, "", false},
     };
@@ -166,7 +140,7 @@ TEST_F(FloatAndLookupKindTest, OneFloatIsReadOnlyFromFourBytes) {
         DICOMDataObject target(order);
         ContainerIO::writeFL(target, MVRFactory<VR>(target), 0x0070, 0x0103, 1.5f, true, false);
         EXPECT_EQ("FL", TypeOf(target, 0x0070, 0x0103));
-        EXPECT_EQ(Bytes<float>({1.5f}, order), ValueText(target, 0x0070, 0x0103));
+        EXPECT_EQ(containers::Stored<float>({1.5f}, order), ValueText(target, 0x0070, 0x0103));
         // A tag no dictionary knows is written as FL too.
         ContainerIO::writeFL(target, MVRFactory<VR>(target), 0x0009, 0x1010, 1.5f, true, false);
         EXPECT_EQ("FL", TypeOf(target, 0x0009, 0x1010));
