@@ -18,8 +18,6 @@
 #include "modulon/presentation/SpatialTransformationModule.h"
 
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,16 +117,6 @@ TEST_F(PresentationModulesInterop, ReferencedSeriesOfADcmpsmkStateAnswersForItsI
     EXPECT_EQ(Dump(made, {"0008,1115"}), written);
 }
 
-// dciodvfy's errors and warnings about a file.
-std::set<std::string> Findings(const fs::path& file) {
-    std::set<std::string> out;
-    std::istringstream lines(containers::RunCommand("dciodvfy " + file.string() + " 2>&1").output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Error", 0) == 0 || line.rfind("Warning", 0) == 0)
-            out.insert(line);
-    return out;
-}
-
 // The modules of a presentation state filled as the viewer fills them, saved into the target in the order
 // in which a presentation state saves them.
 void SaveViewerModules(const DICOMDataObject& image, DICOMDataObject& target) {
@@ -216,20 +204,8 @@ TEST_F(PresentationModulesInterop, ModulesFilledAsTheViewerFillsThemPassDcmpschk
     std::unique_ptr<DICOMDataObject> target = Load(made);
     SaveViewerModules(*Load(fs::path(kPydicom) / "CT_small.dcm"), *target);
 
-    // Written with a Source AE Title of all 16 characters (dcmpschk recounts the meta group with the title's
-    // padding blanks left out).
     const fs::path ours = dir / "ours.dcm";
-    TCResultCode result;
-    int systemError = 0;
-    ASSERT_EQ(1, target->SaveToFile(ours.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORINVIEWERNODE"), result,
-                                    systemError, 0, nullptr));
-    const containers::CommandResult check = containers::RunCommand("dcmpschk " + ours.string() + " 2>&1");
-    EXPECT_EQ(0, check.status) << check.output;
-    EXPECT_NE(std::string::npos, check.output.find("Test passed")) << check.output;
-
-    const std::set<std::string> before = Findings(made);
-    for (const std::string& finding : Findings(ours))
-        EXPECT_EQ(1u, before.count(finding)) << finding;
+    ExpectValidPresentationState(*target, ours, made);
 
     // What the tools read is what was set.
     const std::vector<std::string> dump = Dump(ours);
