@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchContainers.h"
 #include "bench/BenchPython.h"
 #include "modulon/codes/ConceptNameCodeSequence.h"
 #include "modulon/codes/ContentItemModifierSequenceItem.h"
@@ -24,12 +25,6 @@
 
 namespace {
 
-void LoadDictionary() {
-    static const bool loaded =
-        MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt"));
-    (void)loaded;
-}
-
 // A data set whose Person's Telephone Numbers hold `count` values of five digits.
 std::unique_ptr<DICOMDataObject> Numbers(unsigned count) {
     std::string text;
@@ -39,12 +34,7 @@ std::unique_ptr<DICOMDataObject> Numbers(unsigned count) {
             text += '\\';
         text += std::to_string(10000 + i % 90000);
     }
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    auto* element = new VR(0x0040, 0x1103, dataSet->GetEndian());
-    element->SetData(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()), ' ');
-    element->SetTypeCode(VR::MakeTypeCode('L', 'O'));
-    dataSet->ReplaceVR(element);
-    return dataSet;
+    return OneElement(0x0040, 0x1103, text, "LO");
 }
 
 void BM_ReadManyValues(benchmark::State& state) {
@@ -102,13 +92,7 @@ std::string DecimalText(unsigned count) {
 
 // A data set whose Numeric Value holds `count` decimal strings.
 std::unique_ptr<DICOMDataObject> Decimals(unsigned count) {
-    const std::string text = DecimalText(count);
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    auto* element = new VR(0x0040, 0xA30A, dataSet->GetEndian());
-    element->SetData(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()), ' ');
-    element->SetTypeCode(VR::MakeTypeCode('D', 'S'));
-    dataSet->ReplaceVR(element);
-    return dataSet;
+    return OneElement(0x0040, 0xA30A, DecimalText(count), "DS");
 }
 
 void BM_ReadDecimals(benchmark::State& state) {

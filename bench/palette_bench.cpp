@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchContainers.h"
 #include "bench/BenchPython.h"
 #include "bench/BenchMedian.h"
 #include "modulon/patient/IconImageSequenceItem.h"
@@ -27,23 +28,12 @@ namespace {
 
 const unsigned kPaletteBytes = 16u << 20;
 
-void LoadDictionary() {
-    static const bool loaded =
-        MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt"));
-    (void)loaded;
-}
-
 // A data set whose Red Palette Color Lookup Table Data holds 16 MB of words, in the byte order given.
 std::unique_ptr<DICOMDataObject> Palette(TCEndian::EndianType order) {
     std::vector<unsigned char> bytes(kPaletteBytes);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 131 + (i >> 9));
-    auto dataSet = std::make_unique<DICOMDataObject>(order);
-    auto* element = new VR(0x0028, 0x1201, order);
-    element->SetData(bytes.data(), kPaletteBytes, '\0');
-    element->SetTypeCode(VR::MakeTypeCode('O', 'W'));
-    dataSet->ReplaceVR(element);
-    return dataSet;
+    return OneElement(0x0028, 0x1201, bytes.data(), kPaletteBytes, "OW", '\0', order);
 }
 
 // The process's peak resident size in kB, and its reset to the current size.

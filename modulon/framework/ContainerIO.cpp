@@ -615,3 +615,29 @@ void ContainerIO::put(DICOMDataObject& dataSet, VR* element) {
     if (element)
         dataSet.ReplaceVR(element);
 }
+
+// ---- Signed 16-bit values of the presentation states: a TID offset, an overlay origin ----
+
+void ContainerIO::readSS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, short& value,
+                         ContainerBit present) {
+    if (readNumber(dataSet, group, element, value))
+        present.set();
+}
+
+void ContainerIO::writeSS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, short value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { put(dataSet, factory.InternalGetVR(group, element, value, nullptr)); });
+}
+
+void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<short>& values, ContainerBit present) {
+    ReadValues(dataSet, group, element, values, present);
+}
+
+void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                             unsigned short element, const ContainerArray<short>& values, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        dataSet.ReplaceVR(ValuesElement(dataSet, group, element, values.data(), values.length()).release());
+    });
+}

@@ -232,4 +232,25 @@ public:
 
     // Places an element the factory made; a null element is skipped.
     static void put(DICOMDataObject& dataSet, VR* element);
+
+    // ---- Signed 16-bit values of the presentation states: a TID offset, an overlay origin ----
+
+    // One SS value (TID Offset), read only from a value of exactly 2 bytes, in the byte order the element
+    // records; otherwise the value and the flag stay as they were.
+    static void readSS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, short& value,
+                       ContainerBit present);
+    // One SS value in the data set's byte order, made by the factory (SS; UN for a tag the dictionary types
+    // so; any other type throws VRTypingError); absent values as for writeText.
+    static void writeSS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, short value, bool present, bool always);
+    // Every value of an SS element (an overlay origin), counted in values, read and written as readWords and
+    // writeWords read and write 16-bit words (US values, such as CIELab values and frame ranges, are read and
+    // written by those): converted from the element's byte order, a value of odd length, of length 0, of
+    // undefined length, or whose bytes are not in memory absent, with nothing allocated for it; written in
+    // the data set's byte order, typed by its dictionary without a check, no values giving an element
+    // without value.
+    static void readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                          ContainerArray<short>& values, ContainerBit present);
+    static void writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                           unsigned short element, const ContainerArray<short>& values, bool present, bool always);
 };

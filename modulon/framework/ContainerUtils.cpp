@@ -240,14 +240,16 @@ RWCString ContainerUtils::INT32ArrayToIS(const int* values, unsigned count) {
     RWCString out;
     if (!values || count == 0)
         return out;
-    out.reserve(8 * static_cast<size_t>(count));
-    char buffer[16];
+    // "%d" of each value, written by to_chars (the same digits, no locale, no format parsing) into one buffer.
+    std::string text(12 * static_cast<size_t>(count), '\0');
+    char* at = text.data();
+    char* const end = text.data() + text.size();
     for (unsigned i = 0; i < count; ++i) {
-        if (!out.isNull())
-            out += kBackslash;
-        std::snprintf(buffer, sizeof buffer, "%d", values[i]);
-        out += buffer;
+        if (i)
+            *at++ = kBackslash;
+        at = std::to_chars(at, end, values[i]).ptr;
     }
+    out.append(text.data(), static_cast<size_t>(at - text.data()));
     return out;
 }
 

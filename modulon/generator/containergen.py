@@ -429,6 +429,17 @@ KINDS.update({
     "lut_data": TypedArrayKind("unsigned short", "readTypedWords", "writeLUTData"),
 })
 
+# ---- Kinds of the presentation states' shutters, overlays and masks ----
+KINDS.update({
+    # One SS value (TID Offset), read only from exactly 2 bytes, written by the factory as SS.
+    "ss": ValueKind("short", "short", "short", "readSS", "writeSS", "number", (), init="0"),
+    # Every value of a US element (CIELab values, frame ranges), counted in values.
+    "us_values": ArrayKind("unsigned short", "readWords", "writeWords"),
+    # Every value of an SS element (an overlay origin), counted in values.
+    "ss_values": ArrayKind("short", "readWords", "writeWords"),
+    # Overlay data is "word_data": 16-bit words counted in bytes, the caller's blocks kept.
+})
+
 # The row of an indexed item that holds its references, and the base of its sequence class.
 INDEXED_IMAGES = "ReferencedImageSequence"
 INDEXED_BASE = "ImageIndexedSequence"

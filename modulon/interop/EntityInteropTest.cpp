@@ -168,31 +168,8 @@ TEST_F(EntityInterop, PresentationStateOfDcmpsmkSavedOverItself) {
     std::unique_ptr<DICOMDataObject> target = Load(made);
     ThroughEntities(*source, *target);
     EXPECT_EQ("", Difference(*source, *target, true));
-    // Written with a Source AE Title of all 16 characters: the toolkit pads a title to 16 characters with
-    // blanks (all blanks when it is given none), and dcmpschk, which recounts the meta group with the
-    // title's blanks left out, would report the group length as wrong.
-    const fs::path ours = dir / "ours.dcm";
-    TCResultCode result;
-    int systemError = 0;
-    ASSERT_EQ(1, target->SaveToFile(ours.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORINVIEWERNODE"), result,
-                                    systemError, 0, nullptr));
-
-    const containers::CommandResult check = containers::RunCommand("dcmpschk " + ours.string() + " 2>&1");
-    EXPECT_EQ(0, check.status) << check.output;
-    EXPECT_NE(std::string::npos, check.output.find("Test passed")) << check.output;
-
-    // dciodvfy finds nothing in ours that it did not find in the original.
-    auto findings = [](const fs::path& file) {
-        std::set<std::string> out;
-        std::istringstream lines(containers::RunCommand("dciodvfy " + file.string() + " 2>&1").output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("Error", 0) == 0 || line.rfind("Warning", 0) == 0)
-                out.insert(line);
-        return out;
-    };
-    const std::set<std::string> original = findings(made);
-    for (const std::string& finding : findings(ours))
-        EXPECT_EQ(1u, original.count(finding)) << finding;
+    // dcmpschk passes it, and dciodvfy finds nothing in it that it did not find in the original.
+    ExpectValidPresentationState(*target, dir / "ours.dcm", made);
 
     // The Referenced Series Sequence answers for the image it references with its one item.
     ReferencedSeriesSequence references;

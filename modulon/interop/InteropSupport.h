@@ -23,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,34 @@ void ThroughSequence(const DICOMDataObject& source, DICOMDataObject& target, uns
 template <class M> void ThroughModule(const DICOMDataObject& source, DICOMDataObject& target) {
     std::unique_ptr<M> module(M::create(source));
     module->save(target);
+}
+
+// dicom3tools' dciodvfy's errors and warnings about a file.
+inline std::set<std::string> IodFindings(const fs::path& file) {
+    std::set<std::string> out;
+    std::istringstream lines(containers::RunCommand("dciodvfy " + file.string() + " 2>&1").output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Error", 0) == 0 || line.rfind("Warning", 0) == 0)
+            out.insert(line);
+    return out;
+}
+
+// Writes a presentation state as `written` (explicit VR little endian) and checks that dcmtk's dcmpschk passes
+// it and that dciodvfy finds nothing in it that it does not find in the original file. The file carries a
+// Source AE Title of all 16 characters: the toolkit pads a title to 16 characters with blanks (all blanks when
+// it is given none), and dcmpschk, which recounts the meta group with the title's blanks left out, would
+// report the group length as wrong.
+inline void ExpectValidPresentationState(DICOMDataObject& state, const fs::path& written, const fs::path& original) {
+    TCResultCode result;
+    int systemError = 0;
+    ASSERT_EQ(1, state.SaveToFile(written.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORINVIEWERNODE"), result,
+                                  systemError, 0, nullptr));
+    const containers::CommandResult check = containers::RunCommand("dcmpschk " + written.string() + " 2>&1");
+    EXPECT_EQ(0, check.status) << check.output;
+    EXPECT_NE(std::string::npos, check.output.find("Test passed")) << check.output;
+    const std::set<std::string> before = IodFindings(original);
+    for (const std::string& finding : IodFindings(written))
+        EXPECT_EQ(1u, before.count(finding)) << finding;
 }
 
 inline void CopyElement(const DICOMDataObject& source, DICOMDataObject& target, unsigned short group,

@@ -93,11 +93,97 @@ const std::map<std::string, std::string> kKeywords = {
     {"PhysicianReadingStudyIdentificationSequence", "PhysiciansReadingStudyIdentificationSequence"},
     {"ReasonForRequestedProcedure", "ReasonForTheRequestedProcedure"},
     {"SOPAuthorizationDateAndTime", "SOPAuthorizationDateTime"},
+    {"ContentCreatorsName", "ContentCreatorName"},
+    {"VerticesOfPolygonalShutter", "VerticesOfThePolygonalShutter"},
     {"DisplayedAreaTLHC", "DisplayedAreaTopLeftHandCorner"},
     {"DisplayedAreaBRHC", "DisplayedAreaBottomRightHandCorner"},
     {"BoundingBoxTLHC", "BoundingBoxTopLeftHandCorner"},
     {"BoundingBoxBRHC", "BoundingBoxBottomRightHandCorner"},
 };
+
+// The presentation state's identification, spatial transformation, relationship, graphic layers, shutters,
+// overlays and masks.
+void AddPresentationStateModules(std::map<std::string, std::vector<Expected>>& classes) {
+    classes["PresentationStateIdentificationModule"] = {
+        {"InstanceNumber", 0x0020, 0x0013, "is"},
+        {"ContentLabel", 0x0070, 0x0080, "text"},
+        {"ContentDescription", 0x0070, 0x0081, "text", true},
+        {"PresentationCreationDate", 0x0070, 0x0082, "text"},
+        {"PresentationCreationTime", 0x0070, 0x0083, "text"},
+        {"ContentCreatorsName", 0x0070, 0x0084, "text", true},
+    };
+    classes["SpatialTransformationModule"] = {
+        {"ImageRotation", 0x0070, 0x0042, "us"},
+        {"ImageHorizontalFlip", 0x0070, 0x0041, "text"},
+    };
+    classes["PresentationStateRelationshipModule"] = {{"ReferencedSeriesSequence", 0x0008, 0x1115, "sequence"}};
+    classes["GraphicLayerModule"] = {{"GraphicLayerSequence", 0x0070, 0x0060, "sequence"}};
+    classes["GraphicLayerSequenceItem"] = {
+        {"GraphicLayer", 0x0070, 0x0002, "text"},
+        {"GraphicLayerOrder", 0x0070, 0x0062, "is"},
+        {"GraphicLayerRecommendedDisplayGrayscaleValue", 0x0070, 0x0066, "us"},
+        {"GraphicLayerRecommendedDisplayCIELabValue", 0x0070, 0x0401, "us_values"},
+        {"GraphicLayerDescription", 0x0070, 0x0068, "text"},
+    };
+    const std::vector<Expected> presentation = {
+        {"ShutterPresentationValue", 0x0018, 0x1622, "us"},
+        {"ShutterPresentationColorCIELabValue", 0x0018, 0x1624, "us_values"},
+    };
+    classes["DisplayShutterModule"] = {
+        {"ShutterShape", 0x0018, 0x1600, "texts"},
+        {"ShutterLeftVerticalEdge", 0x0018, 0x1602, "is"},
+        {"ShutterRightVerticalEdge", 0x0018, 0x1604, "is"},
+        {"ShutterUpperHorizontalEdge", 0x0018, 0x1606, "is"},
+        {"ShutterLowerHorizontalEdge", 0x0018, 0x1608, "is"},
+        {"CenterOfCircularShutter", 0x0018, 0x1610, "integers"},
+        {"RadiusOfCircularShutter", 0x0018, 0x1612, "is"},
+        {"VerticesOfPolygonalShutter", 0x0018, 0x1620, "integers"},
+    };
+    classes["DisplayShutterModule"].insert(classes["DisplayShutterModule"].end(), presentation.begin(),
+                                           presentation.end());
+    classes["BitmapDisplayShutterModule"] = {
+        {"ShutterShape", 0x0018, 0x1600, "texts"},
+        {"ShutterOverlayGroup", 0x0018, 0x1623, "us"},
+    };
+    classes["BitmapDisplayShutterModule"].insert(classes["BitmapDisplayShutterModule"].end(), presentation.begin(),
+                                                 presentation.end());
+    classes["PresentationStateShutterModule"] = presentation;
+    classes["OverlayPlaneModule"] = {
+        {"OverlayRows", 0x6000, 0x0010, "us"},
+        {"OverlayColumns", 0x6000, 0x0011, "us"},
+        {"OverlayType", 0x6000, 0x0040, "text"},
+        {"OverlayOrigin", 0x6000, 0x0050, "ss_values"},
+        {"OverlayBitsAllocated", 0x6000, 0x0100, "us"},
+        {"OverlayBitPosition", 0x6000, 0x0102, "us"},
+        {"OverlayData", 0x6000, 0x3000, "word_data"},
+        {"OverlayDescription", 0x6000, 0x0022, "text"},
+        {"OverlaySubtype", 0x6000, 0x0045, "text"},
+        {"OverlayLabel", 0x6000, 0x1500, "text"},
+        {"ROIArea", 0x6000, 0x1301, "is"},
+        {"ROIMean", 0x6000, 0x1302, "decimal"},
+        {"ROIStandardDeviation", 0x6000, 0x1303, "decimal"},
+    };
+    classes["OverlayActivationModule"] = {{"OverlayActivationLayer", 0x6000, 0x1001, "text"}};
+    classes["MaskModule"] = {
+        {"MaskSubtractionSequence", 0x0028, 0x6100, "sequence"},
+        {"RecommendedViewingMode", 0x0028, 0x1090, "text", true},
+    };
+    classes["PresentationStateMaskModule"] = {
+        {"MaskSubtractionSequence", 0x0028, 0x6100, "sequence"},
+        {"RecommendedViewingMode", 0x0028, 0x1090, "text"},
+    };
+    classes["MaskSubtractionSequenceItem"] = {
+        {"MaskOperation", 0x0028, 0x6101, "text"},
+        {"SubtractionItemID", 0x0028, 0x9416, "us"},
+        {"ApplicableFrameRange", 0x0028, 0x6102, "us_values"},
+        {"MaskFrameNumbers", 0x0028, 0x6110, "us_values"},
+        {"ContrastFrameAveraging", 0x0028, 0x6112, "us"},
+        {"MaskSubPixelShift", 0x0028, 0x6114, "floats"},
+        {"TIDOffset", 0x0028, 0x6120, "ss"},
+        {"MaskOperationExplanation", 0x0028, 0x6190, "text"},
+        {"MaskSelectionMode", 0x0028, 0x9454, "text"},
+    };
+}
 
 // The presentation states' displayed areas, graphic annotations and lookup tables.
 void AddPresentationAreasAndLookupTables(std::map<std::string, std::vector<Expected>>& classes) {
@@ -439,6 +525,7 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
         {"OriginalAttributesSequence", 0x0400, 0x0561, "sequence"},
         {"HL7StructuredDocumentReferenceSequence", 0x0040, 0xA390, "sequence"},
     };
+    AddPresentationStateModules(classes);
     for (const char* entity : {"TrialInformationEntity", "FileInformationEntity", "EquipmentInformationEntity",
                                "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity"})
         classes[entity] = {};
@@ -537,6 +624,15 @@ protected:
                 values.append((value + "1").c_str());
                 values.append((value + "2").c_str());
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, values, ' ', nullptr));
+            } else if (std::string(row.kind) == "ss") {
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, static_cast<short>(-12), nullptr));
+            } else if (std::string(row.kind) == "us_values" || std::string(row.kind) == "ss_values") {
+                // Three 16-bit values, one of them negative as SS, typed by the dictionary.
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
+                made->SetData(bytes, sizeof bytes, '\0');
+                dataSet.GetDataDictionary().TypeVR(*made);
+                dataSet.ReplaceVR(made);
             } else if (std::string(row.item) == "ReferencedImageSequenceItem") {
                 // The framework's referenced images: an image of two frames and an image as a whole.
                 auto* frames = new DICOMDataObject(dataSet.GetEndian());
