@@ -386,9 +386,10 @@ KINDS = {
     # One text value (AE, AS, CS, DA, DT, LO, LT, PN, SH, ST, TM, UI, UR, UT).
     "text": ValueKind("RWCString", "RWCString", "const RWCString&", "readText", "writeText", "text",
                       ("platform/rw/RWCString.h",)),
-    # Several text values, one vector entry each.
+    # Several text values, one vector entry each. An empty list holds no room (reading makes room for every
+    # value at once): a directory record alone holds four lists.
     "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
-                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64",
+                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="0",
                        store="ContainerIO::assignTexts({m}, value);"),
     # One US value, read only from exactly 2 bytes; one UL value, only from exactly 4.
     "us": ValueKind("unsigned short", "unsigned short", "unsigned short", "readUS", "writeUS", "number", (),
