@@ -3,11 +3,12 @@
 // side takes it: the file loaded, the basic directory IOD created from it, saved into a new data set and
 // written as a Part 10 file. dcmtk's dcmconv reads and writes the same file in the same run (a process per
 // run, its start included); the medians and their ratio are printed, with the peak memory of each (ours:
-// the process's peak resident size above what it held before, reset before the road; dcmconv's: its own
+// the process's peak resident size during the first road above what it held before; dcmconv's: its own
 // peak resident size). The steps alone follow as benchmarks.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMedian.h"
+#include "bench/BenchMemory.h"
 #include "modulon/directory/BasicDirectoryCompositeIOD.h"
 #include "modulon/directory/DirectoryInformationEntity.h"
 #include "modulon/directory/DirectoryInformationModule.h"
@@ -17,11 +18,15 @@
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/foundation/TCResult.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,27 +158,6 @@ unsigned Road() {
         .length();
 }
 
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-long CurrentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
 // dcmconv's peak resident size in kB (GNU time), or -1.
 long TheirPeakKilobytes() {
     FILE* pipe = popen(
@@ -188,38 +172,77 @@ long TheirPeakKilobytes() {
     return peak;
 }
 
+// The median CPU time (user + system) of runs of the body, in milliseconds: of this process, or with
+// `children`, of the processes it started and waited for.
+template <class Body> double MedianCpu(int runs, bool children, Body body) {
+    const auto cpu = [children] {
+        rusage usage{};
+        getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = cpu();
+        body();
+        times.push_back(cpu() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void Compare() {
     LoadDictionary();
-    unsigned records = Road(); // warms the file cache and the allocator
-    long peak = -1;
+    // Memory of the first road, before any other has left freed memory in the allocator's hands: the
+    // resident size that each step adds (the data set read, the containers made from it, the data set
+    // they save) and the peak above the start.
+    long peak = -1, loadedKb = -1, containersKb = -1, savedKb = -1;
     if (ResetPeak()) {
-        const long before = CurrentKilobytes();
-        Road();
-        peak = PeakKilobytes() - before;
+        const long start = OwnKilobytes("VmRSS");
+        std::unique_ptr<DICOMDataObject> loaded = Load();
+        const long afterLoad = OwnKilobytes("VmRSS");
+        std::unique_ptr<BasicDirectoryCompositeIOD> directory(BasicDirectoryCompositeIOD::create(*loaded));
+        const long afterCreate = OwnKilobytes("VmRSS");
+        loaded.reset();
+        const long afterRelease = OwnKilobytes("VmRSS");
+        DICOMDataObject target;
+        directory->save(target);
+        savedKb = OwnKilobytes("VmRSS") - afterRelease;
+        Write(target);
+        peak = OwnKilobytes("VmHWM") - start;
+        loadedKb = afterLoad - start;
+        containersKb = afterCreate - afterLoad;
     }
+    unsigned records = 0;
     const double ours = Median(7, [&] { records = Road(); });
+    const double oursCpu = MedianCpu(7, false, [&] { Road(); });
     const std::string command = std::string("dcmconv ") + kSource + " " + kTheirs;
     if (std::system(command.c_str()) != 0) {
         std::printf("dcmconv failed: no comparison\n");
         return;
     }
-    const double theirs = Median(7, [&] {
+    const auto convert = [&] {
         if (std::system(command.c_str()) != 0)
             std::exit(1);
-    });
+    };
+    const double theirs = Median(7, convert);
+    const double theirsCpu = MedianCpu(7, true, convert);
     const long theirPeak = TheirPeakKilobytes();
     const auto size = [](const char* path) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         return static_cast<long long>(in.tellg());
     };
     std::printf(
-        "load + create + save + write, %u records (%lld bytes in, %lld out): ours %.1f ms, dcmconv "
-        "(read + write, default options, own process) %.1f ms (%lld bytes out), ratio %.2f (dcmconv / ours; "
-        "above 1 means we are faster)\n",
-        records, size(kSource), size(kOurs), ours, theirs, size(kTheirs), theirs / ours);
+        "load + create + save + write, %u records (%lld bytes in, %lld out), medians of 7:\n"
+        "  wall: ours %.1f ms, dcmconv (read + write, default options, own process) %.1f ms, ratio %.2f\n"
+        "  CPU:  ours %.1f ms, dcmconv %.1f ms, ratio %.2f (dcmconv / ours; above 1 means we are faster)\n",
+        records, size(kSource), size(kOurs), ours, theirs, theirs / ours, oursCpu, theirsCpu,
+        theirsCpu / oursCpu);
     std::printf(
-        "peak memory: ours +%ld kB above the process before the road, dcmconv %ld kB (its whole process)\n\n",
-        peak, theirPeak);
+        "memory: ours peak +%ld kB above the process before the road (the data set read %ld kB, the "
+        "containers made from it %ld kB, the data set they save %ld kB); dcmconv %ld kB peak (its whole "
+        "process)\n\n",
+        peak, loadedKb, containersKb, savedKb, theirPeak);
 }
 
 void BM_Load(benchmark::State& state) {
