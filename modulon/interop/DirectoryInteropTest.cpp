@@ -18,6 +18,7 @@
 #include "modulon/patient/FileMetaInformationModule.h"
 #include "modulon/patient/IconImageSequence.h"
 #include "modulon/patient/ReferencedSeriesSequence.h"
+#include "modulon/tests/DirectorySupport.h"
 #include "platform/rw/RWInteger.h"
 #include "tagcore/files/DICOMDirUtilities.h"
 
@@ -240,22 +241,11 @@ TEST_F(DirectoryInterop, ADirectoryBuiltFromScratchPassesTheIndependentTools) {
         records[i]->setNextDirectoryRecordOffsetElement(static_cast<unsigned>(next[i]));
         records[i]->setLowerLevelDirectoryOffsetElement(static_cast<unsigned>(lower[i]));
     }
-    BasicDirectoryCompositeIOD directory;
-    auto* file = new FileInformationEntity;
-    file->setFileMetaInformationModule(new FileMetaInformationModule);
-    directory.setFileInformationEntity(file);
-    auto* entity = new DirectoryInformationEntity;
-    auto* identification = new FileSetIdentificationModule;
-    identification->setFileSetIDElement("QUORIN_TEST");
-    entity->setFileSetIdentificationModule(identification);
-    auto* information = new DirectoryInformationModule;
+    std::unique_ptr<BasicDirectoryCompositeIOD> built = containers::BuildDirectory("QUORIN_TEST", records);
+    BasicDirectoryCompositeIOD& directory = *built;
+    DirectoryInformationModule* information = &containers::InformationOf(directory);
     information->setRootDirectoryFirstRecordElement(0);
     information->setRootDirectoryLastRecordElement(0);
-    information->setFileSetConsistencyFlagElement(0);
-    for (DirectoryRecordSequenceItem* record : records)
-        information->getDirectoryRecordSequenceElement().addItem(record);
-    entity->setDirectoryInformationModule(information);
-    directory.setDirectoryInformationEntity(entity);
 
     // Saved once, the offsets of the file to be written replace the indexes, and saved again.
     DICOMDataObject dataSet;

@@ -21,6 +21,7 @@
 #include "modulon/patient/ReferencedSeriesSequence.h"
 #include "modulon/tests/ContainerTestSupport.h"
 #include "modulon/tests/DataSetSupport.h"
+#include "modulon/tests/DirectorySupport.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/foundation/VRTypingError.h"
 
@@ -78,30 +79,13 @@ std::vector<const DICOMDataObject*> ItemsOf(const DICOMObject& dataSet, unsigned
     return out;
 }
 
-// A directory as the writer builds one: an empty file meta information module, a file-set ID and the
-// records, each given to the record sequence.
-std::unique_ptr<BasicDirectoryCompositeIOD> Directory(std::vector<DirectoryRecordSequenceItem*> records) {
-    auto made = std::make_unique<BasicDirectoryCompositeIOD>();
-    auto* file = new FileInformationEntity;
-    file->setFileMetaInformationModule(new FileMetaInformationModule);
-    made->setFileInformationEntity(file);
-    auto* directory = new DirectoryInformationEntity;
-    auto* identification = new FileSetIdentificationModule;
-    identification->setFileSetIDElement("DICOMDIR");
-    directory->setFileSetIdentificationModule(identification);
-    auto* information = new DirectoryInformationModule;
-    information->setFileSetConsistencyFlagElement(0);
-    for (DirectoryRecordSequenceItem* record : records)
-        information->getDirectoryRecordSequenceElement().addItem(record);
-    directory->setDirectoryInformationModule(information);
-    made->setDirectoryInformationEntity(directory);
-    return made;
+std::unique_ptr<BasicDirectoryCompositeIOD>
+Directory(const std::vector<DirectoryRecordSequenceItem*>& records) {
+    return containers::BuildDirectory("DICOMDIR", records);
 }
 
 DirectoryRecordSequence& Records(BasicDirectoryCompositeIOD& directory) {
-    return directory.getDirectoryInformationEntity()
-        ->getDirectoryInformationModule()
-        ->getDirectoryRecordSequenceElement();
+    return containers::RecordsOf(directory);
 }
 
 TEST_F(DirectoryContainerTest, MadeFromAnEmptyDataSetItAlwaysWritesTheFileSetIDAndTheRecordSequence) {
@@ -397,15 +381,21 @@ TEST_F(DirectoryContainerTest, ReportsReachTheCompositeWithTheirPaths) {
         }),
         listener.heard);
 
-    // Setting the module it holds changes nothing; another one, or none, replaces it and is reported.
+    // Setting the module it holds changes nothing: a module set twice is reported once. Another one, or
+    // none, replaces it and is reported.
     listener.heard.clear();
     DirectoryInformationEntity* entity = directory->getDirectoryInformationEntity();
     entity->setDirectoryInformationModule(entity->getDirectoryInformationModule());
     EXPECT_TRUE(listener.heard.empty());
+    auto* identification = new FileSetIdentificationModule;
+    entity->setFileSetIdentificationModule(identification);
+    entity->setFileSetIdentificationModule(identification);
+    EXPECT_EQ(entity, identification->getPSChangeHandler());
     entity->setFileSetIdentificationModule(nullptr);
     EXPECT_EQ(0, entity->isFileSetIdentificationModulePresent());
     directory->setFileInformationEntity(nullptr);
     EXPECT_EQ((std::vector<std::string>{
+                  "BasicDirectoryCompositeIOD.DirectoryInformationEntity.FileSetIdentificationModule",
                   "BasicDirectoryCompositeIOD.DirectoryInformationEntity.FileSetIdentificationModule",
                   "BasicDirectoryCompositeIOD.FileInformationEntity",
               }),
