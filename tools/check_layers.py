@@ -40,7 +40,8 @@ LAYERS = {
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
                'engine', 'library'],
-    'rastro': ['base', 'java', 'desktop', 'image', 'drawing', 'glass', 'system'],
+    'rastro': ['base', 'java', 'desktop', 'image', 'model', 'regions', 'drawing', 'glass', 'presentation',
+               'system'],
 }
 
 # Folders of a layered library outside the order, which may use every layer of it.

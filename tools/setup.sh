@@ -8,7 +8,7 @@ PKGS=(
   openjdk-17-jdk-headless junit5
   zlib1g-dev libminizip-dev libpng-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
-  dcmtk dicom3tools python3-pydicom python3-numpy libopenjp2-tools libxml2-utils
+  dcmtk dicom3tools python3-pydicom python3-numpy python3-scipy libopenjp2-tools libxml2-utils
   xvfb xauth
   netbase
   locales

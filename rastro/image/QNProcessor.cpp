@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pixkern/Pixkern.h"
+#include "rastro/base/ClampedInt.h"
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNFormat.h"
 #include "rastro/base/QNLog.h"
@@ -101,18 +102,6 @@ void CopyPixelModule(const QNImage& from, QNImage& to) {
     to.setBitsStored(from.getBitsStored());
     to.setBitsAllocated(from.getBitsAllocated());
 }
-
-// An int from a double that may be out of range or not a number (then 0).
-int ClampedInt(double value) {
-    if (!(value == value))
-        return 0;
-    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
-
-int ClampedInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
-
-// Truncation toward zero, kept in range.
-int Truncated(double value) { return ClampedInt(std::trunc(value)); }
 
 PixStatus CopyPlane(Pixels pixels, const void* source, int sourceStep, void* target, int targetStep, PixSize size) {
     switch (pixels) {

@@ -13,8 +13,12 @@ namespace tagbridge {
 bool ConnectOnce(PDU_Service& association, const RWCString& host, const RWCString& port) {
     try {
         DULStream* stream = association.GetDULStreamFactory().GetConnectedDULStream(host, port);
-        if (!stream)
+        if (!stream) {
+            // No transport: the codes of an earlier attempt must not speak for this one.
+            association.SetResultCode(TCConnectionRefused);
+            association.SetSystemErrorCode(0);
             return false;
+        }
         // The association takes the stream, also when the request fails.
         return association.RequestAssociation(stream) != 0;
     } catch (const StreamIOException& e) {
@@ -28,12 +32,20 @@ bool ConnectOnce(PDU_Service& association, const RWCString& host, const RWCStrin
     return false;
 }
 
+bool RejectedPermanently(PDU_Service& association) {
+    return association.GetResultCode() == TCAssociationRejected &&
+           association.GetAAssociateRJPDU().GetResult() == 1;
+}
+
 bool ConnectWithRetries(PDU_Service& association, const RWCString& host, const RWCString& port, int retryCount,
                         int pauseSeconds) {
     const int attempts = (retryCount < 0 ? 0 : retryCount) + 1;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (ConnectOnce(association, host, port))
             return true;
+        // The peer said that asking again is no use.
+        if (RejectedPermanently(association))
+            return false;
         if (attempt < attempts && pauseSeconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(pauseSeconds) * 1000));
     }

@@ -63,15 +63,20 @@ int DGDatabase::RetrieveFromCompressedFile(const RWCString& headerPath, const RW
         if (const Part10Header* own = headerStream->GetPart10Header())
             headerCopy.reset(new Part10Header(*own));
 
+        // The reader owns the stream from here on.
+        const Part10FileInputStream& headerSource = *headerStream;
         headerReader.reset(headerType->CreateInputTransferSyntax(static_cast<InputStream*>(headerStream.release())));
         headerReader->SetDataDictionary(object.GetDataDictionary());
+        bool found = false;
         while (VR* element = headerReader->NextVR()) {
             if (element->GetGroup() == 0x7FE0 && element->GetElement() == 0x0010) {
                 delete element;
                 Fail("Error: encountered PixelData unexpected in a .demo file", TCInternalError, 0);
             }
+            found = found || element->GetElement() != 0x0000;
             object.PushReading(element);
         }
+        headerSource.RequireDataSet(found);
         headerReader.reset();
 
         std::unique_ptr<LFInputStream> image(new LFInputStream(imagePath.data(), kImageOpenMode, kImageShare, kImageBufferSize));

@@ -201,7 +201,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(source->GetTransferSyntaxUID());
         if (!type)
-            throw StreamIOException("Unknown transfer syntax type", TCSOPClassNotSupported, 0);
+            throw StreamIOException("Unknown transfer syntax type", TCTransferSyntaxNotSupported, 0);
         reader.reset(type->CreateInputTransferSyntax(static_cast<InputStream&>(*source)));
         object.SetDataDictionary(new InstanceSpecificDataDictionary(reader->GetDataDictionary()));
         // Elements are copied as their bytes only into a file of the source's own encoding.
@@ -248,10 +248,10 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
         } else {
             RWCString sopClass = UIDText(object, 0x0008, 0x0016);
             if (sopClass.isNull())
-                throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);
+                throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
             RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
             if (sopInstance.isNull())
-                throw StreamIOException("Input file has no SOP Instance UID!", TCSOPClassNotSupported, 0);
+                throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
             header.reset(new Part10Header(sopClass, sopInstance, RWCString(kExplicitLittleEndian),
                                           RWCString(kEditorImplementationClassUID),
                                           RWCString(kEditorImplementationVersionName)));
@@ -271,7 +271,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectEditor_nativeAp
         const TransferSyntaxType* outputType =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(output->GetTransferSyntaxUID());
         if (!outputType)
-            throw StreamIOException("Unknown transfer syntax type", TCSOPClassNotSupported, 0);
+            throw StreamIOException("Unknown transfer syntax type", TCTransferSyntaxNotSupported, 0);
         writer.reset(outputType->CreateOutputTransferSyntax(*output));
         writer->SetDataDictionary(object.GetDataDictionary());
 

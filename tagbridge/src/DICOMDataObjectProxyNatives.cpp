@@ -157,22 +157,26 @@ bool MinMax(DICOMDataObject& object, PixelRange& range) {
     if (minimum == maximum)
         return false;
 
-    // CT: stored values outside -1024 to 3072 Hounsfield units are clamped in the pixel data.
+    // CT: stored values outside -1024 to 3072 Hounsfield units are clamped in the pixel data. Every value
+    // after this pass, read as signed, widens the range of the first pass, padding values included.
     if (bitsAllocated == 16 && haveModality && Stripped(modality) == "CT" && slope != 0) {
         float base = static_cast<float>(intercept);
         for (std::uint64_t i = 0; i < count; ++i) {
             std::int16_t stored = static_cast<std::int16_t>(word(i));
             float hounsfield = base + slope * static_cast<float>(stored);
+            bool clamped = true;
             if (hounsfield < -1024.0f)
                 stored = Truncate16((-1024.0 - intercept) / slope);
             else if (hounsfield > 3072.0f)
                 stored = Truncate16((3072.0 - intercept) / slope);
             else
-                continue;
-            std::uint16_t raw = static_cast<std::uint16_t>(stored);
-            if (swap)
-                raw = static_cast<std::uint16_t>((raw >> 8) | (raw << 8));
-            std::memcpy(data + i * 2, &raw, 2);
+                clamped = false;
+            if (clamped) {
+                std::uint16_t raw = static_cast<std::uint16_t>(stored);
+                if (swap)
+                    raw = static_cast<std::uint16_t>((raw >> 8) | (raw << 8));
+                std::memcpy(data + i * 2, &raw, 2);
+            }
             if (stored < minimum)
                 minimum = stored;
             if (stored > maximum)

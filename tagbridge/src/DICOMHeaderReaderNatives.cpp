@@ -126,7 +126,7 @@ struct HeaderCopy {
         input->Open(*source, 1, 0);
         const Part10Header* header = input->GetPart10Header();
         if (!header)
-            throw StreamIOException(Text("Part 10 header missing").data(), TCInvalidEncoding, 0);
+            throw StreamIOException(Text("Part 10 header missing").data(), TCParseFailed, 0);
 
         const TransferSyntaxManager& syntaxes = TransferSyntaxManager::GetDefaultInstance();
         const RWCString& inputUID = input->GetTransferSyntaxUID();

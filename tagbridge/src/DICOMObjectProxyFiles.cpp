@@ -89,9 +89,10 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
         unsigned fileSize = 0;
         TCResultCode result = TCNoError;
         int systemError = 0;
+        RWCString explanation;
         int loaded = object->LoadFromFile(pathText.Text(), fileSize, result, systemError,
                                           static_cast<unsigned short>(stopGroup), static_cast<unsigned short>(stopElement),
-                                          knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster));
+                                          knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster), explanation);
         if (loaded)
             return JNI_TRUE;
         RWCString message("Error in native LoadFromFileEx: ");
@@ -102,6 +103,11 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
         if (result == TCSystemCallFailed) {
             message += " System Error Code = ";
             message += RWCString(std::to_string(systemError).c_str());
+        }
+        // What the reader itself said of the failure.
+        if (!explanation.isNull()) {
+            message += " Message = ";
+            message += explanation;
         }
         throwDICOMProxyException(env, message);
         return JNI_FALSE;
@@ -161,18 +167,24 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(pending.stream->GetTransferSyntaxUID());
         if (!type)
-            throw StreamIOException("Unknown transfer syntax type!", static_cast<TCResultCode>(53), 0);
+            throw StreamIOException("Unknown transfer syntax type!", TCTransferSyntaxNotSupported, 0);
         pending.reader = type->CreateInputTransferSyntax(static_cast<InputStream&>(*pending.stream));
         if (!pending.reader)
-            throw StreamIOException("Failed to create transfer syntax from input stream", static_cast<TCResultCode>(53), 0);
+            throw StreamIOException("Failed to create transfer syntax from input stream", TCInternalError, 0);
         pending.reader->SetDataDictionary(object->GetDataDictionary());
+        bool found = false;
         while (VR* element = pending.reader->NextVR()) {
-            if (!Below(*element, 0x7FE0, 0x0010)) {
+            found = found || element->GetElement() != 0x0000;
+            // An item outside any sequence fails here as it fails a whole load (the push refuses it).
+            if (!Below(*element, 0x7FE0, 0x0010) && !element->GetAsVRInputStreamVR()) {
                 pending.pixelElement = element;
                 break;
             }
             object->PushReading(element);
         }
+        pending.stream->RequireDataSet(found);
+        // The values keep the byte order of the file, and the typed getters read them in it.
+        object->SetEndian(type->GetEndian());
     } catch (const StreamIOException& e) {
         throwDICOMProxyException(env, e.ToString());
         return failed();
@@ -227,7 +239,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
             throw StreamIOException("The output file path is null", TCInvalidArgument, 0);
         const Part10Header* source = pending.stream->GetPart10Header();
         if (!source)
-            throw StreamIOException("The source DICOM object file does not have a Part 10 header.", TCInvalidFileHandle, 0);
+            throw StreamIOException("The source DICOM object file does not have a Part 10 header.", TCParseFailed, 0);
         std::unique_ptr<Part10Header> header(new Part10Header(*source));
         if (header->GetTransferSyntaxUID().isNull())
             header->SetTransferSyntaxUID(RWCString("1.2.840.10008.1.2.1"));
@@ -248,10 +260,10 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(output->GetTransferSyntaxUID());
         if (!type)
-            throw StreamIOException("Unknown transfer syntax type!", static_cast<TCResultCode>(53), 0);
+            throw StreamIOException("Unknown transfer syntax type!", TCTransferSyntaxNotSupported, 0);
         writer.reset(type->CreateOutputTransferSyntax(*output));
         if (!writer)
-            throw StreamIOException("Failed to create transfer syntax for the output stream", static_cast<TCResultCode>(53), 0);
+            throw StreamIOException("Failed to create transfer syntax for the output stream", TCInternalError, 0);
         InstanceSpecificDataDictionary& dictionary = pending.reader->GetDataDictionary();
         writer->SetDataDictionary(dictionary);
 
@@ -355,7 +367,9 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFro
         reader->SetDataDictionary(object->GetDataDictionary());
         sink.reset(type->CreateOutputTransferSyntax(discard));
         const InstanceSpecificDataDictionary& dictionary = object->GetDataDictionary();
+        bool found = false;
         while (VR* element = reader->NextVR()) {
+            found = found || element->GetElement() != 0x0000;
             bool keep = !knownPrivateOnly || (element->GetGroup() & 1) == 0;
             if (!keep) {
                 if (InstanceSpecificDataDictionary::IsValidPrivateCreatorAllocation(MAttributeTag(element->GetGroup(), element->GetElement())) &&
@@ -375,6 +389,9 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFro
             else
                 delete element;
         }
+        stream->RequireDataSet(found || reader->IsAtStopAtLimit());
+        // The values keep the byte order of the data, and the typed getters read them in it.
+        object->SetEndian(type->GetEndian());
     } catch (const StreamIOException& e) {
         RWCString message(kBufferLoad);
         message += ": error: ";

@@ -37,10 +37,10 @@ RWCString UIDText(const DICOMObject& object, unsigned short group, unsigned shor
 Part10Header* NewHeader(const DICOMObject& object) {
     RWCString sopClass = UIDText(object, 0x0008, 0x0016);
     if (sopClass.isNull())
-        throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);
+        throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
     RWCString sopInstance = UIDText(object, 0x0008, 0x0018);
     if (sopInstance.isNull())
-        throw StreamIOException("Input file has no SOP Instance UID!", TCSOPClassNotSupported, 0);
+        throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
     return new Part10Header(sopClass, sopInstance, RWCString("1.2.840.10008.1.2.1"), RWCString(kImplementationClassUID),
                             RWCString(kImplementationVersionName));
 }
@@ -81,7 +81,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMUtils_nativeConstructDICO
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(syntaxText.Text());
         if (!type)
-            throw StreamIOException("Unknown transfer syntax type", TCSOPClassNotSupported, 0);
+            throw StreamIOException("Unknown transfer syntax type", TCTransferSyntaxNotSupported, 0);
         // A codestream can only be carried as encapsulated pixel data.
         if (!type->IsEncapsulated())
             throw StreamIOException("The transfer syntax does not carry compressed pixel data", TCEncapsulatedOverNative, 0);
@@ -123,7 +123,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMUtils_nativeConstructDICO
         const TransferSyntaxType* outputType =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(output->GetTransferSyntaxUID());
         if (!outputType)
-            throw StreamIOException("Failed to get output transfer syntax type", TCInvalidFileHandle, 0);
+            throw StreamIOException("Failed to get output transfer syntax type", TCTransferSyntaxNotSupported, 0);
         writer.reset(outputType->CreateOutputTransferSyntax(*output));
         writer->SetDataDictionary(object.GetDataDictionary());
 

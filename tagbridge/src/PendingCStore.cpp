@@ -29,6 +29,8 @@
 #include "tagcore/network/AAbortRQPDU.h"
 #include "tagcore/network/DULStream.h"
 #include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/PresentationContextAcceptItem.h"
+#include "tagcore/network/PresentationContextItem.h"
 #include "tagcore/network/PresentationContextProposals.h"
 #include "tagcore/network/PresentationContextUsageManager.h"
 #include "tagcore/network/UsablePresentationContext.h"
@@ -41,6 +43,56 @@ const char* const kUnknownFailure = "Failed to send object to target due to unkn
 const char* const kImplicitLittleEndian = "1.2.840.10008.1.2";
 const char* const kExplicitLittleEndian = "1.2.840.10008.1.2.1";
 const char* const kExplicitBigEndian = "1.2.840.10008.1.2.2";
+
+// Why the peer gave the association no context for the SOP class, as a sentence to append to a failure
+// text: the rejection of the association, or the answers to the contexts proposed for the class (refusals,
+// or acceptance only in transfer syntaxes the object cannot travel in); empty when the association failed
+// for another reason (no transport, say).
+RWCString PeerReason(PDU_Service& association, const RWCString& sopClass) {
+    if (association.GetResultCode() == TCAssociationRejected) {
+        const AAssociateRJPDU& rejection = association.GetAAssociateRJPDU();
+        RWCString text(" The peer rejected the association (");
+        text += AAssociateRJPDU::ResultToString(rejection.GetResult());
+        text += "; source: ";
+        text += AAssociateRJPDU::SourceToString(rejection.GetSource());
+        text += "; reason: ";
+        text += AAssociateRJPDU::ReasonToString(rejection.GetSource(), rejection.GetReason());
+        text += ").";
+        return text;
+    }
+    if (association.GetResultCode() != TCAllContextsRejected && !association.Connected())
+        return RWCString();
+    // The answers to the contexts proposed for the class, as the peer gave them.
+    RWCString answers;
+    RWCString accepted;
+    auto add = [](RWCString& list, const RWCString& entry) {
+        if (!list.contains(entry)) {
+            list += list.isNull() ? "" : ", ";
+            list += entry;
+        }
+    };
+    for (const PresentationContextAcceptItem* answer : association.GetAAssociateACPDU().GetAcceptedContextList()) {
+        const PresentationContextItem* proposed =
+            association.GetRequestedPresentationContextItem(answer->PresentationContextID());
+        if (!proposed || RWCString(static_cast<const char*>(proposed->GetAbstractSyntax().GetName())) != sopClass)
+            continue;
+        if (answer->GetResult() == PresentationContextAcceptItem::Accepted)
+            add(accepted, RWCString(static_cast<const char*>(answer->GetTransferSyntax().GetUID())));
+        else
+            add(answers, RWCString(PresentationContextAcceptItem::ResultToString(answer->GetResult())));
+    }
+    if (!accepted.isNull())
+        return RWCString(" The peer accepted ") + sopClass + " only in the transfer syntaxes " + accepted + ".";
+    RWCString text(" The peer accepted no presentation context for ");
+    text += sopClass;
+    if (!answers.isNull()) {
+        text += " (";
+        text += answers;
+        text += ")";
+    }
+    text += ".";
+    return text;
+}
 
 RWCString HexStatus(unsigned short status) {
     char text[8];
@@ -201,11 +253,12 @@ void CStorePendingObject(PDU_Service& association, const RWCString& host, const 
                 text += " at port ";
                 text += port;
                 text += ".";
-                throw CStoreFailure{text};
+                throw CStoreFailure{text + PeerReason(association, sopClass)};
             }
             context = association.GetBestPresentationContext(sopClass, fileSyntax, true);
             if (!context)
-                throw CStoreFailure{RWCString("Remote server does not accept the SOP class ") + sopClass};
+                throw CStoreFailure{RWCString("Remote server does not accept the SOP class ") + sopClass + "." +
+                                    PeerReason(association, sopClass)};
         }
         SendOnContext(association, storage, *context, object, pending, sopClass, sopInstance);
     } catch (const CStoreFailure&) {

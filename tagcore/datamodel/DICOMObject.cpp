@@ -1,6 +1,5 @@
 #include "tagcore/datamodel/DICOMObject.h"
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -144,6 +143,8 @@ int DICOMObject::PushElement(VR* element, bool passReadFailure) {
             delete element;
             return 0;
         }
+    } else {
+        ReserveBlockOfOrphan(*element);
     }
     if (itsLastPushed && itsLastPushed->GetTag() == element->GetTag())
         itsLastPushed = nullptr;
@@ -151,6 +152,19 @@ int DICOMObject::PushElement(VR* element, bool passReadFailure) {
         return 0;
     itsLastPushed = element;
     return 1;
+}
+
+void DICOMObject::ReserveBlockOfOrphan(const VR& element) {
+    const unsigned short group = element.GetGroup();
+    const unsigned short number = element.GetElement();
+    if (!InstanceSpecificDataDictionary::IsValidPrivateGroup(group) ||
+        !InstanceSpecificDataDictionary::IsValidPrivateElementCode(number) ||
+        InstanceSpecificDataDictionary::IsQuorinHackGroup(group))
+        return;
+    const unsigned short block = static_cast<unsigned short>(number >> 8);
+    if (itsDictionary->FindPrivateAllocation(element) || itsNode->Find(group, block))
+        return;
+    itsDictionary->ReservePrivateBlock(group, block);
 }
 
 int DICOMObject::TypeForPrivatePush(VR& element, unsigned short earlierType) {
@@ -420,13 +434,8 @@ VRAccess* DICOMObject::BindValueReader(unsigned short group, unsigned short elem
 }
 
 unsigned short DICOMObject::GetUINT16(unsigned short group, unsigned short element) const {
-    CriticalSectionWhileInScope hold(itsLock);
-    VR* found = itsNode->Find(group, element);
-    if (!found || !found->GetData() || found->GetLength() != 2)
-        return 0;
-    unsigned short value;
-    std::memcpy(&value, found->GetData(), 2);
-    return value;
+    unsigned short value = 0;
+    return DICOMObject::GetUINT16(group, element, value) ? value : 0;
 }
 
 // ---- Sequences -----------------------------------------------------------------------------------------

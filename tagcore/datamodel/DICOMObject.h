@@ -129,8 +129,8 @@ public:
 
     // ---- Typed getters ---------------------------------------------------------------------------
 
-    // The first two value bytes as stored, read as a host number without byte-order conversion, when the
-    // element has a value of exactly 2 bytes; otherwise 0.
+    // The value of an element of exactly 2 bytes, read in the object's byte order as every typed getter
+    // reads it (GetUINT16 with an out value); 0 when there is none.
     unsigned short GetUINT16(unsigned short group, unsigned short element) const;
 
     // GetINT16
@@ -279,6 +279,11 @@ public:
     // code and the system error set (and one error-log entry) on failure.
     int LoadFromFile(const RWCString& path, unsigned& fileSize, TCResultCode& result, int& systemError,
                      unsigned short stopGroup, unsigned short stopElement, int knownTagsOnly, DICOMCluster* cluster);
+    // As above; a failure's own explanation (the message of what failed) goes to explanation, which is
+    // emptied on success.
+    int LoadFromFile(const RWCString& path, unsigned& fileSize, TCResultCode& result, int& systemError,
+                     unsigned short stopGroup, unsigned short stopElement, int knownTagsOnly, DICOMCluster* cluster,
+                     RWCString& explanation);
     int LoadFromFile(const RWCString& path, TCResultCode& result, int& systemError, unsigned short stopGroup = 0,
                      unsigned short stopElement = 0);
     int LoadFromFile(const char* path, unsigned short stopGroup = 0, unsigned short stopElement = 0);
@@ -316,6 +321,9 @@ private:
     // Types the element for a private push: a known earlier type (other than UN) that the new one
     // contradicts is refused, unless the new one is UN (then the earlier one stays). 0 when refused.
     static int TypeForPrivatePush(VR& element, unsigned short earlierType);
+    // A private data element whose block has no creator (an orphan, as read from a source) keeps its block
+    // from being given to a creator later.
+    void ReserveBlockOfOrphan(const VR& element);
     // The creator's block in the group, allocated with a new creator element when there is none; the
     // creator element's tag in block. 0 when no block can be had.
     int FindOrAllocateBlock(const RWCString& creator, unsigned short group, MAttributeTag& block);

@@ -59,6 +59,7 @@ void InstanceSpecificDataDictionary::CopyRegistrations(const InstanceSpecificDat
     itsCreatorElements.reserve(other.itsCreatorElements.size());
     for (const auto& pair : other.itsAllocations)
         Enter(pair.first, *pair.second);
+    itsReservedBlocks = other.itsReservedBlocks;
 }
 
 void InstanceSpecificDataDictionary::Enter(const PrivateAllocation& allocation, const MAttributeTag& creatorElement) {
@@ -187,7 +188,7 @@ int InstanceSpecificDataDictionary::GetPrivateAllocation(const RWCString& creato
     bool free = false;
     for (unsigned element = start; element <= 0xFF; ++element) {
         tag.SetElement(static_cast<unsigned short>(element));
-        if (!itsCreatorElements.count(tag.GetTag())) {
+        if (!itsCreatorElements.count(tag.GetTag()) && !itsReservedBlocks.count(tag.GetTag())) {
             free = true;
             break;
         }
@@ -258,9 +259,19 @@ int InstanceSpecificDataDictionary::ContainsCreatorAllocation(const RWCString& c
     return FindPrivateAllocation(creator, group) != nullptr;
 }
 
+void InstanceSpecificDataDictionary::ReservePrivateBlock(unsigned short group, unsigned short block) {
+    if (IsValidPrivateCreatorAllocation(MAttributeTag(group, block)))
+        itsReservedBlocks.insert(MAttributeTag(group, block).GetTag());
+}
+
+int InstanceSpecificDataDictionary::IsReservedPrivateBlock(unsigned short group, unsigned short block) const {
+    return itsReservedBlocks.count(MAttributeTag(group, block).GetTag()) ? 1 : 0;
+}
+
 void InstanceSpecificDataDictionary::ClearPrivateCreators() {
     itsCreatorElements.clear();
     itsAllocations.clear();
+    itsReservedBlocks.clear();
 }
 
 void InstanceSpecificDataDictionary::SetHashTableSize(unsigned size) {

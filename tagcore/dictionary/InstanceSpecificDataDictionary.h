@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rw/RWCString.h"
 #include "tagcore/dictionary/PrivateAllocation.h"
@@ -76,6 +77,11 @@ public:
     // The creator element registered for exactly this creator text and group, or null.
     const MAttributeTag* FindPrivateAllocation(const RWCString& creator, unsigned short group) const;
     int ContainsCreatorAllocation(const RWCString& creator, unsigned short group) const;
+    // Keeps a block that holds private elements without a creator element (as read from a source) from
+    // being given to a creator by GetPrivateAllocation; a creator that names the block itself still takes it.
+    void ReservePrivateBlock(unsigned short group, unsigned short block);
+    int IsReservedPrivateBlock(unsigned short group, unsigned short block) const;
+    // Forgets every registration and reservation.
     void ClearPrivateCreators();
 
     const MDataDictionary& GetDataDictionary() const { return *itsDictionary; }
@@ -104,6 +110,8 @@ private:
     const PrivateDataDictionaryCatalog* itsCatalog;
     // Creator element tag value to its registration (the key held by itsAllocations).
     std::unordered_map<unsigned, const PrivateAllocation*> itsCreatorElements;
+    // Creator element tag values of the blocks reserved for elements without a creator.
+    std::unordered_set<unsigned> itsReservedBlocks;
     unsigned itsHashTableSize;
 };
 

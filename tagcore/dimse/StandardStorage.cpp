@@ -242,6 +242,9 @@ int StandardStorage::Read(PDU_Service& association, DICOMCommandObject& request,
     if (!source)
         return 0;
 
+    // The values the hook reads into the data set keep the byte order they arrive in; the typed getters
+    // read them in it.
+    dataSet.SetEndian(source->GetTransferSyntaxType().GetEndian());
     unsigned short status = 0;
     RWCString comment;
     RWTValOrderedVector<MAttributeTag> offending;

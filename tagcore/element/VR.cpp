@@ -186,7 +186,7 @@ VR::VR(unsigned short group, unsigned short element, const RWTValOrderedVector<R
 VR::VR(const VR& other)
     : itsElement(other.itsElement), itsGroup(other.itsGroup), itsLength(0), itsData(nullptr),
       itsEndian(other.itsEndian), itsMemoryAllocater(other.itsMemoryAllocater), itsOwnsData(1),
-      itsTypeCode(other.itsTypeCode) {
+      itsTypeCode(other.itsTypeCode), itsReadFromSource(other.itsReadFromSource) {
     CopyValueFrom(other);
 }
 
@@ -201,6 +201,7 @@ VR& VR::operator=(const VR& other) {
     itsTypeCode = other.itsTypeCode;
     itsEndian = other.itsEndian;
     itsMemoryAllocater = other.itsMemoryAllocater;
+    itsReadFromSource = other.itsReadFromSource;
     itsOwnsData = 1;
     itsLength = 0;
     CopyValueFrom(other);
@@ -383,9 +384,28 @@ void VR::ThrowShortRead(const char* head, unsigned int got, const char* tail) co
     throw StreamIOException(message.c_str(), TCEndOfFile, 0);
 }
 
+namespace {
+
+// One 16- or 32-bit number of an element header in the reader's byte order. The bytes are read as they
+// are and reversed here, so that a short read reports the bytes that did arrive: the reader's own number
+// reads report a short read that needs reversing as 0, which would pass for the end of the data.
+template <class Number>
+unsigned int ReadHeaderNumber(EndianHandlingReader& reader, Number& value) {
+    unsigned char bytes[sizeof(Number)];
+    unsigned int got = reader.Read(bytes, static_cast<unsigned int>(sizeof(Number)));
+    if (got != sizeof(Number))
+        return got;
+    if (reader.GetEndian() != TCEndian::itsNativeEndian)
+        ReverseNumbers(bytes, 1, sizeof(Number));
+    std::memcpy(&value, bytes, sizeof(Number));
+    return got;
+}
+
+} // namespace
+
 int VR::ReadGroup(EndianHandlingReader& reader) {
     unsigned short value;
-    unsigned int got = reader.Read(value);
+    unsigned int got = ReadHeaderNumber(reader, value);
     if (got == 0)
         return 0;
     if (got != 2)
@@ -396,7 +416,7 @@ int VR::ReadGroup(EndianHandlingReader& reader) {
 
 int VR::ReadElement(EndianHandlingReader& reader) {
     unsigned short value;
-    unsigned int got = reader.Read(value);
+    unsigned int got = ReadHeaderNumber(reader, value);
     if (got == 0)
         return 0;
     if (got != 2)
@@ -407,7 +427,7 @@ int VR::ReadElement(EndianHandlingReader& reader) {
 
 int VR::ReadLength32(EndianHandlingReader& reader) {
     unsigned int value;
-    unsigned int got = reader.Read(value);
+    unsigned int got = ReadHeaderNumber(reader, value);
     if (got == 0)
         return 0;
     if (got != 4)
@@ -418,7 +438,7 @@ int VR::ReadLength32(EndianHandlingReader& reader) {
 
 int VR::ReadLength16(EndianHandlingReader& reader) {
     unsigned short value;
-    unsigned int got = reader.Read(value);
+    unsigned int got = ReadHeaderNumber(reader, value);
     if (got == 0)
         return 0;
     if (got != 2)

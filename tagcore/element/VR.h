@@ -103,6 +103,11 @@ public:
     static unsigned int GetDataPrimitiveSize(unsigned short typeCode);
     // Reverses every whole number of the value in place and switches the recorded byte order.
     void SwapDataEndian();
+    // Set on the elements an element reader makes of its data (a file, a message, a stream), and kept by
+    // their copies: the writers write such an element back as it came, a private element without a private
+    // creator included, while the system's own private elements follow the creator block rules.
+    bool IsReadFromSource() const { return itsReadFromSource; }
+    void SetReadFromSource(bool read) { itsReadFromSource = read; }
 
     int operator<(const VR& other) const { return GetTag() < other.GetTag(); }
     int operator>(const VR& other) const { return GetTag() > other.GetTag(); }
@@ -156,6 +161,7 @@ protected:
     MemoryAllocater* itsMemoryAllocater;
     int itsOwnsData;
     unsigned short itsTypeCode;
+    bool itsReadFromSource = false;
 
 private:
     void CopyValueFrom(const VR& other);

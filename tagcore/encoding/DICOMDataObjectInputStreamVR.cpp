@@ -19,7 +19,7 @@ DICOMDataObjectInputStreamVR::DICOMDataObjectInputStreamVR(InputTransferSyntax& 
                                                            unsigned short element, unsigned int length,
                                                            MemoryAllocater& allocater)
     : VR(group, element, reader.GetTransferSyntaxType().GetEndian(), allocater), itsReader(&reader),
-      itsOwnedReader(nullptr), itsUntouched(1) {
+      itsOwnedReader(nullptr), itsUntouched(1), itsContentType(&reader.GetTransferSyntaxType()) {
     SetLength(length);
     SetTypeCode(kSQ);
 }
@@ -28,13 +28,14 @@ DICOMDataObjectInputStreamVR::DICOMDataObjectInputStreamVR(InputTransferSyntax* 
                                                            unsigned short element, unsigned int length,
                                                            MemoryAllocater& allocater)
     : VR(group, element, reader->GetTransferSyntaxType().GetEndian(), allocater), itsReader(reader),
-      itsOwnedReader(reader), itsUntouched(1) {
+      itsOwnedReader(reader), itsUntouched(1), itsContentType(&reader->GetTransferSyntaxType()) {
     SetLength(length);
     SetTypeCode(kSQ);
 }
 
 DICOMDataObjectInputStreamVR::DICOMDataObjectInputStreamVR(const DICOMDataObjectInputStreamVR& other)
-    : VR(other), itsReader(other.itsReader), itsOwnedReader(nullptr), itsUntouched(other.itsUntouched) {}
+    : VR(other), itsReader(other.itsReader), itsOwnedReader(nullptr), itsUntouched(other.itsUntouched),
+      itsContentType(other.itsContentType) {}
 
 DICOMDataObjectInputStreamVR& DICOMDataObjectInputStreamVR::operator=(const DICOMDataObjectInputStreamVR& other) {
     if (this == &other)
@@ -44,6 +45,7 @@ DICOMDataObjectInputStreamVR& DICOMDataObjectInputStreamVR::operator=(const DICO
     itsOwnedReader = nullptr;
     itsReader = other.itsReader;
     itsUntouched = other.itsUntouched;
+    itsContentType = other.itsContentType;
     return *this;
 }
 
@@ -85,6 +87,7 @@ SequenceVR* DICOMDataObjectInputStreamVR::GetVR() {
         return nullptr;
     itsUntouched = 0;
     std::unique_ptr<SequenceVR> sequence(new SequenceVR(GetGroup(), GetElement(), GetDataEndian(), GetMemoryAllocater()));
+    sequence->SetReadFromSource(IsReadFromSource());
     TCEndian::EndianType endian = itsReader->GetTransferSyntaxType().GetEndian();
     try {
         for (;;) {

@@ -5,6 +5,7 @@
 
 class InputTransferSyntax;
 class SequenceVR;
+class TransferSyntaxType;
 class VRInputStreamVR;
 
 // A sequence whose items are still in the input stream: an element of type SQ with the sequence's tag and
@@ -35,6 +36,9 @@ public:
     SequenceVR* GetVR();
     int HasMoreData() const { return itsReader ? 1 : 0; }
     int IsUndefinedLength() const { return GetLength() == UndefinedLength ? 1 : 0; }
+    // The transfer syntax the items' elements are read in (implicit VR little endian for a sequence that
+    // came as UN, the data set's otherwise).
+    const TransferSyntaxType& GetContentTransferSyntaxType() const { return *itsContentType; }
 
 private:
     void ForgetReader();
@@ -42,4 +46,5 @@ private:
     InputTransferSyntax* itsReader;
     InputTransferSyntax* itsOwnedReader;
     int itsUntouched;
+    const TransferSyntaxType* itsContentType;
 };

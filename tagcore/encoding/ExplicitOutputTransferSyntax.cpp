@@ -147,7 +147,7 @@ void ExplicitOutputTransferSyntax::SaveStreamBufferedVR(VR& element) {
 void ExplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR(DICOMDataObjectInputStreamVR& element) {
     unsigned char header[12];
     GetStream().Write(header, ComposeHeader(header, element.GetGroup(), element.GetElement(), element.GetTypeCode(),
-                                            true, element.GetLength()));
+                                            true, CopiedLengthOf(element)));
     CopySequenceItems(element);
 }
 

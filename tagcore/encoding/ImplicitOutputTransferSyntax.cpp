@@ -73,7 +73,7 @@ void ImplicitOutputTransferSyntax::SaveStreamBufferedVR(VR& element) {
 }
 
 void ImplicitOutputTransferSyntax::SaveDICOMDataObjectInputStreamVR(DICOMDataObjectInputStreamVR& element) {
-    WriteTagAndLength(element.GetGroup(), element.GetElement(), element.GetLength());
+    WriteTagAndLength(element.GetGroup(), element.GetElement(), CopiedLengthOf(element));
     CopySequenceItems(element);
 }
 

@@ -43,7 +43,10 @@ VR* InputTransferSyntax::TakePushback() {
 
 std::unique_ptr<VR> InputTransferSyntax::NewElement(const char* who) {
     try {
-        return std::make_unique<VR>(GetEndianHandlingReader().GetEndian(), VR::itsDefaultMemoryAllocater);
+        std::unique_ptr<VR> element =
+            std::make_unique<VR>(GetEndianHandlingReader().GetEndian(), VR::itsDefaultMemoryAllocater);
+        element->SetReadFromSource(true);
+        return element;
     } catch (const std::bad_alloc&) {
         BadAllocException failure(32);
         elementreader::Log(std::string(who) + "new VR failed:" + failure.why());
@@ -135,6 +138,7 @@ VR* InputTransferSyntax::ReadRest(std::unique_ptr<VR> element, const TransferSyn
         VR* sequence = new DICOMDataObjectInputStreamVR(content.get(), group, number, length,
                                                         element->GetMemoryAllocater());
         content.release();
+        sequence->SetReadFromSource(true);
         return sequence;
     }
 

@@ -90,6 +90,14 @@ int OutputTransferSyntax::PassesPrivateElementRule(VR& element, unsigned short& 
         RWCString creator(reinterpret_cast<const char*>(element.GetData()), element.GetLength());
         creator = creator.strip(RWCString::both);
         PrivateAllocation allocation(creator, group);
+        if (element.IsReadFromSource()) {
+            // Written back as it came, with its own number. When its block is the creator's here, the
+            // system's own elements of that creator are written after it.
+            if (!IsPrivateAllocationWritten(allocation) &&
+                dictionary.RegisterPrivateCreator(creator, MAttributeTag(group, element.GetElement())))
+                SetPrivateAllocationWritten(allocation);
+            return 1;
+        }
         if (IsPrivateAllocationWritten(allocation))
             return 0;
         MAttributeTag tag(group, element.GetElement());
@@ -99,6 +107,9 @@ int OutputTransferSyntax::PassesPrivateElementRule(VR& element, unsigned short& 
         SetPrivateAllocationWritten(allocation);
         return 1;
     }
+    // A private data element read from a source is written whatever its creator, also without one.
+    if (element.IsReadFromSource())
+        return 1;
     const PrivateAllocation* allocation = dictionary.FindPrivateAllocation(element);
     return allocation && IsPrivateAllocationWritten(*allocation) ? 1 : 0;
 }
@@ -247,19 +258,30 @@ void OutputTransferSyntax::SaveFragmentSequence(SequenceVR& sequence, const char
     WriteTagAndLength(0xFFFE, 0xE0DD, 0);
 }
 
+int OutputTransferSyntax::KeepsLengthsOf(const DICOMDataObjectInputStreamVR& sequence) const {
+    const TransferSyntaxType& content = sequence.GetContentTransferSyntaxType();
+    const TransferSyntaxType& own = GetTransferSyntaxType();
+    return (content.IsExplicit() != 0) == (own.IsExplicit() != 0) && content.GetEndian() == own.GetEndian() ? 1 : 0;
+}
+
+unsigned int OutputTransferSyntax::CopiedLengthOf(const DICOMDataObjectInputStreamVR& sequence) const {
+    return KeepsLengthsOf(sequence) ? sequence.GetLength() : VR::UndefinedLength;
+}
+
 void OutputTransferSyntax::CopySequenceItems(DICOMDataObjectInputStreamVR& sequence) {
+    const bool keep = KeepsLengthsOf(sequence) != 0;
     for (;;) {
         std::unique_ptr<VRInputStreamVR> item(sequence.NextDICOMDataObject());
         if (!item)
             break;
-        WriteTagAndLength(0xFFFE, 0xE000, item->GetLength());
+        WriteTagAndLength(0xFFFE, 0xE000, keep ? item->GetLength() : VR::UndefinedLength);
         std::unique_ptr<OutputTransferSyntax> clone(Clone(itsStream));
         while (VR* element = item->NextVR())
             clone->SaveVR(element);
-        if (item->IsUndefinedLength())
+        if (!keep || item->IsUndefinedLength())
             WriteTagAndLength(0xFFFE, 0xE00D, 0);
     }
-    if (sequence.IsUndefinedLength())
+    if (!keep || sequence.IsUndefinedLength())
         WriteTagAndLength(0xFFFE, 0xE0DD, 0);
 }
 

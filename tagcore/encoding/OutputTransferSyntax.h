@@ -51,14 +51,24 @@ protected:
     // ---- shared by the explicit and implicit writers ----
 
     // The private-element rule: 1 when the element is to be written, with the element number to write
-    // (a private creator element may move to the block this writer's dictionary gives it).
+    // (a private creator element may move to the block this writer's dictionary gives it). Groups 0001,
+    // 0003, 0005, 0007 and FFFF are never written; any other element read from a source always is, with
+    // its own tag; the system's own private elements need their creator written first.
     int PassesPrivateElementRule(VR& element, unsigned short& elementNumber);
     // The object's elements in tag order with group lengths for groups 0000 to 0002, each typed with the
     // object's dictionary when untyped, written by SaveVR.
     void SaveObjectElements(DICOMObject& object, GroupLengthEncodingType encoding);
     // Item headers, each item through a clone of this writer, item and sequence delimiters.
     void SaveSequenceItems(SequenceVR& sequence);
-    // The items of a sequence still in the input stream, copied with their lengths as read.
+    // Whether a sequence still in the input stream keeps its lengths as read when this writer copies it:
+    // only when its content is read in this writer's element encoding (explicit or implicit VR, byte order).
+    // Content that is encoded anew changes its size, so its sequence and items are written with undefined
+    // lengths and delimiters.
+    int KeepsLengthsOf(const DICOMDataObjectInputStreamVR& sequence) const;
+    // The sequence's length as this writer copies it.
+    unsigned int CopiedLengthOf(const DICOMDataObjectInputStreamVR& sequence) const;
+    // The items of a sequence still in the input stream, copied with their lengths as read when the
+    // sequence keeps them, else with undefined lengths.
     void CopySequenceItems(DICOMDataObjectInputStreamVR& sequence);
     // The value of native pixel data still in the input stream, converted to this writer's byte order when
     // its numbers need it; who prefixes the messages.

@@ -188,6 +188,8 @@ int DICOMDirUtilities::LoadFromStream(DICOMDataObject& object, Part10InputStream
     }
     reader.reset();
     stream.Close();
+    // The values keep the byte order of the file, and the typed getters read them in it.
+    object.SetEndian(type->GetEndian());
     return 1;
 }
 

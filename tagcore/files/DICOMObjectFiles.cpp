@@ -23,6 +23,7 @@
 #include "tagcore/files/Part10FileOutputStream.h"
 #include "tagcore/files/Part10Header.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
+#include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
 #include "tagcore/io/NullOutputStream.h"
@@ -95,9 +96,18 @@ private:
 int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResultCode& result, int& systemError,
                               unsigned short stopGroup, unsigned short stopElement, int knownTagsOnly,
                               DICOMCluster* cluster) {
+    RWCString explanation;
+    return LoadFromFile(path, fileSize, result, systemError, stopGroup, stopElement, knownTagsOnly, cluster,
+                        explanation);
+}
+
+int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResultCode& result, int& systemError,
+                              unsigned short stopGroup, unsigned short stopElement, int knownTagsOnly,
+                              DICOMCluster* cluster, RWCString& explanation) {
     static const char Operation[] = "DICOMObject::LoadFromFile";
     result = TCNoError;
     systemError = 0;
+    explanation = RWCString();
 
     if (int error = WaitUntilReadable(path.data())) {
         // The file cannot be read at all: report why.
@@ -119,6 +129,7 @@ int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResul
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(stream->GetTransferSyntaxUID());
         if (!type) {
             result = TCTransferSyntaxNotSupported;
+            explanation = RWCString("Unknown transfer syntax ") + stream->GetTransferSyntaxUID();
             LogEntry(Head(Operation, path) + "Unknown transfer syntax type: " + Describe(result, 0));
             stream->Close();
             return 0;
@@ -130,8 +141,11 @@ int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResul
         NullOutputStream sink;
         std::unique_ptr<OutputTransferSyntax> skipper(type->CreateOutputTransferSyntax(sink));
         KnownTagFilter filter;
+        int elements = 0;
         try {
             while (VR* element = reader->NextVR()) {
+                if (element->GetElement() != 0x0000)
+                    ++elements;
                 if (!knownTagsOnly || filter.Passes(*element)) {
                     // A source that ends inside an element fails the load.
                     PushReading(element);
@@ -141,6 +155,7 @@ int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResul
                     delete element;
                 }
             }
+            stream->RequireDataSet(elements || reader->IsAtStopAtLimit());
         } catch (...) {
             skipper.reset();
             stream->Close();
@@ -148,13 +163,21 @@ int DICOMObject::LoadFromFile(const RWCString& path, unsigned& fileSize, TCResul
         }
         skipper.reset();
         stream->Close();
+        // The values keep the byte order of the file, and the typed getters read them in it.
+        SetEndian(type->GetEndian());
         loaded = 1;
         if (cluster)
             cluster->Normalize(GetNode());
     } catch (const StreamIOException& failure) {
         result = failure.GetResultCode();
         systemError = failure.GetSystemErrorCode();
+        explanation = failure.Why();
         LogEntry(Head(Operation, path) + "read() failed: " + Describe(result, systemError));
+        loaded = 0;
+    } catch (const ExceptionBase& failure) {
+        LogEntry(Head(Operation, path) + "read() failed: Unknown exception");
+        result = TCInternalError;
+        explanation = failure.why();
         loaded = 0;
     } catch (...) {
         LogEntry(Head(Operation, path) + "read() failed: Unknown exception");
@@ -198,10 +221,10 @@ int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCStrin
                                         TCInternalError, 0);
             RWCString sopClass = sopClassUID;
             if (sopClass.isNull() && !GetString(0x0008, 0x0016, sopClass))
-                throw StreamIOException("Input file has no SOP Class UID!", TCSOPClassNotSupported, 0);
+                throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
             RWCString sopInstance = sopInstanceUID;
             if (sopInstance.isNull() && !GetString(0x0008, 0x0018, sopInstance))
-                throw StreamIOException("Input file has no SOP Instance UID!", TCSOPClassNotSupported, 0);
+                throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
             Part10Header* header =
                 new Part10Header(sopClass, sopInstance, syntax, ImplementationClassUID, ImplementationVersionName);
             header->SetSourceAETitle(sourceAETitle);

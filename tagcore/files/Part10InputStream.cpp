@@ -144,17 +144,35 @@ void Part10InputStream::Open(int versionOptional, int lenient) {
     if (Read(itsHeaderBuffer, n) < n)
         throw StreamIOException("Part10InputStream::Open(): read header: EOF before entire header read", TCEndOfFile, 0);
 
-    if (n == HeaderBufferSize && std::memcmp(itsHeaderBuffer + 128, "DICM", 4) == 0)
-        ReadMetaInformation(versionOptional, lenient);
-    else
+    // A preamble followed by "DICM" makes a Part 10 file whatever its length: a file cut short inside its
+    // meta information fails there instead of being read as a bare data set.
+    if (n >= PrefixSize && std::memcmp(itsHeaderBuffer + 128, "DICM", 4) == 0) {
+        try {
+            ReadMetaInformation(versionOptional, lenient);
+        } catch (const StreamIOException& failure) {
+            // A failure of the element reader inside the meta information (a cut element, say) is told as a
+            // failure to read the header, with the reader's result code and words.
+            if (std::strncmp(failure.GetMessageA().data(), OpenHead, sizeof OpenHead - 1) == 0)
+                throw;
+            throw StreamIOException((std::string(OpenHead) + "read header: " + failure.GetMessageA().data()).c_str(),
+                                    failure.GetResultCode(), failure.GetSystemErrorCode());
+        }
+    } else
         GuessTransferSyntax();
     itsHeaderSize = itsRawCount - static_cast<int>(itsPushbackCount);
 }
 
+void Part10InputStream::RequireDataSet(bool elementFound) const {
+    if (!elementFound && !itsHeader)
+        throw StreamIOException("Part10InputStream: no DICOM data set: the data holds no element but group lengths",
+                                TCParseFailed, 0);
+}
+
 void Part10InputStream::ReadMetaInformation(int versionOptional, int lenient) {
-    // The group length element, in explicit VR if it reads as one, else in implicit VR.
-    const unsigned int first = 132;
-    const unsigned int firstLength = 12;
+    // The group length element, in explicit VR if it reads as one, else in implicit VR. Of a source cut
+    // short, only the bytes that arrived are given back.
+    const unsigned int first = PrefixSize;
+    const unsigned int firstLength = itsPosition - first < 12 ? itsPosition - first : 12;
     std::unique_ptr<InputTransferSyntax> reader;
     std::unique_ptr<VR> groupLength;
     bool explicitVR = true;

@@ -40,9 +40,15 @@ public:
     const RWCString& GetTransferSyntaxUID() const { return itsTransferSyntaxUID; }
     // The offset of the data set's first byte (0 without meta information).
     int GetHeaderSize() const { return itsHeaderSize; }
+    // Called by a loader once the data set is read, with whether it found any element but group lengths:
+    // a source without meta information that held none is no data set (eight zero bytes read as group
+    // lengths, say), which throws StreamIOException with result 37. A Part 10 file may hold an empty one.
+    void RequireDataSet(bool elementFound) const;
 
     static const unsigned int PushbackCapacity = 256;
     static const unsigned int HeaderBufferSize = 144;
+    // The preamble and "DICM".
+    static const unsigned int PrefixSize = 132;
 
 protected:
     Part10InputStream();

@@ -41,10 +41,17 @@ void Part10OutputStream::SeekImpl(unsigned int) {
 
 void Part10OutputStream::Open() {
     std::unique_ptr<DICOMDataObject> meta(itsHeader ? itsHeader->AsDICOMDataObject(0) : nullptr);
-    if (!meta)
+    if (!meta) {
+        // The result code names what is missing.
+        TCResultCode code = TCRequiredElementMissing;
+        if (itsHeader && itsHeader->GetSOPClassUID().isNull())
+            code = TCNoSOPClassUID;
+        else if (itsHeader && itsHeader->GetSOPInstanceUID().isNull())
+            code = TCNoSOPInstanceUID;
         throw StreamIOException("Invalid Part 10 header, missing either SOP Class UID, SOP Instance UID, Transfer "
                                 "Syntax UID, or Implementation Class UID",
-                                TCInvalidFileHandle, 0);
+                                code, 0);
+    }
     unsigned char preamble[128] = {};
     Write(itsHeader->GetPreamble() ? itsHeader->GetPreamble() : preamble, 128);
     Write(reinterpret_cast<const unsigned char*>("DICM"), 4);

@@ -69,7 +69,7 @@ PDU_Service::PDU_Service(DULStreamFactory& factory)
       itsDULStreamFactory(factory), itsResultCode(TCTransportNotConnected), itsSystemErrorCode(0),
       itsCurrentPresentationContext(nullptr), itsProposedPresentationContexts(64),
       itsProposedPresentationContextCount(0) {
-    itsUsable.reserve(64);
+    itsUsablePresentationContexts.reserve(64);
     AAssociateRQPDU::SetCallingAppTitle(AETitle::GetDefaultAETitle());
     AAssociateRQPDU::SetCalledAppTitle("");
     AAssociateRQPDU::SetApplicationContext(ULUID(RWCString(kDICOMApplicationContext)));
@@ -166,19 +166,19 @@ void PDU_Service::DeleteTransport() {
 void PDU_Service::ClearNegotiationResults() {
     itsAcceptedPresentationContexts.clearAndDestroy();
     itsUsablePresentationContextIndex.clear();
-    for (UsablePresentationContext* context : itsUsable)
+    for (UsablePresentationContext* context : itsUsablePresentationContexts)
         delete context;
-    itsUsable.clear();
-    if (itsUsable.capacity() > 64) {
+    itsUsablePresentationContexts.clear();
+    if (itsUsablePresentationContexts.capacity() > 64) {
         std::vector<UsablePresentationContext*> fresh;
         fresh.reserve(64);
-        itsUsable.swap(fresh);
+        itsUsablePresentationContexts.swap(fresh);
     }
     itsCurrentPresentationContext = nullptr;
 }
 
 void PDU_Service::AddUsable(UsablePresentationContext* context) {
-    itsUsable.push_back(context);
+    itsUsablePresentationContexts.push_back(context);
     // A later context with an equal key replaces the earlier one in the index; the list keeps both.
     itsUsablePresentationContextIndex[KeyOf(context->GetAbstractSyntaxUID(), context->GetTransferSyntaxUID())] =
         context;
@@ -520,7 +520,7 @@ int PDU_Service::InterogateAAssociateACPDU() {
         if (!TransferSyntaxType::IsUncompressed(transfer))
             PresentationContextUsageManager::itsInstance.RemoveRejectedContext(called, abstractSyntax, transfer);
     }
-    if (!itsUsable.empty()) {
+    if (!itsUsablePresentationContexts.empty()) {
         itsAssociationStatus = AssociationEstablishedRequester;
         SetResultCode(TCNoError);
         SetSystemErrorCode(0);
@@ -1041,8 +1041,12 @@ int PDU_Service::Read(DICOMObject& object) {
     if (!reader)
         return 0;
     try {
+        // A value that cannot be read (data cut short inside a sequence, sequences nested too deep) fails
+        // the message instead of leaving the element out.
         while (VR* element = reader->NextVR())
-            object.Push(element);
+            object.PushReading(element);
+        // The values keep the byte order they came in, and the typed getters read them in it.
+        object.SetEndian(reader->GetTransferSyntaxType().GetEndian());
     } catch (const StreamIOException& e) {
         Record(e);
         AbortAfterReadFailure();
@@ -1209,7 +1213,7 @@ int PDU_Service::GetRequestedAbstractSyntaxUID(unsigned char id, UID& uid) {
 }
 
 UsablePresentationContext* PDU_Service::GetUsablePresentationContext(unsigned char id) const {
-    for (UsablePresentationContext* context : itsUsable)
+    for (UsablePresentationContext* context : itsUsablePresentationContexts)
         if (context->GetPresentationContextID() == id)
             return context;
     return nullptr;
@@ -1227,7 +1231,7 @@ unsigned char PDU_Service::GetUsablePresentationContextID(const UID& abstractSyn
 }
 
 unsigned char PDU_Service::GetUsablePresentationContextID(const UID& abstractSyntax) {
-    for (UsablePresentationContext* context : itsUsable)
+    for (UsablePresentationContext* context : itsUsablePresentationContexts)
         if (SameText(context->GetAbstractSyntaxUID(), abstractSyntax))
             return context->GetPresentationContextID();
     return 0;
@@ -1236,7 +1240,7 @@ unsigned char PDU_Service::GetUsablePresentationContextID(const UID& abstractSyn
 void PDU_Service::GetUsablePresentationContexts(const UID& abstractSyntax,
                                                 RWTPtrOrderedVector<UsablePresentationContext>& list) {
     list.clear();
-    for (UsablePresentationContext* context : itsUsable)
+    for (UsablePresentationContext* context : itsUsablePresentationContexts)
         if (SameText(context->GetAbstractSyntaxUID(), abstractSyntax))
             list.append(context);
 }
@@ -1247,7 +1251,7 @@ void PDU_Service::GetUsablePresentationContexts(RWTValOrderedVector<RWInteger>& 
     ids.clear();
     abstractSyntaxes.clear();
     transferSyntaxes.clear();
-    for (UsablePresentationContext* context : itsUsable) {
+    for (UsablePresentationContext* context : itsUsablePresentationContexts) {
         ids.append(RWInteger(context->GetPresentationContextID()));
         abstractSyntaxes.append(RWCString(static_cast<const char*>(context->GetAbstractSyntaxUID())));
         transferSyntaxes.append(RWCString(static_cast<const char*>(context->GetTransferSyntaxUID())));
@@ -1292,7 +1296,7 @@ UsablePresentationContext* PDU_Service::GetBestPresentationContext(const RWCStri
     const bool compressedEnabled = itsEnableCompressedTransferSyntaxFlag != 0;
     UsablePresentationContext* exact = nullptr;
     UsablePresentationContext* uncompressed = nullptr;
-    for (UsablePresentationContext* context : itsUsable) {
+    for (UsablePresentationContext* context : itsUsablePresentationContexts) {
         if (!SameText(context->GetAbstractSyntaxUID(), abstractSyntax))
             continue;
         const char* transfer = context->GetTransferSyntaxUID();
@@ -1324,15 +1328,16 @@ unsigned char PDU_Service::GetBestPresentationContextID(const RWCString& abstrac
 }
 
 int PDU_Service::AddAbstractSyntaxAlias(const UID& abstractSyntax, const UID& alias) {
-    for (UsablePresentationContext* context : itsUsable)
+    for (UsablePresentationContext* context : itsUsablePresentationContexts)
         if (SameText(context->GetAbstractSyntaxUID(), alias))
             return 1;
-    const size_t present = itsUsable.size();
+    const size_t present = itsUsablePresentationContexts.size();
     int added = 0;
     for (size_t i = 0; i < present; ++i) {
-        if (!SameText(itsUsable[i]->GetAbstractSyntaxUID(), abstractSyntax))
+        if (!SameText(itsUsablePresentationContexts[i]->GetAbstractSyntaxUID(), abstractSyntax))
             continue;
-        std::unique_ptr<UsablePresentationContext> copy(new UsablePresentationContext(*itsUsable[i]));
+        std::unique_ptr<UsablePresentationContext> copy(
+            new UsablePresentationContext(*itsUsablePresentationContexts[i]));
         copy->SetAbstractSyntaxUID(alias);
         AddUsable(copy.release());
         added = 1;

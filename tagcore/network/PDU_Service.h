@@ -97,7 +97,9 @@ public:
                                                                           const UID& transferSyntax);
     virtual int GetUsablePresentationContextInfo(unsigned char id, UsablePresentationContext& context);
     virtual int GetUsableTransferSyntaxUID(unsigned char id, UID& uid);
-    unsigned GetUsablePresentationContextCount() const { return static_cast<unsigned>(itsUsable.size()); }
+    unsigned GetUsablePresentationContextCount() const {
+        return static_cast<unsigned>(itsUsablePresentationContexts.size());
+    }
     UsablePresentationContext* GetUsablePresentationContext(unsigned char id) const;
 
     // ---- Peer ----
@@ -310,7 +312,7 @@ private:
 
     RWTPtrOrderedVector<PresentationContextAcceptItem> itsAcceptedPresentationContexts;
     int itsARRTimer;
-    std::vector<UsablePresentationContext*> itsUsable;
+    std::vector<UsablePresentationContext*> itsUsablePresentationContexts;
     std::map<std::string, UsablePresentationContext*> itsUsablePresentationContextIndex;
     unsigned itsReadOKCount, itsReadErrorCount;
     double itsBytesRead, itsReadSeconds;

@@ -277,20 +277,20 @@ TEST_F(DICOMObjectTest, CommandSets) {
     EXPECT_EQ(copy.ValueEquals(command), 1);
 }
 
+// Every getter reads in the object's byte order, the value form of GetUINT16 included.
 TEST_F(DICOMObjectTest, SetEndianChangesHowValuesAreReadNotTheBytes) {
     struct Case {
         TCEndian::EndianType made;
         TCEndian::EndianType set;
         std::vector<unsigned char> bytes;
         unsigned short typed;
-        unsigned short valueForm;
     };
     const Case cases[] = {
-        {TCEndian::LittleEndian, TCEndian::LittleEndian, {0x00, 0x02}, 512, 512},
-        {TCEndian::LittleEndian, TCEndian::BigEndian, {0x00, 0x02}, 2, 512},
-        {TCEndian::BigEndian, TCEndian::BigEndian, {0x02, 0x00}, 512, 2},
-        {TCEndian::BigEndian, TCEndian::LittleEndian, {0x02, 0x00}, 2, 2},
-        {TCEndian::LittleEndian, static_cast<TCEndian::EndianType>(0), {0x00, 0x02}, 2, 512},
+        {TCEndian::LittleEndian, TCEndian::LittleEndian, {0x00, 0x02}, 512},
+        {TCEndian::LittleEndian, TCEndian::BigEndian, {0x00, 0x02}, 2},
+        {TCEndian::BigEndian, TCEndian::BigEndian, {0x02, 0x00}, 512},
+        {TCEndian::BigEndian, TCEndian::LittleEndian, {0x02, 0x00}, 2},
+        {TCEndian::LittleEndian, static_cast<TCEndian::EndianType>(0), {0x00, 0x02}, 2},
     };
     for (const Case& c : cases) {
         DICOMDataObject object(c.made);
@@ -300,7 +300,7 @@ TEST_F(DICOMObjectTest, SetEndianChangesHowValuesAreReadNotTheBytes) {
         unsigned short typed = 0;
         EXPECT_EQ(object.GetUINT16(0x0028, 0x0010, typed), 1);
         EXPECT_EQ(typed, c.typed);
-        EXPECT_EQ(object.GetUINT16(0x0028, 0x0010), c.valueForm);
+        EXPECT_EQ(object.GetUINT16(0x0028, 0x0010), c.typed);
         EXPECT_EQ(ValueOf(object.GetVR(0x0028, 0x0010)), c.bytes);
     }
 }

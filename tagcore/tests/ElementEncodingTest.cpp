@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/ImplicitInputTransferSyntax.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
@@ -473,6 +474,94 @@ TEST_F(ElementEncoding, PrivateElementsNeedTheirCreatorWrittenFirst) {
     ASSERT_EQ(sequence->Entries(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NE((*sequence->GetSequenceArray())[i]->GetVR(0x0009, 0x1001), nullptr);
+}
+
+// What was read from a source is written back as it came, whatever its creator: a private data element
+// without a creator element (an orphan), elements of a private group numbered below 0010 or holding an
+// empty creator value, a second creator element of one creator, a private sequence without a creator.
+// Groups 0001 to 0007 stay unwritten. A creator the system gives a block later never takes an orphan's.
+TEST_F(ElementEncoding, PrivateElementsReadFromASourceAreWrittenBackAsTheyCame) {
+    Wire source;
+    source.Short(0x0009, 0x1001, "LO", 2).Text("AB")       // orphan
+        .Short(0x0019, 0x0010, "LO", 6).Text("ACME 1")     // creator
+        .Short(0x0019, 0x0011, "LO", 6).Text("ACME 1")     // the same creator again
+        .Short(0x0019, 0x1001, "LO", 2).Text("CD")
+        .Short(0x0019, 0x1101, "LO", 2).Text("EF")
+        .Short(0x0023, 0x1001, "LO", 2).Text("GH")         // orphan in the block QUORIN0 would take first
+        .Short(0x3109, 0x000D, "LO", 0)                    // below the creator range
+        .Short(0x3109, 0x0020, "LO", 0)                    // a creator element without a value
+        .Long(0x4453, 0x100C, "SQ", 0xFFFFFFFF)            // a private sequence without a creator
+        .Header(0xFFFE, 0xE000, 0xFFFFFFFF)
+        .Short(0x0010, 0x0010, "PN", 4).Text("AB^C")
+        .Header(0xFFFE, 0xE00D, 0)
+        .Header(0xFFFE, 0xE0DD, 0);
+    for (const char* uid : {kLEE, kBEE, kLEI}) {
+        SCOPED_TRACE(uid);
+        std::unique_ptr<DICOMDataObject> read = ReadAll(source.data, kLEE);
+        std::unique_ptr<DICOMDataObject> back = ReadAll(WriteObject(*read, uid), uid);
+        EXPECT_EQ(back->Entries(), read->Entries());
+        EXPECT_EQ(back->ValueEquals(*read), 1);
+    }
+    std::unique_ptr<DICOMDataObject> read = ReadAll(source.data, kLEE);
+    EXPECT_EQ(WriteObject(*read, kLEE), source.data);
+
+    // The object puts QUORIN0 into the next free block; both blocks are written.
+    ASSERT_EQ(read->Push(RWCString("QUORIN0"), Bytes(0x0023, 0x0001, {1, 0}, "US")), 1);
+    EXPECT_NE(read->GetVR(0x0023, 0x0011), nullptr);
+    EXPECT_NE(read->GetVR(0x0023, 0x1101), nullptr);
+    unsigned short version = 0;
+    EXPECT_EQ(read->GetUINT16(RWCString("QUORIN0"), RWCString("QUORINDemoFileVersion"), version), 1);
+    EXPECT_EQ(version, 1);
+    std::unique_ptr<DICOMDataObject> back = ReadAll(WriteObject(*read, kLEE), kLEE);
+    EXPECT_EQ(back->ValueEquals(*read), 1);
+    // A block the dictionary gives away skips it too.
+    MAttributeTag tag(0x0009, 0x0010);
+    ASSERT_EQ(read->GetDataDictionary().GetPrivateAllocation(RWCString("NEW CREATOR"), tag), 1);
+    EXPECT_EQ(tag.GetElement(), 0x0011);
+
+    // Groups 0001 to 0007 are not written, read from a source or not.
+    Wire forbidden;
+    forbidden.Short(0x0003, 0x0010, "LO", 6).Text("ACME 1").Short(0x0003, 0x1001, "LO", 2).Text("AB");
+    std::unique_ptr<DICOMDataObject> dropped = ReadAll(forbidden.data, kLEE);
+    EXPECT_EQ(dropped->Entries(), 2u);
+    EXPECT_TRUE(WriteObject(*dropped, kLEE).empty());
+}
+
+// A sequence still in the input stream keeps the lengths it was read with when its content is written in
+// the encoding it was read in; content encoded anew (a sequence that came as UN, of defined length, whose
+// items are implicit VR) is written with undefined lengths, so that its lengths never lie.
+TEST_F(ElementEncoding, CopiedSequencesKeepTheirLengthsOnlyInTheirOwnEncoding) {
+    std::vector<unsigned char> implicitItem = Wire().Header(0x0040, 0x0007, 4).Text("STEP").data;
+    Wire un;
+    un.Long(0x0040, 0x0275, "UN", static_cast<unsigned>(implicitItem.size() + 8))
+        .Header(0xFFFE, 0xE000, static_cast<unsigned>(implicitItem.size()))
+        .Raw({})
+        .data.insert(un.data.end(), implicitItem.begin(), implicitItem.end());
+    Wire sq;
+    sq.Long(0x0040, 0x0275, "SQ", 20).Header(0xFFFE, 0xE000, 12).Short(0x0040, 0x0007, "LO", 4).Text("STEP");
+    Wire expected;
+    expected.Long(0x0040, 0x0275, "SQ", 0xFFFFFFFF)
+        .Header(0xFFFE, 0xE000, 0xFFFFFFFF)
+        .Short(0x0040, 0x0007, "LO", 4)
+        .Text("STEP")
+        .Header(0xFFFE, 0xE00D, 0)
+        .Header(0xFFFE, 0xE0DD, 0);
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::vector<unsigned char> written;
+    } cases[] = {
+        {"UN of defined length", un.data, expected.data},
+        {"SQ of defined length", sq.data, sq.data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderOver over(c.bytes, kLEE);
+        std::unique_ptr<VR> element(over.reader->NextVR());
+        ASSERT_NE(element, nullptr);
+        ASSERT_NE(element->GetAsDICOMDataObjectInputStreamVR(), nullptr);
+        EXPECT_EQ(WriteElement(*element, kLEE), c.written);
+    }
 }
 
 // ---- bad input -------------------------------------------------------------------------------------

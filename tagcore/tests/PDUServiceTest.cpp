@@ -135,6 +135,11 @@ struct PeerIO {
         log.received.push_back(type);
         return type;
     }
+    // Reads PDUs until the connection ends or an A-RELEASE-RP or an A-ABORT arrives.
+    void ExpectUntilTheEnd() {
+        for (int type = Expect(); type != 0 && type != 6 && type != 7; type = Expect()) {
+        }
+    }
     void ReadRequest() {
         in.Start();
         unsigned count = 0;
@@ -491,8 +496,7 @@ TEST(PDUServiceRead, PDUsOtherThanDataEndTheRead) {
                 io.Accept({});
             else
                 io.SendRaw(c.sent);
-            for (int type = io.Expect(); type != 0 && type != 6 && type != 7; type = io.Expect()) {
-            }
+            io.ExpectUntilTheEnd();
         });
         Fixture f;
         f.service.AddPresentationContextProposal(kCT, kExplicit);
@@ -510,52 +514,112 @@ TEST(PDUServiceRead, PDUsOtherThanDataEndTheRead) {
     }
 }
 
+// A data set read from a message keeps the byte order it came in, and every typed getter reads the values
+// it holds, also in an object made little endian.
 TEST(PDUServiceRead, CommandAndDataSetRoundTripThroughThePeer) {
-    // The peer sends back, PDU for PDU, whatever P-DATA it receives.
-    ScriptedPeer peer([](PeerIO& io) {
-        io.ReadRequest();
-        io.Accept({});
-        for (int i = 0; i < 1; ++i) {
-            if (!io.in.Start() || io.in.GetPDUType() != 4)
-                return;
-            Bytes body(io.in.GetPDULength());
-            io.in.Read(body.data(), static_cast<unsigned>(body.size()));
-            io.log.received.push_back(static_cast<int>(body.size()));
-            io.SendRaw(pdu_test::PDU(4, body));
+    for (const char* syntax : {kImplicit, kBigEndian}) {
+        SCOPED_TRACE(syntax);
+        // The peer sends back, PDU for PDU, whatever P-DATA it receives.
+        ScriptedPeer peer([](PeerIO& io) {
+            io.ReadRequest();
+            io.Accept({});
+            for (int i = 0; i < 1; ++i) {
+                if (!io.in.Start() || io.in.GetPDUType() != 4)
+                    return;
+                Bytes body(io.in.GetPDULength());
+                io.in.Read(body.data(), static_cast<unsigned>(body.size()));
+                io.log.received.push_back(static_cast<int>(body.size()));
+                io.SendRaw(pdu_test::PDU(4, body));
+            }
+            io.Expect();
+            io.Send(AReleaseRPPDU::itsPDUType);
+        });
+        Fixture f;
+        f.service.AddPresentationContextProposal(kCT, syntax);
+        ASSERT_EQ(f.Connect(peer), 1);
+        DICOMCommandObject command;
+        command.Push(new VR(0x0000, 0x0002, UID(kCT)));
+        DICOMDataObject data;
+        data.Push(new VR(0x0008, 0x0016, UID(kCT)));
+        data.Push(new VR(0x0008, 0x0018, UID("1.2.3.4.5")));
+        VR* rows = new VR(0x0028, 0x0010, 2, 1);
+        rows->SetTypeCode(0x5553); // US
+        rows->GetData()[0] = 33;
+        rows->GetData()[1] = 0;
+        data.Push(rows);
+        // The command alone stays in the PDU; the data set finishes it: one P-DATA-TF for both.
+        if (syntax == kImplicit) {
+            // On the context chosen for the abstract syntax (explicit, else implicit VR little endian).
+            ASSERT_EQ(f.service.Write(command, UID(kCT), 0), 1);
+            EXPECT_EQ(f.service.GetCurrentPresentationContextID(), 1);
+        } else {
+            ASSERT_EQ(f.service.Write(command, 1, 0), 1);
         }
-        io.Expect();
-        io.Send(AReleaseRPPDU::itsPDUType);
-    });
-    Fixture f;
-    f.service.AddPresentationContextProposal(kCT, kImplicit);
-    ASSERT_EQ(f.Connect(peer), 1);
-    DICOMCommandObject command;
-    command.Push(new VR(0x0000, 0x0002, UID(kCT)));
-    DICOMDataObject data;
-    data.Push(new VR(0x0008, 0x0016, UID(kCT)));
-    data.Push(new VR(0x0008, 0x0018, UID("1.2.3.4.5")));
-    // The command alone stays in the PDU; the data set finishes it: one P-DATA-TF for both.
-    ASSERT_EQ(f.service.Write(command, UID(kCT), 0), 1);
-    EXPECT_EQ(f.service.GetCurrentPresentationContextID(), 1);
-    ASSERT_EQ(f.service.Write(data, 1, 0), 1);
-    DICOMCommandObject commandBack;
-    ASSERT_EQ(f.service.ReadCommand(commandBack), 1);
-    EXPECT_EQ(f.service.GetCurrentPresentationContextID(), 1);
-    UID uid;
-    ASSERT_NE(commandBack.GetVR(0x0000, 0x0002), nullptr);
-    uid.Set(*commandBack.GetVR(0x0000, 0x0002));
-    EXPECT_TRUE(uid == kCT);
-    DICOMDataObject dataBack;
-    ASSERT_EQ(f.service.Read(dataBack), 1);
-    ASSERT_NE(dataBack.GetVR(0x0008, 0x0018), nullptr);
-    uid.Set(*dataBack.GetVR(0x0008, 0x0018));
-    EXPECT_TRUE(uid == "1.2.3.4.5");
-    f.service.Close();
-    EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
-    peer.Join();
-    // One PDU carried both messages: the next one the peer saw was the release.
-    ASSERT_EQ(peer.log.received.size(), 2u);
-    EXPECT_EQ(peer.log.received[1], 5); // A-RELEASE-RQ
+        ASSERT_EQ(f.service.Write(data, 1, 0), 1);
+        DICOMCommandObject commandBack;
+        ASSERT_EQ(f.service.ReadCommand(commandBack), 1);
+        EXPECT_EQ(f.service.GetCurrentPresentationContextID(), 1);
+        UID uid;
+        ASSERT_NE(commandBack.GetVR(0x0000, 0x0002), nullptr);
+        uid.Set(*commandBack.GetVR(0x0000, 0x0002));
+        EXPECT_TRUE(uid == kCT);
+        DICOMDataObject dataBack(TCEndian::LittleEndian);
+        ASSERT_EQ(f.service.Read(dataBack), 1);
+        ASSERT_NE(dataBack.GetVR(0x0008, 0x0018), nullptr);
+        uid.Set(*dataBack.GetVR(0x0008, 0x0018));
+        EXPECT_TRUE(uid == "1.2.3.4.5");
+        EXPECT_EQ(dataBack.GetEndian(), syntax == kBigEndian ? TCEndian::BigEndian : TCEndian::LittleEndian);
+        unsigned short rowsBack = 0;
+        EXPECT_EQ(dataBack.GetUINT16(0x0028, 0x0010, rowsBack), 1);
+        EXPECT_EQ(rowsBack, 33);
+        f.service.Close();
+        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+        peer.Join();
+        // One PDU carried both messages: the next one the peer saw was the release.
+        ASSERT_EQ(peer.log.received.size(), 2u);
+        EXPECT_EQ(peer.log.received[1], 5); // A-RELEASE-RQ
+    }
+}
+
+// A C-FIND response whose identifier ends inside a sequence, and a data set of sequences nested deeper than
+// the reader follows: the read fails with the reader's result instead of passing a data set without the
+// sequence, and the association is aborted.
+TEST(PDUServiceRead, DataSetsThatCannotBeReadWholeFailTheRead) {
+    const struct {
+        const char* name;
+        Bytes dataSet;
+        TCResultCode result;
+    } cases[] = {
+        {"identifier cut inside a sequence", pdu_test::UnreadableDataSet(kCT, true), TCInvalidDelimiter},
+        {"data set nested 70 deep", pdu_test::UnreadableDataSet(kCT, false, 70), TCParseFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer([&](PeerIO& io) {
+            io.ReadRequest();
+            io.Accept({});
+            // A C-FIND-RSP command (pending) in implicit VR, then the data set.
+            Bytes command;
+            pdu_test::AppendElement(command, 0x0000, 0x0100, nullptr, {0x20, 0x80}, false, 2);
+            pdu_test::AppendElement(command, 0x0000, 0x0800, nullptr, {0x02, 0x01}, false, 2);
+            pdu_test::AppendElement(command, 0x0000, 0x0900, nullptr, {0x00, 0xFF}, false, 2);
+            io.SendRaw(PData(1, 3, command));
+            io.SendRaw(PData(1, 2, c.dataSet));
+            io.ExpectUntilTheEnd();
+        });
+        Fixture f;
+        f.service.AddPresentationContextProposal(kCT, kExplicit);
+        ASSERT_EQ(f.Connect(peer), 1);
+        DICOMCommandObject command;
+        ASSERT_EQ(f.service.ReadCommand(command), 1);
+        DICOMDataObject identifier;
+        EXPECT_EQ(f.service.Read(identifier), 0);
+        EXPECT_EQ(f.service.GetResultCode(), c.result);
+        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationAbortedLocally);
+        f.service.Close();
+        peer.Join();
+        EXPECT_EQ(peer.log.received, std::vector<int>{7});
+    }
 }
 
 TEST(PDUServiceRead, TimeOutWhileAwaitingACommandKeepsTheAssociation) {

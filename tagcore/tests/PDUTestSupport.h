@@ -111,6 +111,66 @@ inline Bytes AssociateFixedPart(const std::string& called, const std::string& ca
     return body;
 }
 
+// ---- Data sets as messages carry them (little endian) ----
+
+// An element: tag, then in explicit VR the two letters and the length (the 4-byte form after two reserved
+// bytes for OB, OW, SQ, UN and UT), in implicit VR a 4-byte length; then the value.
+inline void AppendElement(Bytes& to, unsigned group, unsigned element, const char* vr, const Bytes& value,
+                          bool explicitVR, unsigned length) {
+    for (unsigned v : {group & 0xFF, group >> 8, element & 0xFF, element >> 8})
+        to.push_back(static_cast<unsigned char>(v));
+    auto le32 = [&](unsigned n) {
+        for (int i = 0; i < 4; ++i)
+            to.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    };
+    const std::string letters = vr ? vr : "";
+    if (!explicitVR || group == 0xFFFE) {
+        le32(length);
+    } else if (letters == "OB" || letters == "OW" || letters == "SQ" || letters == "UN" || letters == "UT") {
+        to.insert(to.end(), {static_cast<unsigned char>(letters[0]), static_cast<unsigned char>(letters[1]), 0, 0});
+        le32(length);
+    } else {
+        to.insert(to.end(), {static_cast<unsigned char>(letters[0]), static_cast<unsigned char>(letters[1]),
+                             static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8)});
+    }
+    to.insert(to.end(), value.begin(), value.end());
+}
+
+// Text padded to an even length with a 0 byte.
+inline Bytes EvenText(const std::string& text) {
+    Bytes bytes(text.begin(), text.end());
+    if (bytes.size() % 2)
+        bytes.push_back(0);
+    return bytes;
+}
+
+// Explicit VR little-endian data sets of an image's SOP class and instance followed by content that cannot
+// be read whole: with cut set, a sequence and an item of undefined length whose data end inside the item;
+// otherwise sequences nested levels deep (each closed again), then a Patient's Name.
+inline Bytes UnreadableDataSet(const std::string& sopClass, bool cut, int levels = 0) {
+    const unsigned undefined = 0xFFFFFFFFu;
+    Bytes data;
+    const Bytes sopClassValue = EvenText(sopClass);
+    AppendElement(data, 0x0008, 0x0016, "UI", sopClassValue, true, static_cast<unsigned>(sopClassValue.size()));
+    AppendElement(data, 0x0008, 0x0018, "UI", EvenText("1.2.3.4"), true, 8);
+    if (cut) {
+        AppendElement(data, 0x0040, 0x0275, "SQ", {}, true, undefined);
+        AppendElement(data, 0xFFFE, 0xE000, nullptr, {}, true, undefined);
+        AppendElement(data, 0x0040, 0x0007, "LO", EvenText("STEP"), true, 4);
+        return data;
+    }
+    for (int level = 0; level < levels; ++level) {
+        AppendElement(data, 0x0040, 0x0275, "SQ", {}, true, undefined);
+        AppendElement(data, 0xFFFE, 0xE000, nullptr, {}, true, undefined);
+    }
+    for (int level = 0; level < levels; ++level) {
+        AppendElement(data, 0xFFFE, 0xE00D, nullptr, {}, true, 0);
+        AppendElement(data, 0xFFFE, 0xE0DD, nullptr, {}, true, 0);
+    }
+    AppendElement(data, 0x0010, 0x0010, "PN", EvenText("DEEP^NEST"), true, 10);
+    return data;
+}
+
 // Runs the statement, expects a StreamIOException and hands back its result code and message.
 template <class Statement> std::pair<int, std::string> Failure(Statement statement) {
     try {

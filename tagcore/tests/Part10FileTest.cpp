@@ -5,13 +5,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
+#include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/dictionary/AETitle.h"
 #include "tagcore/element/VR.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
+#include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/files/Part10FileOpener.h"
 #include "tagcore/files/Part10FileOutputStream.h"
@@ -60,6 +65,48 @@ std::vector<unsigned char> WriteFile(const Part10Header& header, const std::vect
     out.Open(target);
     out.Write(dataSet.data(), static_cast<unsigned>(dataSet.size()));
     return target.bytes;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes, size_t count) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+}
+
+// A small image: UIDs, a name, a sequence of one item, Rows 33 and Columns 512, and pixel data.
+void FillSmallImage(DICOMDataObject& object) {
+    object.Push(Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7", "UI"));
+    object.Push(Text(0x0008, 0x0018, "1.2.3.4", "UI"));
+    object.Push(Text(0x0010, 0x0010, "DOE^JOHN", "PN"));
+    object.Push(Bytes(0x0028, 0x0010, {33, 0}, "US"));
+    object.Push(Bytes(0x0028, 0x0011, {0x00, 0x02}, "US"));
+    RWTPtrSlist<VR> item;
+    item.append(Text(0x0040, 0x0007, "STEP", "LO"));
+    object.AddSequenceItem(0x0040, 0x0275, item);
+    object.Push(Bytes(0x7FE0, 0x0010, {1, 2, 3, 4, 5, 6}, "OW"));
+}
+
+// The data set of the object as the syntax's writer writes it, and the offsets at which its top-level
+// elements end (0 included).
+std::vector<unsigned char> DataSetBytes(DICOMDataObject& object, const char* syntax, std::set<size_t>& boundaries) {
+    const TransferSyntaxType* type =
+        TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(RWCString(syntax));
+    VectorOutput out;
+    std::unique_ptr<OutputTransferSyntax> writer(type->CreateOutputTransferSyntax(out));
+    writer->SetDataDictionary(object.GetDataDictionary());
+    boundaries = {0};
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (VR* element = walk.First(); element; element = walk.Next()) {
+        if (element->GetElement() == 0x0000)
+            continue;
+        writer->SaveVR(*element);
+        boundaries.insert(out.bytes.size());
+    }
+    return out.bytes;
 }
 
 class Part10Files : public ::testing::Test {
@@ -176,15 +223,182 @@ TEST_F(Part10Files, WrittenMetaInformationIsReadBack) {
     // The pushback limit and its checks.
     std::vector<unsigned char> back(257, 0);
     EXPECT_THROW(in.Pushback(back.data(), 257), StreamIOException);
-    Part10Header incomplete("1.2", "", "1.2.840.10008.1.2.1", "1.3", "V");
-    VectorOutput target;
-    Part10OutputStreamOutputStream out(incomplete);
-    try {
-        out.Open(target);
-        FAIL();
-    } catch (const StreamIOException& e) {
-        EXPECT_EQ(e.GetResultCode(), TCInvalidFileHandle);
+    // A header missing a UID is refused with the code that names what is missing.
+    const struct {
+        Part10Header header;
+        TCResultCode code;
+    } incomplete[] = {
+        {Part10Header("1.2", "", "1.2.840.10008.1.2.1", "1.3", "V"), TCNoSOPInstanceUID},
+        {Part10Header("", "1.2.3", "1.2.840.10008.1.2.1", "1.3", "V"), TCNoSOPClassUID},
+        {Part10Header("1.2", "1.2.3", "1.2.840.10008.1.2.1", "", "V"), TCRequiredElementMissing},
+    };
+    for (const auto& c : incomplete) {
+        VectorOutput target;
+        Part10OutputStreamOutputStream out(c.header);
+        try {
+            out.Open(target);
+            FAIL();
+        } catch (const StreamIOException& e) {
+            EXPECT_EQ(e.GetResultCode(), c.code);
+        }
     }
+}
+
+// A file of a small image in each file type, cut at every byte of its data set: only a cut between two
+// top-level elements loads (a Part 10 file with an empty data set included). A partial element header is
+// the end of the file (result 2) in every encoding, big endian too, and so is one stray byte after the
+// last element. The whole file loads with the values it holds, read in its own byte order by every typed
+// getter, also into an object made little endian.
+TEST_F(Part10Files, EveryCutOfTheDataSetFailsButBetweenElements) {
+    DICOMDataObject object;
+    FillSmallImage(object);
+    const struct {
+        DICOMFileType type;
+        const char* syntax;
+        TCEndian::EndianType order;
+    } files[] = {
+        {DICOMFileImplicitLittleEndian, "1.2.840.10008.1.2", TCEndian::LittleEndian},
+        {DICOMFileExplicitLittleEndian, "1.2.840.10008.1.2.1", TCEndian::LittleEndian},
+        {DICOMFileExplicitBigEndian, "1.2.840.10008.1.2.2", TCEndian::BigEndian},
+    };
+    TCResultCode result;
+    int systemError;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.syntax);
+        const std::string whole = Path("whole.dcm");
+        ASSERT_EQ(object.SaveToFile(whole.c_str(), file.type, result, systemError, 0, nullptr), 1);
+        std::vector<unsigned char> bytes = ReadBytes(whole);
+        std::set<size_t> boundaries;
+        const std::vector<unsigned char> dataSet = DataSetBytes(object, file.syntax, boundaries);
+        ASSERT_GT(bytes.size(), dataSet.size());
+        const size_t header = bytes.size() - dataSet.size();
+        ASSERT_TRUE(std::equal(dataSet.begin(), dataSet.end(), bytes.begin() + static_cast<long>(header)));
+
+        DICOMDataObject loaded(TCEndian::LittleEndian);
+        ASSERT_EQ(loaded.LoadFromFile(RWCString(whole.c_str()), result, systemError), 1);
+        EXPECT_EQ(loaded.GetEndian(), file.order);
+        unsigned short rows = 0;
+        EXPECT_EQ(loaded.GetUINT16(0x0028, 0x0010, rows), 1);
+        EXPECT_EQ(rows, 33);
+        EXPECT_EQ(loaded.GetUINT16(0x0028, 0x0010), 33);
+        EXPECT_EQ(loaded.GetUINT16(0x0028, 0x0011), 512);
+        unsigned short words[3] = {};
+        EXPECT_EQ(loaded.GetWords(0x7FE0, 0x0010, words, sizeof words), 1);
+        EXPECT_EQ(words[0], 0x0201);
+        EXPECT_EQ(words[2], 0x0605);
+
+        const std::string cut = Path("cut.dcm");
+        for (size_t length = 0; length <= dataSet.size() + 1; ++length) {
+            SCOPED_TRACE(length);
+            if (length <= dataSet.size()) {
+                WriteBytes(cut, bytes, header + length);
+            } else {
+                std::vector<unsigned char> stray = bytes;
+                stray.push_back(0x00);
+                WriteBytes(cut, stray, stray.size());
+            }
+            const bool boundary = boundaries.count(length) != 0;
+            DICOMDataObject partial;
+            EXPECT_EQ(partial.LoadFromFile(RWCString(cut.c_str()), result, systemError), boundary ? 1 : 0);
+            const bool partialHeader = (length > dataSet.size()) || (!boundary && boundaries.count(length - 1)) ||
+                                       (length >= 3 && boundaries.count(length - 3));
+            if (!boundary && partialHeader) {
+                EXPECT_EQ(result, TCEndOfFile) << TCResult::Describe(result).data();
+            }
+        }
+    }
+}
+
+// Data that is no data set fails: a Part 10 file cut anywhere before the end of its meta information (a
+// preamble and "DICM" make a Part 10 file whatever its length), and bare data that holds nothing but group
+// lengths. A Part 10 file with an empty data set loads.
+TEST_F(Part10Files, CutMetaInformationAndEmptyBareDataFail) {
+    DICOMDataObject object;
+    FillSmallImage(object);
+    TCResultCode result;
+    int systemError;
+    const std::string whole = Path("whole.dcm");
+    ASSERT_EQ(object.SaveToFile(whole.c_str(), DICOMFileExplicitLittleEndian, result, systemError, 0, nullptr), 1);
+    const std::vector<unsigned char> bytes = ReadBytes(whole);
+    ASSERT_GT(bytes.size(), 200u);
+    const std::string cut = Path("cut.dcm");
+    for (size_t length = 0; length <= 160; ++length) {
+        SCOPED_TRACE(length);
+        WriteBytes(cut, bytes, length);
+        DICOMDataObject partial;
+        EXPECT_EQ(partial.LoadFromFile(RWCString(cut.c_str()), result, systemError), 0);
+        EXPECT_NE(result, TCNoError);
+        if (length >= 132) {
+            // Read as a Part 10 file, never guessed as a bare data set.
+            try {
+                Part10FileInputStream in(RWCString(cut.c_str()), 1, 1);
+                FAIL() << "opened";
+            } catch (const StreamIOException& e) {
+                EXPECT_NE(std::string(e.GetMessageA().data()).find("Part10InputStream::Open(): "), std::string::npos)
+                    << e.GetMessageA().data();
+            }
+        }
+    }
+
+    // Eight zero bytes read as a group length, and sixteen as two: no data set.
+    for (size_t count : {8u, 16u}) {
+        WriteBytes(cut, std::vector<unsigned char>(count, 0), count);
+        DICOMDataObject none;
+        EXPECT_EQ(none.LoadFromFile(RWCString(cut.c_str()), result, systemError), 0);
+        EXPECT_EQ(result, TCParseFailed);
+    }
+    // The meta information alone: a Part 10 file with an empty data set.
+    std::set<size_t> boundaries;
+    const size_t dataSet = DataSetBytes(object, "1.2.840.10008.1.2.1", boundaries).size();
+    WriteBytes(cut, bytes, bytes.size() - dataSet);
+    DICOMDataObject empty;
+    EXPECT_EQ(empty.LoadFromFile(RWCString(cut.c_str()), result, systemError), 1);
+    EXPECT_EQ(empty.Entries(), 0u);
+    // The bare data set loads.
+    WriteBytes(cut, std::vector<unsigned char>(bytes.end() - static_cast<long>(dataSet), bytes.end()), dataSet);
+    DICOMDataObject bare;
+    EXPECT_EQ(bare.LoadFromFile(RWCString(cut.c_str()), result, systemError), 1);
+    EXPECT_EQ(bare.GetUINT16(0x0028, 0x0010), 33);
+}
+
+// What looks wrong but is allowed stays loadable: a meta group whose group length lies (the length is not
+// used to find the end of the group), and encapsulated pixel data whose offset table is no multiple of 4.
+TEST_F(Part10Files, AllowedOdditiesStayLoadable) {
+    DICOMDataObject object;
+    FillSmallImage(object);
+    TCResultCode result;
+    int systemError;
+    const std::string whole = Path("whole.dcm");
+    ASSERT_EQ(object.SaveToFile(whole.c_str(), DICOMFileExplicitLittleEndian, result, systemError, 0, nullptr), 1);
+    std::vector<unsigned char> bytes = ReadBytes(whole);
+    // (0002,0000) UL: the value's four bytes follow the preamble, "DICM" and the 8-byte header.
+    ASSERT_EQ(std::memcmp(bytes.data() + 132, "\x02\x00\x00\x00UL\x04\x00", 8), 0);
+    for (unsigned char lie : {0x00, 0x10, 0xFF}) {
+        SCOPED_TRACE(static_cast<int>(lie));
+        std::vector<unsigned char> lying = bytes;
+        lying[140] = lie;
+        lying[141] = lie;
+        const std::string path = Path("lying.dcm");
+        WriteBytes(path, lying, lying.size());
+        DICOMDataObject loaded;
+        ASSERT_EQ(loaded.LoadFromFile(RWCString(path.c_str()), result, systemError), 1) << result;
+        EXPECT_EQ(loaded.ValueEquals(object), 1);
+    }
+
+    // An offset table of 6 bytes, then one fragment.
+    Part10Header jpeg("1.2.840.10008.5.1.4.1.1.7", "1.2.3.4", "1.2.840.10008.1.2.4.50", "1.2.840.987654.7.7.2000",
+                      "2.5WIN32-22SEP00", "STATION");
+    const std::vector<unsigned char> dataSet = {
+        0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,     // (7FE0,0010) OB, undefined length
+        0xFE, 0xFF, 0x00, 0xE0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0,               // offset table of 6 bytes
+        0xFE, 0xFF, 0x00, 0xE0, 4, 0, 0, 0, 0xFF, 0xD8, 0xFF, 0xD9,         // one fragment
+        0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};                                // sequence delimiter
+    const std::vector<unsigned char> file = WriteFile(jpeg, dataSet);
+    const std::string path = Path("odd-table.dcm");
+    WriteBytes(path, file, file.size());
+    DICOMDataObject loaded;
+    ASSERT_EQ(loaded.LoadFromFile(RWCString(path.c_str()), result, systemError), 1) << result;
+    EXPECT_NE(loaded.GetVR(0x7FE0, 0x0010), nullptr);
 }
 
 TEST_F(Part10Files, BareDataSetsAreGuessedFromTheirFirstBytes) {
@@ -296,7 +510,7 @@ TEST_F(Part10Files, SavingReplacesTheTargetOnlyWhenComplete) {
     int systemError;
     EXPECT_EQ(object.SaveToFile(Path("new.dcm").c_str(), DICOMFileExplicitLittleEndian, result, systemError, 0, nullptr),
               0);
-    EXPECT_EQ(result, TCSOPClassNotSupported);
+    EXPECT_EQ(result, TCNoSOPClassUID);
     EXPECT_EQ(object.SaveToFile(Path("new.dcm").c_str(), static_cast<DICOMFileType>(4), result, systemError, 0, nullptr),
               0);
     EXPECT_EQ(result, TCInternalError);

@@ -166,7 +166,7 @@ TEST_F(TypedGetterTest, BigEndianObjectsConvert) {
     unsigned short rows = 0;
     EXPECT_EQ(big.GetUINT16(MAttributeTag(0x0028, 0x0010), rows), 1);
     EXPECT_EQ(rows, 512);
-    EXPECT_EQ(big.GetUINT16(0x0028, 0x0010), 2);
+    EXPECT_EQ(big.GetUINT16(0x0028, 0x0010), 512);
 }
 
 TEST_F(TypedGetterTest, RemoveByCreatorAndKeywordHandsOverOnce) {

@@ -9,7 +9,8 @@
 // (at most 32 at a time): the association is answered by a CheckedPDU_Service reading the acceptance
 // file FILE (without --accept, by the plain acceptor: explicit and implicit VR little endian, every
 // title), C-ECHO is answered by Verification and C-STORE by a storage provider that writes each
-// instance as a Part 10 file "<SOP Instance UID>.dcm" into DIR, in the transfer syntax it arrived in.
+// instance as a Part 10 file "<SOP Instance UID>.dcm" into DIR, in the transfer syntax it arrived in; a data
+// set that cannot be read whole is answered with 0xC000 (cannot understand) and not stored.
 // --status answers every C-STORE with that status instead (e.g. 0xA700) and stores nothing.
 // --timeout is the socket time-out in seconds (default 30), --arr the association release timer
 // (default 10). --data names the folder of the dictionary files (default: the source tree's data/).
@@ -127,19 +128,20 @@ public:
         std::string unreadable;
         try {
             dataSet.Reset();
+            // A value that cannot be read whole (data cut short inside a sequence, sequences nested too
+            // deep) fails the data set instead of leaving the element out.
             while (VR* element = source.NextVR())
-                dataSet.Push(element);
+                dataSet.PushReading(element);
         } catch (const ExceptionBase& e) {
             unreadable = e.GetMessageA().data();
         } catch (const std::exception& e) {
             unreadable = e.what();
         }
         if (!unreadable.empty()) {
-            // The message is broken: nothing more can be read of this association.
+            // Nothing is stored, and the peer hears why. The rest of the message is read past when the
+            // storage class lets the data set's reader go, so the association can go on.
             Report("C-STORE data set unreadable: " + unreadable);
-            itsBroken = true;
-            AbortAssociation(itsAssociation, AAbortRQPDU::ServiceProvider, AAbortRQPDU::InvalidPDUParameter);
-            status = 0xA700;
+            status = 0xC000;
             errorComment = "Data set could not be read";
             return 0;
         }
@@ -201,13 +203,11 @@ public:
         return 1;
     }
 
-    bool Broken() const { return itsBroken; }
     unsigned Stored() const { return itsStored; }
 
 private:
     const Options& itsOptions;
     PDU_Service& itsAssociation;
-    bool itsBroken = false;
     unsigned itsStored = 0;
 };
 
@@ -252,8 +252,6 @@ void Serve(int fd, const Options& options, unsigned long number) {
         } else if (field == 0x0001) {
             DICOMDataObject dataSet(TCEndian::LittleEndian);
             handled = storage.Read(*association, command, dataSet);
-            if (storage.Broken())
-                handled = 0;
         }
         if (!handled) {
             end = std::string("command 0x") + [&] {

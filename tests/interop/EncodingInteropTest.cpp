@@ -148,15 +148,12 @@ struct Difference {
 const Difference kDocumentedDifferences[] = {
     {"nested_priv_SQ.dcm", "ii ie ib ei ee eb bi be bb",
      "elements of group 0001 are never written (groups 0001, 0003, 0005, 0007 and FFFF are left out)"},
-    {"UN_sequence.dcm", "ii ie ib ei ee eb bi be bb",
-     "the private sequence (4453,100C) has no private creator element, so the writer leaves it out"},
     {"CT_small.dcm", "ie ib",
+     "implicit VR private data elements whose creator has no private dictionary here are typed UN"},
+    {"waveform_ecg.dcm", "ie ib",
      "implicit VR private data elements whose creator has no private dictionary here are typed UN"},
     {"ExplVR_BigEnd.dcm", "ie ib", "implicit VR pixel data is always typed OW (dcmtk chooses OB for 8-bit pixels)"},
     {"liver_1frame.dcm", "ie ib", "implicit VR pixel data is always typed OW (dcmtk chooses OB for 8-bit pixels)"},
-    {"waveform_ecg.dcm", "ii ie ib ei ee eb bi be bb",
-     "the private elements (7001,1131), (7001,1132) and (7001,1153) have no private creator element, so the "
-     "writer leaves them out"},
 };
 
 const char* DocumentedDifference(const std::string& file, const Syntax& from, const Syntax& to) {
@@ -213,7 +210,11 @@ void CheckRoundTrips(const std::string& source, const std::string& file) {
             std::string ourComplaints, theirComplaints;
             std::string ourDump = Dump(ourPath, to, ourComplaints);
             std::string theirDump = Dump(theirPath, to, theirComplaints);
-            EXPECT_EQ(ourComplaints, "") << ourPath;
+            // Nothing to complain of, or only what dcmtk's own conversion draws too (an unknown private
+            // sequence of undefined length in implicit VR, say).
+            if (ourComplaints != theirComplaints) {
+                EXPECT_EQ(ourComplaints, "") << ourPath;
+            }
             if (!documented) {
                 EXPECT_EQ(WithoutTrailingPadding(ourDump), WithoutTrailingPadding(theirDump))
                     << "diff '" << ourPath << ".dump' '" << theirPath << ".dump'";

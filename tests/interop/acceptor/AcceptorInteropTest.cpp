@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -17,12 +19,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/RunTimeClassStorage.h"
 #include "tagcore/network/AAssociateRQPDU.h"
 #include "tagcore/network/ImplementationClassUIDSubItem.h"
 #include "tagcore/network/MaximumLengthSubItem.h"
 #include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/PresentationContextItem.h"
+#include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/network/UserInformationItem.h"
+#include "tagcore/toolkit/TCKInitializer.h"
 #include "tagcore/tests/PDUTestSupport.h"
 #include "tests/acceptor/AcceptorProcess.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
@@ -285,49 +295,20 @@ pdu_test::Bytes ValidRequest(const char* abstractSyntax = "1.2.840.10008.1.1",
     return transport.Output();
 }
 
-// Little-endian element bytes: tag, (explicit: the two VR letters and the length form), value.
-void AppendElement(pdu_test::Bytes& to, unsigned group, unsigned element, const char* vr, const pdu_test::Bytes& value,
-                   bool explicitVR, unsigned length) {
-    for (unsigned v : {group & 0xFF, group >> 8, element & 0xFF, element >> 8})
-        to.push_back(static_cast<unsigned char>(v));
-    auto le32 = [&](unsigned n) {
-        for (int i = 0; i < 4; ++i)
-            to.push_back(static_cast<unsigned char>(n >> (8 * i)));
-    };
-    if (!explicitVR) {
-        le32(length);
-    } else if (std::string(vr) == "OB") {
-        to.insert(to.end(), {'O', 'B', 0, 0});
-        le32(length);
-    } else {
-        to.insert(to.end(), {static_cast<unsigned char>(vr[0]), static_cast<unsigned char>(vr[1]),
-                             static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8)});
-    }
-    to.insert(to.end(), value.begin(), value.end());
-}
+const char* const kCTImage = "1.2.840.10008.5.1.4.1.1.2";
 
-pdu_test::Bytes Text(const std::string& text) {
-    pdu_test::Bytes bytes(text.begin(), text.end());
-    if (bytes.size() % 2)
-        bytes.push_back(0);
-    return bytes;
-}
-
-// A valid request for CT storage, then a C-STORE whose data set claims a pixel data element of almost 4 GiB.
-pdu_test::Bytes StoreClaimingFourGigabytes() {
-    const char* const ct = "1.2.840.10008.5.1.4.1.1.2";
-    pdu_test::Bytes bytes = ValidRequest(ct, "1.2.840.10008.1.2.1");
+// A valid request for CT storage, then a C-STORE request with the data set.
+pdu_test::Bytes StoreWithDataSet(pdu_test::Bytes dataSet) {
+    using pdu_test::AppendElement;
+    using pdu_test::EvenText;
+    pdu_test::Bytes bytes = ValidRequest(kCTImage, "1.2.840.10008.1.2.1");
     pdu_test::Bytes command;
-    AppendElement(command, 0x0000, 0x0002, "UI", Text(ct), false, 26);
+    AppendElement(command, 0x0000, 0x0002, "UI", EvenText(kCTImage), false, 26);
     AppendElement(command, 0x0000, 0x0100, "US", {0x01, 0x00}, false, 2);
     AppendElement(command, 0x0000, 0x0110, "US", {0x01, 0x00}, false, 2);
     AppendElement(command, 0x0000, 0x0700, "US", {0x00, 0x00}, false, 2);
     AppendElement(command, 0x0000, 0x0800, "US", {0x00, 0x00}, false, 2);
-    AppendElement(command, 0x0000, 0x1000, "UI", Text("1.2.3.4"), false, 8);
-    pdu_test::Bytes dataSet;
-    AppendElement(dataSet, 0x0008, 0x0016, "UI", Text(ct), true, 26);
-    AppendElement(dataSet, 0x0008, 0x0018, "UI", Text("1.2.3.4"), true, 8);
-    AppendElement(dataSet, 0x7FE0, 0x0010, "OB", pdu_test::Bytes(16, 0x55), true, 0xFFFFFFF0u);
+    AppendElement(command, 0x0000, 0x1000, "UI", EvenText("1.2.3.4"), false, 8);
     for (const auto& [control, payload] : {std::pair<int, pdu_test::Bytes*>{3, &command}, {2, &dataSet}}) {
         pdu_test::Bytes body;
         pdu_test::Append32(body, static_cast<unsigned>(payload->size() + 2));
@@ -337,6 +318,78 @@ pdu_test::Bytes StoreClaimingFourGigabytes() {
         pdu_test::Append(bytes, pdu_test::PDU(4, body));
     }
     return bytes;
+}
+
+// A C-STORE whose data set claims a pixel data element of almost 4 GiB.
+pdu_test::Bytes StoreClaimingFourGigabytes() {
+    pdu_test::Bytes dataSet;
+    pdu_test::AppendElement(dataSet, 0x0008, 0x0016, "UI", pdu_test::EvenText(kCTImage), true, 26);
+    pdu_test::AppendElement(dataSet, 0x0008, 0x0018, "UI", pdu_test::EvenText("1.2.3.4"), true, 8);
+    pdu_test::AppendElement(dataSet, 0x7FE0, 0x0010, "OB", pdu_test::Bytes(16, 0x55), true, 0xFFFFFFF0u);
+    return StoreWithDataSet(dataSet);
+}
+
+// A data set that cannot be read whole (cut short inside a sequence, sequences nested deeper than the
+// reader follows) is stored nowhere and answered with a failure status, and the association goes on. Sent
+// as raw bytes, and, nested, by our own requester from an object in memory.
+TEST_F(AcceptorInterop, ADataSetThatCannotBeReadWholeIsRefusedNotStored) {
+    Testacceptor acceptor(kProgram, {"--out", itsOut, "--timeout", "2"});
+    ASSERT_TRUE(acceptor.Started());
+    const struct {
+        const char* what;
+        pdu_test::Bytes dataSet;
+        const char* logged;
+    } cases[] = {
+        {"cut inside a sequence", pdu_test::UnreadableDataSet(kCTImage, true), "C-STORE data set unreadable"},
+        {"nested 70 deep", pdu_test::UnreadableDataSet(kCTImage, false, 70), "nested deeper than 64 levels"},
+    };
+    // The status element of the response: (0000,0900) in implicit VR, length 2, 0xC000.
+    const pdu_test::Bytes cannotUnderstand{0x00, 0x00, 0x00, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0xC0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int handle = Connect(acceptor.Port());
+        const pdu_test::Bytes bytes = StoreWithDataSet(c.dataSet);
+        ASSERT_EQ(send(handle, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        bool closed = false;
+        const pdu_test::Bytes answer = ReadUntilClosed(handle, 20, closed);
+        close(handle);
+        ASSERT_GE(answer.size(), 6u);
+        EXPECT_EQ(answer[0], 2); // A-ASSOCIATE-AC
+        EXPECT_NE(std::search(answer.begin(), answer.end(), cannotUnderstand.begin(), cannotUnderstand.end()),
+                  answer.end());
+        EXPECT_NE(acceptor.Log().find(c.logged), std::string::npos) << acceptor.Log();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(itsOut));
+
+    // An object nested 70 deep, sent by our requester: the same answer, and the requester hears it.
+    TCKInitializer::SetEnableReverseDNSLookup(0);
+    std::unique_ptr<DICOMDataObject> object(new DICOMDataObject());
+    for (int level = 0; level < 70; ++level) {
+        std::unique_ptr<DICOMDataObject> outer(new DICOMDataObject());
+        SequenceVR* sequence = new SequenceVR(0x0040, 0x0275);
+        sequence->AddSequenceItem(object.release());
+        outer->Push(sequence);
+        object = std::move(outer);
+    }
+    object->Push(new VR(0x0008, 0x0016, UID(kCTImage)));
+    object->Push(new VR(0x0008, 0x0018, UID("1.2.3.4.5")));
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    association.SetLocalAddress("QUORINSCU");
+    association.SetRemoteAddress("TESTACCEPTOR");
+    association.AddPresentationContextProposal(kCTImage, "1.2.840.10008.1.2.1");
+    ASSERT_EQ(association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", acceptor.PortText().c_str())),
+              1);
+    RunTimeClassStorage storage{RWCString(kCTImage)};
+    DICOMCommandObject response;
+    ASSERT_EQ(storage.Write(association, *object, response, 0), 1);
+    unsigned short status = 0;
+    EXPECT_EQ(response.GetUINT16(0x0000, 0x0900, status), 1);
+    EXPECT_EQ(status, 0xC000);
+    EXPECT_EQ(storage.Write(association, *object), 0);
+    association.Close();
+    EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+    EXPECT_TRUE(std::filesystem::is_empty(itsOut));
 }
 
 TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
@@ -366,7 +419,8 @@ TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
         {"garbage after a valid request", garbageAfterRequest, {2, 7}, "Invalid PDU received."},
         {"P-DATA of 4 GiB after a valid request", hugeDataAfterRequest, {2, 7}, ""},
         {"P-DATA before any request", dataFirst, {}, "(result 22)"},
-        {"C-STORE claiming a 4 GiB element", StoreClaimingFourGigabytes(), {2, 7}, "C-STORE data set unreadable"},
+        // Refused with a status; the association ends when the peer says nothing more.
+        {"C-STORE claiming a 4 GiB element", StoreClaimingFourGigabytes(), {2, 4, 7}, "C-STORE data set unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

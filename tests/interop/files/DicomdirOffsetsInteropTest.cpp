@@ -3,6 +3,7 @@
 // patients) and one made by dcmmkdir. The offsets read while loading equal dcmdump's, in order; the offsets
 // calculated for a save equal where our saved file puts each record.
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -106,6 +107,14 @@ TEST_F(DicomdirOffsets, ReadOffsetsEqualDcmdumpsAndCalculatedOnesEqualOurSavedFi
         }
         ASSERT_EQ(loaded.ok, 1) << loaded.result;
         EXPECT_EQ(read.Values(), expected);
+        // The offset of the first root record, read in the file's byte order (DICOMDIR-bigEnd's too), is the
+        // offset of one of the records dcmdump lists.
+        unsigned int first = 0;
+        ASSERT_EQ(object.GetUINT32(MAttributeTag(0x0004, 0x1200), first), 1);
+        if (first != 0) {
+            EXPECT_NE(std::find(expected.begin(), expected.end(), static_cast<long long>(first)), expected.end())
+                << first;
+        }
 
         const RWCString instance("1.2.840.987654.77.1");
         OffsetList calculated;

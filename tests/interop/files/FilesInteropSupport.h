@@ -60,7 +60,7 @@ inline std::vector<std::string> UncompressedFiles() {
             "test-SR.dcm",         "reportsi.dcm",          "reportsi_with_empty_number_tags.dcm",
             "priv_SQ.dcm",         "nested_priv_SQ.dcm",    "waveform_ecg.dcm",
             "liver_1frame.dcm",    "SC_rgb_small_odd.dcm",  "SC_ybr_full_422_uncompressed.dcm",
-            "empty_charset_LEI.dcm", "badVR.dcm"};
+            "empty_charset_LEI.dcm", "badVR.dcm",            "UN_sequence.dcm"};
 }
 
 struct Syntax {
@@ -107,13 +107,28 @@ inline int Shell(const std::string& command, const std::string& out = "/dev/null
 }
 
 // dcmdump's text of a file, with its warnings and errors (and a failing exit) in complaints.
+// The dump and its errors go to fresh files in the temporary folder (never beside the dumped file,
+// which may sit in a read-only or system folder) and are removed once read.
 inline std::string Dump(const std::string& path, std::string* complaints) {
-    std::string out = path + ".dump", err = path + ".err";
+    std::string folder = std::filesystem::temp_directory_path().string();
+    std::string out = folder + "/dcmdump-XXXXXX", err = folder + "/dcmdump-XXXXXX";
+    int outFd = mkstemp(out.data()), errFd = mkstemp(err.data());
+    if (outFd >= 0)
+        close(outFd);
+    if (errFd >= 0)
+        close(errFd);
+    if (outFd < 0 || errFd < 0) {
+        *complaints = "no temporary file for dcmdump";
+        return "";
+    }
     int status = Shell("dcmdump -M +L '" + path + "'", out, err);
     *complaints = ReadText(err);
     if (status != 0)
         *complaints += "exit status " + std::to_string(status);
-    return ReadText(out);
+    std::string text = ReadText(out);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return text;
 }
 
 // The transfer syntax the file's meta information names (or guessed for a bare data set), "" when unreadable.
@@ -149,20 +164,11 @@ inline std::string FirstDifference(DICOMObject& a, DICOMObject& b) {
     return "";
 }
 
-// Removes what the writers never write: groups 0001, 0003, 0005, 0007 and FFFF, and private data elements
-// without their creator element.
+// Removes what the writers never write: groups 0001, 0003, 0005, 0007 and FFFF. Private elements read from
+// a file are written back whatever their creator.
 inline void DropWhatWritersDrop(DICOMObject& object) {
     for (unsigned short group : {0x0001, 0x0003, 0x0005, 0x0007, 0xFFFF})
         object.RemoveGroup(group);
-    std::vector<std::pair<unsigned short, unsigned short>> orphans;
-    DICOMObjectIterator walk(object, ExplicitGroups0To2);
-    for (VR* element = walk.First(); element; element = walk.Next()) {
-        unsigned short group = element->GetGroup(), number = element->GetElement();
-        if ((group & 1) && number >= 0x1000 && !object.GetVR(group, static_cast<unsigned short>(number >> 8)))
-            orphans.emplace_back(group, number);
-    }
-    for (const auto& [group, number] : orphans)
-        delete object.RemoveVR(group, number);
 }
 
 // The error log's text while it lives.

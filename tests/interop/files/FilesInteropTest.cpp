@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
@@ -111,6 +112,48 @@ TEST_F(FilesInterop, BareDataSetsAreGuessedRight) {
     }
 }
 
+// pydicom's big-endian files loaded into a little-endian object: the typed getters give the numbers dcmdump
+// prints (Rows, Columns, Bits Allocated, and a US value of three numbers in a sequence item), the value
+// form of GetUINT16 included.
+TEST_F(FilesInterop, BigEndianFilesGiveTheNumbersDcmdumpPrints) {
+    // The value dcmdump prints for a tag (the first element of that tag in the file).
+    auto dumped = [](const std::string& path, const char* tag) {
+        const std::string out = WorkDir() + "/print.txt";
+        Shell(std::string("dcmdump -q +P ") + tag + " '" + path + "'", out);
+        const std::string line = ReadText(out);
+        const size_t start = line.find(' ', line.find(')') + 2) + 1;
+        return line.substr(start, line.find(' ', start) - start);
+    };
+    for (const char* name : {"MR_small_bigendian.dcm", "MR_small_expb.dcm", "ExplVR_BigEnd.dcm",
+                             "liver_expb_1frame.dcm", "rtdose_expb.dcm", "rtdose_expb_1frame.dcm"}) {
+        SCOPED_TRACE(name);
+        const std::string path = TestFile(name);
+        DICOMDataObject object(TCEndian::LittleEndian);
+        ASSERT_EQ(object.LoadFromFile(path.c_str()), 1);
+        EXPECT_EQ(object.GetEndian(), TCEndian::BigEndian);
+        for (const char* tag : {"0028,0010", "0028,0011", "0028,0100"}) {
+            const unsigned short element = static_cast<unsigned short>(std::stoul(std::string(tag + 5), nullptr, 16));
+            unsigned short value = 0;
+            ASSERT_EQ(object.GetUINT16(0x0028, element, value), 1) << tag;
+            EXPECT_EQ(std::to_string(value), dumped(path, tag)) << tag;
+            EXPECT_EQ(object.GetUINT16(0x0028, element), value) << tag;
+        }
+    }
+    // A US value of three numbers, in an item of the Segment Sequence.
+    const std::string liver = TestFile("liver_expb_1frame.dcm");
+    DICOMDataObject object(TCEndian::LittleEndian);
+    ASSERT_EQ(object.LoadFromFile(liver.c_str()), 1);
+    VR* segments = object.GetVR(0x0062, 0x0002);
+    ASSERT_NE(segments, nullptr);
+    SequenceVR* sequence = segments->GetAsSequenceVR();
+    ASSERT_TRUE(sequence && sequence->Entries() > 0);
+    DICOMDataObject* item = (*sequence->GetSequenceArray())[0];
+    unsigned short values[3] = {};
+    ASSERT_EQ(item->GetWords(0x0062, 0x000D, values, sizeof values), 1);
+    EXPECT_EQ(std::to_string(values[0]) + "\\" + std::to_string(values[1]) + "\\" + std::to_string(values[2]),
+              dumped(liver, "0062,000d"));
+}
+
 TEST_F(FilesInterop, TruncatedAndDeflatedFilesReportTheirFailure) {
     ErrorLog log;
     for (const char* name : {"MR_truncated.dcm", "rtplan_truncated.dcm", "image_dfl.dcm"}) {
@@ -163,7 +206,17 @@ TEST_F(FilesInterop, DcmconvCopiesLoadAndOurSavedFilesRoundTrip) {
                     << "result " << result;
                 std::string complaints;
                 std::string dump = Dump(saved, &complaints);
-                EXPECT_EQ(complaints, "") << dump;
+                if (!complaints.empty()) {
+                    // Only what dcmconv's own copy in the same syntax, with undefined lengths as ours, draws too
+                    // (a private sequence that no dictionary names, in implicit VR).
+                    const std::string theirs = WorkDir() + "/" + name + ".ref" + std::to_string(type) + ".dcm";
+                    ASSERT_EQ(Shell(std::string("dcmconv -e +t") + kSyntaxes[type - 1].letter + " '" + TestFile(name) +
+                                    "' '" + theirs + "'"),
+                              0);
+                    std::string theirComplaints;
+                    Dump(theirs, &theirComplaints);
+                    EXPECT_EQ(complaints, theirComplaints) << dump;
+                }
                 EXPECT_NE(dump.find("(0002,0012) UI [1.2.840.987654.7.7.2000]"), std::string::npos) << dump;
                 EXPECT_NE(dump.find("(0002,0013) SH [2.5WIN32-22SEP00]"), std::string::npos) << dump;
                 // Written as 16 characters (dcmdump shows it without the padding).

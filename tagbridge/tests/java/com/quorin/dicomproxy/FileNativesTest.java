@@ -1,6 +1,7 @@
 package com.quorin.dicomproxy;
 
 import static com.quorin.dicomproxy.BridgeTestSupport.*;
+import static com.quorin.dicomproxy.Part10Bytes.*;
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.lang.reflect.Field;
@@ -19,6 +20,7 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 class FileNativesTest {
     private static final Path CT = PYDICOM_FILES.resolve("CT_small.dcm");
+    private static final String SC = "1.2.840.10008.5.1.4.1.1.7";
     private long object;
 
     @BeforeAll
@@ -44,10 +46,15 @@ class FileNativesTest {
         "CT_small.dcm,           DICOM_CHAPTER_10_EXPLICIT_BIG_ENDIAN",
         "MR_small_bigendian.dcm, DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
         "rtplan.dcm,             DICOM_CHAPTER_10_IMPLICIT",
+        // Private elements without a private creator element are written back as they came.
+        "waveform_ecg.dcm,       DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
+        "waveform_ecg.dcm,       DICOM_CHAPTER_10_EXPLICIT_BIG_ENDIAN",
+        "dicomdirtests/77654033/CT2/17106, DICOM_CHAPTER_10_EXPLICIT_BIG_ENDIAN",
+        "dicomdirtests/77654033/CT2/17136, DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN",
     })
     void savedFilesHoldTheSameElements(String name, String format) throws Exception {
         Path source = PYDICOM_FILES.resolve(name);
-        Path saved = scratch(name + "." + format + ".dcm");
+        Path saved = scratch(name.replace('/', '_') + "." + format + ".dcm");
         assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, source.toString()));
         assertTrue(DICOMObjectProxy.nativeSaveToFile(object, saved.toString(), format, "BRIDGETEST"));
         assertEquals(dcmdumpDataSet(source), dcmdumpDataSet(saved));
@@ -81,9 +88,10 @@ class FileNativesTest {
 
     @Test
     void thePendingPixelStreamReproducesTheSource() throws Exception {
-        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "JPEG2000.dcm"}) {
+        for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "JPEG2000.dcm",
+                                         "dicomdirtests/77654033/CT2/17106"}) {
             Path source = PYDICOM_FILES.resolve(name);
-            Path saved = scratch("pending-" + name);
+            Path saved = scratch("pending-" + name.replace('/', '_'));
             long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
             assertEquals(4, pending.length);
             assertNotEquals(0, pending[DICOMObjectProxy.PENDING_STREAM]);
@@ -117,6 +125,119 @@ class FileNativesTest {
         List<String> lines = dcmdumpDataSet(saved);
         assertEquals(dcmdumpDataSet(source), lines);
         assertTrue(lines.get(lines.size() - 1).startsWith("(7fe1,1001)"), lines.toString());
+    }
+
+    /** Files without pixel data, private elements without their creator included, saved from the pending load. */
+    @ParameterizedTest
+    @ValueSource(strings = {"waveform_ecg.dcm", "UN_sequence.dcm", "rtplan.dcm"})
+    void thePendingSaveKeepsEveryElement(String name) throws Exception {
+        Path source = PYDICOM_FILES.resolve(name);
+        Path saved = scratch("pending-whole-" + name);
+        long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+        assertTrue(DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()));
+        assertEquals(dcmdumpDataSet(source), dcmdumpDataSet(saved), name);
+    }
+
+    /**
+     * Big-endian files loaded on every road into an object made little endian: the getters give the numbers
+     * dcmdump prints (Rows, Columns, Bits Allocated, the pixel words, and a US value of three numbers in a
+     * sequence item).
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"file", "fileEx", "pending", "buffer"})
+    void bigEndianFilesGiveTheNumbersTheyHold(String road) throws Throwable {
+        for (String name : new String[] {"MR_small_bigendian.dcm", "MR_small_expb.dcm", "rtdose_expb.dcm", "liver_expb_1frame.dcm"}) {
+            Path source = PYDICOM_FILES.resolve(name);
+            long[] pending = null;
+            switch (road) {
+                case "file":
+                    assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, source.toString()));
+                    break;
+                case "fileEx":
+                    assertTrue(DICOMObjectProxy.nativeLoadFromFileEx(object, source.toString(), 0, 0, false, 0));
+                    break;
+                case "pending":
+                    pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+                    break;
+                default:
+                    byte[] bytes = Files.readAllBytes(source);
+                    NativeMemory memory = new NativeMemory(bytes);
+                    try {
+                        DICOMObjectProxy.nativeLoadFromNativeBuffer(object, memory.address, bytes.length, 0, 0, false);
+                    } finally {
+                        memory.free();
+                    }
+            }
+            assertEquals(2, DICOMObjectProxy.nativeGetEndian(object), name);
+            String dump = run("dcmdump", "-q", "+L", source.toString());
+            for (String keyword : new String[] {"Rows", "Columns", "BitsAllocated"}) {
+                int[] value = new int[1];
+                assertTrue(DICOMObjectProxy.nativeGetUINT16Attribute(object, keyword, value), keyword);
+                int dumped = Integer.parseInt(dumpedValue(dump, keyword).split("\\\\")[0]);
+                assertEquals(dumped, value[0], name + " " + keyword);
+                assertArrayEquals(new int[] {dumped}, DICOMObjectProxy.nativeGetUINT16AttributeArray(object, keyword));
+            }
+            assertEquals(Integer.parseInt(dumpedValue(dump, "Rows")), DICOMObjectProxy.nativeGetUINT16(object, 0x0028, 0x0010));
+            if (!road.equals("pending") && name.startsWith("MR_small")) {
+                int[] pixels = DICOMObjectProxy.nativeGetUINT16Array(object, 0x7fe0, 0x0010);
+                assertArrayEquals(new int[] {0x0389, 0x03fb, 0x04cb}, Arrays.copyOf(pixels, 3), name);
+            }
+            if (name.startsWith("liver")) {
+                DICOMDataObjectProxy[] segments = DICOMObjectProxy.nativeGetSequenceAttribute(object, "SegmentSequence");
+                assertArrayEquals(new int[] {41661, 41167, 40792},
+                    DICOMObjectProxy.nativeGetUINT16AttributeArray(segments[0].getNativeHandle(), "RecommendedDisplayCIELabValue"));
+            }
+            if (pending != null) {
+                assertTrue(DICOMObjectProxy.nativeFreeInstance(object, pending));
+                object = newDataObject();
+            }
+        }
+    }
+
+    /** The first value dcmdump prints for a keyword (its first line that names it). */
+    private static String dumpedValue(String dump, String keyword) {
+        for (String line : dump.split("\n")) {
+            if (line.trim().endsWith(" " + keyword)) {
+                String[] words = line.trim().split("\\s+");
+                return words[2];
+            }
+        }
+        throw new AssertionError("no " + keyword + " in the dump");
+    }
+
+    /**
+     * A load that fails says why: after the result text, the reader's own words; and the pending load refuses
+     * what the whole load refuses, with the same result.
+     */
+    @Test
+    void aFailedLoadCarriesTheReadersExplanation() throws Exception {
+        byte[] nested = el(0x0010, 0x0010, "PN", "DEEP^NEST");
+        for (int level = 0; level < 70; ++level) {
+            nested = sequence(0x0040, 0x0275, nested);
+        }
+        byte[] head = concat(meta(SC, "1.2.3.4", EXPLICIT_LE), el(0x0008, 0x0016, "UI", SC), el(0x0008, 0x0018, "UI", "1.2.3.4"));
+        Path deep = scratch("nested-70.dcm");
+        Files.write(deep, concat(head, nested));
+        // An item where an element of the data set belongs.
+        Path lone = scratch("lone-item.dcm");
+        Files.write(lone, concat(head, rawHeader(0xFFFE, 0xE000, null, 0xFFFFFFFFL), el(0x0010, 0x0010, "PN", "X"),
+                                 rawHeader(0xFFFE, 0xE00D, null, 0)));
+        String[][] cases = {
+            {deep.toString(), "Unable to parse raw VR to DICOMObject.", "sequences nested deeper than 64 levels"},
+            {lone.toString(), "Invalid sequence item or sequence end delimiter", "sequence item outside a sequence"},
+            {PYDICOM_FILES.resolve("image_dfl.dcm").toString(), "Specified transfer syntax not supported.",
+             "Unknown transfer syntax 1.2.840.10008.1.2.1.99"},
+        };
+        for (String[] c : cases) {
+            DICOMProxyException e = assertThrows(DICOMProxyException.class,
+                () -> DICOMObjectProxy.nativeLoadFromFileEx(object, c[0], 0, 0, false, 0));
+            String prefix = "Error in native LoadFromFileEx: File = " + c[0] + " ResultCode = " + c[1] + " Message = ";
+            assertTrue(e.getMessage().startsWith(prefix), e.getMessage());
+            assertTrue(e.getMessage().endsWith(c[2]), e.getMessage());
+            DICOMProxyException pending = assertThrows(DICOMProxyException.class,
+                () -> DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, c[0]));
+            assertTrue(pending.getMessage().contains("ResultCode = " + c[1]), pending.getMessage());
+        }
     }
 
     @Test

@@ -75,13 +75,21 @@ class HeaderReaderTest {
         "JPEG-lossy.dcm,         false, true",
         "SC_rgb_small_odd_jpeg.dcm, false, true",
         "reportsi.dcm,           false, true",
+        // Private elements without their creator element are copied as they came.
+        "waveform_ecg.dcm,       false, true",
+        "dicomdirtests/77654033/CT2/17106, false, true",
+        "UN_sequence.dcm,        false, false",
+        // Sequences that came as UN of defined length, with implicit VR items: written as sequences of
+        // undefined length, which dcmdump reads as the same elements.
+        "rtdose_rle.dcm,         false, false",
+        "rtdose_rle_1frame.dcm,  false, false",
     })
     void realHeadersEndBeforeThePixelData(String name, boolean bigEndian, boolean explicit) throws Exception {
         Path sourcePath = PYDICOM_FILES.resolve(name);
         byte[] file = Files.readAllBytes(sourcePath);
         byte[] header = readHeader(file, 0x7FE0, 0x0010, false);
 
-        List<String> lines = dump(header, "header-" + name);
+        List<String> lines = dump(header, "header-" + name.replace('/', '_'));
         assertEquals(beforePixelData(dcmdumpDataSet(sourcePath)), lines);
         assertTrue(lines.stream().noneMatch(l -> l.startsWith("(7fe0,0010)")), lines.toString());
         assertEquals(transferSyntax(file), transferSyntax(header));
@@ -272,8 +280,10 @@ class HeaderReaderTest {
     @Test
     void whatIsNoPart10StreamFailsClearly() throws Exception {
         byte[] notDicom = "This is a text file, not a DICOM file. ".repeat(20).getBytes();
-        assertTrue(failure(notDicom, 0x7FE0, 0x0010).getMessage().contains(
-            "Native Pixthaw DICOMHeaderReader::nativeReadDICOMHeader: Part 10 header missing"));
+        String text = failure(notDicom, 0x7FE0, 0x0010).getMessage();
+        assertTrue(text.contains("Native Pixthaw DICOMHeaderReader::nativeReadDICOMHeader: Part 10 header missing"), text);
+        // The result that names the failure: data that cannot be read as a Part 10 file.
+        assertTrue(text.contains("ResultCode = Unable to parse raw VR to DICOMObject. (37)"), text);
         byte[] bare = Files.readAllBytes(PYDICOM_FILES.resolve("no_meta.dcm"));
         assertTrue(failure(bare, 0x7FE0, 0x0010).getMessage().contains("Part 10 header missing"));
         for (byte[] tiny : new byte[][] {new byte[0], new byte[10], Arrays.copyOf(meta(SC, "1.2.3", EXPLICIT_LE), 132)}) {

@@ -390,6 +390,17 @@ class ObjectNativesTest {
         assertNull(minMax(), "a negative slope");
         set(object, 0x0028, 0x1053, "0");
         assertArrayEquals(new long[] {0, 4096}, minMax(), "a zero slope is not clamped");
+
+        // Every value after the clamping widens the range, not only the clamped ones: padding values take
+        // part, and an unsigned stored value of 32768 or more reads as a negative value.
+        image("CT", 0, 1000, 2000, 300);
+        set(object, 0x0028, 0x1053, "1");
+        set(object, 0x0028, 0x1052, "0");
+        set(object, 0x0028, 0x0120, "300");
+        assertArrayEquals(new long[] {300, 2000}, minMax(), "the padding value in the Hounsfield range");
+        image("CT", 0, 1000, 2000, 65036);
+        assertArrayEquals(new long[] {-500, 65036}, minMax(), "65036 is -500 in the Hounsfield range");
+        assertArrayEquals(le16(1000, 2000, 65036), new VRProxy(DICOMObjectProxy.nativeGetVR(object, 0x7fe0, 0x0010)).nativeGetData());
     }
 
     @Test

@@ -15,7 +15,8 @@ import java.util.List;
 /**
  * A storage peer on 127.0.0.1 that answers what a test asks for, which real peers will not: it accepts every
  * proposed presentation context with its first transfer syntax, reads each C-STORE request whole and answers
- * with a chosen status and error comment, with a response that has no status, or by closing the connection.
+ * with a chosen status and error comment, with a response that has no status, or by closing the connection;
+ * or it rejects every association with a chosen result, source and reason.
  */
 final class ScriptedStoragePeer implements AutoCloseable {
     /** How the peer answers a C-STORE request. */
@@ -23,11 +24,22 @@ final class ScriptedStoragePeer implements AutoCloseable {
         final Integer status;
         final String comment;
         final boolean hangUp;
+        /** The A-ASSOCIATE-RJ body (result, source, reason), or null to accept. */
+        final byte[] rejection;
 
         private Answer(Integer status, String comment, boolean hangUp) {
+            this(status, comment, hangUp, null);
+        }
+
+        private Answer(Integer status, String comment, boolean hangUp, byte[] rejection) {
             this.status = status;
             this.comment = comment;
             this.hangUp = hangUp;
+            this.rejection = rejection;
+        }
+
+        static Answer reject(int result, int source, int reason) {
+            return new Answer(null, null, false, new byte[] {0, (byte) result, (byte) source, (byte) reason});
         }
 
         static Answer status(int status, String comment) {
@@ -47,6 +59,7 @@ final class ScriptedStoragePeer implements AutoCloseable {
     private final Thread thread;
     private final Answer answer;
     private volatile int storesReceived;
+    private volatile int associationRequests;
     private volatile long dataSetBytes;
     private volatile Socket current;
 
@@ -65,6 +78,10 @@ final class ScriptedStoragePeer implements AutoCloseable {
 
     int storesReceived() {
         return storesReceived;
+    }
+
+    int associationRequests() {
+        return associationRequests;
     }
 
     long dataSetBytes() {
@@ -107,6 +124,13 @@ final class ScriptedStoragePeer implements AutoCloseable {
         byte[] request = new byte[in.readInt()];
         in.readFully(request);
         if (type != 0x01) {
+            return;
+        }
+        associationRequests++;
+        if (answer.rejection != null) {
+            out.write(new byte[] {0x03, 0, 0, 0, 0, 4});
+            out.write(answer.rejection);
+            out.flush();
             return;
         }
         out.write(acceptance(request));

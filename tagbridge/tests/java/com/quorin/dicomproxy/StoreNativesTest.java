@@ -30,6 +30,8 @@ class StoreNativesTest {
         "SC_ybr_full_422_uncompressed.dcm", "liver_1frame.dcm", "liver_expb_1frame.dcm", "reportsi.dcm",
         "rtdose.dcm", "rtdose_1frame.dcm", "rtdose_expb.dcm", "rtdose_expb_1frame.dcm", "rtplan.dcm",
         "test-SR.dcm", "reportsi_with_empty_number_tags.dcm",
+        // Private elements without their creator element arrive as they are in the file.
+        "waveform_ecg.dcm", "dicomdirtests/77654033/CT2/17106",
     };
 
     private long association;
@@ -85,7 +87,7 @@ class StoreNativesTest {
     }
 
     /**
-     * Twenty files of ten SOP classes, sent one after the other over one association that starts with one
+     * Twenty-two files of eleven SOP classes, sent one after the other over one association that starts with one
      * proposal: each new SOP class renegotiates, and every file arrives with the same data set (big-endian
      * files are sent in a little-endian syntax).
      */
@@ -224,15 +226,40 @@ class StoreNativesTest {
             assertTrue(PDU_ServiceProxy.nativeSetRemoteAddress(association, "REFUSING"));
             DICOMProxyException thrown = assertThrows(DICOMProxyException.class,
                 () -> store(peer.portText(), source, 0, 0, null));
-            // The only proposal is refused, and with it the association: a failed connection.
-            assertEquals("Failed to connect to host 127.0.0.1 at port " + peer.portText() + ".", thrown.getMessage());
+            // The only proposal is refused, and with it the association: a failed connection, and why.
+            assertEquals("Failed to connect to host 127.0.0.1 at port " + peer.portText() + ". The peer accepted no "
+                + "presentation context for 1.2.840.987654.1.99 (Rejected (Provider Abstract-Syntax-Not-Supported)).",
+                thrown.getMessage());
 
             // Once a CT image went to it, the new proposals hold that class too: the association stands, but
             // has no context for this class.
             store(peer.portText(), PYDICOM_FILES.resolve("CT_small.dcm"), 0, 0, null);
             thrown = assertThrows(DICOMProxyException.class, () -> store(peer.portText(), source, 0, 0, null));
-            assertEquals("Remote server does not accept the SOP class 1.2.840.987654.1.99", thrown.getMessage());
+            assertEquals("Remote server does not accept the SOP class 1.2.840.987654.1.99. The peer accepted no "
+                + "presentation context for 1.2.840.987654.1.99 (Rejected (Provider Abstract-Syntax-Not-Supported)).",
+                thrown.getMessage());
             assertEquals(1, peer.files().size());
+        }
+    }
+
+    /**
+     * A rejected association fails with the connection text and the peer's words; a permanent rejection is
+     * not asked again, a transient one is, as often as the retries allow.
+     */
+    @ParameterizedTest
+    @CsvSource({
+        "1, 1, 7, 1, 'Rejected-Permanent; source: Service User; reason: Called Application Entity Title Not Recognized'",
+        "2, 2, 1, 3, 'Rejected-Transient; source: Service Provider (ASCE Related); reason: Not Given'",
+    })
+    void aRejectionIsNamedAndAPermanentOneIsNotRetried(int result, int source, int reason, int attempts, String words)
+        throws Exception {
+        try (ScriptedStoragePeer peer = new ScriptedStoragePeer(ScriptedStoragePeer.Answer.reject(result, source, reason))) {
+            DICOMProxyException thrown = assertThrows(DICOMProxyException.class,
+                () -> store(peer.portText(), PYDICOM_FILES.resolve("CT_small.dcm"), 2, 0, null));
+            assertEquals("Failed to connect to host 127.0.0.1 at port " + peer.portText() + ". The peer rejected the "
+                + "association (" + words + ").", thrown.getMessage());
+            assertEquals(attempts, peer.associationRequests());
+            assertEquals(0, peer.storesReceived());
         }
     }
 

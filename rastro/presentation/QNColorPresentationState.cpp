@@ -1,0 +1,5 @@
+#include "rastro/presentation/QNColorPresentationState.h"
+
+QNColorPresentationState::QNColorPresentationState() : QNPresentationState("QNPresentationState") {}
+
+QNColorPresentationState::~QNColorPresentationState() = default;

@@ -1,0 +1,5 @@
+#include "rastro/presentation/QNGrayscalePresentationState.h"
+
+QNGrayscalePresentationState::QNGrayscalePresentationState() : QNPresentationState("QNGrayscalePresentationState") {}
+
+QNGrayscalePresentationState::~QNGrayscalePresentationState() = default;

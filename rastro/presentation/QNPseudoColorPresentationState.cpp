@@ -1,0 +1,5 @@
+#include "rastro/presentation/QNPseudoColorPresentationState.h"
+
+QNPseudoColorPresentationState::QNPseudoColorPresentationState() : QNPresentationState("QNPresentationState") {}
+
+QNPseudoColorPresentationState::~QNPseudoColorPresentationState() = default;
