@@ -9,6 +9,7 @@
 #include "bench/BenchContainers.h"
 #include "bench/BenchPython.h"
 #include "bench/BenchMedian.h"
+#include "bench/BenchMemory.h"
 #include "modulon/patient/IconImageSequenceItem.h"
 #include "modulon/presentation/PaletteColorLookupTableModule.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -36,21 +37,6 @@ std::unique_ptr<DICOMDataObject> Palette(TCEndian::EndianType order) {
     return OneElement(0x0028, 0x1201, bytes.data(), kPaletteBytes, "OW", '\0', order);
 }
 
-// The process's peak resident size in kB, and its reset to the current size.
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
 // Peak memory above the data set while the module reads the 16 MB, and while a copy is made of it.
 void MeasurePeakMemory() {
     LoadDictionary();
@@ -59,13 +45,13 @@ void MeasurePeakMemory() {
         std::printf("peak memory: /proc/self/clear_refs not writable, not measured\n");
         return;
     }
-    const long base = PeakKilobytes();
+    const long base = OwnKilobytes("VmHWM");
     std::unique_ptr<PaletteColorLookupTableModule> module(PaletteColorLookupTableModule::create(*source));
-    const long created = PeakKilobytes();
+    const long created = OwnKilobytes("VmHWM");
     ResetPeak();
-    const long beforeCopy = PeakKilobytes();
+    const long beforeCopy = OwnKilobytes("VmHWM");
     PaletteColorLookupTableModule copy(*module);
-    const long copied = PeakKilobytes();
+    const long copied = OwnKilobytes("VmHWM");
     std::printf("peak memory, 16 MB of palette data (16384 kB): create +%ld kB above the data set, a copy +%ld kB "
                 "above the module\n",
                 created - base, copied - beforeCopy);

@@ -84,7 +84,7 @@ void PSChangeHandler::ListenerRegistry::ListenerByImageFrameIndex::removeListene
 // ---- ListenerRegistry ----
 
 PSChangeHandler::ListenerRegistry::ListenerRegistry(size_t capacity)
-    : itsRegistrations(capacity), itsIndex(kIndexBuckets) {}
+    : itsRegistrations(0), itsCapacity(capacity), itsIndex(kIndexBuckets) {}
 
 PSChangeHandler::ListenerRegistry::~ListenerRegistry() { itsRegistrations.clearAndDestroy(); }
 
@@ -116,6 +116,8 @@ void PSChangeHandler::ListenerRegistry::add(RegisteredListener* registration) {
     std::unique_ptr<RegisteredListener> owned(registration);
     if (isOverlappingListenerRegistered(registration))
         return;
+    if (itsRegistrations.capacity() == 0)
+        itsRegistrations.resize(itsCapacity);
     size_t at = itsRegistrations.insert(registration);
     try {
         itsIndex.addListener(registration);

@@ -77,6 +77,8 @@ public:
             RWTPtrHashDictionary<ImgFrmKey, PSChangeListenerList> itsDictionary;
         };
 
+        // Room for `capacity` registrations is made with the first one: most containers never have a
+        // listener.
         explicit ListenerRegistry(size_t capacity);
         ~ListenerRegistry();
         ListenerRegistry(const ListenerRegistry&) = delete;
@@ -108,6 +110,7 @@ public:
         static const RWCString itsEmptyString;
 
         RWTPtrSortedVector<RegisteredListener> itsRegistrations;
+        size_t itsCapacity;
         ListenerByImageFrameIndex itsIndex;
     };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the C++ container classes of libModulon from their definition tables.
 
-Each table (TOML) defines classes of four layers:
+Each table (TOML) defines classes of five layers:
 
     folder = "codes"                 # the classes' headers go to modulon/<folder>/<Class>.h
 
@@ -19,6 +19,10 @@ Each table (TOML) defines classes of four layers:
     [[entity]]
     class = "StudyInformationEntity"
     modules = ["GeneralStudyModule", ...]
+
+    [[iod]]
+    class = "BasicDirectoryCompositeIOD"
+    entities = ["FileInformationEntity", ...]
 
 An item marked `written = true` is written by hand (modulon/<folder>/<Class>.h): it has no rows, and only
 its sequence class is generated.
@@ -378,9 +382,10 @@ KINDS = {
     # One text value (AE, AS, CS, DA, DT, LO, LT, PN, SH, ST, TM, UI, UR, UT).
     "text": ValueKind("RWCString", "RWCString", "const RWCString&", "readText", "writeText", "text",
                       ("platform/rw/RWCString.h",)),
-    # Several text values, one vector entry each.
+    # Several text values, one vector entry each. An empty list holds no room (reading makes room for every
+    # value at once): a directory record alone holds four lists.
     "texts": ValueKind(TEXTS, f"const {TEXTS}&", f"const {TEXTS}&", "readTexts", "writeTexts", "texts",
-                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="64",
+                       ("platform/rw/RWCString.h", "platform/rw/RWTValOrderedVector.h"), init="0",
                        store="ContainerIO::assignTexts({m}, value);"),
     # One US value, read only from exactly 2 bytes; one UL value, only from exactly 4.
     "us": ValueKind("unsigned short", "unsigned short", "unsigned short", "readUS", "writeUS", "number", (),
@@ -458,10 +463,11 @@ class OwnerLayer:
     Accessors of a child C: get<stem>(), is<stem>Present() and set<stem>(C*), where the stem is the
     child's class name less `drop`, followed by `suffix`."""
 
-    def __init__(self, base, children, child_layer, drop, suffix, printer, unless_empty):
+    def __init__(self, base, children, child_layer, drop, suffix, printer, unless_empty=None, const_getters=False):
         self.base, self.children, self.child_layer = base, children, child_layer
         self.drop, self.suffix, self.printer = drop, suffix, printer
         self.unless_empty = unless_empty
+        self.const_getters = const_getters
 
     def stem(self, child):
         return child[: len(child) - len(self.drop)] + self.suffix
@@ -473,6 +479,10 @@ OWNER_LAYERS = {
     # something (a module saved on its own still writes what it writes when absent).
     "entity": OwnerLayer("InformationEntity", "modules", "module", "Module", "Module", "module",
                          "saved_unless_empty"),
+    # A composite IOD over its information entities: getFileInformationEntity() in a const and a non-const
+    # form, every entity printed with its block, or "<not present>" when absent. Every path the IOD reports
+    # starts with its class name.
+    "iod": OwnerLayer("CompositeIOD", "entities", "entity", "", "", "child", const_getters=True),
 }
 
 
@@ -543,7 +553,7 @@ class ContainerClass:
 NAME = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 TAG = re.compile(r"^([0-9A-Fa-f]{4}),([0-9A-Fa-f]{4})$")
 # The class name's ending of each layer.
-LAYERS = {"item": "SequenceItem", "module": "Module", "entity": "InformationEntity"}
+LAYERS = {"item": "SequenceItem", "module": "Module", "entity": "InformationEntity", "iod": "CompositeIOD"}
 ROW_KEYS = {"name", "tag", "kind", "always", "class"}
 
 
@@ -599,13 +609,15 @@ class Definitions:
                 cls = ContainerClass(layer, name, shown, folder)
                 allowed = {"class", "rows"} | ({"sequence", "written", "indexed"} if layer == "item" else set())
                 if layer in OWNER_LAYERS:
-                    allowed = {"class", OWNER_LAYERS[layer].children, OWNER_LAYERS[layer].unless_empty}
+                    owner = OWNER_LAYERS[layer]
+                    allowed = {"class", owner.children} | ({owner.unless_empty} if owner.unless_empty else set())
                 extra = set(entry) - allowed
                 if extra:
                     raise TableError(f"{shown}: class {name}: unknown key {sorted(extra)[0]}")
                 if layer in OWNER_LAYERS:
-                    cls.children = entry.get(OWNER_LAYERS[layer].children, [])
-                    cls.unless_empty = entry.get(OWNER_LAYERS[layer].unless_empty, [])
+                    cls.children = entry.get(owner.children, [])
+                    if owner.unless_empty:
+                        cls.unless_empty = entry.get(owner.unless_empty, [])
                 else:
                     cls.raw_rows = entry.get("rows", [])
                     cls.with_sequence = entry.get("sequence", True)
@@ -701,6 +713,8 @@ class Definitions:
             if child in seen:
                 fail(cls.table, cls.name, probe, f"{layer.child_layer} {child} repeats")
             seen.add(child)
+        if not layer.unless_empty:
+            return
         if not isinstance(cls.unless_empty, list):
             fail(cls.table, cls.name, None, f"{layer.unless_empty} is a list of {layer.children}")
         for child in cls.unless_empty:
@@ -891,7 +905,8 @@ def emit_attribute_class(defs, cls):
         cpp.append(f"void {n}::adopt() {{")
         cpp += [f"    {r.member}.setPSChangeHandler(*this);" for r in sequences]
         cpp += ["}", ""]
-    cpp += [f"{n}* {n}::create(const DICOMDataObject& dataSet) {{",
+    # A class without attributes reads nothing.
+    cpp += [f"{n}* {n}::create(const DICOMDataObject& {'dataSet' if cls.rows else '/*dataSet*/'}) {{",
             f"    std::unique_ptr<{n}> made(new {n});"]
     cpp += [f"    {r.kind.read(r)}" for r in cls.rows]
     cpp += ["    return made.release();", "}", ""]
@@ -957,7 +972,9 @@ def emit_owner_class(defs, cls):
             f"    ~{n}() override;", "", f"    static {n}* create(const DICOMDataObject& dataSet);", ""]
     for c in children:
         stem = layer.stem(c.name)
-        hdr += [f"    {c.name}* get{stem}();", f"    int is{stem}Present() const;", f"    void set{stem}({c.name}* child);"]
+        getters = [f"    const {c.name}* get{stem}() const;"] if layer.const_getters else []
+        hdr += getters + [f"    {c.name}* get{stem}();", f"    int is{stem}Present() const;",
+                          f"    void set{stem}({c.name}* child);"]
     hdr += ["", "    void elementUpdated(const RWCString& path, const ReferencedImageSequence* images) override;",
             "    RWCString toString(int indent) const override;",
             "    void save(DICOMDataObject& dataSet) const override;", "", "private:"]
@@ -982,6 +999,8 @@ def emit_owner_class(defs, cls):
     cpp += ["    return made.release();", "}", ""]
     for c in children:
         stem = layer.stem(c.name)
+        if layer.const_getters:
+            cpp.append(f"const {c.name}* {n}::get{stem}() const {{ return its{c.name}; }}")
         cpp += [f"{c.name}* {n}::get{stem}() {{ return its{c.name}; }}",
                 f"int {n}::is{stem}Present() const {{ return its{c.name} != nullptr; }}",
                 f"void {n}::set{stem}({c.name}* child) {{",

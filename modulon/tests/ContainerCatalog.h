@@ -66,11 +66,11 @@ template <class T> struct CatalogOpsOf {
 
 struct CatalogClass {
     const char* name;
-    const char* layer;     // "item", "module", "entity"
+    const char* layer;     // "item", "module", "entity", "iod"
     const char* sequence;  // the sequence class of an item class, else ""
     CatalogOps ops;
     std::vector<CatalogRow> rows;
-    std::vector<const char*> modules;  // of an entity
+    std::vector<const char*> modules;  // of an entity (its modules) or an IOD (its entities)
     bool written = false;              // an item class written by hand: no rows, only its sequence generated
 };
 

@@ -165,6 +165,27 @@ class = "BInformationEntity"
 modules = ["NoSuchModule"]
 )",
          ": class BInformationEntity, row 1 (NoSuchModule): module NoSuchModule is defined by no table"},
+        {"an IOD over a module", R"(
+folder = "codes"
+
+[[module]]
+class = "BModule"
+rows = [ { name = "CodeValue", tag = "0008,0100", kind = "text" } ]
+
+[[iod]]
+class = "BCompositeIOD"
+entities = ["BModule"]
+)",
+         ": class BCompositeIOD, row 1 (BModule): entity BModule is defined by no table"},
+        {"an IOD saving an entity unless empty", R"(
+folder = "codes"
+
+[[iod]]
+class = "BCompositeIOD"
+entities = []
+saved_unless_empty = []
+)",
+         ": class BCompositeIOD: unknown key saved_unless_empty"},
         {"a hand-written item with rows", R"(
 folder = "codes"
 

@@ -99,6 +99,12 @@ const std::map<std::string, std::string> kKeywords = {
     {"DisplayedAreaBRHC", "DisplayedAreaBottomRightHandCorner"},
     {"BoundingBoxTLHC", "BoundingBoxTopLeftHandCorner"},
     {"BoundingBoxBRHC", "BoundingBoxBottomRightHandCorner"},
+    {"FileSetCharacterSet", "SpecificCharacterSetOfFileSetDescriptorFile"},
+    {"RootDirectoryFirstRecord", "OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity"},
+    {"RootDirectoryLastRecord", "OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity"},
+    {"NextDirectoryRecordOffset", "OffsetOfTheNextDirectoryRecord"},
+    {"LowerLevelDirectoryOffset", "OffsetOfReferencedLowerLevelDirectoryEntity"},
+    {"HangingProtocolCreationDatetime", "HangingProtocolCreationDateTime"},
 };
 
 // The presentation state's identification, spatial transformation, relationship, graphic layers, shutters,
@@ -526,10 +532,108 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
         {"HL7StructuredDocumentReferenceSequence", 0x0040, 0xA390, "sequence"},
     };
     AddPresentationStateModules(classes);
-    for (const char* entity : {"TrialInformationEntity", "FileInformationEntity", "EquipmentInformationEntity",
-                               "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity"})
-        classes[entity] = {};
     AddPresentationAreasAndLookupTables(classes);
+    classes["BlendingSequenceItem"] = {
+        {"StudyInstanceUID", 0x0020, 0x000D, "text"},
+        {"ReferencedSeriesSequence", 0x0008, 0x1115, "sequence"},
+    };
+    classes["FileSetIdentificationModule"] = {
+        {"FileSetID", 0x0004, 0x1130, "text", true},
+        {"FileSetDescriptorFileID", 0x0004, 0x1141, "texts"},
+        {"FileSetCharacterSet", 0x0004, 0x1142, "text"},
+    };
+    classes["DirectoryInformationModule"] = {
+        {"RootDirectoryFirstRecord", 0x0004, 0x1200, "ul"},
+        {"RootDirectoryLastRecord", 0x0004, 0x1202, "ul"},
+        {"FileSetConsistencyFlag", 0x0004, 0x1212, "us"},
+        {"DirectoryRecordSequence", 0x0004, 0x1220, "sequence", true},
+    };
+    classes["DirectoryRecordSequenceItem"] = {
+        {"NextDirectoryRecordOffset", 0x0004, 0x1400, "ul"},
+        {"RecordInUseFlag", 0x0004, 0x1410, "us"},
+        {"LowerLevelDirectoryOffset", 0x0004, 0x1420, "ul"},
+        {"DirectoryRecordType", 0x0004, 0x1430, "text"},
+        {"PrivateRecordUID", 0x0004, 0x1432, "text"},
+        {"ReferencedFileID", 0x0004, 0x1500, "texts"},
+        {"ReferencedSOPClassUIDInFile", 0x0004, 0x1510, "text"},
+        {"ReferencedSOPInstanceUIDInFile", 0x0004, 0x1511, "text"},
+        {"ReferencedTransferSyntaxUIDInFile", 0x0004, 0x1512, "text"},
+        {"PatientName", 0x0010, 0x0010, "text"},
+        {"PatientID", 0x0010, 0x0020, "text"},
+        {"PatientBirthDate", 0x0010, 0x0030, "text"},
+        {"PatientSex", 0x0010, 0x0040, "text"},
+        {"StudyDate", 0x0008, 0x0020, "text"},
+        {"StudyTime", 0x0008, 0x0030, "text"},
+        {"StudyDescription", 0x0008, 0x1030, "text"},
+        {"StudyInstanceUID", 0x0020, 0x000D, "text"},
+        {"StudyID", 0x0020, 0x0010, "text"},
+        {"AccessionNumber", 0x0008, 0x0050, "text"},
+        {"ReferringPhysicianName", 0x0008, 0x0090, "text"},
+        {"PatientAge", 0x0010, 0x1010, "text"},
+        {"Modality", 0x0008, 0x0060, "text"},
+        {"SeriesInstanceUID", 0x0020, 0x000E, "text"},
+        {"SeriesNumber", 0x0020, 0x0011, "is"},
+        {"SeriesDate", 0x0008, 0x0021, "text"},
+        {"SeriesTime", 0x0008, 0x0031, "text"},
+        {"Manufacturer", 0x0008, 0x0070, "text"},
+        {"InstitutionName", 0x0008, 0x0080, "text"},
+        {"InstitutionAddress", 0x0008, 0x0081, "text"},
+        {"SeriesDescription", 0x0008, 0x103E, "text"},
+        {"PerformingPhysicianName", 0x0008, 0x1050, "texts"},
+        {"InstanceNumber", 0x0020, 0x0013, "is"},
+        {"ContentDate", 0x0008, 0x0023, "text"},
+        {"ContentTime", 0x0008, 0x0033, "text"},
+        {"ImageType", 0x0008, 0x0008, "texts"},
+        {"SOPInstanceUID", 0x0008, 0x0018, "text"},
+        {"DoseSummationType", 0x3004, 0x000A, "text"},
+        {"StructureSetLabel", 0x3006, 0x0002, "text"},
+        {"StructureSetDate", 0x3006, 0x0008, "text"},
+        {"StructureSetTime", 0x3006, 0x0009, "text"},
+        {"RTPlanLabel", 0x300A, 0x0002, "text"},
+        {"RTPlanDate", 0x300A, 0x0006, "text"},
+        {"RTPlanTime", 0x300A, 0x0007, "text"},
+        {"TreatmentDate", 0x3008, 0x0250, "text"},
+        {"TreatmentTime", 0x3008, 0x0251, "text"},
+        {"ContentLabel", 0x0070, 0x0080, "text"},
+        {"ContentDescription", 0x0070, 0x0081, "text"},
+        {"PresentationCreationDate", 0x0070, 0x0082, "text"},
+        {"PresentationCreationTime", 0x0070, 0x0083, "text"},
+        {"ContentCreatorsName", 0x0070, 0x0084, "text"},
+        {"ReferencedSeriesSequence", 0x0008, 0x1115, "sequence"},
+        {"BlendingSequence", 0x0070, 0x0402, "sequence"},
+        {"CompletionFlag", 0x0040, 0xA491, "text"},
+        {"VerificationFlag", 0x0040, 0xA493, "text"},
+        {"VerificationDateTime", 0x0040, 0xA030, "text"},
+        {"ConceptNameCodeSequence", 0x0040, 0xA043, "sequence"},
+        {"ContentSequence", 0x0040, 0xA730, "sequence"},
+        {"NumberOfFrames", 0x0028, 0x0008, "is"},
+        {"Rows", 0x0028, 0x0010, "us"},
+        {"Columns", 0x0028, 0x0011, "us"},
+        {"DataPointRows", 0x0028, 0x9001, "ul"},
+        {"DataPointColumns", 0x0028, 0x9002, "ul"},
+        {"DocumentTitle", 0x0042, 0x0010, "text"},
+        {"MIMETypeOfEncapsulatedDocument", 0x0042, 0x0012, "text"},
+        {"HL7InstanceIdentifier", 0x0040, 0xE001, "text"},
+        {"HL7DocumentEffectiveTime", 0x0040, 0xE004, "text"},
+        {"HL7DocumentTypeCodeSequence", 0x0040, 0xE006, "sequence"},
+        {"HangingProtocolName", 0x0072, 0x0002, "text"},
+        {"HangingProtocolDescription", 0x0072, 0x0004, "text"},
+        {"HangingProtocolLevel", 0x0072, 0x0006, "text"},
+        {"HangingProtocolCreator", 0x0072, 0x0008, "text"},
+        {"HangingProtocolCreationDatetime", 0x0072, 0x000A, "text"},
+        {"HangingProtocolDefinitionSequence", 0x0072, 0x000C, "sequence"},
+        {"NumberOfPriorsReferenced", 0x0072, 0x0014, "us"},
+        {"HangingProtocolUserIdentificationCodeSequence", 0x0072, 0x000E, "sequence"},
+        {"IconImageSequence", 0x0088, 0x0200, "sequence"},
+        {"SpecificCharacterSet", 0x0008, 0x0005, "texts"},
+    };
+    // The content and hanging protocol definition items of a record hold no attribute.
+    classes["ContentSequenceItem"] = {};
+    classes["HangingProtocolDefinitionSequenceItem"] = {};
+    for (const char* owner : {"TrialInformationEntity", "FileInformationEntity", "EquipmentInformationEntity",
+                              "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity",
+                              "DirectoryInformationEntity", "BasicDirectoryCompositeIOD"})
+        classes[owner] = {};
     return classes;
 }
 
@@ -646,18 +750,32 @@ protected:
                 sequence->AddSequenceItem(whole);
                 dataSet.ReplaceVR(sequence);
             } else {
-                auto* item = new DICOMDataObject(dataSet.GetEndian());
-                Fill(Find(row.item), *item, prefix + "i.");
+                // An item class without attributes writes none of its items: the sequence has none.
+                const CatalogClass& itemClass = Find(row.item);
                 SequenceVR* sequence = factory.GetSequenceVR(row.group, row.element);
-                sequence->AddSequenceItem(item);
+                if (!itemClass.rows.empty() || itemClass.written) {
+                    auto* item = new DICOMDataObject(dataSet.GetEndian());
+                    Fill(itemClass, *item, prefix + "i.");
+                    sequence->AddSequenceItem(item);
+                }
                 dataSet.ReplaceVR(sequence);
             }
         }
     }
 
-    static void FillEntity(const CatalogClass& cls, DICOMDataObject& dataSet) {
-        for (const char* module : cls.modules)
-            Fill(Find(module), dataSet, "");
+    // An information entity's modules, or an IOD's entities with theirs.
+    static void FillOwner(const CatalogClass& cls, DICOMDataObject& dataSet) {
+        for (const char* child : cls.modules) {
+            const CatalogClass& found = Find(child);
+            if (IsOwner(found))
+                FillOwner(found, dataSet);
+            else
+                Fill(found, dataSet, "");
+        }
+    }
+
+    static bool IsOwner(const CatalogClass& cls) {
+        return std::string(cls.layer) == "entity" || std::string(cls.layer) == "iod";
     }
 };
 
@@ -703,6 +821,8 @@ TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
         {"PatientInformationEntity", {"PatientModule", "ClinicalTrialSubjectModule"}},
         {"StudyInformationEntity", {"GeneralStudyModule", "PatientStudyModule", "ClinicalTrialStudyModule"}},
         {"SeriesInformationEntity", {"GeneralSeriesModule", "ClinicalTrialSeriesModule", "PresentationSeriesModule"}},
+        {"DirectoryInformationEntity", {"FileSetIdentificationModule", "DirectoryInformationModule"}},
+        {"BasicDirectoryCompositeIOD", {"FileInformationEntity", "DirectoryInformationEntity"}},
     };
     for (const auto& [name, modules] : entities)
         EXPECT_EQ(modules, std::vector<std::string>(Find(name).modules.begin(), Find(name).modules.end())) << name;
@@ -712,8 +832,8 @@ TEST_F(ContainerTableTest, EveryClassWritesBackWhatItReadAndPrintsEveryAttribute
     for (const CatalogClass& cls : ContainerCatalog()) {
         SCOPED_TRACE(cls.name);
         DICOMDataObject source;
-        if (std::string(cls.layer) == "entity")
-            FillEntity(cls, source);
+        if (IsOwner(cls))
+            FillOwner(cls, source);
         else
             Fill(cls, source, "");
 
@@ -723,7 +843,8 @@ TEST_F(ContainerTableTest, EveryClassWritesBackWhatItReadAndPrintsEveryAttribute
         cls.ops.save(*made, target);
         EXPECT_EQ("", Difference(source, target, true));
         if (cls.ops.isEmpty) {
-            EXPECT_EQ(0, cls.ops.isEmpty(*made));
+            // A class without attributes holds nothing, whatever it read.
+            EXPECT_EQ(cls.rows.empty() && !cls.written ? 1 : 0, cls.ops.isEmpty(*made));
         }
 
         // A copy writes and prints the same.
@@ -733,7 +854,7 @@ TEST_F(ContainerTableTest, EveryClassWritesBackWhatItReadAndPrintsEveryAttribute
         EXPECT_EQ("", Difference(target, copied, false));
         EXPECT_EQ(Str(made->toString(0)), Str(copy->toString(0)));
 
-        if (std::string(cls.layer) == "entity")
+        if (IsOwner(cls))
             continue;
         // One entry per attribute, in member order, each with its own value.
         std::istringstream lines(Str(made->toString(0)));
@@ -779,6 +900,12 @@ TEST_F(ContainerTableTest, EverySequenceClassReadsWritesAndPrintsItsItems) {
         // The empty item is printed and numbered, but not written.
         const VR* written = target.GetVR(0x0009, 0x1001);
         ASSERT_NE(nullptr, written);
+        if (cls.rows.empty() && !cls.written) {
+            // Items without attributes: both printed empty, neither written.
+            EXPECT_EQ(0u, written->GetAsSequenceVR()->Entries());
+            EXPECT_EQ("  Item 0:\n  {\n    \n  },\n  Item 1:\n  {\n    \n  }\n", printed);
+            continue;
+        }
         ASSERT_EQ(1u, written->GetAsSequenceVR()->Entries());
         EXPECT_EQ("", Difference(*full, *written->GetAsSequenceVR()->GetSequenceArray()->at(0), true));
         const std::string first = cls.written ? "(" : "its";

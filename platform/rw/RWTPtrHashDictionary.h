@@ -13,13 +13,14 @@ template <class K, class V> class RWTPtrHashDictionaryIterator;
 // compared by the keys' operator== (*a == *b). Each key is present at most once. The dictionary owns
 // nothing, except that clearAndDestroy() deletes every key and value; remove hands the stored key
 // back so that the caller can delete it. The bucket count is a sizing hint: the table grows as
-// needed; buckets() reports the count last asked for.
+// needed; buckets() reports the count last asked for. The buckets are made with the first entry, so
+// that an empty dictionary (most of them: every data set and container holds one) costs no memory.
 template <class K, class V> class RWTPtrHashDictionary {
 public:
     using HashFunction = unsigned (*)(const K&);
 
     explicit RWTPtrHashDictionary(HashFunction hash, size_t buckets = RWDEFAULT_BUCKETS)
-        : itsBuckets(buckets ? buckets : 1), itsMap(itsBuckets, Hasher{hash}, Equal{}) {}
+        : itsBuckets(buckets ? buckets : 1), itsMap(0, Hasher{hash}, Equal{}) {}
     RWTPtrHashDictionary(const RWTPtrHashDictionary&) = default;
     RWTPtrHashDictionary& operator=(const RWTPtrHashDictionary&) = default;
 
@@ -31,6 +32,8 @@ public:
     // Stores the pair and returns true. When an equal key is already stored, that key stays, its
     // value becomes `value` and false is returned: the caller keeps `key` and the old value.
     bool insertKeyAndValue(K* key, V* value) {
+        if (itsMap.bucket_count() < itsBuckets)
+            itsMap.rehash(itsBuckets);
         auto r = itsMap.try_emplace(key, value);
         if (!r.second)
             r.first->second = value;
@@ -90,7 +93,9 @@ public:
     }
     void resize(size_t buckets) {
         itsBuckets = buckets ? buckets : 1;
-        itsMap.rehash(itsBuckets);
+        // A table that has no buckets yet makes them with its first entry.
+        if (itsMap.bucket_count() > 1)
+            itsMap.rehash(itsBuckets);
     }
 
     void applyToKeyAndValue(void (*fn)(K*, V*&, void*), void* data) {
