@@ -1,5 +1,7 @@
 #include "tagcore/io/EndianHandlingWriter.h"
 
+#include <memory>
+
 #include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/io/OutputStream.h"
 
@@ -32,14 +34,23 @@ void EndianHandlingWriter::WriteArray(const void* values, unsigned int count, un
         } while (done < total);
         return;
     }
-    // Reversed numbers go out in chunks: the same bytes as one number at a time, far fewer calls.
-    unsigned char chunk[8192];
-    const unsigned long long perChunk = sizeof chunk / width;
+    // Reversed numbers go out in blocks of up to 1 MiB: the same bytes as one number at a time, and a
+    // file or socket underneath gets few large writes instead of many small ones.
+    const unsigned long long blockBytes = 1ull << 20;
+    unsigned char small[8192];
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* block = small;
+    unsigned long long perBlock = sizeof small / width;
+    if (total > sizeof small) {
+        perBlock = (total < blockBytes ? total : blockBytes) / width;
+        large.reset(new unsigned char[perBlock * width]);
+        block = large.get();
+    }
     unsigned long long left = count;
     while (left > 0) {
-        unsigned long long n = left < perChunk ? left : perChunk;
-        CopyReversed(chunk, in, n, width);
-        itsTarget->Write(chunk, static_cast<unsigned int>(n * width));
+        unsigned long long n = left < perBlock ? left : perBlock;
+        CopyReversed(block, in, n, width);
+        itsTarget->Write(block, static_cast<unsigned int>(n * width));
         in += n * width;
         left -= n;
     }

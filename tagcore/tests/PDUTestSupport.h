@@ -41,6 +41,17 @@ public:
         delete buffer;
     }
     void Write(const unsigned char* data, size_t size) override { itsChunks.emplace_back(data, data + size); }
+    // A gathered write arrives as one chunk, as it leaves a socket in one send.
+    void WriteGather(IOBuffer* const* buffers, size_t count) override {
+        Bytes chunk;
+        for (size_t i = 0; i < count; ++i) {
+            if (buffers[i]->GetBytesAvailable() != 0)
+                chunk.insert(chunk.end(), buffers[i]->GetCopyOutPointer(),
+                             buffers[i]->GetCopyOutPointer() + buffers[i]->GetBytesAvailable());
+            delete buffers[i];
+        }
+        itsChunks.push_back(chunk);
+    }
     void Close() override { itsClosed = true; }
     void FlushOutput() override { ++itsFlushes; }
 
