@@ -4,3 +4,10 @@ if(QN_SANITIZE)
   add_compile_options(${QN_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The thread-sanitized build (preset "tsan", tools/tsan_tests.sh) of the tests that use shared objects from
+# several threads at once.
+if(QN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

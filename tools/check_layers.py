@@ -39,7 +39,7 @@ LAYERS = {
     'platform': ['rw', 'os', 'gdi'],
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'library'],
-    'rastro': ['base', 'desktop', 'image', 'system'],
+    'rastro': ['base', 'desktop', 'image', 'drawing', 'system'],
 }
 
 # Folders of a layered library outside the order, which may use every layer of it.

@@ -16,10 +16,14 @@ void QNLog::vwrite(int level, const char* className, const char* format, va_list
     QNFormat::vprint(text, sizeof text, format, arguments);
     char line[kBufferSize];
     QNFormat::print(line, sizeof line, "%s::%s", className ? className : "", text);
+    writeLine(level, line);
+}
+
+void QNLog::writeLine(int level, const char* line) {
     if (Recorder recorder = gRecorder.load(std::memory_order_acquire))
-        recorder(level, line);
+        recorder(level, line ? line : "");
     else
-        LogMessageToJava(nullptr, LogLevelName(level), line);
+        LogMessageToJava(nullptr, LogLevelName(level), line ? line : "");
 }
 
 void QNLog::write(int level, const char* className, const char* format, ...) {

@@ -15,6 +15,10 @@ public:
     static void vwrite(int level, const char* className, const char* format, va_list arguments);
     static void write(int level, const char* className, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+    // Hands a whole line, as it stands and of any length, to the bridge at the level (no class name, no
+    // formatting): for the lines that are written without an object.
+    static void writeLine(int level, const char* line);
+
     // Tests: every line goes to the recorder (level, whole line) instead of Java; null restores Java.
     using Recorder = void (*)(int level, const char* line);
     static void setRecorder(Recorder recorder);

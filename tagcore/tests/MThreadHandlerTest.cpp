@@ -26,7 +26,7 @@ unsigned CurrentCount() {
 void WaitForCount(unsigned expected) {
     auto start = std::chrono::steady_clock::now();
     while (CurrentCount() != expected) {
-        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -49,12 +49,12 @@ TEST(MThreadHandler, StartsADetachedThreadAndCountsIt) {
     errno = 99;
     EXPECT_EQ(MThreadHandler::CreateDetachedThread(&Body, &run, 0), 0);
     EXPECT_EQ(errno, 0);
-    EXPECT_EQ(run.done.P(5000), 0);
+    EXPECT_EQ(run.done.P(30000), 0);
     EXPECT_EQ(run.value.load(), 7);
     WaitForCount(before);
 
     EXPECT_EQ(MThreadHandler::CreateDetachedThread(&Body, &run, 1), 0) << "a tiny stack is raised to the minimum";
-    EXPECT_EQ(run.done.P(5000), 0);
+    EXPECT_EQ(run.done.P(30000), 0);
     WaitForCount(before);
 }
 
@@ -64,7 +64,7 @@ TEST(MThreadHandler, TheCountNeverGoesBelowZeroAndAThreadEndingAtZeroLeavesThePr
     // The last counted thread ends: only it ends, never the process.
     ThreadRun run;
     ASSERT_EQ(MThreadHandler::CreateDetachedThread(&Body, &run, 0), 0);
-    EXPECT_EQ(run.done.P(5000), 0);
+    EXPECT_EQ(run.done.P(30000), 0);
     WaitForCount(0);
     EXPECT_EQ(MThreadHandler::IncrementThreadCount(), 1u);
 }
@@ -113,7 +113,7 @@ TEST(MThreadHandler, AnExceptionLeavingTheThreadIsReportedAndEndsOnlyThatThread)
         log.str("");
         Throwing t{{}, c.kind};
         ASSERT_EQ(MThreadHandler::CreateDetachedThread(&ThrowingBody, &t, 0), 0);
-        ASSERT_EQ(t.done.P(5000), 0);
+        ASSERT_EQ(t.done.P(30000), 0);
         WaitForCount(1);
         std::string text = log.str();
         EXPECT_NE(text.find("MThreadHandler::StartThread() Unhandled exception in thread "), std::string::npos) << text;
@@ -128,7 +128,7 @@ TEST(MThreadHandler, TracesThreadsUnderTheThreadFlag) {
     gTCTracer.SetTrace(TCTrace::TCTraceThreads);
     ThreadRun run;
     ASSERT_EQ(MThreadHandler::CreateDetachedThread(&Body, &run, 0), 0);
-    ASSERT_EQ(run.done.P(5000), 0);
+    ASSERT_EQ(run.done.P(30000), 0);
     WaitForCount(1);
     gTCTracer.ClearTrace(TCTrace::TCTraceThreads);
     gTCTracer.Off();
