@@ -34,9 +34,16 @@ void EndianHandlingWriter::WriteArray(const void* values, unsigned int count, un
         } while (done < total);
         return;
     }
-    // Reversed numbers go out in blocks of up to 1 MiB: the same bytes as one number at a time, and a
-    // file or socket underneath gets few large writes instead of many small ones.
+    WriteReversed(*itsTarget, in, count, width);
+}
+
+void EndianHandlingWriter::WriteReversed(OutputStream& target, const unsigned char* values, unsigned long long count,
+                                         unsigned int width) {
+    if (count == 0 || width == 0)
+        return;
     const unsigned long long blockBytes = 1ull << 20;
+    const unsigned long long total = count * width;
+    // Small runs (most elements) need no block of their own.
     unsigned char small[8192];
     std::unique_ptr<unsigned char[]> large;
     unsigned char* block = small;
@@ -48,10 +55,10 @@ void EndianHandlingWriter::WriteArray(const void* values, unsigned int count, un
     }
     unsigned long long left = count;
     while (left > 0) {
-        unsigned long long n = left < perBlock ? left : perBlock;
-        CopyReversed(block, in, n, width);
-        itsTarget->Write(block, static_cast<unsigned int>(n * width));
-        in += n * width;
+        const unsigned long long n = left < perBlock ? left : perBlock;
+        CopyReversed(block, values, n, width);
+        target.Write(block, static_cast<unsigned int>(n * width));
+        values += n * width;
         left -= n;
     }
 }

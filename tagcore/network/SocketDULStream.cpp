@@ -31,6 +31,7 @@ SocketDULStream::~SocketDULStream() {
 }
 
 void SocketDULStream::Open(const RWCString& host, const RWCString& port) {
+    itsInput.Clear();
     if (itsSocket.Open(host, port) == 1 && itsSocket.InputConnected() && itsSocket.OutputConnected())
         return;
     Throw("SocketDULStream::Open(const RWCString& theIPAddress, const RWCString& thePort) failed: ",
@@ -39,6 +40,9 @@ void SocketDULStream::Open(const RWCString& host, const RWCString& port) {
 
 size_t SocketDULStream::Read(unsigned char* buffer, size_t size) {
     if (size == 0)
+        return 0;
+    // After the peer's end of input every further read is short, while output may go on.
+    if (itsInput.Buffered() == 0 && !itsSocket.InputConnected() && itsSocket.Connected())
         return 0;
     itsInput.SetCapacity(GetPreferredInputBlockSize());
     bool failed = false;
@@ -112,7 +116,10 @@ void SocketDULStream::WriteGather(IOBuffer* const* buffers, size_t count) {
             buffer->SetBytesCopiedOut(buffer->GetBytesAvailable());
 }
 
-void SocketDULStream::Close() { itsSocket.Close(); }
+void SocketDULStream::Close() {
+    itsSocket.Close();
+    itsInput.Clear();
+}
 
 int SocketDULStream::GetTimeout() { return itsSocket.GetTimeout(); }
 

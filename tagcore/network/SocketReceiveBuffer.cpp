@@ -34,9 +34,6 @@ size_t SocketReceiveBuffer::Read(Socket& socket, unsigned char* to, size_t size,
     failed = false;
     size_t got = Take(to, size);
     while (got < size) {
-        // After the peer's end of input every further read is short, while output may go on.
-        if (!socket.InputConnected() && socket.Connected())
-            return got;
         const size_t wanted = size - got;
         int n;
         if (wanted >= itsCapacity) {
