@@ -390,11 +390,14 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
         started = itsPDUInputStream->Start();
     } catch (const StreamIOException& e) {
         if (e.GetResultCode() != TCEndOfFile) {
-            Record(e);
-            CloseTransport();
             Trace(RWCString("PDU_Service::Read(DICOMObject): Caught exception while reading PDU header "
                             "(Closing transport): ") +
                   e.GetMessageA());
+            // A header of an unknown type or of a length beyond ours is answered with an abort.
+            RecordReadFailure(e);
+            AbortUnreadableAnswer(e);
+            itsAssociationStatus = AssociationClosed;
+            CloseTransport();
             return 0;
         }
     }
@@ -486,12 +489,14 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
 }
 
 void PDU_Service::AbortUnreadableAnswer(const StreamIOException& e) {
-    // An answer that does not read as its type says is an invalid PDU: the peer, still there, is told
-    // with an abort before the connection is closed.
+    // An answer of an unknown PDU type, or one that does not read as its type says, is an invalid PDU:
+    // the peer, still there, is told with an abort before the connection is closed.
     if (!ReadFailedOnContents(e))
         return;
     SaveResultCodes();
-    AbortAndWaitForTransportCloseOrTimeout(AAbortRQPDU::ServiceProvider, AAbortRQPDU::InvalidPDUParameter);
+    AbortAndWaitForTransportCloseOrTimeout(AAbortRQPDU::ServiceProvider, e.GetResultCode() == TCInvalidPDU
+                                                                             ? AAbortRQPDU::UnrecognizedPDU
+                                                                             : AAbortRQPDU::InvalidPDUParameter);
     RestoreResultCodes();
 }
 

@@ -316,7 +316,8 @@ private:
     void RecordReadFailure(const StreamIOException& e);
     // The acceptor's answer to a first PDU that is no readable A-ASSOCIATE-RQ.
     void AnswerUnreadableRequest(const StreamIOException& e);
-    // The requester's answer to an A-ASSOCIATE-AC or -RJ that could not be read.
+    // The requester's answer to an A-ASSOCIATE-AC or -RJ that could not be read, or to a header of an
+    // unknown PDU type or too long a PDU in their place.
     void AbortUnreadableAnswer(const StreamIOException& e);
     void Note(const char* prefix, const char* text);
     int WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush, const char* who,

@@ -316,6 +316,25 @@ TEST(PDUServiceRequester, RequestFailuresBeforeAndInsteadOfAnAnswer) {
         EXPECT_EQ(peer.log.abortSource, 2);
         EXPECT_EQ(peer.log.abortReason, 1);
     }
+    {
+        // A PDU of an unknown type instead of an answer: this side aborts (provider, unrecognized PDU) at
+        // once and closes.
+        ScriptedPeer peer([](PeerIO& io) {
+            io.ReadRequest();
+            io.SendRaw(pdu_test::PDU(9, Bytes(4, 0)));
+            io.Expect();
+        });
+        Fixture f;
+        f.service.AddPresentationContextProposal(kCT, kExplicit);
+        EXPECT_EQ(f.Connect(peer), 0);
+        EXPECT_EQ(f.service.GetResultCode(), TCInvalidPDU);
+        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationClosed);
+        EXPECT_EQ(f.service.AbortSent(), 1);
+        peer.Join();
+        EXPECT_EQ(peer.log.received, std::vector<int>({7}));
+        EXPECT_EQ(peer.log.abortSource, 2);
+        EXPECT_EQ(peer.log.abortReason, 1);
+    }
 }
 
 TEST(PDUServiceRequester, EveryContextRefusedRecordsTheCompressedSyntaxes) {
