@@ -1,7 +1,8 @@
 // The upper layer's speed against dcmtk on 127.0.0.1, in one run, PDU 32768 on every side, the same
-// generated CT files (explicit VR little endian) for everybody; each figure is the best of three runs.
+// generated CT files (explicit VR little endian) for everybody; each figure is the best of five runs (or
+// RUNS), ours and dcmtk's taken in turns so that both meet the same load of the machine.
 //
-//   net_speed_bench [--before OLD_TESTACCEPTOR]
+//   net_speed_bench [--runs RUNS] [--before OLD_TESTACCEPTOR]
 //
 // 1. dcmtk as it starts by default (Nagle on, no TCP_NODELAY in its environment), where each of its
 //    messages written in two pieces waits on the peer's delayed acknowledgement unless the peer
@@ -16,8 +17,9 @@
 //    and waits per object; with --before, also of an older Testacceptor program for comparison.
 //
 // Rates are objects per second and MB/s; ratios are ours / dcmtk's rate (above 1: ours faster). Our
-// requester runs in this process, dcmtk's programs as processes, so their start-up (printed: one storescu
-// of a tiny object, and our requester's association set-up for the same) is part of their time.
+// requester runs in this process, dcmtk's programs as processes, so their start-up is part of their time:
+// each store line also gives the ratio of the times less each side's fixed cost (one association with one
+// tiny object at the same receiver), which compares the transfers alone.
 // Exit code 0 when every transfer succeeded.
 
 #include <chrono>
@@ -25,10 +27,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
+#include <utility>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@
 
 #include "bench/DcmtkSetting.h"
 #include "bench/StoreBenchSupport.h"
+#include "bench/StraceSummary.h"
 #include "tests/acceptor/AcceptorProcess.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
 
@@ -50,6 +52,7 @@ using store_bench::RunToEnd;
 using store_bench::StoreWithOurRequester;
 
 int gFailures = 0;
+int gRuns = 5;
 
 std::string ProgramFolder() {
     char path[PATH_MAX];
@@ -60,22 +63,36 @@ std::string ProgramFolder() {
     return text.substr(0, text.rfind('/'));
 }
 
-// The best time of three runs of the work, in seconds; negative when a run failed.
-double BestOfThree(const std::string& what, const std::function<bool()>& work) {
-    double best = -1;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) {
-            std::fprintf(stderr, "failed: %s\n", what.c_str());
-            ++gFailures;
-            return -1;
+double Seconds(const std::function<bool()>& work, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best times of gRuns runs each of ours and theirs, taken in turns so that both meet the same load of
+// the machine, in seconds; negative for a side when one of its runs failed.
+std::pair<double, double> BestInTurns(const std::string& what, const std::function<bool()>& ours,
+                                             const std::function<bool()>& theirs) {
+    double best[2] = {-1, -1};
+    bool failed[2] = {false, false};
+    const std::function<bool()>* work[2] = {&ours, &theirs};
+    for (int run = 0; run < gRuns; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            if (failed[side])
+                continue;
+            bool ok = false;
+            const double seconds = Seconds(*work[side], ok);
+            if (!ok) {
+                std::fprintf(stderr, "failed: %s, %s\n", what.c_str(), side == 0 ? "ours" : "dcmtk");
+                ++gFailures;
+                failed[side] = true;
+                best[side] = -1;
+            } else if (best[side] < 0 || seconds < best[side]) {
+                best[side] = seconds;
+            }
         }
-        if (best < 0 || seconds < best)
-            best = seconds;
     }
-    return best;
+    return {best[0], best[1]};
 }
 
 bool Storescu(const std::string& port, const char* calledTitle, const std::vector<std::string>& files) {
@@ -100,47 +117,56 @@ double Megabytes(const std::vector<std::string>& files) {
     return bytes / 1e6;
 }
 
-// One line of a store comparison: both rates and their ratio.
-void PrintStore(const char* receiver, const char* setting, const std::vector<std::string>& files, double ours,
-                double theirs) {
+// What one association with one tiny object costs each side at a receiver: the fixed part of a store run
+// (for storescu its process start and dictionary load as well).
+struct FixedCost {
+    double ours = -1;
+    double theirs = -1;
+};
+
+FixedCost MeasureFixedCost(const std::string& port, const char* calledTitle, const std::vector<std::string>& tiny) {
+    const auto times = BestInTurns(
+        "one tiny object", [&] { return StoreWithOurRequester(port, calledTitle, tiny); },
+        [&] { return Storescu(port, calledTitle, tiny); });
+    return FixedCost{times.first, times.second};
+}
+
+// Our requester and storescu storing the files on one association each at the receiver; prints both rates
+// and two ratios: of the whole runs, and of the runs less each side's fixed cost (the transfer alone).
+void CompareStore(const char* receiver, const char* setting, const std::string& port, const char* calledTitle,
+                  const std::vector<std::string>& files, const FixedCost& fixed) {
+    const auto times = BestInTurns(
+        std::string("store into ") + receiver, [&] { return StoreWithOurRequester(port, calledTitle, files); },
+        [&] { return Storescu(port, calledTitle, files); });
+    const double ours = times.first, theirs = times.second;
     if (ours <= 0 || theirs <= 0)
         return;
     const double count = static_cast<double>(files.size());
     const double megabytes = Megabytes(files);
-    std::printf("  %-26s %-20s %4zu x %5.1f MB  ours %7.1f obj/s %7.1f MB/s  storescu %7.1f obj/s %7.1f MB/s  "
-                "ratio %6.2f\n",
+    std::printf("  %-22s %-18s %3zu x %4.1f MB  ours %7.1f obj/s %6.1f MB/s  storescu %7.1f obj/s %6.1f MB/s  "
+                "ratio %6.2f",
                 receiver, setting, files.size(), megabytes / count, count / ours, megabytes / ours, count / theirs,
                 megabytes / theirs, theirs / ours);
+    if (fixed.ours > 0 && fixed.theirs > 0 && ours > fixed.ours && theirs > fixed.theirs)
+        std::printf("  less fixed costs %6.2f", (theirs - fixed.theirs) / (ours - fixed.ours));
+    std::printf("\n");
 }
 
-void PrintEcho(const char* receiver, const char* setting, int count, double ours, double theirs) {
-    if (theirs <= 0)
+// count C-ECHOs on one association: ours (when withOurs) and echoscu --repeat, in turns.
+void CompareEcho(const char* receiver, const char* setting, const std::string& port, const char* calledTitle,
+                 int count, bool withOurs) {
+    const auto times = BestInTurns(
+        std::string("echoes to ") + receiver,
+        [&] { return withOurs ? EchoWithOurRequester(port, calledTitle, count) : true; },
+        [&] { return EchoscuRepeat(port, calledTitle, count); });
+    if (times.second <= 0)
         return;
-    if (ours > 0)
-        std::printf("  %-26s %-20s %d C-ECHOs on one association  ours %7.3f s  echoscu %7.3f s  ratio %6.2f\n",
-                    receiver, setting, count, ours, theirs, theirs / ours);
+    if (withOurs && times.first > 0)
+        std::printf("  %-22s %-18s %d C-ECHOs on one association  ours %7.3f s  echoscu %7.3f s  ratio %6.2f\n",
+                    receiver, setting, count, times.first, times.second, times.second / times.first);
     else
-        std::printf("  %-26s %-20s %d C-ECHOs on one association  echoscu %7.3f s\n", receiver, setting, count,
-                    theirs);
-}
-
-// The calls of the strace -c summary in the file, by system call name.
-std::map<std::string, long> StraceCalls(const std::string& path) {
-    std::map<std::string, long> calls;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        std::string word;
-        while (fields >> word)
-            words.push_back(word);
-        // "% time seconds usecs/call calls [errors] syscall"
-        if (words.size() < 5 || words[0].find_first_not_of("0123456789.") != std::string::npos)
-            continue;
-        calls[words.back()] = std::strtol(words[3].c_str(), nullptr, 10);
-    }
-    return calls;
+        std::printf("  %-22s %-18s %d C-ECHOs on one association  echoscu %7.3f s\n", receiver, setting, count,
+                    times.second);
 }
 
 // Testacceptor (the given program) under strace while storescu sends the files on one association, after
@@ -162,7 +188,7 @@ void CountReceiveCalls(const std::string& label, const std::string& program, con
             ++gFailures;
         }
     }
-    std::map<std::string, long> calls = StraceCalls(report);
+    std::map<std::string, long> calls = bench_strace::Calls(report);
     const double n = static_cast<double>(files.size());
     const long receives = calls["recvfrom"] + calls["recvmsg"] + calls["read"] + calls["readv"];
     const long waits = calls["poll"] + calls["ppoll"];
@@ -181,10 +207,13 @@ void EmptyFolder(const std::string& folder) { RunToEnd({"find", folder, "-mindep
 int main(int argc, char** argv) {
     std::string before;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--before" && i + 1 < argc) {
+        const std::string argument = argv[i];
+        if (argument == "--before" && i + 1 < argc) {
             before = argv[++i];
+        } else if (argument == "--runs" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            gRuns = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: net_speed_bench [--before OLD_TESTACCEPTOR]\n");
+            std::fprintf(stderr, "usage: net_speed_bench [--runs RUNS] [--before OLD_TESTACCEPTOR]\n");
             return 2;
         }
     }
@@ -211,28 +240,15 @@ int main(int argc, char** argv) {
         {
             Storescp storescp({"--ignore", "-pdu", "32768"});
             const std::string port = storescp.Port();
-            const double ours =
-                BestOfThree("ours -> storescp --ignore", [&] { return StoreWithOurRequester(port, "STORESCP", small); });
-            const double theirs =
-                BestOfThree("storescu -> storescp --ignore", [&] { return Storescu(port, "STORESCP", small); });
-            PrintStore("storescp --ignore", name, small, ours, theirs);
-            const double oursEcho =
-                BestOfThree("ours echo", [&] { return EchoWithOurRequester(port, "STORESCP", echoes); });
-            const double theirEcho =
-                BestOfThree("echoscu", [&] { return EchoscuRepeat(port, "STORESCP", echoes); });
-            PrintEcho("storescp", name, echoes, oursEcho, theirEcho);
+            CompareStore("storescp --ignore", name, port, "STORESCP", small, MeasureFixedCost(port, "STORESCP", tiny));
+            CompareEcho("storescp", name, port, "STORESCP", echoes, true);
         }
         {
             Testacceptor acceptor(program, {"--out", received});
             const std::string port = acceptor.PortText();
-            const double theirEcho =
-                BestOfThree("echoscu -> Testacceptor", [&] { return EchoscuRepeat(port, "TESTACCEPTOR", echoes); });
-            PrintEcho("Testacceptor", name, echoes, -1, theirEcho);
-            const double ours = BestOfThree("ours -> Testacceptor",
-                                            [&] { return StoreWithOurRequester(port, "TESTACCEPTOR", small); });
-            const double theirs =
-                BestOfThree("storescu -> Testacceptor", [&] { return Storescu(port, "TESTACCEPTOR", small); });
-            PrintStore("Testacceptor (files)", name, small, ours, theirs);
+            CompareEcho("Testacceptor", name, port, "TESTACCEPTOR", echoes, false);
+            CompareStore("Testacceptor (files)", name, port, "TESTACCEPTOR", small,
+                         MeasureFixedCost(port, "TESTACCEPTOR", tiny));
             EmptyFolder(received);
         }
     }
@@ -247,38 +263,23 @@ int main(int argc, char** argv) {
                                           : std::vector<std::string>{"--ignore", "-pdu", "32768"});
             const std::string port = storescp.Port();
             const char* receiver = writesFiles ? "storescp -od (files)" : "storescp --ignore";
+            const FixedCost fixed = MeasureFixedCost(port, "STORESCP", tiny);
+            std::printf("  %-22s %-18s fixed cost of one association with one tiny object: ours %.1f ms, "
+                        "storescu %.1f ms\n",
+                        receiver, name, fixed.ours * 1e3, fixed.theirs * 1e3);
             for (const std::vector<std::string>* files : {&small, &large}) {
-                const double ours = BestOfThree(std::string("ours -> ") + receiver,
-                                                [&] { return StoreWithOurRequester(port, "STORESCP", *files); });
-                const double theirs = BestOfThree(std::string("storescu -> ") + receiver,
-                                                  [&] { return Storescu(port, "STORESCP", *files); });
-                PrintStore(receiver, name, *files, ours, theirs);
+                CompareStore(receiver, name, port, "STORESCP", *files, fixed);
                 EmptyFolder(storescp.Folder());
             }
-            if (!writesFiles) {
-                const double oursEcho =
-                    BestOfThree("ours echo", [&] { return EchoWithOurRequester(port, "STORESCP", echoes); });
-                const double theirEcho =
-                    BestOfThree("echoscu", [&] { return EchoscuRepeat(port, "STORESCP", echoes); });
-                PrintEcho("storescp", name, echoes, oursEcho, theirEcho);
-                const double oursTiny =
-                    BestOfThree("ours tiny", [&] { return StoreWithOurRequester(port, "STORESCP", tiny); });
-                const double theirTiny =
-                    BestOfThree("storescu tiny", [&] { return Storescu(port, "STORESCP", tiny); });
-                std::printf("  fixed cost of one association with one tiny object: ours %.1f ms, storescu %.1f ms "
-                            "(process start included)\n",
-                            oursTiny * 1e3, theirTiny * 1e3);
-            }
+            if (!writesFiles)
+                CompareEcho("storescp", name, port, "STORESCP", echoes, true);
         }
         {
             Testacceptor acceptor(program, {"--out", received});
             const std::string port = acceptor.PortText();
+            const FixedCost fixed = MeasureFixedCost(port, "TESTACCEPTOR", tiny);
             for (const std::vector<std::string>* files : {&small, &large}) {
-                const double ours = BestOfThree("ours -> Testacceptor",
-                                                [&] { return StoreWithOurRequester(port, "TESTACCEPTOR", *files); });
-                const double theirs =
-                    BestOfThree("storescu -> Testacceptor", [&] { return Storescu(port, "TESTACCEPTOR", *files); });
-                PrintStore("Testacceptor (files)", name, *files, ours, theirs);
+                CompareStore("Testacceptor (files)", name, port, "TESTACCEPTOR", *files, fixed);
                 EmptyFolder(received);
             }
         }
