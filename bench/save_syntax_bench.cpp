@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LargeImage.h"
 #include "bench/StraceSummary.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMFileType.h"
@@ -78,47 +79,11 @@ template <class Work> double BestSeconds(Work work) {
     return *std::min_element(times.begin(), times.end());
 }
 
-VR* Text(unsigned short group, unsigned short element, const char* text) {
-    const char* value = text;
-    return new VR(group, element, value, static_cast<unsigned>(std::strlen(text)), TCEndian::LittleEndian);
-}
-
-VR* US(unsigned short group, unsigned short element, unsigned short value) {
-    VR* made = new VR(group, element, TCEndian::LittleEndian);
-    made->SetData(reinterpret_cast<const unsigned char*>(&value), 2, '\0');
-    made->SetTypeCode(VR::MakeTypeCode('U', 'S'));
-    return made;
-}
-
 void MakeFiles(const std::string& large, const std::string& tiny) {
-    DICOMDataObject image;
-    image.Push(Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.1.2"));
-    image.Push(Text(0x0008, 0x0018, "1.2.840.987654.1.2.3"));
-    image.Push(Text(0x0008, 0x0060, "MG"));
-    image.Push(Text(0x0010, 0x0010, "BENCH^SAVE"));
-    image.Push(Text(0x0020, 0x000D, "1.2.840.987654.1.2"));
-    image.Push(Text(0x0020, 0x000E, "1.2.840.987654.1.2.1"));
-    image.Push(Text(0x0028, 0x0004, "MONOCHROME2"));
-    image.Push(US(0x0028, 0x0002, 1));
-    image.Push(US(0x0028, 0x0010, kRows));
-    image.Push(US(0x0028, 0x0011, kColumns));
-    image.Push(US(0x0028, 0x0100, 16));
-    image.Push(US(0x0028, 0x0101, 12));
-    image.Push(US(0x0028, 0x0102, 11));
-    image.Push(US(0x0028, 0x0103, 0));
-    std::vector<unsigned short> pixels(static_cast<size_t>(kRows) * kColumns);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<unsigned short>((i * 7 + i / kColumns) & 0x0FFF);
-    VR* data = new VR(0x7FE0, 0x0010, TCEndian::LittleEndian);
-    data->SetData(reinterpret_cast<const unsigned char*>(pixels.data()), static_cast<unsigned>(pixels.size() * 2),
-                  '\0');
-    data->SetTypeCode(VR::MakeTypeCode('O', 'W'));
-    image.Push(data);
-    image.SaveToFile(large.c_str(), DICOMFileExplicitLittleEndian, 0, nullptr);
-
+    bench_image::SaveLargeImage(large, kRows, kColumns);
     DICOMDataObject small;
-    small.Push(Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7"));
-    small.Push(Text(0x0008, 0x0018, "1.2.840.987654.1.2.4"));
+    small.Push(bench_image::Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7"));
+    small.Push(bench_image::Text(0x0008, 0x0018, "1.2.840.987654.1.2.4"));
     small.SaveToFile(tiny.c_str(), DICOMFileExplicitLittleEndian, 0, nullptr);
 }
 

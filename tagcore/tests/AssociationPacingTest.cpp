@@ -60,27 +60,14 @@ double SecondsSince(Clock::time_point start) {
 // A peer's transport over a plain blocking socket with Nagle's algorithm left on. Every PDU it sends
 // leaves as two writes: its first 12 bytes (the PDU header and, for P-DATA, the PDV header), then the
 // rest, as some peers write their messages. Reads wait as long as the socket lets them.
-class SplitWritingTransport : public DULStream {
+class SplitWritingTransport : public pdu_test::FdTransport {
 public:
     // Counts the PDUs sent in two writes into splitWrites, which outlives the transport.
-    SplitWritingTransport(int fd, int& splitWrites) : itsFd(fd), itsSplitWrites(splitWrites) {
+    SplitWritingTransport(int fd, int& splitWrites) : FdTransport(fd), itsSplitWrites(splitWrites) {
         timeval limit{10, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
-    ~SplitWritingTransport() override { Close(); }
 
-    size_t Read(unsigned char* buffer, size_t size) override {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = recv(itsFd, buffer + got, size - got, 0);
-            if (n == 0)
-                break;
-            if (n < 0)
-                throw StreamIOException("split-writing peer: read failed", TCTransportTimedOut, 0);
-            got += static_cast<size_t>(n);
-        }
-        return got;
-    }
     void Write(IOBuffer* buffer) override {
         std::unique_ptr<IOBuffer> owned(buffer);
         Send(Bytes(owned->GetCopyOutPointer(), owned->GetCopyOutPointer() + owned->GetBytesAvailable()));
@@ -94,11 +81,7 @@ public:
         }
         Send(pdu);
     }
-    void Close() override {
-        if (itsFd >= 0)
-            close(itsFd);
-        itsFd = -1;
-    }
+
 private:
     void Send(const Bytes& bytes) {
         const size_t first = bytes.size() > 12 ? 12 : bytes.size();
@@ -108,17 +91,7 @@ private:
             ++itsSplitWrites;
         }
     }
-    void SendAll(const unsigned char* data, size_t size) {
-        while (size > 0) {
-            const ssize_t n = send(itsFd, data, size, MSG_NOSIGNAL);
-            if (n <= 0)
-                throw StreamIOException("split-writing peer: write failed", TCClosedByPeer, 0);
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-    }
 
-    int itsFd;
     int& itsSplitWrites;
 };
 
