@@ -5,6 +5,7 @@
 // the same bytes), and the ratio printed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchPython.h"
 #include "modulon/codes/ConceptNameCodeSequence.h"
 #include "modulon/codes/ContentItemModifierSequenceItem.h"
 #include "modulon/codes/OperatorIdentificationSequenceItem.h"
@@ -165,20 +166,10 @@ void CompareDecimalsWithPydicom() {
         "    times.append(time.perf_counter() - start)\n"
         "times.sort()\n"
         "print(times[2], len(values))\n";
-    const std::string scriptPath = "/tmp/qn-containers-bench-decimals.py";
-    {
-        std::ofstream(scriptPath) << script;
-    }
-    FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + path + " 2>/dev/null").c_str(), "r");
     double theirs = 0;
     unsigned theirCount = 0;
-    if (!pipe || std::fscanf(pipe, "%lf %u", &theirs, &theirCount) != 2) {
-        std::printf("pydicom not available: no comparison\n");
-        if (pipe)
-            pclose(pipe);
+    if (!RunPythonTiming("containers-bench-decimals", script, path, theirs, theirCount))
         return;
-    }
-    pclose(pipe);
     LoadDictionary();
     std::unique_ptr<DICOMDataObject> source = Decimals(count);
     std::vector<double> times;

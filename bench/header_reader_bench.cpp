@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchJvm.h"
+#include "tests/support/JavaVm.h"
 
 namespace {
 
@@ -111,15 +111,15 @@ struct Jvm {
     size_t imageLength = 0;
 
     bool Start() {
-        env = StartBenchJvm(QN_JAVA_HOME,
-                            {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar",
-                             std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib", "-Xmx2g"},
-                            &vm);
+        env = StartJavaVm(QN_JAVA_HOME,
+                         {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/QuorinViewer.jar",
+                          std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib", "-Xmx2g"},
+                         &vm);
         if (!env)
             return false;
-        reader = static_cast<jclass>(Global(env->FindClass("com/quorin/dicomproxy/DICOMHeaderReader")));
-        inputClass = static_cast<jclass>(Global(env->FindClass("java/io/ByteArrayInputStream")));
-        outputClass = static_cast<jclass>(Global(env->FindClass("java/io/ByteArrayOutputStream")));
+        reader = static_cast<jclass>(JavaGlobal(env, env->FindClass("com/quorin/dicomproxy/DICOMHeaderReader")));
+        inputClass = static_cast<jclass>(JavaGlobal(env, env->FindClass("java/io/ByteArrayInputStream")));
+        outputClass = static_cast<jclass>(JavaGlobal(env, env->FindClass("java/io/ByteArrayOutputStream")));
         if (!reader || !inputClass || !outputClass) {
             env->ExceptionDescribe();
             return false;
@@ -132,19 +132,11 @@ struct Jvm {
         outputSize = env->GetMethodID(outputClass, "size", "()I");
         Bytes file = MakeImage(4096, 5120);
         imageLength = file.size();
-        image = static_cast<jbyteArray>(Global(env->NewByteArray(static_cast<jsize>(file.size()))));
+        image = static_cast<jbyteArray>(JavaGlobal(env, env->NewByteArray(static_cast<jsize>(file.size()))));
         env->SetByteArrayRegion(image, 0, static_cast<jsize>(file.size()),
                                 reinterpret_cast<const jbyte*>(file.data()));
-        buffer = static_cast<jbyteArray>(Global(env->NewByteArray(65536)));
+        buffer = static_cast<jbyteArray>(JavaGlobal(env, env->NewByteArray(65536)));
         return readHeader && inputNew && transferTo && outputNew && outputSize && !env->ExceptionCheck();
-    }
-
-    jobject Global(jobject local) {
-        if (!local)
-            return nullptr;
-        jobject global = env->NewGlobalRef(local);
-        env->DeleteLocalRef(local);
-        return global;
     }
 
     // The bytes written to the destination, or -1 after a Java exception.

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchJvm.h"
 #include "mediaindex/logbridge/NativeLogBridge.h"
+#include "tests/support/JavaVm.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ struct Jvm {
     jmethodID take = nullptr;
 
     bool Start() {
-        env = StartBenchJvm(QN_JAVA_HOME,
-                            {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/nativelogger_fixture.jar"}, &vm);
+        env = StartJavaVm(QN_JAVA_HOME,
+                         {std::string("-Djava.class.path=") + QN_BINARY_DIR + "/java/nativelogger_fixture.jar"}, &vm);
         if (!env)
             return false;
         jclass local = env->FindClass("com/quorin/nativelogger/NativeLogger");
@@ -61,15 +61,7 @@ struct Jvm {
     }
 };
 
-Jvm& TheJvm() {
-    static Jvm jvm;
-    static bool started = jvm.Start();
-    if (!started) {
-        std::fprintf(stderr, "no Java VM\n");
-        std::exit(1);
-    }
-    return jvm;
-}
+Jvm& TheJvm() { return StartedOnce<Jvm>(); }
 
 // Runs the line function for each of count lines, forgetting the recorded lines now and then.
 template <class Line>

@@ -59,3 +59,22 @@ endfunction()
 # compile these defaults in (__asan_default_options); test processes that host a JVM get them through
 # their environment. Verified with OpenJDK 17 on a 320 KiB launcher thread.
 set(QN_JVM_ASAN_OPTIONS "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0")
+
+# qn_jar_without(<name> FROM <jar target> CLASSES <class paths...>)
+# ${QN_JAVA_OUTPUT_DIR}/<name>.jar: the jar of the target without the named classes (with their nested
+# classes), as a Java application that lacks them would be; e.g. com/quorin/renderer/presentation/TextObject.
+# The target <name> carries the jar's path in its JAR_FILE property, as add_jar targets do.
+set(QN_JAR_WITHOUT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QnJarWithout.cmake)
+function(qn_jar_without name)
+  cmake_parse_arguments(ARG "" "FROM" "CLASSES" ${ARGN})
+  get_target_property(from_jar ${ARG_FROM} JAR_FILE)
+  set(to_jar ${QN_JAVA_OUTPUT_DIR}/${name}.jar)
+  string(REPLACE ";" "," classes "${ARG_CLASSES}")
+  add_custom_command(OUTPUT ${to_jar}
+    COMMAND ${CMAKE_COMMAND} -DFROM=${from_jar} -DTO=${to_jar} -DCLASSES=${classes}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.dir -P ${QN_JAR_WITHOUT_SCRIPT}
+    DEPENDS ${ARG_FROM} ${from_jar} ${QN_JAR_WITHOUT_SCRIPT}
+    COMMENT "Making ${name}.jar: ${ARG_FROM} without ${ARG_CLASSES}")
+  add_custom_target(${name} ALL DEPENDS ${to_jar})
+  set_target_properties(${name} PROPERTIES JAR_FILE ${to_jar})
+endfunction()

@@ -83,3 +83,25 @@ function(qn_java_tests name)
       FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|ERROR: AddressSanitizer|runtime error:")
   endforeach()
 endfunction()
+
+# qn_jvm_gtest(<name> LABEL <label> DIRS <folders...> LIBS <libs...> CLASSPATH <jar targets...>)
+# A GoogleTest program whose tests run native code on a Java VM started inside the program
+# (tests/support/JvmTest.h): -Xcheck:jni, the class path made of the jars of the given targets. A program
+# holds one class path; a test that needs another class path (a class the viewer lacks) is a program of its
+# own. The program compiles in QN_JVM_ASAN_OPTIONS as its sanitizer defaults.
+function(qn_jvm_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL" "DIRS;LIBS;CLASSPATH" ${ARGN})
+  if(NOT QN_BUILD_TESTS)
+    return()
+  endif()
+  qn_gtest(${name} LABEL ${ARG_LABEL} DIRS ${ARG_DIRS} SOURCES ${CMAKE_SOURCE_DIR}/tests/support/JvmTest.cpp
+           LIBS ${ARG_LIBS} QnJniHeaders ${CMAKE_DL_LIBS})
+  set(classpath)
+  foreach(jar_target ${ARG_CLASSPATH})
+    get_target_property(jar ${jar_target} JAR_FILE)
+    list(APPEND classpath ${jar})
+  endforeach()
+  string(REPLACE ";" ":" classpath "${classpath}")
+  target_compile_definitions(${name} PRIVATE QN_JVM_CLASS_PATH="${classpath}" QN_JAVA_HOME="${JAVA_HOME}")
+  add_dependencies(${name} ${ARG_CLASSPATH})
+endfunction()

@@ -38,8 +38,9 @@ LAYERS = {
                 'dimse', 'toolkit'],
     'platform': ['rw', 'os', 'gdi'],
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
-    'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'library'],
-    'rastro': ['base', 'desktop', 'image', 'drawing', 'system'],
+    'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
+               'engine', 'library'],
+    'rastro': ['base', 'java', 'desktop', 'image', 'drawing', 'glass', 'system'],
 }
 
 # Folders of a layered library outside the order, which may use every layer of it.

@@ -30,3 +30,17 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+# Files that tests read out of Debian packages without installing them (apt-get download, dpkg -x), once,
+# into build/testdata/<package>/: octave-dicom's sample images (an image with an icon).
+testdata="$(cd "$(dirname "$0")/.." && pwd)/build/testdata"
+for p in octave-dicom; do
+  [ -d "$testdata/$p" ] && continue
+  work=$(mktemp -d)
+  if (cd "$work" && apt-get download -q "$p" >/dev/null 2>&1) && dpkg -x "$work"/*.deb "$work/tree"; then
+    mkdir -p "$testdata"
+    mv "$work/tree" "$testdata/$p"
+  else
+    echo "setup: could not take the files of $p; the tests that read them will fail" >&2
+  fi
+  rm -rf "$work"
+done

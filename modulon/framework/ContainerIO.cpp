@@ -3,10 +3,14 @@
 #include "modulon/framework/ContainerUtils.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dictionary/MDDEntry.h"
+#include "tagcore/foundation/BadAllocException.h"
+#include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/foundation/VRTypingError.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +34,70 @@ void WordsFrom(const unsigned char* bytes, unsigned count, TCEndian::EndianType 
     if (order != TCEndian::itsNativeEndian)
         for (unsigned i = 0; i < count; ++i)
             words[i] = TCEndian::SwitchEndian(words[i]);
+}
+
+// A copy of the value's bytes, with their count in length; null when the value is empty, of undefined
+// length or not in memory (nothing is allocated for it then).
+unsigned char* ByteCopy(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, unsigned& length) {
+    const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (!bytes || length == 0)
+        return nullptr;
+    return ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length);
+}
+
+// The element's value representation as two letters; empty for an untyped element.
+RWCString TypeCodeOf(const VR& element) {
+    const unsigned short type = element.GetTypeCode();
+    return type ? MDDEntry::UShortToTypeString(type) : RWCString();
+}
+
+// An element of 16-bit words, built in the data set's byte order and recorded so, typed by the data set's
+// dictionary without a check (UN for a tag it does not know). The words go straight into the element's
+// own value, swapped on the way for a big-endian data set: one copy, however large the data.
+std::unique_ptr<VR> WordsElement(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                 const unsigned short* values, unsigned count) {
+    const TCEndian::EndianType order = dataSet.GetEndian();
+    std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
+    dataSet.GetDataDictionary().TypeVR(*made);
+    if (values && count != 0) {
+        const size_t bytes = static_cast<size_t>(count) * 2;
+        if (bytes >= VR::UndefinedLength)
+            throw BadAllocException(VR::UndefinedLength);
+        unsigned char* out = made->AllocateData(static_cast<unsigned>(bytes));
+        made->SetLength(static_cast<unsigned>(bytes));
+        if (order == TCEndian::itsNativeEndian) {
+            std::memcpy(out, values, bytes);
+        } else {
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned short word = TCEndian::SwitchEndian(values[i]);
+                std::memcpy(out + 2 * static_cast<size_t>(i), &word, 2);
+            }
+        }
+    }
+    return made;
+}
+
+// The value representation an ambiguous attribute is written as: its code when it names one of the kind's
+// two (first, second), or UN. Otherwise the element cannot be written: TCRuntimeException naming the
+// attribute, its two representations and its code member.
+unsigned short TypeFromCode(const RWCString& code, const char* name, unsigned short first, unsigned short second) {
+    const unsigned short type = code.length() == 2 ? MDDEntry::TypeStringToUShort(code) : 0;
+    if (type != 0 && (type == first || type == second || type == MVRFactoryBase::kUN))
+        return type;
+    std::string message = "Unable to create VR for element ";
+    message += name;
+    message += " due to ambiguous type (";
+    message += MDDEntry::UShortToTypeString(first).std();
+    message += "_OR_";
+    message += MDDEntry::UShortToTypeString(second).std();
+    message += code.isNull() ? ") and unset member its" : ") and invalid member its";
+    message += name;
+    message += "ElementActualDataTypeCode";
+    if (!code.isNull()) {
+        message += ' ';
+        message += ContainerUtils::escapeString(code, true).std();
+    }
+    throw TCRuntimeException(message.c_str());
 }
 
 // The writers' rule for an attribute: present, the element `make` builds; absent, an element without
@@ -124,6 +192,15 @@ bool ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, u
     return text && ContainerUtils::parseIS(text, length, value);
 }
 
+void ContainerIO::readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value,
+                         ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    value = 0;
+    if (readIS(dataSet, group, element, value))
+        present.set();
+}
+
 bool ContainerIO::readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                          double& value) {
     unsigned length = 0;
@@ -187,8 +264,7 @@ void ContainerIO::readTypedUS(const DICOMDataObject& dataSet, unsigned short gro
     if (!readNumber(dataSet, group, element, value))
         return;
     present.set();
-    const unsigned short type = dataSet.GetVR(group, element)->GetTypeCode();
-    code = type ? MDDEntry::UShortToTypeString(type) : RWCString();
+    code = TypeCodeOf(*dataSet.GetVR(group, element));
 }
 
 void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -207,10 +283,78 @@ void ContainerIO::readWords(const DICOMDataObject& dataSet, unsigned short group
 void ContainerIO::readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<unsigned char>& values, ContainerBit present) {
     unsigned length = 0;
+    if (unsigned char* copy = ByteCopy(dataSet, group, element, length)) {
+        values.adopt(copy, length);
+        present.set();
+    }
+}
+
+void ContainerIO::readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              ContainerArray<int>& values, ContainerBit present) {
+    if (!dataSet.GetVR(group, element))
+        return;
+    int* read = nullptr;
+    unsigned count = 0;
+    const bool parsed = readISArray(dataSet, group, element, read, count);
+    values.adopt(read, count);
+    if (parsed)
+        present.set();
+}
+
+void ContainerIO::readTypedWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                 ContainerArray<unsigned short>& values, RWCString& code, ContainerBit present) {
+    const VR* found = dataSet.GetVR(group, element);
+    if (!found)
+        return;
+    code = TypeCodeOf(*found);
+    readWords(dataSet, group, element, values, present);
+}
+
+void ContainerIO::readWordData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                               ContainerDataArray<unsigned short>& data, ContainerBit present) {
+    unsigned length = 0;
     const char* bytes = rawValue(dataSet, group, element, length);
     if (!bytes || length == 0)
         return;
-    values.adopt(ContainerUtils::copyArray(reinterpret_cast<const unsigned char*>(bytes), length), length);
+    // Every byte is kept: an odd count fills the low-address byte of one more word, whose other byte is 0.
+    const unsigned count = ContainerDataArray<unsigned short>::ValuesFor(length);
+    unsigned short* words = new unsigned short[count];
+    words[count - 1] = 0;
+    std::memcpy(words, bytes, length);
+    if (dataSet.GetVR(group, element)->GetEndian() != TCEndian::itsNativeEndian)
+        for (unsigned i = 0; i < count; ++i)
+            words[i] = TCEndian::SwitchEndian(words[i]);
+    data.take(words, length);
+    present.set();
+}
+
+void ContainerIO::readByteData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                               ContainerDataArray<unsigned char>& data, ContainerBit present) {
+    unsigned length = 0;
+    if (unsigned char* copy = ByteCopy(dataSet, group, element, length)) {
+        data.take(copy, length);
+        present.set();
+    }
+}
+
+void ContainerIO::readPixelData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                                ContainerDataArray<unsigned char>& data, RWCString& code, ContainerBit present) {
+    VR* found = dataSet.GetVR(group, element);
+    if (!found)
+        return;
+    code = TypeCodeOf(*found);
+    // Encapsulated pixel data has no value bytes of its own, only fragments: absent.
+    if (found->GetAsEncapsulatedPixelVR())
+        return;
+    unsigned length = 0;
+    unsigned char* copy = ByteCopy(dataSet, group, element, length);
+    if (!copy)
+        return;
+    // 16-bit pixel data in the machine's byte order, as a caller reads the pixels.
+    if (found->GetDataPrimitiveSize() == 2 && found->GetEndian() != TCEndian::itsNativeEndian)
+        for (unsigned i = 0; i + 1 < length; i += 2)
+            std::swap(copy[i], copy[i + 1]);
+    data.take(copy, length);
     present.set();
 }
 
@@ -249,6 +393,11 @@ void ContainerIO::writeEmpty(DICOMDataObject& dataSet, unsigned short group, uns
 void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                           unsigned short element, const int* values, unsigned count) {
     writeText(dataSet, factory, group, element, ContainerUtils::INT32ArrayToIS(values, count));
+}
+
+void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, int value, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] { writeIS(dataSet, factory, group, element, &value, 1); });
 }
 
 void ContainerIO::writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -311,17 +460,7 @@ void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*f
 
 void ContainerIO::writeWords(DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                              const ContainerArray<unsigned short>& values) {
-    const TCEndian::EndianType order = dataSet.GetEndian();
-    std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
-    dataSet.GetDataDictionary().TypeVR(*made);
-    const unsigned count = values.data() ? values.length() : 0;
-    if (count != 0) {
-        std::unique_ptr<unsigned short[]> words(new unsigned short[count]);
-        for (unsigned i = 0; i < count; ++i)
-            words[i] = order == TCEndian::itsNativeEndian ? values.data()[i] : TCEndian::SwitchEndian(values.data()[i]);
-        made->SetData(reinterpret_cast<const unsigned char*>(words.get()), count * 2u, '\0');
-    }
-    dataSet.ReplaceVR(made.release());
+    dataSet.ReplaceVR(WordsElement(dataSet, group, element, values.data(), values.length()).release());
 }
 
 void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
@@ -330,6 +469,56 @@ void ContainerIO::writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& fac
     WritePresent(dataSet, group, element, present, always, [&] {
         put(dataSet,
             factory.InternalGetVR(group, element, values.data(), values.data() ? values.length() : 0, '\0', nullptr));
+    });
+}
+
+void ContainerIO::writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                          unsigned short element, const ContainerArray<int>& values, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always,
+                 [&] { writeIS(dataSet, factory, group, element, values.data(), values.length()); });
+}
+
+void ContainerIO::writeTypedWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                                  unsigned short element, const ContainerArray<unsigned short>& values,
+                                  const RWCString& code, const char* name, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        const unsigned short type = TypeFromCode(code, name, MVRFactoryBase::kUS, MVRFactoryBase::kSS);
+        std::unique_ptr<VR> made = WordsElement(dataSet, group, element, values.data(), values.length());
+        made->SetTypeCode(type);
+        dataSet.ReplaceVR(made.release());
+    });
+}
+
+void ContainerIO::writeWordData(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                                unsigned short element, const ContainerDataArray<unsigned short>& data, bool present,
+                                bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        dataSet.ReplaceVR(WordsElement(dataSet, group, element, data.data(), data.values()).release());
+    });
+}
+
+void ContainerIO::writeByteData(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                                unsigned short element, const ContainerDataArray<unsigned char>& data, bool present,
+                                bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        put(dataSet, factory.InternalGetVR(group, element, data.data(), data.data() ? data.length() : 0, '\0', nullptr));
+    });
+}
+
+void ContainerIO::writePixelData(DICOMDataObject& dataSet, const MVRFactory<VR>& /*factory*/, unsigned short group,
+                                 unsigned short element, const ContainerDataArray<unsigned char>& data,
+                                 const RWCString& code, const char* name, bool present, bool always) {
+    WritePresent(dataSet, group, element, present, always, [&] {
+        const unsigned short type = TypeFromCode(code, name, MVRFactoryBase::kOW, MVRFactoryBase::kOB);
+        // Built in the machine's byte order, then turned into the data set's: SwapDataEndian swaps OW in
+        // 16-bit units and leaves OB and UN bytes as they are.
+        std::unique_ptr<VR> made(new VR(group, element, TCEndian::itsNativeEndian, VR::itsDefaultMemoryAllocater));
+        made->SetTypeCode(type);
+        if (data.data() && data.length() != 0)
+            made->SetData(data.data(), data.length(), '\0');
+        if (dataSet.GetEndian() != TCEndian::itsNativeEndian)
+            made->SwapDataEndian();
+        dataSet.ReplaceVR(made.release());
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulon/framework/ContainerArray.h"
+#include "modulon/framework/ContainerDataArray.h"
 #include "modulon/framework/ContainerPresence.h"
 #include "modulon/framework/ModulonApi.h"
 #include "platform/rw/RWCString.h"
@@ -46,6 +47,11 @@ public:
     static const char* numberText(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                   unsigned& length);
     static bool readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value);
+    // The first value of an IS element into `value`, setting the flag; an element that does not parse (odd
+    // or zero length, blanks only, no integer, outside the signed 32-bit range, other than a blank or a
+    // backslash after the digits) leaves value 0 and the flag clear, and no element leaves both as they were.
+    static void readIS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, int& value,
+                       ContainerBit present);
     static bool readDS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, double& value);
     // The first value of a DS element into `value`, setting the flag; an element that does not parse
     // leaves value 0 and the flag clear, and no element leaves both as they were.
@@ -79,6 +85,29 @@ public:
     // The bytes of a value as they are, any length but 0; absent as for readWords.
     static void readBytes(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                           ContainerArray<unsigned char>& values, ContainerBit present);
+    // Every value of an IS element into the array, setting the flag: an empty value is present without
+    // values; one that does not parse leaves no array and the flag clear.
+    static void readISArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                            ContainerArray<int>& values, ContainerBit present);
+    // 16-bit values as readWords reads them, and the value representation of the element ("US", "SS", ...)
+    // as their type code whenever the element exists, also when its value cannot be read.
+    static void readTypedWords(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                               ContainerArray<unsigned short>& values, RWCString& code, ContainerBit present);
+    // 16-bit data counted in bytes (OW): every byte of the value, converted from the element's byte order
+    // into whole words; an odd count of bytes is held in ceil(length / 2) words, the byte after the last 0.
+    // A value of length 0, of undefined length, or whose bytes are not in memory is absent, and nothing is
+    // allocated for it.
+    static void readWordData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                             ContainerDataArray<unsigned short>& data, ContainerBit present);
+    // The bytes of a value as they are (OB data); absent as for readWordData.
+    static void readByteData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                             ContainerDataArray<unsigned char>& data, ContainerBit present);
+    // Pixel data: its bytes, the 16-bit units of OW data converted from the element's byte order into the
+    // machine's; the element's value representation ("OB", "OW", ...) as the type code whenever the element
+    // exists. Encapsulated pixel data (undefined length) is absent, its code kept; absent otherwise as for
+    // readWordData.
+    static void readPixelData(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
+                              ContainerDataArray<unsigned char>& data, RWCString& code, ContainerBit present);
     // An application entity title: the text without its leading blanks, cut to 16 characters.
     static void readTitle(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                           AETitle& value, ContainerBit present);
@@ -100,6 +129,9 @@ public:
     static void writeEmpty(DICOMDataObject& dataSet, unsigned short group, unsigned short element);
     static void writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const int* values, unsigned count);
+    // One value as "%d" (a blank pads an odd length); absent values as for writeText.
+    static void writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, int value, bool present, bool always);
     // Each value in at most 16 characters.
     static void writeDS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                         unsigned short element, const double* values, unsigned count);
@@ -133,6 +165,35 @@ public:
     static void writeBytes(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                            unsigned short element, const ContainerArray<unsigned char>& values, bool present,
                            bool always);
+    // The values as IS text ("%d" joined by backslashes; no values: an element without value); absent
+    // values as for writeText.
+    static void writeIS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                        unsigned short element, const ContainerArray<int>& values, bool present, bool always);
+    // Values whose value representation the dictionary leaves open are typed by their code: the writers
+    // below take the attribute's name (as "RedPaletteColorLookupTableDescriptor") for their message. An
+    // empty code throws TCRuntimeException "Unable to create VR for element <name> due to ambiguous type
+    // (US_OR_SS) and unset member its<name>ElementActualDataTypeCode"; a code other than the kind's two and
+    // UN (what an implicit-VR read of a tag no dictionary knows gives) throws the same with "invalid
+    // member ... \"<code>\"", so that no element is written that a peer could not read.
+    //
+    // 16-bit values typed US, SS (or UN) by their code, built in the data set's byte order.
+    static void writeTypedWords(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                                unsigned short element, const ContainerArray<unsigned short>& values,
+                                const RWCString& code, const char* name, bool present, bool always);
+    // 16-bit data counted in bytes: the words that hold its bytes, built in the data set's byte order and
+    // typed by the dictionary without a check (OW).
+    static void writeWordData(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                              unsigned short element, const ContainerDataArray<unsigned short>& data, bool present,
+                              bool always);
+    // Bytes as writeBytes writes them (OB, OF, OW or UN by the dictionary).
+    static void writeByteData(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                              unsigned short element, const ContainerDataArray<unsigned char>& data, bool present,
+                              bool always);
+    // Pixel data typed OB, OW (or UN) by its code, an odd count padded with a 0 byte: OB and UN bytes as
+    // they are, OW swapped in 16-bit units into a big-endian data set.
+    static void writePixelData(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
+                               unsigned short element, const ContainerDataArray<unsigned char>& data,
+                               const RWCString& code, const char* name, bool present, bool always);
     // The title's 16 characters as a text element.
     static void writeTitle(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, unsigned short group,
                            unsigned short element, const AETitle& value, bool present, bool always);

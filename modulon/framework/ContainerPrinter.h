@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulon/framework/ContainerArray.h"
+#include "modulon/framework/ContainerDataArray.h"
 #include "modulon/framework/ModulonApi.h"
 #include "modulon/framework/PSChangeHandler.h"
 #include "platform/rw/RWCString.h"
@@ -50,6 +51,10 @@ public:
     // A value array a container holds.
     template <class T> ContainerPrinter& numbers(const char* member, const ContainerArray<T>& values, bool present) {
         return numbers(member, values.data(), values.length(), present);
+    }
+    // A data array a container holds: its whole values (16-bit data of length L lists L / 2 words).
+    template <class T> ContainerPrinter& numbers(const char* member, const ContainerDataArray<T>& values, bool present) {
+        return numbers(member, values.data(), values.count(), present);
     }
     // A sequence attribute: S is a Sequence<T> (isPresent, itemsToString).
     template <class S> ContainerPrinter& sequence(const char* member, const S& seq) {

@@ -36,7 +36,7 @@ bool ImgFrmKey::operator<(const ImgFrmKey& other) const {
 unsigned ImgFrmKey::hash() const {
     if (itsHash != 0)
         return itsHash;
-    unsigned frame = itsAnyFrame ? 0u : static_cast<unsigned>(itsFrameNumber);
+    unsigned frame = itsAnyFrame || itsSOPInstanceUID.isNull() ? 0u : static_cast<unsigned>(itsFrameNumber);
     itsHash = 7u * itsSOPInstanceUID.hash() + frame;
     return itsHash;
 }

@@ -30,7 +30,8 @@ public:
     // By UID; within one image the every-frame key comes first, then the frames in ascending order.
     bool operator<(const ImgFrmKey& other) const;
 
-    // 7 x (UID hash) + frame (0 for an every-frame key), computed once and kept.
+    // 7 x (UID hash) + frame (0 for an every-frame key, and for every every-image key whatever its frame
+    // field, so that equal keys hash alike), computed once and kept.
     unsigned hash() const;
     static unsigned hash(const ImgFrmKey& key) { return key.hash(); }
 

@@ -48,9 +48,7 @@ PSChangeHandler::ListenerRegistry::ListenerByImageFrameIndex::~ListenerByImageFr
 }
 
 unsigned PSChangeHandler::ListenerRegistry::ListenerByImageFrameIndex::getKeyHash(const ImgFrmKey& key) {
-    // Every-image keys are all equal, so they share one hash whatever their frame field says.
-    static const unsigned anyImageHash = ImgFrmKey().hash();
-    return key.isAnyImageKey() ? anyImageHash : key.hash();
+    return key.hash();
 }
 
 void PSChangeHandler::ListenerRegistry::ListenerByImageFrameIndex::addListener(RegisteredListener* registration) {

@@ -184,6 +184,12 @@ protected:
             child->save(dataSet);
     }
 
+    // The same for a child that is saved only when it holds something (isEmpty() is 0).
+    template <class C, class D> static void saveChildUnlessEmpty(const C* child, D& dataSet) {
+        if (child && !child->isEmpty())
+            child->save(dataSet);
+    }
+
     // Copies and assignments of owners: the current child is deleted and replaced by a copy of the
     // source's child (none when the source has none), adopted by this owner. Reports nothing.
     template <class C> void copyChild(C*& slot, const C* source) {

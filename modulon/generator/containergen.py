@@ -23,6 +23,13 @@ Each table (TOML) defines classes of four layers:
 An item marked `written = true` is written by hand (modulon/<folder>/<Class>.h): it has no rows, and only
 its sequence class is generated.
 
+An item marked `indexed = true` has a row ReferencedImageSequence (the framework's referenced images): it
+reports every change with that sequence, and its sequence class derives from ImageIndexedSequence, whose
+index files each item under the images and frames it references. Containers embedding such a sequence
+size its index before reading the items.
+
+An entity's `saved_unless_empty` lists modules that its save skips while they hold nothing.
+
 A row names an attribute as the class spells it (member its<name>Element, accessors get/set/is...Present
 from <name>Element), its tag, its kind, and whether save writes it (empty) when absent ("always").
 A sequence row may name its sequence class ("class"; its name by default); its item class is the
@@ -167,19 +174,28 @@ class ValueKind(Kind):
         return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, {self.values(row, 'made->')}, "
                 f"made->itsPresence.bit({row.bit}));")
 
+    def write_values(self, row):
+        """The members and further arguments the writer takes after the tag."""
+        return self.values(row)
+
     def write(self, row):
-        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.values(row)}, "
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.write_values(row)}, "
                 f"itsPresence.test({row.bit}), {row.w});")
 
     def print(self, row):
         return f'.{self.printer}("{row.member}", {row.member}, itsPresence.test({row.bit}))'
 
 
-class CodedValueKind(ValueKind):
-    """A value with its type code: the value representation it was read as and is written as ("US" or
-    "SS"), in a second member its<X>ElementActualDataTypeCode. The code has a getter and a setter, which
-    reports the change as <X>ElementActualDataTypeCode and sets no presence flag. The runtime's reader
-    and writer take the code after the value."""
+class TypeCoded:
+    """Mixed in before a value kind: a value whose value representation the dictionary leaves open (US or
+    SS, OB or OW), with its type code in a second member its<X>ElementActualDataTypeCode, the value
+    representation it was read as and is written as. The code's setter reports the change as
+    <X>ElementActualDataTypeCode and sets no presence flag; a one-value attribute also has a getter. The
+    runtime's reader and writer take the code after the value; a `named` writer also takes the attribute's
+    name, for the message of a code it cannot write."""
+
+    code_getter = True
+    named = False
 
     def code(self, row):
         return f"{row.member}ActualDataTypeCode"
@@ -189,14 +205,15 @@ class CodedValueKind(ValueKind):
 
     def declare(self, row):
         a = row.accessor
-        return super().declare(row) + [f"RWCString get{a}ActualDataTypeCode() const;",
-                                       f"// The value representation the value is written as; sets no presence flag.",
-                                       f"void set{a}ActualDataTypeCode(const RWCString& code);"]
+        getter = [f"RWCString get{a}ActualDataTypeCode() const;"] if self.code_getter else []
+        return super().declare(row) + getter + [
+            f"// The value representation the value is written as; sets no presence flag.",
+            f"void set{a}ActualDataTypeCode(const RWCString& code);"]
 
     def define(self, cls, row, notify):
         a, c = row.accessor, self.code(row)
-        return super().define(cls, row, notify) + [
-            f"RWCString {cls}::get{a}ActualDataTypeCode() const {{ return {c}; }}",
+        getter = [f"RWCString {cls}::get{a}ActualDataTypeCode() const {{ return {c}; }}"] if self.code_getter else []
+        return super().define(cls, row, notify) + getter + [
             f"void {cls}::set{a}ActualDataTypeCode(const RWCString& code) {{",
             f"    {c} = code;",
             f"    {notify(a + 'ActualDataTypeCode')}",
@@ -210,7 +227,14 @@ class CodedValueKind(ValueKind):
         return f"{super().assign(row)}\n    {self.code(row)} = other.{self.code(row)};"
 
     def values(self, row, owner=""):
-        return f"{owner}{row.member}, {owner}{self.code(row)}"
+        return f"{super().values(row, owner)}, {owner}{self.code(row)}"
+
+    def write_values(self, row):
+        return f'{self.values(row)}, "{row.name}"' if self.named else self.values(row)
+
+
+class CodedValueKind(TypeCoded, ValueKind):
+    """A one-value attribute with its type code (and the code's getter)."""
 
 
 class SequenceKind(Kind):
@@ -236,6 +260,9 @@ class SequenceKind(Kind):
         ]
 
     def read(self, row):
+        if row.indexed:
+            # The image index is sized for the images and frames the items reference before they go in.
+            return (f"{row.sequence_class}::readIndexedFrom(made->{row.member}, dataSet, {row.g}, {row.e});")
         return f"made->{row.member}.readFrom(dataSet, {row.g}, {row.e});"
 
     def write(self, row):
@@ -243,6 +270,17 @@ class SequenceKind(Kind):
 
     def print(self, row):
         return f'.sequence("{row.member}", {row.member})'
+
+
+def array_setter(cls, row, notify, signature, store):
+    """The body every array setter shares: `store` (an expression true when it changed something), then the
+    presence flag and the report."""
+    return [f"void {cls}::set{row.accessor}({signature}) {{",
+            f"    if (!{store})",
+            "        return;",
+            f"    itsPresence.set({row.bit});",
+            f"    {notify(row.accessor)}",
+            "}"]
 
 
 class ArrayKind(ValueKind):
@@ -269,24 +307,73 @@ class ArrayKind(ValueKind):
                 f"void set{a}({t} value, unsigned int index);"] + self.presence_declare(row)
 
     def define(self, cls, row, notify):
-        a, m, b, t = row.accessor, row.member, row.bit, self.element
-        return [
-            f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
-            f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
-            f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}",
-            f"void {cls}::set{a}({t}* values, unsigned int count) {{",
-            f"    if (!{m}.adopt(values, count))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-            f"void {cls}::set{a}({t} value, unsigned int index) {{",
-            f"    if (!{m}.put(index, value))",
-            "        return;",
-            f"    itsPresence.set({b});",
-            f"    {notify(a)}",
-            "}",
-        ] + self.presence_define(cls, row)
+        a, m, t = row.accessor, row.member, self.element
+        return ([f"const {t}* {cls}::get{a}() const {{ return {m}.data(); }}",
+                 f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}",
+                 f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}"]
+                + array_setter(cls, row, notify, f"{t}* values, unsigned int count", f"{m}.adopt(values, count)")
+                + array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
+                + self.presence_define(cls, row))
+
+
+class TypedArrayKind(TypeCoded, ArrayKind):
+    """A value array with its type code, which has no getter; the writer types the element from the code."""
+
+    code_getter = False
+    named = True
+
+
+class DataKind(ValueKind):
+    """A data array (pixel, palette, ICC profile data), held in a ContainerDataArray<element> whose length counts
+    bytes: the block, its length and whether the container owns it. The accessors are the pointer getter,
+    the length, the adopting setter (the block already held changes nothing at all) and, with `indexed`,
+    the one-value getter and setter, which reach the whole values the length holds. A block handed to the
+    setter stays the caller's: the container never releases it. Blocks the container makes (create,
+    copies) are its own and released once. `api` is the element type the pointer accessors show."""
+
+    def __init__(self, element, reader, writer, api=None, indexed=True):
+        super().__init__(f"ContainerDataArray<{element}>", None, None, reader, writer, "numbers",
+                         ("modulon/framework/ContainerDataArray.h",))
+        self.element, self.api, self.indexed = element, api or element, indexed
+
+    def declare(self, row):
+        a, t, p = row.accessor, self.element, self.api
+        out = [f"const {p}* get{a}() const;"]
+        if self.indexed:
+            out += [f"// Value `index` of the whole values the length holds; 0 beyond them.",
+                    f"{t} get{a}(unsigned int index) const;"]
+        out += [f"// The length in bytes.",
+                f"unsigned int get{a}Length() const;",
+                f"// Holds the caller's block, covering `length` bytes, without copying it; the block stays the",
+                f"// caller's, and the container never releases it. The block already held changes nothing.",
+                f"void set{a}({p}* values, unsigned int length);"]
+        if self.indexed:
+            below = "the length" if self.element == "unsigned char" else f"length / sizeof({t}) (rounded down)"
+            out += [f"// Stores one value below {below}; otherwise nothing.",
+                    f"void set{a}({t} value, unsigned int index);"]
+        return out + self.presence_declare(row)
+
+    def define(self, cls, row, notify):
+        a, m, t, p = row.accessor, row.member, self.element, self.api
+        block = "values" if p == t else f"static_cast<{t}*>(values)"
+        out = [f"const {p}* {cls}::get{a}() const {{ return {m}.data(); }}"]
+        if self.indexed:
+            out.append(f"{t} {cls}::get{a}(unsigned int index) const {{ return {m}.at(index); }}")
+        out.append(f"unsigned int {cls}::get{a}Length() const {{ return {m}.length(); }}")
+        out += array_setter(cls, row, notify, f"{p}* values, unsigned int length", f"{m}.adopt({block}, length)")
+        if self.indexed:
+            out += array_setter(cls, row, notify, f"{t} value, unsigned int index", f"{m}.put(index, value)")
+        return out + self.presence_define(cls, row)
+
+
+class PixelDataKind(TypeCoded, DataKind):
+    """Pixel data: bytes shown as an untyped block, with its type code (OB or OW), which has no getter."""
+
+    code_getter = False
+    named = True
+
+    def __init__(self):
+        super().__init__("unsigned char", "readPixelData", "writePixelData", api="void", indexed=False)
 
 
 TEXTS = "RWTValOrderedVector<RWCString>"
@@ -313,12 +400,28 @@ KINDS = {
     "words": ArrayKind("unsigned short", "readWords", "writeWords"),
     # Bytes (OB), counted in bytes.
     "bytes": ArrayKind("unsigned char", "readBytes", "writeBytes"),
+    # One IS value: the first value of the element as a signed 32-bit integer, written as "%d".
+    "is": ValueKind("int", "int", "int", "readIS", "writeIS", "number", (), init="0"),
     # One DS value: read from the first value of the element, written in at most 16 characters.
     "decimal": ValueKind("double", "double", "double", "readDS", "writeDS", "number", (), init="0"),
     # Every value of a DS element.
     "decimals": ArrayKind("double", "readDSArray", "writeDS"),
+    # Every value of an IS element (Pixel Aspect Ratio), counted in integers.
+    "integers": ArrayKind("int", "readISArray", "writeIS"),
+    # 16-bit values whose dictionary type is US or SS (the palette descriptors), counted in values, with
+    # their type code.
+    "words_typed": TypedArrayKind("unsigned short", "readTypedWords", "writeTypedWords"),
+    # Data arrays counted in bytes, the caller's blocks kept: 16-bit data (OW: palette data; length L holds
+    # ceil(L / 2) words), bytes (OB: an ICC profile), and pixel data with its type code (OB or OW).
+    "word_data": DataKind("unsigned short", "readWordData", "writeWordData"),
+    "byte_data": DataKind("unsigned char", "readByteData", "writeByteData"),
+    "pixel_data": PixelDataKind(),
     "sequence": SequenceKind(),
 }
+
+# The row of an indexed item that holds its references, and the base of its sequence class.
+INDEXED_IMAGES = "ReferencedImageSequence"
+INDEXED_BASE = "ImageIndexedSequence"
 
 # Hand-written classes that tables may embed, with their headers.
 EXTERNAL_SEQUENCES = {
@@ -334,9 +437,10 @@ class OwnerLayer:
     Accessors of a child C: get<stem>(), is<stem>Present() and set<stem>(C*), where the stem is the
     child's class name less `drop`, followed by `suffix`."""
 
-    def __init__(self, base, children, child_layer, drop, suffix, printer):
+    def __init__(self, base, children, child_layer, drop, suffix, printer, unless_empty):
         self.base, self.children, self.child_layer = base, children, child_layer
         self.drop, self.suffix, self.printer = drop, suffix, printer
+        self.unless_empty = unless_empty
 
     def stem(self, child):
         return child[: len(child) - len(self.drop)] + self.suffix
@@ -344,8 +448,10 @@ class OwnerLayer:
 
 OWNER_LAYERS = {
     # An information entity over its modules: getClinicalTrialStudyModule(), printed "<empty>" when a
-    # module holds nothing.
-    "entity": OwnerLayer("InformationEntity", "modules", "module", "Module", "Module", "module"),
+    # module holds nothing. The modules listed in saved_unless_empty are saved only when they hold
+    # something (a module saved on its own still writes what it writes when absent).
+    "entity": OwnerLayer("InformationEntity", "modules", "module", "Module", "Module", "module",
+                         "saved_unless_empty"),
 }
 
 
@@ -363,6 +469,7 @@ class Row:
         self.sequence_class = sequence_class
         self.origin = origin
         self.bit = number - 1
+        self.indexed = False  # a sequence row whose sequence class has an image index
 
     @property
     def member(self):
@@ -399,6 +506,10 @@ class ContainerClass:
         self.children = []  # of an owner layer: the child classes in member order
         self.with_sequence = True
         self.written = False  # an item class written by hand: only its sequence class is generated
+        # An item whose sequence class has an image index: it reports every change with its own
+        # Referenced Image Sequence, by which its sequence files it.
+        self.indexed = False
+        self.unless_empty = []  # of an owner layer: the children saved only when they hold something
 
     @property
     def sequence_name(self):
@@ -465,14 +576,15 @@ class Definitions:
                     raise TableError(f"{shown}: class {name} is defined twice "
                                      f"(also in {self.classes[name].table})")
                 cls = ContainerClass(layer, name, shown, folder)
-                allowed = {"class", "rows"} | ({"sequence", "written"} if layer == "item" else set())
+                allowed = {"class", "rows"} | ({"sequence", "written", "indexed"} if layer == "item" else set())
                 if layer in OWNER_LAYERS:
-                    allowed = {"class", OWNER_LAYERS[layer].children}
+                    allowed = {"class", OWNER_LAYERS[layer].children, OWNER_LAYERS[layer].unless_empty}
                 extra = set(entry) - allowed
                 if extra:
                     raise TableError(f"{shown}: class {name}: unknown key {sorted(extra)[0]}")
                 if layer in OWNER_LAYERS:
                     cls.children = entry.get(OWNER_LAYERS[layer].children, [])
+                    cls.unless_empty = entry.get(OWNER_LAYERS[layer].unless_empty, [])
                 else:
                     cls.raw_rows = entry.get("rows", [])
                     cls.with_sequence = entry.get("sequence", True)
@@ -482,6 +594,11 @@ class Definitions:
                     if cls.written and (cls.raw_rows or not cls.with_sequence):
                         raise TableError(f"{shown}: class {name}: a hand-written item has no rows, only its "
                                          f"sequence is generated")
+                    cls.indexed = entry.get("indexed", False)
+                    if not isinstance(cls.indexed, bool):
+                        raise TableError(f"{shown}: class {name}: indexed is true or false")
+                    if cls.indexed and (cls.written or not cls.with_sequence):
+                        raise TableError(f"{shown}: class {name}: an indexed item is generated with its sequence")
                 self.classes[name] = cls
                 self.order.append(name)
 
@@ -546,6 +663,9 @@ class Definitions:
             names[name] = number
             tags[key] = number
             cls.rows.append(row)
+        if cls.indexed and not any(r.name == INDEXED_IMAGES and r.kind.sequence and r.sequence_class == INDEXED_IMAGES
+                                   for r in cls.rows):
+            fail(cls.table, cls.name, None, f"an indexed item has a sequence row {INDEXED_IMAGES}")
 
     def resolve_children(self, cls):
         layer = OWNER_LAYERS[cls.layer]
@@ -560,6 +680,12 @@ class Definitions:
             if child in seen:
                 fail(cls.table, cls.name, probe, f"{layer.child_layer} {child} repeats")
             seen.add(child)
+        if not isinstance(cls.unless_empty, list):
+            fail(cls.table, cls.name, None, f"{layer.unless_empty} is a list of {layer.children}")
+        for child in cls.unless_empty:
+            if child not in seen:
+                fail(cls.table, cls.name, None, f"{layer.unless_empty} names {child}, which is not one of its "
+                                                f"{layer.children}")
 
     def check_references(self):
         for name in self.order:
@@ -573,6 +699,7 @@ class Definitions:
                 if not item or item.layer != "item" or not item.with_sequence:
                     fail(cls.table, cls.name, row,
                          f"embeds item class {row.item_class}, which no table defines")
+                row.indexed = item.indexed
 
     def sequence_header(self, sequence_class):
         if sequence_class in EXTERNAL_SEQUENCES:
@@ -592,8 +719,14 @@ def includes(paths):
     return [f'#include "{p}"' for p in sorted(set(paths))]
 
 
+def own_images(cls):
+    """The images an item reports its changes with: its own Referenced Image Sequence when indexed."""
+    return f"&its{INDEXED_IMAGES}Element" if cls.indexed else None
+
+
 def item_notify(cls):
-    return lambda a: f'reportAttributeChange("{cls.sequence_name}", "{cls.name}.{a}");'
+    images = f", {own_images(cls)}" if cls.indexed else ""
+    return lambda a: f'reportAttributeChange("{cls.sequence_name}", "{cls.name}.{a}"{images});'
 
 
 def module_notify(cls):
@@ -650,13 +783,16 @@ def unnamed(parameters, keep):
 def forward_bodies(cls):
     if cls.layer == "item":
         own = f"{cls.name}.{cls.sequence_name}Element"
+        images = own_images(cls) or "images"
         for name, parameters in FORWARDS:
             if name == "sequenceItemUpdated":
-                body = f'reportEmbeddedUpdate("{cls.sequence_name}", "{own}", path, images);'
+                body = f'reportEmbeddedUpdate("{cls.sequence_name}", "{own}", path, {images});'
                 keep = {"path", "images"}
             else:
-                body = f'reportEmbeddedChange("{cls.sequence_name}", "{own}", images);'
+                body = f'reportEmbeddedChange("{cls.sequence_name}", "{own}", {images});'
                 keep = {"images"}
+            if cls.indexed:
+                keep.discard("images")
             yield name, unnamed(parameters, keep), body
     else:
         for name, parameters in FORWARDS:
@@ -761,20 +897,28 @@ def emit_attribute_class(defs, cls):
 
 def emit_sequence_class(cls):
     s, i = cls.sequence_name, cls.name
+    base = f"{INDEXED_BASE}<{i}>" if cls.indexed else f"Sequence<{i}>"
     hdr = banner(cls.table) + ["#pragma once", ""]
-    hdr += includes({cls.header(), "modulon/framework/ModulonApi.h", "modulon/framework/Sequence.h",
+    hdr += includes({cls.header(), "modulon/framework/ModulonApi.h",
+                     f"modulon/framework/{INDEXED_BASE}.h" if cls.indexed else "modulon/framework/Sequence.h",
                      "platform/rw/RWCString.h"})
-    hdr += ["", f"// The items of one {s} attribute.",
-            f"class MODULON_API {s} : public Sequence<{i}> {{", "public:",
+    hdr += ["", f"// The items of one {s} attribute" + (", with their image index." if cls.indexed else "."),
+            f"class MODULON_API {s} : public {base} {{", "public:",
             f"    {s}();", f"    {s}(const {s}& other);", f"    {s}& operator=(const {s}& other);",
-            f"    ~{s}() override;", "", "    RWCString toString(int indent) const override;", "};"]
-    cpp = [f'#include "{cls.header(s)}"', "",
-           f"{s}::{s}() : Sequence<{i}>(64) {{}}",
-           f"{s}::{s}(const {s}& other) : Sequence<{i}>(other) {{}}",
-           f"{s}& {s}::operator=(const {s}& other) {{",
-           f"    Sequence<{i}>::operator=(other);", "    return *this;", "}",
-           f"{s}::~{s}() = default;",
-           f"RWCString {s}::toString(int indent) const {{ return itemsToString(indent); }}", ""]
+            f"    ~{s}() override;", "", "    RWCString toString(int indent) const override;"]
+    if cls.indexed:
+        hdr += ["", "    // The empty SOP Instance UID: getItems(result, itsEmptyString) gives the items of every image.",
+                "    static const RWCString itsEmptyString;"]
+    hdr += ["};"]
+    cpp = [f'#include "{cls.header(s)}"', ""]
+    if cls.indexed:
+        cpp += [f"const RWCString {s}::itsEmptyString;"]
+    cpp += [f"{s}::{s}()" + ("" if cls.indexed else f" : {base}(64)") + " {}",
+            f"{s}::{s}(const {s}& other) : {base}(other) {{}}",
+            f"{s}& {s}::operator=(const {s}& other) {{",
+            f"    {base}::operator=(other);", "    return *this;", "}",
+            f"{s}::~{s}() = default;",
+            f"RWCString {s}::toString(int indent) const {{ return itemsToString(indent); }}", ""]
     return hdr, cpp
 
 
@@ -826,7 +970,8 @@ def emit_owner_class(defs, cls):
             f"RWCString {n}::toString(int indent) const {{", "    return ContainerPrinter(indent)"]
     cpp += [f'        .{layer.printer}("its{c.name}", its{c.name})' for c in children]
     cpp += ["        .str();", "}", "", f"void {n}::save(DICOMDataObject& dataSet) const {{"]
-    cpp += [f"    saveChild(its{c.name}, dataSet);" for c in children]
+    cpp += [f"    saveChild{'UnlessEmpty' if c.name in cls.unless_empty else ''}(its{c.name}, dataSet);"
+            for c in children]
     cpp += ["}", ""]
     return hdr, cpp
 

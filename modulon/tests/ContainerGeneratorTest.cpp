@@ -174,6 +174,28 @@ written = true
 rows = [ { name = "CodeValue", tag = "0008,0100", kind = "text" } ]
 )",
          ": class BSequenceItem: a hand-written item has no rows, only its sequence is generated"},
+        {"an indexed item without referenced images", R"(
+folder = "codes"
+
+[[item]]
+class = "BSequenceItem"
+indexed = true
+rows = [ { name = "SeriesInstanceUID", tag = "0020,000E", kind = "text" } ]
+)",
+         ": class BSequenceItem: an indexed item has a sequence row ReferencedImageSequence"},
+        {"a module saved unless empty that the entity does not hold", R"(
+folder = "codes"
+
+[[module]]
+class = "BModule"
+rows = [ { name = "CodeValue", tag = "0008,0100", kind = "text" } ]
+
+[[entity]]
+class = "BInformationEntity"
+modules = ["BModule"]
+saved_unless_empty = ["CModule"]
+)",
+         ": class BInformationEntity: saved_unless_empty names CModule, which is not one of its modules"},
     };
     const fs::path dir = WorkDir("bad");
     {

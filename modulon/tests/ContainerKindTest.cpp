@@ -14,6 +14,7 @@
 #include "modulon/tests/DataSetSupport.h"
 #include "tagcore/datamodel/MVRFactory.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -272,6 +273,73 @@ TEST_F(ContainerKindTest, IndexedSequencesSizeTheirIndexWhenRead) {
     EXPECT_EQ(5u, indexed.sizes[0].second) << "one image, three frames, one image";
     EXPECT_EQ(3u, indexed.length());
     EXPECT_EQ(1, indexed.isPresent());
+}
+
+TEST_F(ContainerKindTest, IntegerStringReadsTheFirstValueAndWritesItAsPercentD) {
+    struct Case {
+        const char* name;
+        std::string raw;  // the value bytes as they stand, of odd length too
+        const char* type;
+        bool present;
+        int value;
+    };
+    const Case cases[] = {
+        {"the first of two values", " 12\\56", "IS", true, 12},
+        {"the same without its last digit: odd length", " 12\\5", "IS", false, 0},
+        {"a sign alone", "+ ", "IS", false, 0},
+        {"blanks only", "    ", "IS", false, 0},
+        {"a letter after the digits", "12a ", "IS", false, 0},
+        {"one above the largest int", "2147483648", "IS", false, 0},
+        {"one below the smallest int", "-2147483649 ", "IS", false, 0},
+        {"the smallest int", "-2147483648 ", "IS", true, INT_MIN},
+        {"beyond 32 bits", "3000000000", "IS", false, 0},
+        {"zero length", "", "IS", false, 0},
+        {"untyped, as an implicit file without dictionary gives it", "42", nullptr, true, 42},
+        {"unknown to the dictionary", "42", "UN", true, 42},
+        {"digits held as binary", "42", "US", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DICOMDataObject dataSet;
+        PutRaw(dataSet, 0x0020, 0x0011, c.raw, c.type);
+        int value = 99;
+        ContainerPresence<2> presence;
+        ContainerIO::readIS(dataSet, 0x0020, 0x0011, value, presence.bit(1));
+        EXPECT_EQ(c.present, presence.test(1) == 1);
+        EXPECT_EQ(0, presence.test(0));
+        EXPECT_EQ(c.value, value);
+    }
+    // No element: the value and the flag stay as they were.
+    DICOMDataObject none;
+    int value = 99;
+    ContainerPresence<1> presence;
+    ContainerIO::readIS(none, 0x0020, 0x0011, value, presence.bit(0));
+    EXPECT_EQ(99, value);
+    EXPECT_EQ(0, presence.test(0));
+
+    struct Written {
+        int value;
+        bool present;
+        bool always;
+        const char* bytes;  // null: nothing written
+    };
+    const Written writes[] = {
+        {-7, true, false, "-7"},   {123, true, false, "123 "}, {INT_MIN, true, false, "-2147483648 "},
+        {0, true, false, "0 "},    {5, false, true, ""},       {5, false, false, nullptr},
+    };
+    for (const Written& w : writes) {
+        SCOPED_TRACE(w.value);
+        DICOMDataObject target;
+        ContainerIO::writeIS(target, MVRFactory<VR>(target), 0x0020, 0x0011, w.value, w.present, w.always);
+        if (!w.bytes) {
+            EXPECT_EQ(nullptr, target.GetVR(0x0020, 0x0011));
+            continue;
+        }
+        ASSERT_NE(nullptr, target.GetVR(0x0020, 0x0011));
+        EXPECT_EQ(w.bytes, ValueText(target, 0x0020, 0x0011));
+        EXPECT_EQ("IS", TypeOf(target, 0x0020, 0x0011));
+    }
+    EXPECT_EQ("itsSeriesNumberElement = -7", std::string(ContainerPrinter(0).number("itsSeriesNumberElement", -7, true).str().data()));
 }
 
 TEST_F(ContainerKindTest, ByteListsPrintPrintableAsciiAndEscapeTheRest) {

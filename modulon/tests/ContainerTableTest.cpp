@@ -82,6 +82,17 @@ const std::vector<Expected> kEquipment = {
 const std::map<std::string, std::string> kKeywords = {
     {"SoftwareVersion", "SoftwareVersions"},
     {"AttributeModificationDatetime", "AttributeModificationDateTime"},
+    {"CommentsOnPerformedProcedureStep", "CommentsOnThePerformedProcedureStep"},
+    {"OperatorName", "OperatorsName"},
+    {"OtherPatientID", "OtherPatientIDs"},
+    {"OtherPatientIDSequence", "OtherPatientIDsSequence"},
+    {"OtherPatientName", "OtherPatientNames"},
+    {"PhysicianOfRecord", "PhysiciansOfRecord"},
+    {"PhysicianOfRecordIdentificationSequence", "PhysiciansOfRecordIdentificationSequence"},
+    {"PhysicianReadingStudy", "NameOfPhysiciansReadingStudy"},
+    {"PhysicianReadingStudyIdentificationSequence", "PhysiciansReadingStudyIdentificationSequence"},
+    {"ReasonForRequestedProcedure", "ReasonForTheRequestedProcedure"},
+    {"SOPAuthorizationDateAndTime", "SOPAuthorizationDateTime"},
 };
 
 std::map<std::string, std::vector<Expected>> ExpectedClasses() {
@@ -188,8 +199,181 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
         {"ReasonForTheAttributeModification", 0x0400, 0x0565, "text"},
         {"ModifiedAttributesSequence", 0x0400, 0x0550, "sequence"},
     };
+    const std::vector<Expected> descriptors = {
+        {"RedPaletteColorLookupTableDescriptor", 0x0028, 0x1101, "words_typed"},
+        {"GreenPaletteColorLookupTableDescriptor", 0x0028, 0x1102, "words_typed"},
+        {"BluePaletteColorLookupTableDescriptor", 0x0028, 0x1103, "words_typed"},
+    };
+    const std::vector<Expected> paletteData = {
+        {"RedPaletteColorLookupTableData", 0x0028, 0x1201, "word_data"},
+        {"GreenPaletteColorLookupTableData", 0x0028, 0x1202, "word_data"},
+        {"BluePaletteColorLookupTableData", 0x0028, 0x1203, "word_data"},
+    };
+    classes["IconImageSequenceItem"] = {
+        {"SamplesPerPixel", 0x0028, 0x0002, "us"},
+        {"PhotometricInterpretation", 0x0028, 0x0004, "text"},
+        {"Rows", 0x0028, 0x0010, "us"},
+        {"Columns", 0x0028, 0x0011, "us"},
+        {"BitsAllocated", 0x0028, 0x0100, "us"},
+        {"BitsStored", 0x0028, 0x0101, "us"},
+        {"HighBit", 0x0028, 0x0102, "us"},
+        {"PixelRepresentation", 0x0028, 0x0103, "us"},
+        {"PixelData", 0x7FE0, 0x0010, "pixel_data"},
+        {"PlanarConfiguration", 0x0028, 0x0006, "us"},
+        {"PixelAspectRatio", 0x0028, 0x0034, "integers"},
+        {"SmallestImagePixelValue", 0x0028, 0x0106, "us_typed"},
+        {"LargestImagePixelValue", 0x0028, 0x0107, "us_typed"},
+    };
+    classes["IconImageSequenceItem"].insert(classes["IconImageSequenceItem"].end(), descriptors.begin(),
+                                            descriptors.end());
+    classes["IconImageSequenceItem"].insert(classes["IconImageSequenceItem"].end(), paletteData.begin(),
+                                            paletteData.end());
+    classes["IconImageSequenceItem"].push_back({"ICCProfile", 0x0028, 0x2000, "byte_data"});
+    classes["PaletteColorLookupTableModule"] = descriptors;
+    classes["PaletteColorLookupTableModule"].push_back({"PaletteColorLookupTableUID", 0x0028, 0x1199, "text"});
+    classes["PaletteColorLookupTableModule"].insert(classes["PaletteColorLookupTableModule"].end(),
+                                                    paletteData.begin(), paletteData.end());
+    classes["PaletteColorLookupTableModule"].push_back(
+        {"SegmentedRedPaletteColorLookupTableData", 0x0028, 0x1221, "word_data"});
+    classes["PaletteColorLookupTableModule"].push_back(
+        {"SegmentedGreenPaletteColorLookupTableData", 0x0028, 0x1222, "word_data"});
+    classes["PaletteColorLookupTableModule"].push_back(
+        {"SegmentedBluePaletteColorLookupTableData", 0x0028, 0x1223, "word_data"});
     classes["ModifiedAttributesSequenceItem"] = {};
-    classes["TrialInformationEntity"] = {};
+    const std::vector<Expected> sopReference = {{"ReferencedSOPClassUID", 0x0008, 0x1150, "text"},
+                                                {"ReferencedSOPInstanceUID", 0x0008, 0x1155, "text"}};
+    for (const char* item : {"ReferencedPatientSequenceItem", "ReferencedStudySequenceItem",
+                             "ReferencedPerformedProcedureStepSequenceItem"})
+        classes[item] = sopReference;
+    classes["PatientModule"] = {
+        {"PatientName", 0x0010, 0x0010, "text", true},
+        {"PatientID", 0x0010, 0x0020, "text", true},
+        {"IssuerOfPatientID", 0x0010, 0x0021, "text"},
+        {"PatientBirthDate", 0x0010, 0x0030, "text", true},
+        {"PatientSex", 0x0010, 0x0040, "text", true},
+        {"ReferencedPatientSequence", 0x0008, 0x1120, "sequence"},
+        {"PatientBirthTime", 0x0010, 0x0032, "text"},
+        {"OtherPatientID", 0x0010, 0x1000, "texts"},
+        {"OtherPatientIDSequence", 0x0010, 0x1002, "sequence"},
+        {"OtherPatientName", 0x0010, 0x1001, "texts"},
+        {"EthnicGroup", 0x0010, 0x2160, "text"},
+        {"PatientComments", 0x0010, 0x4000, "text"},
+        {"PatientSpeciesDescription", 0x0010, 0x2201, "text"},
+        {"PatientSpeciesCodeSequence", 0x0010, 0x2202, "sequence"},
+        {"PatientBreedDescription", 0x0010, 0x2292, "text"},
+        {"PatientBreedCodeSequence", 0x0010, 0x2293, "sequence"},
+        {"BreedRegistrationSequence", 0x0010, 0x2294, "sequence"},
+        {"ResponsiblePerson", 0x0010, 0x2297, "text"},
+        {"ResponsiblePersonRole", 0x0010, 0x2298, "text"},
+        {"ResponsibleOrganization", 0x0010, 0x2299, "text"},
+        {"PatientIdentityRemoved", 0x0012, 0x0062, "text"},
+        {"DeidentificationMethod", 0x0012, 0x0063, "texts"},
+        {"DeidentificationMethodCodeSequence", 0x0012, 0x0064, "sequence"},
+    };
+    classes["OtherPatientIDSequenceItem"] = {
+        {"PatientID", 0x0010, 0x0020, "text"},
+        {"IssuerOfPatientID", 0x0010, 0x0021, "text"},
+        {"TypeOfPatientID", 0x0010, 0x0022, "text"},
+    };
+    classes["GeneralStudyModule"] = {
+        {"StudyInstanceUID", 0x0020, 0x000D, "text"},
+        {"StudyDate", 0x0008, 0x0020, "text", true},
+        {"StudyTime", 0x0008, 0x0030, "text", true},
+        {"ReferringPhysicianName", 0x0008, 0x0090, "text", true},
+        {"ReferringPhysicianIdentificationSequence", 0x0008, 0x0096, "sequence"},
+        {"StudyID", 0x0020, 0x0010, "text", true},
+        {"AccessionNumber", 0x0008, 0x0050, "text", true},
+        {"StudyDescription", 0x0008, 0x1030, "text"},
+        {"PhysicianOfRecord", 0x0008, 0x1048, "texts"},
+        {"PhysicianOfRecordIdentificationSequence", 0x0008, 0x1049, "sequence"},
+        {"PhysicianReadingStudy", 0x0008, 0x1060, "texts"},
+        {"PhysicianReadingStudyIdentificationSequence", 0x0008, 0x1062, "sequence"},
+        {"ReferencedStudySequence", 0x0008, 0x1110, "sequence"},
+        {"ProcedureCodeSequence", 0x0008, 0x1032, "sequence"},
+    };
+    classes["PatientStudyModule"] = {
+        {"AdmittingDiagnosesDescription", 0x0008, 0x1080, "texts"},
+        {"AdmittingDiagnosesCodeSequence", 0x0008, 0x1084, "sequence"},
+        {"PatientAge", 0x0010, 0x1010, "text"},
+        {"PatientSize", 0x0010, 0x1020, "decimal"},
+        {"PatientWeight", 0x0010, 0x1030, "decimal"},
+        {"Occupation", 0x0010, 0x2180, "text"},
+        {"AdditionalPatientHistory", 0x0010, 0x21B0, "text"},
+        {"AdmissionID", 0x0038, 0x0010, "text"},
+        {"IssuerOfAdmissionID", 0x0038, 0x0011, "text"},
+        {"PatientSexNeutered", 0x0010, 0x2203, "text"},
+    };
+    classes["GeneralSeriesModule"] = {
+        {"Modality", 0x0008, 0x0060, "text"},
+        {"SeriesInstanceUID", 0x0020, 0x000E, "text"},
+        {"SeriesNumber", 0x0020, 0x0011, "is", true},
+        {"Laterality", 0x0020, 0x0060, "text"},
+        {"SeriesDate", 0x0008, 0x0021, "text"},
+        {"SeriesTime", 0x0008, 0x0031, "text"},
+        {"PerformingPhysicianName", 0x0008, 0x1050, "texts"},
+        {"PerformingPhysicianIdentificationSequence", 0x0008, 0x1052, "sequence"},
+        {"ProtocolName", 0x0018, 0x1030, "text"},
+        {"SeriesDescription", 0x0008, 0x103E, "text"},
+        {"OperatorName", 0x0008, 0x1070, "texts"},
+        {"OperatorIdentificationSequence", 0x0008, 0x1072, "sequence"},
+        {"ReferencedPerformedProcedureStepSequence", 0x0008, 0x1111, "sequence"},
+        {"RelatedSeriesSequence", 0x0008, 0x1250, "sequence"},
+        {"BodyPartExamined", 0x0018, 0x0015, "text"},
+        {"PatientPosition", 0x0018, 0x5100, "text"},
+        {"SmallestPixelValueInSeries", 0x0028, 0x0108, "us_typed"},
+        {"LargestPixelValueInSeries", 0x0028, 0x0109, "us_typed"},
+        {"RequestAttributesSequence", 0x0040, 0x0275, "sequence"},
+        {"PerformedProcedureStepID", 0x0040, 0x0253, "text"},
+        {"PerformedProcedureStepStartDate", 0x0040, 0x0244, "text"},
+        {"PerformedProcedureStepStartTime", 0x0040, 0x0245, "text"},
+        {"PerformedProcedureStepDescription", 0x0040, 0x0254, "text"},
+        {"PerformedProtocolCodeSequence", 0x0040, 0x0260, "sequence"},
+        {"CommentsOnPerformedProcedureStep", 0x0040, 0x0280, "text"},
+    };
+    classes["RelatedSeriesSequenceItem"] = {
+        {"StudyInstanceUID", 0x0020, 0x000D, "text"},
+        {"SeriesInstanceUID", 0x0020, 0x000E, "text"},
+        {"PurposeOfReferenceCodeSequence", 0x0040, 0xA170, "sequence", true},
+    };
+    classes["RequestAttributesSequenceItem"] = {
+        {"RequestedProcedureID", 0x0040, 0x1001, "text"},
+        {"ReasonForRequestedProcedure", 0x0040, 0x1002, "text"},
+        {"ReasonForRequestedProcedureCodeSequence", 0x0040, 0x100A, "sequence"},
+        {"ScheduledProcedureStepID", 0x0040, 0x0009, "text"},
+        {"ScheduledProcedureStepDescription", 0x0040, 0x0007, "text"},
+        {"ScheduledProtocolCodeSequence", 0x0040, 0x0008, "sequence"},
+    };
+    classes["PresentationSeriesModule"] = {{"Modality", 0x0008, 0x0060, "text"}};
+    classes["ReferencedSeriesSequenceItem"] = {
+        {"SeriesInstanceUID", 0x0020, 0x000E, "text"},
+        {"ReferencedImageSequence", 0x0008, 0x1140, "sequence"},
+    };
+    classes["SOPCommonModule"] = {
+        {"SOPClassUID", 0x0008, 0x0016, "text"},
+        {"SOPInstanceUID", 0x0008, 0x0018, "text"},
+        {"SpecificCharacterSet", 0x0008, 0x0005, "texts"},
+        {"InstanceCreationDate", 0x0008, 0x0012, "text"},
+        {"InstanceCreationTime", 0x0008, 0x0013, "text"},
+        {"InstanceCreatorUID", 0x0008, 0x0014, "text"},
+        {"RelatedGeneralSOPClassUID", 0x0008, 0x001A, "texts"},
+        {"OriginalSpecializedSOPClassUID", 0x0008, 0x001B, "text"},
+        {"CodingSchemeIdentificationSequence", 0x0008, 0x0110, "sequence"},
+        {"TimezoneOffsetFromUTC", 0x0008, 0x0201, "text"},
+        {"ContributingEquipmentSequence", 0x0018, 0xA001, "sequence"},
+        {"InstanceNumber", 0x0020, 0x0013, "is"},
+        {"SOPInstanceStatus", 0x0100, 0x0410, "text"},
+        {"SOPAuthorizationDateAndTime", 0x0100, 0x0420, "text"},
+        {"SOPAuthorizationComment", 0x0100, 0x0424, "text"},
+        {"AuthorizationEquipmentCertificationNumber", 0x0100, 0x0426, "text"},
+        {"MACParametersSequence", 0x4FFE, 0x0001, "sequence"},
+        {"DigitalSignaturesSequence", 0xFFFA, 0xFFFA, "sequence"},
+        {"EncryptedAttributesSequence", 0x0400, 0x0500, "sequence"},
+        {"OriginalAttributesSequence", 0x0400, 0x0561, "sequence"},
+        {"HL7StructuredDocumentReferenceSequence", 0x0040, 0xA390, "sequence"},
+    };
+    for (const char* entity : {"TrialInformationEntity", "FileInformationEntity", "EquipmentInformationEntity",
+                               "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity"})
+        classes[entity] = {};
     return classes;
 }
 
@@ -233,6 +417,22 @@ protected:
                                                         nullptr));
             } else if (std::string(row.kind) == "ul") {
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, 200u, nullptr));
+            } else if (std::string(row.kind) == "integers") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("4\\3"), ' '));
+            } else if (std::string(row.kind) == "words_typed" || std::string(row.kind) == "word_data" ||
+                       std::string(row.kind) == "pixel_data") {
+                // Signed descriptors, OW data of three words, OB pixel data: each keeps its representation.
+                auto* made = new VR(row.group, row.element, dataSet.GetEndian());
+                const unsigned char bytes[] = {0x00, 0x01, 0x00, 0x80, 0x10, 0x00};
+                made->SetData(bytes, sizeof bytes, '\0');
+                const std::string kind = row.kind;
+                made->SetTypeCode(kind == "words_typed"  ? VR::MakeTypeCode('S', 'S')
+                                  : kind == "word_data" ? VR::MakeTypeCode('O', 'W')
+                                                        : VR::MakeTypeCode('O', 'B'));
+                dataSet.ReplaceVR(made);
+            } else if (std::string(row.kind) == "byte_data") {
+                const unsigned char bytes[] = {'I', 'C', 'C', 0, 0xE9};
+                dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
             } else if (std::string(row.kind) == "words") {
                 RWTValOrderedVector<MAttributeTag> tags;
                 tags.append(MAttributeTag(0x0008, 0x0018));
@@ -241,6 +441,8 @@ protected:
             } else if (std::string(row.kind) == "bytes") {
                 const unsigned char bytes[] = {'A', 0, 0xE9, 'B', 1};
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, bytes, sizeof bytes, '\0', nullptr));
+            } else if (std::string(row.kind) == "is") {
+                dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12"), ' '));
             } else if (std::string(row.kind) == "decimal") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString("-12.5"), ' '));
             } else if (std::string(row.kind) == "decimals") {
@@ -250,6 +452,18 @@ protected:
                 values.append((value + "1").c_str());
                 values.append((value + "2").c_str());
                 dataSet.ReplaceVR(factory.InternalGetVR(row.group, row.element, values, ' ', nullptr));
+            } else if (std::string(row.item) == "ReferencedImageSequenceItem") {
+                // The framework's referenced images: an image of two frames and an image as a whole.
+                auto* frames = new DICOMDataObject(dataSet.GetEndian());
+                frames->ReplaceVR(factory.GetVR(0x0008, 0x1150, RWCString("1.2.840.10008.5.1.4.1.1.7"), ' '));
+                frames->ReplaceVR(factory.GetVR(0x0008, 0x1155, RWCString((prefix + "1.2.3").c_str()), ' '));
+                frames->ReplaceVR(factory.GetVR(0x0008, 0x1160, RWCString("1\\3"), ' '));
+                auto* whole = new DICOMDataObject(dataSet.GetEndian());
+                whole->ReplaceVR(factory.GetVR(0x0008, 0x1155, RWCString((prefix + "1.2.4").c_str()), ' '));
+                SequenceVR* sequence = factory.GetSequenceVR(row.group, row.element);
+                sequence->AddSequenceItem(frames);
+                sequence->AddSequenceItem(whole);
+                dataSet.ReplaceVR(sequence);
             } else {
                 auto* item = new DICOMDataObject(dataSet.GetEndian());
                 Fill(Find(row.item), *item, prefix + "i.");
@@ -302,6 +516,15 @@ TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
     EXPECT_EQ(std::string("ClinicalTrialSubjectModule"), entity.modules[0]);
     EXPECT_EQ(std::string("ClinicalTrialStudyModule"), entity.modules[1]);
     EXPECT_EQ(std::string("ClinicalTrialSeriesModule"), entity.modules[2]);
+    const std::map<std::string, std::vector<std::string>> entities = {
+        {"FileInformationEntity", {"FileMetaInformationModule"}},
+        {"EquipmentInformationEntity", {"GeneralEquipmentModule"}},
+        {"PatientInformationEntity", {"PatientModule", "ClinicalTrialSubjectModule"}},
+        {"StudyInformationEntity", {"GeneralStudyModule", "PatientStudyModule", "ClinicalTrialStudyModule"}},
+        {"SeriesInformationEntity", {"GeneralSeriesModule", "ClinicalTrialSeriesModule", "PresentationSeriesModule"}},
+    };
+    for (const auto& [name, modules] : entities)
+        EXPECT_EQ(modules, std::vector<std::string>(Find(name).modules.begin(), Find(name).modules.end())) << name;
 }
 
 TEST_F(ContainerTableTest, EveryClassWritesBackWhatItReadAndPrintsEveryAttribute) {

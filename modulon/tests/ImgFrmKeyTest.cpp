@@ -60,6 +60,9 @@ TEST(ImgFrmKey, EqualKeysWithAnImageHashAlikeAndCopiesKeepEverything) {
     EXPECT_EQ(ImgFrmKey(kU).hash(), ImgFrmKey::hash(ImgFrmKey(kU)));
     EXPECT_EQ(ImgFrmKey(kU).hash() + 7u, ImgFrmKey(kU, 7).hash());
     EXPECT_EQ(ImgFrmKey(kU).hash() - 1u, ImgFrmKey(kU, -1).hash());
+    // Every-image keys are all equal, whatever their frame field, and so hash alike.
+    EXPECT_EQ(ImgFrmKey().hash(), ImgFrmKey("", 5).hash());
+    EXPECT_EQ(ImgFrmKey::itsAnyImageKey.hash(), ImgFrmKey(ImgFrmKey::itsEmptyString, -1).hash());
     ImgFrmKey key(kV, 3);
     unsigned h = key.hash();
     ImgFrmKey copy(key);

@@ -30,7 +30,27 @@ RWCString concatenate(const char* first, const char* second, const char* third) 
     return Joined({first, second, third});
 }
 
+RWCString concatenate(const char* first, const char* second, const char* third, const char* fourth) {
+    return Joined({first, second, third, fourth});
+}
+
+RWCString concatenate(const char* first, const char* second, const char* third, const char* fourth,
+                      const char* fifth) {
+    return Joined({first, second, third, fourth, fifth});
+}
+
+RWCString concatenate(const char* first, const char* second, const char* third, const char* fourth,
+                      const char* fifth, const char* sixth) {
+    return Joined({first, second, third, fourth, fifth, sixth});
+}
+
 RWCString concatenate(const char* first, const char* second, const char* third, const char* fourth,
                       const char* fifth, const char* sixth, const char* seventh) {
     return Joined({first, second, third, fourth, fifth, sixth, seventh});
+}
+
+RWCString concatenate(const char* first, const char* second, const char* third, const char* fourth,
+                      const char* fifth, const char* sixth, const char* seventh, const char* eighth,
+                      const char* ninth) {
+    return Joined({first, second, third, fourth, fifth, sixth, seventh, eighth, ninth});
 }

@@ -19,11 +19,11 @@ void QNLog::vwrite(int level, const char* className, const char* format, va_list
     writeLine(level, line);
 }
 
-void QNLog::writeLine(int level, const char* line) {
+void QNLog::writeLine(int level, const char* line, JNIEnv* env) {
     if (Recorder recorder = gRecorder.load(std::memory_order_acquire))
         recorder(level, line ? line : "");
     else
-        LogMessageToJava(nullptr, LogLevelName(level), line ? line : "");
+        LogMessageToJava(env, LogLevelName(level), line ? line : "");
 }
 
 void QNLog::write(int level, const char* className, const char* format, ...) {

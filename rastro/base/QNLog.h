@@ -1,5 +1,7 @@
 #pragma once
 
+#include <jni.h>
+
 #include <cstdarg>
 #include <cstddef>
 
@@ -16,8 +18,9 @@ public:
     static void write(int level, const char* className, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // Hands a whole line, as it stands and of any length, to the bridge at the level (no class name, no
-    // formatting): for the lines that are written without an object.
-    static void writeLine(int level, const char* line);
+    // formatting): for the lines that are written without an object. The bridge calls Java through the
+    // caller's environment when it gives one (null: the bridge finds the thread's own).
+    static void writeLine(int level, const char* line, JNIEnv* env = nullptr);
 
     // Tests: every line goes to the recorder (level, whole line) instead of Java; null restores Java.
     using Recorder = void (*)(int level, const char* line);

@@ -297,9 +297,11 @@ int ContourOps::FindPointIndex(const Contour& contour, const PointD& p) {
     return found == contour.end() ? -1 : static_cast<int>(found - contour.begin());
 }
 
-void ContourOps::ScaleToInput(Contour& contour, double scaleX, double scaleY, int chestWallSide, int workingWidth) {
+void ContourOps::ScaleToInput(Contour& contour, double scaleX, double scaleY, int /*chestWallSide*/, int workingWidth) {
     for (PointD& p : contour) {
-        if (chestWallSide == 0 || p.x < workingWidth - 1 - 0.0001)
+        // The last column stays the last column whichever side the chest wall is on, so that a line
+        // along the far border of a left breast lands on the input's last column as well.
+        if (p.x < workingWidth - 1 - 0.0001)
             p.x = std::max(p.x - 0.5, 0.0);
         p.x *= scaleX;
         p.y *= scaleY;

@@ -63,7 +63,7 @@ public:
     static int FindPointIndex(const Contour& contour, const PointD& p);
 
     // Working-image to input-image coordinates: x moves half a pixel toward 0 (except points on the
-    // last column for a right chest wall), then x and y are multiplied by the scales.
+    // last column, on either chest-wall side), then x and y are multiplied by the scales.
     static void ScaleToInput(Contour& contour, double scaleX, double scaleY, int chestWallSide, int workingWidth);
 
     // Whether the segments a0..a1 and b0..b1 cross (nearly parallel ones never do), and where.

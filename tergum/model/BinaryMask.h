@@ -90,6 +90,10 @@ public:
     // The same components' areas and rectangles alone, for callers that need no component mask: no
     // memory per component, so it also serves masks broken into very many pieces.
     void Components(std::vector<int>& areas, std::vector<Rect>& rects, bool eightConnected, int minimumArea) const;
+    // The same, with each component's first pixel in raster order: the seed from which FloodFill4 or
+    // FloodFill8 (as the components were found) gives the component back when its mask is needed.
+    void Components(std::vector<int>& areas, std::vector<Rect>& rects, std::vector<PointD>& seeds, bool eightConnected,
+                    int minimumArea) const;
 
     // Clears the 3 x 3 neighbourhood of every 0 pixel (x, y) with 1 <= y <= height - 3 and
     // 1 <= x <= width - 3; never sets a pixel.
@@ -114,8 +118,8 @@ public:
 
 private:
     template <bool Eight> int ScanlineFill(int x, int y, BinaryMask& fillMask, Rect& bounds) const;
-    void Label(std::vector<BinaryMask>* masks, std::vector<int>& areas, std::vector<Rect>& rects, bool eightConnected,
-               int minimumArea) const;
+    void Label(std::vector<BinaryMask>* masks, std::vector<int>& areas, std::vector<Rect>& rects,
+               std::vector<PointD>* seeds, bool eightConnected, int minimumArea) const;
     void FixRows();
     bool SameSize(const BinaryMask& other) const { return width_ == other.width_ && height_ == other.height_; }
 

@@ -90,21 +90,28 @@ int BinaryMask::FloodFill8(int x, int y, BinaryMask& fillMask, Rect& bounds) con
 
 void BinaryMask::Components(std::vector<BinaryMask>& masks, std::vector<int>& areas, std::vector<Rect>& rects,
                             bool eightConnected, int minimumArea) const {
-    Label(&masks, areas, rects, eightConnected, minimumArea);
+    Label(&masks, areas, rects, nullptr, eightConnected, minimumArea);
 }
 
 void BinaryMask::Components(std::vector<int>& areas, std::vector<Rect>& rects, bool eightConnected,
                             int minimumArea) const {
-    Label(nullptr, areas, rects, eightConnected, minimumArea);
+    Label(nullptr, areas, rects, nullptr, eightConnected, minimumArea);
+}
+
+void BinaryMask::Components(std::vector<int>& areas, std::vector<Rect>& rects, std::vector<PointD>& seeds,
+                            bool eightConnected, int minimumArea) const {
+    Label(nullptr, areas, rects, &seeds, eightConnected, minimumArea);
 }
 
 // Fills each component from its first pixel in raster order into a mask of its own (kept when masks
 // are asked for and the component is large enough, otherwise cleared again within its rectangle and
 // used for the next one), and takes it out of a working copy.
 void BinaryMask::Label(std::vector<BinaryMask>* masks, std::vector<int>& areas, std::vector<Rect>& rects,
-                       bool eightConnected, int minimumArea) const {
+                       std::vector<PointD>* seeds, bool eightConnected, int minimumArea) const {
     if (masks != nullptr)
         masks->clear();
+    if (seeds != nullptr)
+        seeds->clear();
     areas.clear();
     rects.clear();
     BinaryMask work(*this);
@@ -132,6 +139,8 @@ void BinaryMask::Label(std::vector<BinaryMask>* masks, std::vector<int>& areas, 
             if (area >= minimumArea) {
                 areas.push_back(area);
                 rects.push_back(rect);
+                if (seeds != nullptr)
+                    seeds->push_back({static_cast<double>(x), static_cast<double>(y)});
                 if (masks != nullptr) {
                     masks->push_back(std::move(component));
                     component = BinaryMask();

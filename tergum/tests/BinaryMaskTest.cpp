@@ -1,5 +1,3 @@
-#include <pthread.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "tergum/model/BinaryMask.h"
 #include "tergum/model/RasterLine.h"
 #include "tergum/tests/MaskTestSupport.h"
+#include "tergum/tests/TergumTestSupport.h"
 
 namespace {
 
@@ -174,6 +173,24 @@ TEST(BinaryMaskTest, ComponentsEqualABreadthFirstLabelling) {
             mask.Components(areasAlone, rectsAlone, eight, minimumArea);
             EXPECT_EQ(areasAlone, areas);
             EXPECT_EQ(rectsAlone, rects);
+            // With seeds: each component's first pixel in raster order, from which a fill gives it back.
+            std::vector<tergum::PointD> seeds;
+            mask.Components(areasAlone, rectsAlone, seeds, eight, minimumArea);
+            EXPECT_EQ(areasAlone, areas);
+            ASSERT_EQ(seeds.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(seeds[i], (tergum::PointD{static_cast<double>(expected[i].pixels[0].first),
+                                                    static_cast<double>(expected[i].pixels[0].second)}));
+                if (i >= 3)
+                    continue; // the fills of a few suffice
+                BinaryMask filled;
+                Rect bounds;
+                const int seedX = static_cast<int>(seeds[i].x);
+                const int seedY = static_cast<int>(seeds[i].y);
+                EXPECT_EQ(eight ? mask.FloodFill8(seedX, seedY, filled, bounds) : mask.FloodFill4(seedX, seedY, filled, bounds, true),
+                          areas[i]);
+                EXPECT_EQ(Picture(filled), Picture(masks[i]));
+            }
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 const auto& region = expected[i];
                 EXPECT_EQ(areas[i], static_cast<int>(region.pixels.size()));
@@ -399,9 +416,8 @@ TEST(BinaryMaskTest, FullSizeFillsRunOnASmallStack) {
         int holes = -1;
         std::size_t contour = 0;
         std::size_t chain = 0;
-    } work;
-    auto run = [](void* argument) -> void* {
-        auto& result = *static_cast<Work*>(argument);
+    } result;
+    ASSERT_TRUE(tergum_test::RunOnJavaSizedStack([&result] {
         BinaryMask full(4096, 5120);
         full.Invert();
         // A maze of walls makes the fills turn often.
@@ -429,23 +445,15 @@ TEST(BinaryMaskTest, FullSizeFillsRunOnASmallStack) {
         result.contour = contour.size();
         tergum::ContourOps::BoundaryChain(full, contour);
         result.chain = contour.size();
-        return nullptr;
-    };
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 320 * 1024), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    }));
     const int walls = 4096 / 64 - 1;
     const int set = 4096 * 5120 - walls * 5119;
-    EXPECT_EQ(work.fill4, set);
-    EXPECT_EQ(work.fill8, set);
-    EXPECT_EQ(work.components, 1u);
-    EXPECT_EQ(work.holes, walls * 5119); // (0, 0) is set: the complement of its region is the walls
-    EXPECT_GT(work.contour, 600000u);     // both sides of every wall
-    EXPECT_GT(work.chain, 0u);
+    EXPECT_EQ(result.fill4, set);
+    EXPECT_EQ(result.fill8, set);
+    EXPECT_EQ(result.components, 1u);
+    EXPECT_EQ(result.holes, walls * 5119); // (0, 0) is set: the complement of its region is the walls
+    EXPECT_GT(result.contour, 600000u);     // both sides of every wall
+    EXPECT_GT(result.chain, 0u);
 }
 
 } // namespace

@@ -247,8 +247,9 @@ TEST(ContourOpsTest, TrimBoundsClampSearchAndScale) {
         ContourOps::ScaleToInput(line, 2.0, 3.0, side, 10);
         EXPECT_EQ(line[0], (PointD{0, 0}));
         EXPECT_EQ(line[1], (PointD{5, 6}));
-        EXPECT_EQ(line[2], (PointD{side == 0 ? 17.0 : 18.0, 12}));
-        EXPECT_NEAR(line[3].x, side == 0 ? 16.9999 : 17.9999, 1e-9);
+        // The last column keeps its place on both sides (a left breast reaching the far border too).
+        EXPECT_EQ(line[2], (PointD{18.0, 12}));
+        EXPECT_NEAR(line[3].x, 17.9999, 1e-9);
         EXPECT_EQ(line[3].y, 15);
     }
 }

@@ -4,6 +4,7 @@
 // finds them when it loads, and PNG pictures read back with libpng.
 
 #include <png.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "tergum/interface/Tergum.h"
 #include "tergum/library/TergumLibrary.h"
 #include "tergum/registry/SettingsRegistry.h"
+#include "tergum/registry/SettingsStore.h"
+#include "tergum/settings/Settings.h"
 
 namespace tergum_test {
 
@@ -82,6 +86,14 @@ inline void LoadWithoutSettings() {
     tergum::TergumLibrary::Load();
 }
 
+// An in-memory settings store parsed from the text of a settings file, put in place as a process
+// that loads the library with that file would see it (diagnostics state reset, the key opened).
+inline void LoadWithSettings(const std::string& text) {
+    tergum::SettingsRegistry::Install(tergum::SettingsStore::Parse(text, nullptr));
+    tergum::Diagnostics::Reset();
+    tergum::Settings::OpenKey();
+}
+
 // Puts the whole process in a locale whose decimal separator is a comma, as a Java VM may; the
 // locale is built once into the build tree when the system has none. False when none can be had.
 inline bool UseCommaLocale() {
@@ -106,6 +118,24 @@ inline bool UseCommaLocale() {
     }
     setenv("LOCPATH", built.c_str(), 1);
     return usable("de_DE.UTF-8");
+}
+
+// Runs work on a thread with a stack of 320 KiB, as small as the Java threads the detector runs on may
+// have; false when no such thread could be started.
+inline bool RunOnJavaSizedStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    bool started = pthread_attr_setstacksize(&attributes, 320 * 1024) == 0;
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    started = started && pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+    if (started)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
 }
 
 // An input record over the caller's pixels, without padding.

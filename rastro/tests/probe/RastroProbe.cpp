@@ -9,7 +9,11 @@
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNObject.h"
 #include "rastro/desktop/DesktopStandIn.h"
+#include "rastro/glass/QNBinocular.h"
+#include "rastro/glass/QNHotlight.h"
+#include "rastro/glass/QNMagnifyProcessor.h"
 #include "rastro/image/QNProcessor.h"
+#include "rastro/java/QNUtil.h"
 #include "rastro/system/QNMouseHook.h"
 #include "tests/support/JniText.h"
 
@@ -19,6 +23,16 @@ class ProbeObject : public QNObject {
 public:
     explicit ProbeObject(const std::string& name) { setClassName(name.c_str()); }
 };
+
+std::string AreaText(const RECT& area) {
+    return "(" + std::to_string(area.left) + "," + std::to_string(area.top) + "," +
+           std::to_string(area.right) + "," + std::to_string(area.bottom) + ")";
+}
+
+// The class of an object for the getters (null for no object), as a local reference.
+jclass ClassOf(JNIEnv* env, jobject object) {
+    return object ? env->GetObjectClass(object) : nullptr;
+}
 
 } // namespace
 
@@ -82,6 +96,72 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_RastroProbe_injectWheel(JNIE
 JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_RastroProbe_exitWindowsEx(JNIEnv*, jclass, jint flags,
                                                                              jint reason) {
     return exitWindowsEx(flags, reason) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_com_quorin_renderer_RastroProbe_cacheJavaIDs(JNIEnv* env, jclass) {
+    try {
+        QNUtil::cacheJavaIDs(env);
+    } catch (const QNException& e) {
+        if (!env->ExceptionCheck())
+            env->ThrowNew(env->FindClass("java/lang/RuntimeException"), e.why());
+        return 0;
+    }
+    jint filled = 0;
+    QNUtil::javaIDs().forEachSlot(
+        [&](const char*, const char*, bool isFilled) { filled += isFilled ? 1 : 0; });
+    return filled;
+}
+
+JNIEXPORT jint JNICALL Java_com_quorin_renderer_RastroProbe_callIntMethod(JNIEnv* env, jclass, jobject object,
+                                                                          jstring method) {
+    std::string name = JniText(env, method);
+    return QNUtil::callIntMethod(env, ClassOf(env, object), object, name.c_str());
+}
+
+JNIEXPORT jbyteArray JNICALL Java_com_quorin_renderer_RastroProbe_textBytes(JNIEnv* env, jclass,
+                                                                            jobject text) {
+    RWCString bytes = QNUtil::toRWCString(env, text);
+    auto length = static_cast<jsize>(bytes.length());
+    jbyteArray array = env->NewByteArray(length);
+    if (array)
+        env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte*>(bytes.data()));
+    return array;
+}
+
+JNIEXPORT void JNICALL Java_com_quorin_renderer_RastroProbe_callStringSetter(JNIEnv* env, jclass,
+                                                                             jobject object, jstring method,
+                                                                             jbyteArray text) {
+    std::string name = JniText(env, method);
+    jsize length = text ? env->GetArrayLength(text) : 0;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (length > 0)
+        env->GetByteArrayRegion(text, 0, length, reinterpret_cast<jbyte*>(bytes.data()));
+    QNUtil::callStringSetter(env, ClassOf(env, object), object, name.c_str(),
+                             RWCString(bytes.data(), bytes.size()));
+}
+
+JNIEXPORT jstring JNICALL Java_com_quorin_renderer_RastroProbe_describeGlasses(
+    JNIEnv* env, jclass, jobject magnifyGlass, jobject hotLight, jobject binocular, jobject overlay) {
+    std::string text;
+    if (auto magnifier = QNMagnifyProcessor::getMagnifyGlass(env, magnifyGlass, overlay))
+        text += std::string("magnifier ") + magnifier->toString().data() + " invert " +
+                std::to_string(magnifier->invert) + " interpolation " +
+                std::to_string(magnifier->interpolation) + "\n";
+    else
+        text += "none\n";
+    if (auto hotlight = QNHotlight::getMaskGlass(env, hotLight, overlay))
+        text += "hotlight shape " + std::to_string(hotlight->getMaskShape()) + " mask " +
+                AreaText(hotlight->getMaskArea()) + " image " + AreaText(hotlight->getImageArea()) +
+                " window " + std::to_string(hotlight->getWindow()) + " level " +
+                std::to_string(hotlight->getLevel()) + "\n";
+    else
+        text += "none\n";
+    if (auto glass = QNBinocular::getMaskGlass(env, binocular, overlay))
+        text += "binocular shape " + std::to_string(glass->getMaskShape()) + " mask " +
+                AreaText(glass->getMaskArea());
+    else
+        text += "none";
+    return env->ExceptionCheck() ? nullptr : env->NewStringUTF(text.c_str());
 }
 
 } // extern "C"

@@ -130,6 +130,12 @@ TEST(ConcatenateTest, JoinsInOrderWithinTheBuffer) {
     EXPECT_STREQ(concatenate("com/quorin/", "renderer/", "RendererException").data(),
                  "com/quorin/renderer/RendererException");
     EXPECT_STREQ(concatenate("(", "Ljava/lang/String;", nullptr, "I", ")", "V", "").data(), "(Ljava/lang/String;I)V");
+    EXPECT_STREQ(concatenate("(L", "com/quorin/renderer/presentation/", "DisplayArea", ";)V").data(),
+                 "(Lcom/quorin/renderer/presentation/DisplayArea;)V");
+    EXPECT_STREQ(concatenate("(", "D", "D", ")", "V").data(), "(DD)V");
+    EXPECT_STREQ(concatenate("(", "S", "Z", ")", "V", nullptr).data(), "(SZ)V");
+    EXPECT_STREQ(concatenate("(L", "com/quorin/", "renderer/", "presentation/", "GraphicLayer", ";", "I", ")", "V").data(),
+                 "(Lcom/quorin/renderer/presentation/GraphicLayer;I)V");
     const std::string half(700, 'a');
     RWCString joined = concatenate(half.c_str(), half.c_str(), "tail");
     EXPECT_EQ(joined.length(), 1023u);

@@ -37,4 +37,23 @@ public final class RastroProbe {
     public static native boolean injectWheel(int x, int y);
 
     public static native boolean exitWindowsEx(int flags, int reason);
+
+    /**
+     * Fills the renderer's cache of the viewer's annotation classes, as initRenderer does: the number of slots
+     * filled. The renderer's exception for a missing class arrives as a RuntimeException with its text, unless
+     * Java's own error for the class is pending.
+     */
+    public static native int cacheJavaIDs();
+
+    /** What a getter without arguments returns, looked up by name in the object's class as the renderer does. */
+    public static native int callIntMethod(Object object, String method);
+
+    /** The bytes of the text the renderer makes of a Java string (of any object: an empty text if it is none). */
+    public static native byte[] textBytes(Object text);
+
+    /** Hands the bytes as a text to a setter of one String argument, as the renderer fills Java objects. */
+    public static native void callStringSetter(Object object, String method, byte[] text);
+
+    /** The three glasses as the renderer reads them, one line each, "none" for a glass it does not read. */
+    public static native String describeGlasses(Object magnifyGlass, Object hotLight, Object binocular, Object overlay);
 }
