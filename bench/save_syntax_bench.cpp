@@ -1,8 +1,8 @@
 // Loading a 40 MB image (4096 x 5120, 16-bit pixels) saved in explicit VR little endian and saving it in
 // explicit VR little endian, implicit VR little endian and explicit VR big endian, against dcmtk's
 // `dcmconv +te / +ti / +tb` on the same file in the same run. dcmconv runs as a program: its start-up,
-// measured on a tiny file, is taken off its times. Each figure is the best of seven runs (the machine is
-// shared: the fastest run is the one least disturbed by others), on the disk
+// measured on a tiny file, is taken off its times. Each figure is the best of nine runs, ours and dcmconv's
+// taken in turns (the machine is shared: the fastest run is the one least disturbed by others), on the disk
 // under /tmp and on the memory file system /dev/shm. Also printed: the write calls of one load and save
 // (strace -c) and the peak memory of one load and save in a process of its own, against the file size.
 //
@@ -15,13 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@
 namespace {
 
 const int kRows = 4096, kColumns = 5120;
-const int kRuns = 7;
+const int kRuns = 9;
 
 struct Target {
     const char* letter; // dcmconv's +t letter
@@ -69,14 +69,23 @@ int Run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-template <class Work> double BestSeconds(Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return *std::min_element(times.begin(), times.end());
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best time of each piece of work over kRuns rounds, the pieces taken in turns within a round so that
+// all meet the same load of the machine.
+std::vector<double> BestInTurns(const std::vector<std::function<void()>>& works) {
+    std::vector<double> best(works.size(), -1);
+    for (int run = 0; run < kRuns; ++run)
+        for (size_t i = 0; i < works.size(); ++i) {
+            const double seconds = Seconds(works[i]);
+            if (best[i] < 0 || seconds < best[i])
+                best[i] = seconds;
+        }
+    return best;
 }
 
 void MakeFiles(const std::string& large, const std::string& tiny) {
@@ -149,24 +158,28 @@ void Compare(const std::string& folder, bool withDetails) {
     struct stat status {};
     stat(large.c_str(), &status);
     const double fileMB = static_cast<double>(status.st_size) / 1048576.0;
-    const double startup = BestSeconds([&] { Run("dcmconv +te " + tiny + " " + folder + "/tiny_out.dcm"); });
-    std::printf("\n%s: %.1f MiB file, dcmconv start-up %.1f ms\n", folder.c_str(), fileMB, startup * 1e3);
-    std::printf("  %-18s %10s %14s %14s %8s", "load + save", "ours (ms)", "dcmconv (ms)", "-start-up", "ratio");
+    std::printf("\n%s: %.1f MiB file\n", folder.c_str(), fileMB);
+    std::printf("  %-18s %10s %14s %12s %14s %8s", "load + save", "ours (ms)", "dcmconv (ms)", "start-up", "-start-up",
+                "ratio");
     if (withDetails)
         std::printf(" %8s %10s %14s %14s", "writes", "dcmconv", "peak (MiB)", "dcmconv peak");
     std::printf("\n");
     for (const Target& target : kTargets) {
         const std::string ours = folder + "/ours_" + target.letter + ".dcm";
         const std::string theirs = folder + "/dcmconv_" + target.letter + ".dcm";
-        const double oursSeconds = BestSeconds([&] {
-            if (!LoadAndSave(large, ours, target.type))
-                std::fprintf(stderr, "load and save failed\n");
+        // Ours, dcmconv on the file and dcmconv's start-up on the tiny file, in turns.
+        const std::vector<double> best = BestInTurns({
+            [&] {
+                if (!LoadAndSave(large, ours, target.type))
+                    std::fprintf(stderr, "load and save failed\n");
+            },
+            [&] { Run(std::string("dcmconv +t") + target.letter + " " + large + " " + theirs); },
+            [&] { Run(std::string("dcmconv +t") + target.letter + " " + tiny + " " + folder + "/tiny_out.dcm"); },
         });
-        const double dcmconv =
-            BestSeconds([&] { Run(std::string("dcmconv +t") + target.letter + " " + large + " " + theirs); });
+        const double oursSeconds = best[0], dcmconv = best[1], startup = best[2];
         const double net = dcmconv - startup;
-        std::printf("  %-18s %10.1f %14.1f %14.1f %8.2f", target.name, oursSeconds * 1e3, dcmconv * 1e3, net * 1e3,
-                    net > 0 ? oursSeconds / net : 0.0);
+        std::printf("  %-18s %10.1f %14.1f %12.1f %14.1f %8.2f", target.name, oursSeconds * 1e3, dcmconv * 1e3,
+                    startup * 1e3, net * 1e3, net > 0 ? oursSeconds / net : 0.0);
         if (withDetails) {
             const long writes =
                 WriteCalls(ProgramPath() + " --save " + large + " " + ours + " " + target.letter, folder);
