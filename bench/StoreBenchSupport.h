@@ -18,12 +18,17 @@
 #include <vector>
 
 #include "platform/rw/RWCString.h"
+#include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/dimse/RunTimeClassStorage.h"
+#include "tagcore/dimse/Verification.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/network/PDUInputStream.h"
 #include "tagcore/network/PDUOutputStream.h"
+#include "tagcore/network/PDU_Service.h"
+#include "tagcore/network/SocketDULStreamFactory.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
 
 namespace store_bench {
@@ -129,6 +134,49 @@ public:
 private:
     std::string itsPath;
 };
+
+// Our requester (the streamed C-STORE road, PDU 32768) sending the CT files on one association to the
+// called title on the port of 127.0.0.1; true when every C-STORE succeeded and the association was released.
+inline bool StoreWithOurRequester(const std::string& port, const char* calledTitle,
+                                  const std::vector<std::string>& files) {
+    SocketDULStreamFactory& factory = SocketDULStreamFactory::GetInstance();
+    PDU_Service association(factory);
+    association.SetLocalAddress("QUORINSCU");
+    association.SetRemoteAddress(calledTitle);
+    association.AddPresentationContextProposal(kCT, kExplicitLE);
+    if (!association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", port.c_str())))
+        return false;
+    RunTimeClassStorage storage{RWCString(kCT)};
+    bool stored = true;
+    for (const std::string& file : files) {
+        DICOMCommandObject response(TCEndian::LittleEndian);
+        unsigned short status = 0xFFFF;
+        if (!storage.WriteFile(association, RWCString(file.c_str()), response) ||
+            !response.GetUINT16(0x0000, 0x0900, status) || status != 0) {
+            stored = false;
+            break;
+        }
+    }
+    association.Close();
+    return stored && association.GetResultCode() == TCNoError;
+}
+
+// Our requester sending count C-ECHOs on one association; true when all were answered.
+inline bool EchoWithOurRequester(const std::string& port, const char* calledTitle, int count) {
+    SocketDULStreamFactory& factory = SocketDULStreamFactory::GetInstance();
+    PDU_Service association(factory);
+    association.SetLocalAddress("QUORINSCU");
+    association.SetRemoteAddress(calledTitle);
+    association.AddPresentationContextProposal("1.2.840.10008.1.1", kExplicitLE);
+    if (!association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", port.c_str())))
+        return false;
+    const Verification echo;
+    bool answered = true;
+    for (int i = 0; i < count && answered; ++i)
+        answered = echo.Write(association) != 0;
+    association.Close();
+    return answered;
+}
 
 // Registers a benchmark timed in real time, reported in milliseconds.
 template <class Work> void Register(const std::string& name, int iterations, Work work) {

@@ -10,6 +10,8 @@
 //    dcmtk's storescp (both writing files into a folder of their own, and storescp --ignore, which stores
 //    nothing), three times each; the best times, the rates and the ratios are printed. With 0 associations
 //    only the throughput is measured.
+// Every dcmtk program is started with TCP_NODELAY=1, dcmtk's best setting (without it each of its
+// messages waits on the peer's delayed acknowledgement).
 // Exit code 0 when every association succeeded and the memory stayed flat, 1 otherwise.
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/DcmtkSetting.h"
 #include "tests/acceptor/AcceptorProcess.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
 
@@ -68,6 +71,8 @@ double BestStoreTime(const std::string& port, const char* calledTitle, const std
 
 int main(int argc, char** argv) {
     const long associations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
+    const bench_dcmtk::DcmtkNoDelay dcmtkSetting(true);
+    std::printf("dcmtk programs started with %s\n", bench_dcmtk::DcmtkNoDelay::Describe(true));
     const std::string program = ProgramFolder() + "/Testacceptor";
     char pattern[] = "/tmp/acceptor-soak-XXXXXX";
     if (!mkdtemp(pattern)) {

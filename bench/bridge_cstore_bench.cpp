@@ -1,7 +1,8 @@
 // The Java bridge's C-STORE road (the object's header part loaded, its pixel data streamed from the file, the
 // same code as DICOMObjectProxy.nativeCStoreDICOMObject without the Java VM) against dcmtk's storescu, both
 // to one storescp --ignore on 127.0.0.1, same files (explicit VR little endian), PDU 32768 on both sides, one
-// association for all files. Prints MB/s and the ratio at the end.
+// association for all files, dcmtk's programs started with TCP_NODELAY=1 (their best setting). Prints MB/s
+// and the ratio at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/DcmtkSetting.h"
 #include "bench/StoreBenchSupport.h"
 #include "tagbridge/src/PendingCStore.h"
 #include "tagbridge/src/PendingPixelStream.h"
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
         return 1;
     gSmall = folder.MakeCTFiles("small", 100, 512, 512, 0, "1.2.840.987654.98", "BENCH^BRIDGE");
     gLarge = folder.MakeCTFiles("large", 5, 4096, 2560, 1000, "1.2.840.987654.98", "BENCH^BRIDGE");
+    const bench_dcmtk::DcmtkNoDelay dcmtkSetting(true);
+    std::printf("dcmtk programs started with %s\n", bench_dcmtk::DcmtkNoDelay::Describe(true));
     Storescp storescp({"--ignore", "-pdu", "32768"});
     gPort = storescp.Port();
 

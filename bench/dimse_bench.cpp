@@ -1,5 +1,6 @@
 // The storage and verification requesters against dcmtk's tools, on 127.0.0.1 in one run, same files,
-// PDU 32768 on both sides, storescp --ignore as the receiver:
+// PDU 32768 on both sides, storescp --ignore as the receiver, every dcmtk program started with
+// TCP_NODELAY=1 (its best setting; net_speed_bench also compares with its default):
 //   C-STORE of 200 objects of 0.5 MB on one association and of 10 objects of 40 MB: our streamed
 //   requester versus storescu;
 //   200 x (associate, C-ECHO, release): ours versus 200 runs of echoscu (a process per association);
@@ -21,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/DcmtkSetting.h"
 #include "bench/StoreBenchSupport.h"
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -42,28 +44,9 @@ std::vector<std::string> gSmall, gLarge;
 std::string gPort;
 
 void OursStore(benchmark::State& state, const std::vector<std::string>& files, const std::string& name) {
-    const double bytes = TotalBytes(files);
-    Timed(state, name, bytes, [&](benchmark::State& s) {
-        SocketDULStreamFactory factory;
-        PDU_Service association(factory);
-        association.SetLocalAddress("QUORINSCU");
-        association.SetRemoteAddress("STORESCP");
-        association.AddPresentationContextProposal(kCT, kExplicitLE);
-        if (!association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", gPort.c_str()))) {
-            s.SkipWithError("association refused");
-            return;
-        }
-        RunTimeClassStorage storage{RWCString(kCT)};
-        for (const std::string& file : files) {
-            DICOMCommandObject response(TCEndian::LittleEndian);
-            unsigned short status = 0xFFFF;
-            if (!storage.WriteFile(association, RWCString(file.c_str()), response) ||
-                !response.GetUINT16(0x0000, 0x0900, status) || status != 0) {
-                s.SkipWithError("C-STORE failed");
-                break;
-            }
-        }
-        association.Close();
+    Timed(state, name, TotalBytes(files), [&](benchmark::State& s) {
+        if (!StoreWithOurRequester(gPort, "STORESCP", files))
+            s.SkipWithError("C-STORE failed");
     });
 }
 
@@ -98,22 +81,8 @@ void EchoscuAssociations(benchmark::State& state) {
 
 void OursEchoRepeat(benchmark::State& state) {
     Timed(state, "echo x200 on one association, ours", 0, [&](benchmark::State& s) {
-        SocketDULStreamFactory factory;
-        PDU_Service association(factory);
-        association.SetLocalAddress("QUORINSCU");
-        association.SetRemoteAddress("STORESCP");
-        association.AddPresentationContextProposal("1.2.840.10008.1.1", kExplicitLE);
-        if (!association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", gPort.c_str()))) {
-            s.SkipWithError("association refused");
-            return;
-        }
-        Verification echo;
-        for (int i = 0; i < 200; ++i)
-            if (!echo.Write(association)) {
-                s.SkipWithError("C-ECHO failed");
-                break;
-            }
-        association.Close();
+        if (!EchoWithOurRequester(gPort, "STORESCP", 200))
+            s.SkipWithError("C-ECHO failed");
     });
 }
 
@@ -150,6 +119,8 @@ int main(int argc, char** argv) {
         return 1;
     gSmall = folder.MakeCTFiles("small", 200, 512, 512, 0, "1.2.840.987654.99", "BENCH^MARK");
     gLarge = folder.MakeCTFiles("large", 10, 4096, 5120, 1000, "1.2.840.987654.99", "BENCH^MARK");
+    const bench_dcmtk::DcmtkNoDelay dcmtkSetting(true);
+    std::printf("dcmtk programs started with %s\n", bench_dcmtk::DcmtkNoDelay::Describe(true));
     Storescp storescp({"--ignore", "-pdu", "32768"});
     gPort = storescp.Port();
 

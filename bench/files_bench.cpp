@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/LargeImage.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/toolkit/TCKInitializer.h"
@@ -43,18 +44,6 @@ struct Files {
     std::vector<std::string> small;
 };
 
-VR* Text(unsigned short group, unsigned short element, const char* text) {
-    const char* value = text;
-    return new VR(group, element, value, static_cast<unsigned>(std::strlen(text)), TCEndian::LittleEndian);
-}
-
-VR* US(unsigned short group, unsigned short element, unsigned short value) {
-    VR* made = new VR(group, element, TCEndian::LittleEndian);
-    made->SetData(reinterpret_cast<const unsigned char*>(&value), 2, '\0');
-    made->SetTypeCode(VR::MakeTypeCode('U', 'S'));
-    return made;
-}
-
 int Run(const std::string& command) {
     int status = std::system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -67,39 +56,16 @@ const Files& TheFiles() {
         fs::create_directories(f.dir + "/small");
         TCKInitializer::SetDataDictionary(RWCString((SourceDir() + "/data/datadict.txt").c_str()));
         // The large image, written by us in explicit VR little endian and converted by dcmconv.
-        DICOMDataObject image;
-        image.Push(Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.1.2"));
-        image.Push(Text(0x0008, 0x0018, "1.2.840.987654.1.2.3"));
-        image.Push(Text(0x0008, 0x0060, "MG"));
-        image.Push(Text(0x0010, 0x0010, "BENCH^MARK"));
-        image.Push(Text(0x0020, 0x000D, "1.2.840.987654.1.2"));
-        image.Push(Text(0x0020, 0x000E, "1.2.840.987654.1.2.1"));
-        image.Push(Text(0x0028, 0x0004, "MONOCHROME2"));
-        image.Push(US(0x0028, 0x0002, 1));
-        image.Push(US(0x0028, 0x0010, Rows));
-        image.Push(US(0x0028, 0x0011, Columns));
-        image.Push(US(0x0028, 0x0100, 16));
-        image.Push(US(0x0028, 0x0101, 12));
-        image.Push(US(0x0028, 0x0102, 11));
-        image.Push(US(0x0028, 0x0103, 0));
-        std::vector<unsigned short> pixels(static_cast<size_t>(Rows) * Columns);
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<unsigned short>((i * 7 + i / Columns) & 0x0FFF);
-        VR* data = new VR(0x7FE0, 0x0010, TCEndian::LittleEndian);
-        data->SetData(reinterpret_cast<const unsigned char*>(pixels.data()),
-                      static_cast<unsigned>(pixels.size() * 2), '\0');
-        data->SetTypeCode(VR::MakeTypeCode('O', 'W'));
-        image.Push(data);
         f.large["e"] = f.dir + "/large_e.dcm";
-        image.SaveToFile(f.large["e"].c_str(), DICOMFileExplicitLittleEndian, 0, nullptr);
+        bench_image::SaveLargeImage(f.large["e"], Rows, Columns);
         for (const char* letter : {"i", "b"}) {
             f.large[letter] = f.dir + "/large_" + letter + ".dcm";
             Run(std::string("dcmconv +t") + letter + " " + f.large["e"] + " " + f.large[letter]);
         }
         // A tiny file for the start-up of each tool.
         DICOMDataObject tiny;
-        tiny.Push(Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7"));
-        tiny.Push(Text(0x0008, 0x0018, "1.2.840.987654.1.2.4"));
+        tiny.Push(bench_image::Text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7"));
+        tiny.Push(bench_image::Text(0x0008, 0x0018, "1.2.840.987654.1.2.4"));
         f.tiny = f.dir + "/tiny.dcm";
         tiny.SaveToFile(f.tiny.c_str(), DICOMFileExplicitLittleEndian, 0, nullptr);
         for (int i = 0; i < 1000; ++i) {

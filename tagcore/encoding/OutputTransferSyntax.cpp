@@ -193,15 +193,8 @@ void OutputTransferSyntax::WriteValue(const VR& element) {
         itsStream.Write(data, length);
         return;
     }
-    unsigned char chunk[16384];
-    unsigned int whole = length - length % width;
-    unsigned int done = 0;
-    while (done < whole) {
-        unsigned int n = whole - done < sizeof chunk ? whole - done : static_cast<unsigned int>(sizeof chunk);
-        CopyReversed(chunk, data + done, n / width, width);
-        itsStream.Write(chunk, n);
-        done += n;
-    }
+    const unsigned int whole = length - length % width;
+    EndianHandlingWriter::WriteReversed(itsStream, data, whole / width, width);
     // A value that is not a whole number of numbers keeps its last bytes as they are.
     if (whole < length)
         itsStream.Write(data + whole, length - whole);

@@ -1,5 +1,7 @@
 #include "tagcore/io/EndianHandlingWriter.h"
 
+#include <memory>
+
 #include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/io/OutputStream.h"
 
@@ -32,15 +34,31 @@ void EndianHandlingWriter::WriteArray(const void* values, unsigned int count, un
         } while (done < total);
         return;
     }
-    // Reversed numbers go out in chunks: the same bytes as one number at a time, far fewer calls.
-    unsigned char chunk[8192];
-    const unsigned long long perChunk = sizeof chunk / width;
+    WriteReversed(*itsTarget, in, count, width);
+}
+
+void EndianHandlingWriter::WriteReversed(OutputStream& target, const unsigned char* values, unsigned long long count,
+                                         unsigned int width) {
+    if (count == 0 || width == 0)
+        return;
+    const unsigned long long blockBytes = 1ull << 20;
+    const unsigned long long total = count * width;
+    // Small runs (most elements) need no block of their own.
+    unsigned char small[8192];
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* block = small;
+    unsigned long long perBlock = sizeof small / width;
+    if (total > sizeof small) {
+        perBlock = (total < blockBytes ? total : blockBytes) / width;
+        large.reset(new unsigned char[perBlock * width]);
+        block = large.get();
+    }
     unsigned long long left = count;
     while (left > 0) {
-        unsigned long long n = left < perChunk ? left : perChunk;
-        CopyReversed(chunk, in, n, width);
-        itsTarget->Write(chunk, static_cast<unsigned int>(n * width));
-        in += n * width;
+        const unsigned long long n = left < perBlock ? left : perBlock;
+        CopyReversed(block, values, n, width);
+        target.Write(block, static_cast<unsigned int>(n * width));
+        values += n * width;
         left -= n;
     }
 }

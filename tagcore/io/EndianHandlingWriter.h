@@ -42,6 +42,12 @@ public:
     void Flush();
     virtual unsigned int GetMaximumOutputBlockSize() const;
 
+    // Writes count numbers of the given width (2, 4 or 8) to the target with their bytes reversed, in
+    // blocks of up to 1 MiB: the same bytes as one number at a time, and the file or socket underneath
+    // gets a few large writes instead of many small ones.
+    static void WriteReversed(OutputStream& target, const unsigned char* values, unsigned long long count,
+                              unsigned int width);
+
 private:
     bool NeedsReversal() const { return itsEndian != TCEndian::itsNativeEndian; }
     void WriteSingle(const void* value, unsigned int width);

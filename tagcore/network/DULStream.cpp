@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/LogStream.h"
 #include "tagcore/foundation/TCTrace.h"
 #include "tagcore/foundation/TCEndian.h"
@@ -39,6 +40,19 @@ RWCString DULStream::GetPeerIPAddress() { return RWCString(); }
 RWCString DULStream::GetPeerPort() { return RWCString(); }
 int DULStream::InputConnected() { return 1; }
 int DULStream::OutputConnected() { return 1; }
+
+void DULStream::WriteGather(IOBuffer* const* buffers, size_t count) {
+    size_t next = 0;
+    try {
+        for (; next < count; ++next)
+            Write(buffers[next]);
+    } catch (...) {
+        // Write deleted the buffer that failed; the ones after it were never handed over.
+        for (++next; next < count; ++next)
+            delete buffers[next];
+        throw;
+    }
+}
 
 LogStream& DULStream::GetErrorLog() { return gTCErrorLog; }
 LogStream& DULStream::GetTraceLog() { return gTCTracer; }

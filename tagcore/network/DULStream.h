@@ -44,6 +44,10 @@ public:
     virtual RWCString GetPeerPort();
     virtual int InputConnected();
     virtual int OutputConnected();
+    // Sends the unread bytes of the buffers in order and deletes them, also when sending fails. A
+    // transport that can gathers them into one write, so that a PDU's header and body leave together;
+    // this one writes them one after the other.
+    virtual void WriteGather(IOBuffer* const* buffers, size_t count);
 
     void SetPreferredInputBlockSize(unsigned int size) { itsPreferredInputBlockSize = size; }
     void SetMaximumOutputBlockSize(unsigned int size) { itsMaximumOutputBlockSize = size; }

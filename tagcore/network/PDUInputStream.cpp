@@ -93,18 +93,24 @@ int PDUInputStream::ReadHeader() {
     itsFloor = 0;
     itsTransport.SetReadAheadLimit(10);
     unsigned char type = 0;
-    if (itsTransport.Read(&type, 1) != 1)
+    if (itsTransport.Read(&type, 1) != 1) {
+        itsTransportEnded = 1;
         return 0;
+    }
     if (type == 0 || type > 7) {
         itsPDUType = type;
         PDUCodec::Fail("PDUInputStream::ReadHeader(): Received " + PDUTypeToString(static_cast<PDUType>(0)),
                        TCInvalidPDU);
     }
     unsigned char reserved = 0;
-    if (itsTransport.Read(&reserved, 1) != 1)
+    if (itsTransport.Read(&reserved, 1) != 1) {
+        itsTransportEnded = 1;
         return 0;
+    }
     unsigned char field[4];
     const size_t got = itsTransport.Read(field, sizeof field);
+    if (got != sizeof field)
+        itsTransportEnded = 1;
     if (got == 0)
         return 0;
     const RWCString typeText = PDUTypeToString(static_cast<PDUType>(type));
@@ -135,6 +141,8 @@ unsigned int PDUInputStream::Read(unsigned char* buffer, unsigned int count) {
             break;
         const size_t want = std::min<size_t>(count - total, available);
         size_t got = itsTransport.Read(buffer + total, want);
+        if (got < want)
+            itsTransportEnded = 1;
         if (got == 0) {
             if (total == 0)
                 return 0;
@@ -158,6 +166,8 @@ unsigned int PDUInputStream::Skip(unsigned int count) {
             break;
         const size_t want = std::min<size_t>(count - total, available);
         size_t got = itsTransport.Skip(want);
+        if (got < want)
+            itsTransportEnded = 1;
         if (got == 0) {
             if (total == 0)
                 return 0;
@@ -182,6 +192,8 @@ size_t PDUInputStream::DULRead(unsigned char& value) {
     if (GetAvailableLength() < 1)
         return 0;
     const size_t got = std::min<size_t>(itsTransport.DULRead(value), 1);
+    if (got < 1)
+        itsTransportEnded = 1;
     itsRemainingLength -= static_cast<unsigned>(got);
     return got;
 }
@@ -190,6 +202,8 @@ size_t PDUInputStream::DULRead(unsigned short& value) {
     if (GetAvailableLength() < 2)
         return 0;
     const size_t got = std::min<size_t>(itsTransport.DULRead(value), 2);
+    if (got < 2)
+        itsTransportEnded = 1;
     itsRemainingLength -= static_cast<unsigned>(got);
     return got;
 }
@@ -198,6 +212,8 @@ size_t PDUInputStream::DULRead(unsigned int& value) {
     if (GetAvailableLength() < 4)
         return 0;
     const size_t got = std::min<size_t>(itsTransport.DULRead(value), 4);
+    if (got < 4)
+        itsTransportEnded = 1;
     itsRemainingLength -= static_cast<unsigned>(got);
     return got;
 }

@@ -74,6 +74,10 @@ public:
     // Body bytes that may still be read before the innermost item bound or the PDU's end.
     unsigned GetAvailableLength() const { return itsRemainingLength - itsFloor; }
     int HasMoreData() const { return itsRemainingLength != 0 ? 1 : 0; }
+    // 1 once the transport has delivered fewer bytes than asked for: its input has ended. A read that
+    // fails while this is 0 failed on the PDU's own contents (a length that does not match them), not
+    // because the peer went away.
+    int TransportEnded() const { return itsTransportEnded; }
 
     // 0 means no limit; 1 to 7 are stored as 8.
     unsigned GetMaxPDUReceiveLength() const { return itsMaxPDUReceiveLength; }
@@ -103,4 +107,5 @@ private:
     unsigned itsFloor;
     DULStream& itsTransport;
     unsigned itsMaxPDUReceiveLength;
+    int itsTransportEnded = 0;
 };

@@ -130,21 +130,23 @@ void PDUOutputStream::FinishPDU() {
                   << "\n\tPDU Length:               " << length
                   << "\n\tMaximum User Data Length: " << itsMaxUserDataSize << endentry;
 
-    // Header and body leave in one transport write: a header sent on its own would wait on the peer's
+    // The header is a buffer of its own ahead of the body buffers, and all of them leave in one gathered
+    // transport write without being copied together: a header sent on its own would wait on the peer's
     // delayed acknowledgement before the body could follow (small-segment coalescing), once per PDU.
-    std::unique_ptr<IOBuffer> whole(new IOBuffer(6 + length));
+    std::vector<IOBuffer*> pieces;
+    pieces.reserve(body.size() + 1);
+    IOBuffer* header = new IOBuffer(6);
     const unsigned char bytes[6] = {itsPDUType,
                                     itsReserved,
                                     static_cast<unsigned char>(length >> 24),
                                     static_cast<unsigned char>(length >> 16),
                                     static_cast<unsigned char>(length >> 8),
                                     static_cast<unsigned char>(length)};
-    whole->CopyIn(bytes, sizeof bytes);
+    header->CopyIn(bytes, sizeof bytes);
+    pieces.push_back(header);
     for (auto& buffer : body)
-        if (const unsigned n = buffer->GetBytesAvailable())
-            whole->CopyIn(buffer->GetCopyOutPointer(), n);
-    body.clear();
-    itsTransport.Write(whole.release());
+        pieces.push_back(buffer.release());
+    itsTransport.WriteGather(pieces.data(), pieces.size());
 }
 
 void PDUOutputStream::DiscardPDU() {

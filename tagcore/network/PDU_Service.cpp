@@ -127,6 +127,29 @@ void PDU_Service::Record(const StreamIOException& exception) {
     SetSystemErrorCode(exception.GetSystemErrorCode());
 }
 
+bool PDU_Service::ReadFailedOnContents(const StreamIOException& e) const {
+    if (!itsDULStream || !itsPDUInputStream || itsPDUInputStream->TransportEnded() || !itsDULStream->InputConnected())
+        return false;
+    switch (e.GetResultCode()) {
+    case TCSystemCallFailed:
+    case TCTransportNotConnected:
+    case TCConnectionRefused:
+    case TCTransportTimedOut:
+    case TCCancelled:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void PDU_Service::RecordReadFailure(const StreamIOException& e) {
+    Record(e);
+    if (e.GetResultCode() == TCEndOfFile && ReadFailedOnContents(e)) {
+        SetResultCode(TCPDULengthMismatch);
+        SetSystemErrorCode(0);
+    }
+}
+
 void PDU_Service::Trace(const RWCString& text) const {
     if (TracePDU())
         gTCTracer << startinfoentry << text << endentry;
@@ -314,6 +337,7 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
         Close();
     DeleteTransport();
     itsDULStream = stream;
+    itsAbortSent = 0;
     if (stream) {
         itsPDUInputStream = new PDUInputStream(*stream);
         itsPDUInputStream->SetMaxPDUReceiveLength(PDUInputStream::itsDefaultMaxPDUReceiveLength);
@@ -366,11 +390,14 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
         started = itsPDUInputStream->Start();
     } catch (const StreamIOException& e) {
         if (e.GetResultCode() != TCEndOfFile) {
-            Record(e);
-            CloseTransport();
             Trace(RWCString("PDU_Service::Read(DICOMObject): Caught exception while reading PDU header "
                             "(Closing transport): ") +
                   e.GetMessageA());
+            // A header of an unknown type or of a length beyond ours is answered with an abort.
+            RecordReadFailure(e);
+            AbortUnreadableAnswer(e);
+            itsAssociationStatus = AssociationClosed;
+            CloseTransport();
             return 0;
         }
     }
@@ -406,10 +433,11 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
             NegotiateMaxPDULength();
             return 1;
         } catch (const StreamIOException& e) {
-            Record(e);
+            RecordReadFailure(e);
             TraceResultCode(
                 RWCString("PDU_Service::Connect(): Exception handling PDUInputStream::PDUType_ASSOCIATE_AC: ") +
                 e.ToString());
+            AbortUnreadableAnswer(e);
             itsAssociationStatus = AssociationClosed;
             CloseTransport();
             itsWeAreRequester = 0;
@@ -436,9 +464,10 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
                 itsAssociationStatus = AssociationRejected;
             }
         } catch (const StreamIOException& e) {
-            Record(e);
+            RecordReadFailure(e);
             TraceResultCode(RWCString("PDU_Service::Connect(): AAssociateRJPDU::ReadDynamic() failed: ") +
                             e.ToString());
+            AbortUnreadableAnswer(e);
             itsAssociationStatus = AssociationClosed;
         }
         CloseTransport();
@@ -457,6 +486,18 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
     CloseTransport();
     itsWeAreRequester = 0;
     return 0;
+}
+
+void PDU_Service::AbortUnreadableAnswer(const StreamIOException& e) {
+    // An answer of an unknown PDU type, or one that does not read as its type says, is an invalid PDU:
+    // the peer, still there, is told with an abort before the connection is closed.
+    if (!ReadFailedOnContents(e))
+        return;
+    SaveResultCodes();
+    AbortAndWaitForTransportCloseOrTimeout(AAbortRQPDU::ServiceProvider, e.GetResultCode() == TCInvalidPDU
+                                                                             ? AAbortRQPDU::UnrecognizedPDU
+                                                                             : AAbortRQPDU::InvalidPDUParameter);
+    RestoreResultCodes();
 }
 
 void PDU_Service::NegotiateMaxPDULength() {
@@ -545,6 +586,7 @@ int PDU_Service::Abort(AAbortRQPDU::AbortSource source, AAbortRQPDU::AbortReason
     AAbortRQPDU::SetSource(static_cast<unsigned char>(source));
     AAbortRQPDU::SetReason(static_cast<unsigned char>(reason));
     AAbortRQPDU::Write(*itsPDUOutputStream);
+    itsAbortSent = 1;
     return 1;
 }
 
@@ -721,6 +763,20 @@ int PDU_Service::WaitForTransportCloseOrTimeout() {
         TraceResultCode(RWCString(who) + what + e.GetMessageA());
     };
 
+    // A PDU that the caller stopped reading part-way (it was malformed, and dealt with) is not read again
+    // as if it were a new PDU of its type: the rest of its body is dropped first.
+    if (itsPDUInputStream->HasMoreData() &&
+        itsPDUInputStream->GetRemainingLength() != static_cast<long long>(itsPDUInputStream->GetPDULength())) {
+        itsDULStream->SetTimeout(limited ? static_cast<int>(remaining) : 0);
+        const time_t start = std::time(nullptr);
+        try {
+            itsPDUInputStream->Skip(static_cast<unsigned>(itsPDUInputStream->GetRemainingLength()));
+        } catch (const StreamIOException& e) {
+            fail(e, "itsPDUInputStream->Skip() raised exception: ");
+        }
+        spend(start);
+    }
+
     while (remaining != 0 && !done && !failed) {
         itsDULStream->SetTimeout(limited ? static_cast<int>(remaining) : 0);
         if (TracePDU())
@@ -822,6 +878,9 @@ int PDU_Service::ReadCommand(DICOMCommandObject& command) {
 }
 
 void PDU_Service::AbortAfterReadFailure() {
+    // An end of data while the peer is still connected is a message cut short by its own lengths, not the
+    // peer closing the connection.
+    const bool peerGone = !itsPDUInputStream || itsPDUInputStream->TransportEnded();
     SaveResultCodes();
     AAbortRQPDU::AbortSource source = AAbortRQPDU::ServiceUser;
     AAbortRQPDU::AbortReason reason = AAbortRQPDU::NotSpecified;
@@ -839,7 +898,7 @@ void PDU_Service::AbortAfterReadFailure() {
         itsAssociationStatus = AssociationFailed;
     }
     RestoreResultCodes();
-    if (GetResultCode() == TCEndOfFile)
+    if (GetResultCode() == TCEndOfFile && peerGone)
         SetResultCode(TCClosedByPeer);
 }
 
@@ -992,7 +1051,18 @@ InputTransferSyntax* PDU_Service::GetInputTransferSyntax() {
                 break;
             }
         } catch (const StreamIOException& e) {
-            Record(e);
+            // A body that does not read as its type says (wrong lengths, bad items) is an invalid PDU:
+            // the peer, still there, is told with an abort.
+            const bool contents = ReadFailedOnContents(e);
+            RecordReadFailure(e);
+            if (contents) {
+                Note(who, "Error reading remainder of PDU");
+                SaveResultCodes();
+                if (AbortAndWaitForTransportCloseOrTimeout(AAbortRQPDU::ServiceProvider,
+                                                           AAbortRQPDU::InvalidPDUParameter))
+                    itsAssociationStatus = AssociationAbortedLocally;
+                RestoreResultCodes();
+            }
         }
         CloseTransport();
         if (GetResultCode() == TCEndOfFile)

@@ -201,6 +201,9 @@ public:
                itsAssociationStatus == AssociationEstablishedRequester;
     }
     DULState GetDULState() const { return itsDULState; }
+    // 1 when this side has sent an A-ABORT since the transport of the current (or last) association was
+    // taken, so that a log can tell an abort of ours from the peer's end.
+    int AbortSent() const { return itsAbortSent; }
     int GetARRTimer() const { return itsARRTimer; }
     void SetARRTimer(int seconds) { itsARRTimer = seconds; }
     const RWTPtrOrderedVector<PresentationContextAcceptItem>& GetAcceptedPresentationContexts() const {
@@ -306,6 +309,18 @@ private:
     int ProposalFits(const PresentationContextProposals& proposals) const;
     // The failure path shared by message reading: abort as the result code asks, close, restore.
     void AbortAfterReadFailure();
+    // Whether a read failed on what the peer sent (a PDU that is not what it should be) while the peer
+    // is still connected, rather than on the transport (end of input, time-out, cancel, system failure).
+    bool ReadFailedOnContents(const StreamIOException& e) const;
+    // Records a read failure. A PDU that ended before its contents did (end of data inside the PDU while
+    // the transport goes on) is recorded as a length that does not match the bytes received (24), so that
+    // it is not taken for the peer closing the connection.
+    void RecordReadFailure(const StreamIOException& e);
+    // The acceptor's answer to a first PDU that is no readable A-ASSOCIATE-RQ.
+    void AnswerUnreadableRequest(const StreamIOException& e);
+    // The requester's answer to an A-ASSOCIATE-AC or -RJ that could not be read, or to a header of an
+    // unknown PDU type or too long a PDU in their place.
+    void AbortUnreadableAnswer(const StreamIOException& e);
     void Note(const char* prefix, const char* text);
     int WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush, const char* who,
                      bool traceException);
@@ -330,6 +345,7 @@ private:
     DULStreamFactory& itsDULStreamFactory;
     TCResultCode itsResultCode;
     int itsSystemErrorCode;
+    int itsAbortSent = 0;
     UsablePresentationContext* itsCurrentPresentationContext;
     ProposalList itsProposedPresentationContexts;
     unsigned itsProposedPresentationContextCount;

@@ -79,6 +79,7 @@ int PDU_Service::WaitForAssociationRequest(DULStream* stream) {
         Close();
     DeleteTransport();
     itsDULStream = stream;
+    itsAbortSent = 0;
     if (stream) {
         itsPDUInputStream = new PDUInputStream(*stream);
         itsPDUInputStream->SetMaxPDUReceiveLength(GetAcceptorMaxPDUReceiveLength());
@@ -101,16 +102,7 @@ int PDU_Service::WaitForAssociationRequest(DULStream* stream) {
         unsigned count = 0;
         AAssociateRQPDU::Read(*itsPDUInputStream, count);
     } catch (const StreamIOException& e) {
-        if (e.GetResultCode() == TCPDUTypeMismatch)
-            WaitForTransportCloseOrTimeout();
-        else
-            CloseTransport();
-        if (e.GetResultCode() == TCEndOfFile) {
-            SetResultCode(TCClosedByPeer);
-            SetSystemErrorCode(0);
-        } else {
-            Record(e);
-        }
+        AnswerUnreadableRequest(e);
         if (TracePDU()) {
             gTCTracer << startinfoentry << "PDU_Service::HandleAssociationRequest(): Error while reading AAssociateRQPDU:\n";
             Describe(gTCTracer, e.GetResultCode(), e.GetSystemErrorCode());
@@ -142,6 +134,36 @@ int PDU_Service::WaitForAssociationRequest(DULStream* stream) {
     CloseTransport();
     RestoreResultCodes();
     return 0;
+}
+
+void PDU_Service::AnswerUnreadableRequest(const StreamIOException& e) {
+    const char* const who = "PDU_Service::WaitForAssociationRequest(): ";
+    if (!ReadFailedOnContents(e)) {
+        // The peer went away, or the transport failed or timed out: there is nobody to answer.
+        CloseTransport();
+        if (e.GetResultCode() == TCEndOfFile) {
+            SetResultCode(TCClosedByPeer);
+            SetSystemErrorCode(0);
+        } else {
+            Record(e);
+        }
+        return;
+    }
+    // The peer is there but sent no readable A-ASSOCIATE-RQ: another PDU (a P-DATA-TF, a release, an
+    // answer), an unknown PDU type, or a request whose contents do not fit its lengths. As the upper-layer
+    // state machine has it for a connection still awaiting its request, the peer gets an A-ABORT at once
+    // and the connection is closed when the peer closes it or the association timer runs out. An A-ABORT
+    // from the peer only closes the connection.
+    RecordReadFailure(e);
+    if (e.GetResultCode() == TCPDUTypeMismatch && itsPDUInputStream->GetPDUType() == AAbortRQPDU::itsPDUType) {
+        Trace(RWCString(who) + "received AAbortRQPDU instead of a request (closing transport)");
+        CloseTransport();
+        return;
+    }
+    SaveResultCodes();
+    Trace(RWCString(who) + "sending AAbortRQPDU: no readable association request");
+    AbortAndWaitForTransportCloseOrTimeout(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+    RestoreResultCodes();
 }
 
 unsigned char PDU_Service::CheckTitlesAndContext(bool firstFailureDecides) {

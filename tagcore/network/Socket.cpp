@@ -322,6 +322,16 @@ int Socket::WaitAgain(WaitState& state, int handle, WaitKind kind, const char* w
 // ---------------------------------------------------------------------------------------------
 // Reading and writing
 
+void Socket::AcknowledgeAtOnce(int handle) {
+    // What has arrived is acknowledged now, and so is what arrives during the wait: a peer holding back
+    // the rest of its message until this acknowledgement must not wait for the delayed-acknowledgement
+    // timer. The kernel leaves this mode again by itself, so it is asked for before every wait.
+    if (!itsStreamConnection)
+        return;
+    const int on = 1;
+    setsockopt(handle, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 int Socket::ReadBinary(unsigned char* buffer, int size) {
     if (!buffer) {
         TraceError(Cat("Socket::ReadBinary(NULL, ", size, "): Invalid argument theBuffer"));
@@ -381,6 +391,7 @@ int Socket::ReadBinary(unsigned char* buffer, int size) {
             }
             if (error == ENOBUFS)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            AcknowledgeAtOnce(handle);
             if (WaitAgain(state, handle, WaitKind::Read, "Socket::ReadBinary()") < 0)
                 return -1;
             waited = true;
@@ -414,6 +425,42 @@ int Socket::SendBinary(const unsigned char* data, int count) {
         itsResultCode = TCNoError;
         return count;
     }
+    std::vector<iovec> pieces{iovec{const_cast<unsigned char*>(data), static_cast<size_t>(count)}};
+    return SendPieces(pieces, count, true, "Socket::SendBinary()") < 0 ? -1 : count;
+}
+
+long long Socket::SendBinaryVector(const iovec* pieces, int count) {
+    if (!pieces && count > 0) {
+        TraceError(Cat("Socket::SendBinaryVector(NULL, ", count, "): Invalid argument thePieces"));
+        itsResultCode = TCInvalidArgument;
+        return -1;
+    }
+    if (!OutputConnected()) {
+        TraceError("Socket::SendBinaryVector(): Not connected");
+        itsResultCode = TCTransportNotConnected;
+        return -1;
+    }
+    std::vector<iovec> left;
+    long long total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].iov_len == 0)
+            continue;
+        if (!pieces[i].iov_base) {
+            TraceError("Socket::SendBinaryVector(): Invalid argument thePieces");
+            itsResultCode = TCInvalidArgument;
+            return -1;
+        }
+        left.push_back(pieces[i]);
+        total += static_cast<long long>(pieces[i].iov_len);
+    }
+    if (total == 0) {
+        itsResultCode = TCNoError;
+        return 0;
+    }
+    return SendPieces(left, total, false, "Socket::SendBinaryVector()");
+}
+
+long long Socket::SendPieces(std::vector<iovec>& pieces, long long total, bool chunked, const char* who) {
     const int handle = itsConnectionSocket;
     WaitState state;
     state.timeout = std::max(itsTimeout, 0);
@@ -422,32 +469,56 @@ int Socket::SendBinary(const unsigned char* data, int count) {
     state.remaining = state.timeout > 0 ? state.timeout : state.slice;
 
     const bool tracing = Tracing(TCTrace::TCTraceSocket);
-    int left = count;
+    size_t first = 0;
+    long long left = total;
     while (left > 0) {
-        const int bufferSize = itsTCPSendBufferSize;
-        int chunk = left;
-        if (bufferSize > 49152 && left > 16384)
-            chunk = 16384;
-        else if (bufferSize > 2 && left > bufferSize / 2)
-            chunk = bufferSize / 2;
-        else if (left > 8192)
-            chunk = 4096;
-        if (tracing)
-            WriteTrace(Cat("Socket::SendBinary(", static_cast<const void*>(data), ", ", count, ") (socket ", handle,
-                           "): send() data"));
-        ssize_t n = send(handle, data + (count - left), static_cast<size_t>(chunk), MSG_NOSIGNAL);
+        ssize_t n;
+        if (chunked) {
+            // One piece, sent in the chunk sizes of the original transport.
+            const long long bufferSize = itsTCPSendBufferSize;
+            long long chunk = left;
+            if (bufferSize > 49152 && left > 16384)
+                chunk = 16384;
+            else if (bufferSize > 2 && left > bufferSize / 2)
+                chunk = bufferSize / 2;
+            else if (left > 8192)
+                chunk = 4096;
+            if (tracing)
+                WriteTrace(Cat("Socket::SendBinary(", pieces[first].iov_base, ", ", total, ") (socket ", handle,
+                               "): send() data"));
+            n = send(handle, pieces[first].iov_base, static_cast<size_t>(chunk), MSG_NOSIGNAL);
+        } else {
+            if (tracing)
+                WriteTrace(Cat("Socket::SendBinaryVector(", pieces.size() - first, " pieces, ", left,
+                               " bytes) (socket ", handle, "): sendmsg() data"));
+            msghdr message{};
+            message.msg_iov = pieces.data() + first;
+            message.msg_iovlen = std::min<size_t>(pieces.size() - first, IOV_MAX);
+            n = sendmsg(handle, &message, MSG_NOSIGNAL);
+        }
         const int error = errno;
         if (tracing)
             WriteTrace(n >= 0 ? Cat("wrote ", n, " bytes (OK)") : Cat("error (", error, ")"));
         if (n >= 0) {
-            left -= static_cast<int>(n);
+            left -= n;
+            // Step over what left, piece by piece.
+            size_t sent = static_cast<size_t>(n);
+            while (sent > 0 && first < pieces.size()) {
+                iovec& piece = pieces[first];
+                const size_t taken = std::min(sent, piece.iov_len);
+                piece.iov_base = static_cast<unsigned char*>(piece.iov_base) + taken;
+                piece.iov_len -= taken;
+                sent -= taken;
+                if (piece.iov_len == 0)
+                    ++first;
+            }
             continue;
         }
         if (error == EINTR)
             continue;
         if (error == EAGAIN || error == EWOULDBLOCK) {
             itsSystemErrorCode = error;
-            if (WaitAgain(state, handle, WaitKind::Write, "Socket::SendBinary()") < 0)
+            if (WaitAgain(state, handle, WaitKind::Write, who) < 0)
                 return -1;
             continue;
         }
@@ -455,15 +526,15 @@ int Socket::SendBinary(const unsigned char* data, int count) {
             itsOutputConnected = 0;
             Fail(TCEndOfFile, 0);
             if (TracingEither(TCTrace::TCTraceSocket, TCTrace::TCTraceSocketEOF))
-                WriteTrace(Cat("Socket::SendBinary() (socket ", handle, "): EOF (connection reset)"));
+                WriteTrace(Cat(who, " (socket ", handle, "): EOF (connection reset)"));
             return -1;
         }
         Fail(TCSystemCallFailed, error);
-        TraceError(Cat("Socket::SendBinary() (socket ", handle, "): send() failed (error ", error, ")"));
+        TraceError(Cat(who, " (socket ", handle, "): send() failed (error ", error, ")"));
         return -1;
     }
     Fail(TCNoError, 0);
-    return count;
+    return total;
 }
 
 int Socket::BytesAvailable(int& count) {
@@ -564,6 +635,7 @@ int Socket::Open(const RWCString& host, const RWCString& port) {
     itsPeerAddress.sin_addr.s_addr = address;
     itsConnectionSocket = handle;
     itsConnectionHeld = itsInputConnected = itsOutputConnected = 1;
+    itsStreamConnection = 1;
 
     if (ConnectBlocking(handle, itsPeerAddress) != 0) {
         const int error = errno;
@@ -598,6 +670,7 @@ int Socket::CloseConnectionSocket() {
         close(handle);
         itsConnectionSocket = -1;
         itsConnectionHeld = itsInputConnected = itsOutputConnected = 0;
+        itsStreamConnection = 0;
         TraceOpenClose(Cat("Socket::CloseConnectionSocket(): closed connection socket (", handle, ")"));
     }
     itsResultCode = TCNoError;
@@ -733,6 +806,7 @@ int Socket::Accept(int theTimeout) {
     itsPeerAddress = peer;
     itsConnectionSocket = handle;
     itsConnectionHeld = itsInputConnected = itsOutputConnected = 1;
+    itsStreamConnection = 1;
     Fail(TCNoError, 0);
     if (!ReadAndStoreBufferSizes(handle, "Socket::Accept()", false) || !SetNonBlocking(handle, 1)) {
         const int error = itsSystemErrorCode;
@@ -835,6 +909,10 @@ void Socket::TakeOverConnection(int handle, const char* who) {
         ReadAndStoreBufferSizes(handle, who, false);
         SetNonBlocking(handle, 1);
         itsConnectionHeld = itsInputConnected = itsOutputConnected = 1;
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        itsStreamConnection =
+            getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM ? 1 : 0;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         if (getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET)
@@ -863,6 +941,7 @@ int Socket::UnmanageConnection() {
     const int handle = itsConnectionHeld ? itsConnectionSocket : -1;
     itsConnectionSocket = -1;
     itsConnectionHeld = itsInputConnected = itsOutputConnected = 0;
+    itsStreamConnection = 0;
     itsResultCode = TCNoError;
     TraceOpenClose(Cat("Socket::UnmanageConnection(): unmanage (socket ", handle, ")"));
     return handle;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <netinet/in.h>
+#include <sys/uio.h>
+#include <vector>
 
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/TCResult.h"
@@ -13,6 +15,12 @@
 //
 // A held connection is always non-blocking; reads, writes and accepts wait with poll() in slices of
 // the abort poll interval so that a time-out and an abort request from another thread are honoured.
+//
+// A TCP connection never waits on the peer's delayed acknowledgement: small segments leave at once
+// (TCP_NODELAY), and before each wait for input the acknowledgement of what has arrived is sent at once
+// (TCP_QUICKACK, which the kernel clears again on its own). A peer that writes a message in two pieces
+// with Nagle's algorithm on holds the second piece until its first is acknowledged; without the
+// immediate acknowledgement every such exchange would cost the peer's delayed-acknowledgement timer.
 class TAGCORE_API Socket {
 public:
     Socket();
@@ -23,6 +31,10 @@ public:
 
     // Sends all count bytes; count or -1.
     virtual int SendBinary(const unsigned char* data, int count);
+    // Sends the pieces in order with as few system calls as the send buffer allows (one when it has
+    // room), so that a whole PDU leaves together. The total sent or -1; waiting, time-out, abort and
+    // failures as for SendBinary.
+    long long SendBinaryVector(const iovec* pieces, int count);
     // Receives at most size bytes; the count (at least 1) or -1 (result 2 at end of file).
     virtual int ReadBinary(unsigned char* buffer, int size);
     // Connects a TCP socket to host (dotted address or name) and port (digits or service name).
@@ -114,6 +126,11 @@ private:
     int ReadAndStoreBufferSizes(int handle, const char* who, bool set);
     void TakeOverConnection(int handle, const char* who);
     int WaitAgain(WaitState& state, int handle, WaitKind kind, const char* who);
+    // Sends what the pieces hold; chunked applies SendBinary's chunk sizes, otherwise each call hands the
+    // kernel everything left.
+    long long SendPieces(std::vector<iovec>& pieces, long long total, bool chunked, const char* who);
+    // Asks the kernel to acknowledge received data at once (TCP connections only).
+    void AcknowledgeAtOnce(int handle);
     RWCString DescribePeer();
 
     int itsSystemErrorCode = 0;
@@ -126,6 +143,8 @@ private:
     int itsListened = 0;
     int itsInputConnected = 0;
     int itsOutputConnected = 0;
+    // The held connection is TCP (not UDP): the TCP options apply to it.
+    int itsStreamConnection = 0;
     int itsTimeout;
     int itsAbortPollInterval;
     std::atomic<int> itsAbortRequestedFlag{0};

@@ -1,7 +1,9 @@
 #include "tagcore/network/SocketDULStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "tagcore/foundation/IOBuffer.h"
 #include "tagcore/foundation/StreamIOException.h"
@@ -19,7 +21,7 @@ int Request(size_t left) { return left > static_cast<size_t>(INT_MAX) ? INT_MAX 
 } // namespace
 
 SocketDULStream::SocketDULStream(unsigned int preferredInputBlockSize, unsigned int maximumOutputBlockSize)
-    : DULStream(preferredInputBlockSize, maximumOutputBlockSize) {}
+    : DULStream(preferredInputBlockSize, maximumOutputBlockSize), itsInput(preferredInputBlockSize) {}
 
 SocketDULStream::~SocketDULStream() {
     try {
@@ -29,6 +31,7 @@ SocketDULStream::~SocketDULStream() {
 }
 
 void SocketDULStream::Open(const RWCString& host, const RWCString& port) {
+    itsInput.Clear();
     if (itsSocket.Open(host, port) == 1 && itsSocket.InputConnected() && itsSocket.OutputConnected())
         return;
     Throw("SocketDULStream::Open(const RWCString& theIPAddress, const RWCString& thePort) failed: ",
@@ -36,20 +39,16 @@ void SocketDULStream::Open(const RWCString& host, const RWCString& port) {
 }
 
 size_t SocketDULStream::Read(unsigned char* buffer, size_t size) {
-    // After the peer's end of file every further read is short as well, while output may go on.
-    if (!itsSocket.InputConnected() && itsSocket.Connected())
+    if (size == 0)
         return 0;
-    size_t got = 0;
-    while (got < size) {
-        const int n = itsSocket.ReadBinary(buffer + got, Request(size - got));
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-            continue;
-        }
-        if (itsSocket.GetResultCode() == TCEndOfFile)
-            return got;
+    // After the peer's end of input every further read is short, while output may go on.
+    if (itsInput.Buffered() == 0 && !itsSocket.InputConnected() && itsSocket.Connected())
+        return 0;
+    itsInput.SetCapacity(GetPreferredInputBlockSize());
+    bool failed = false;
+    const size_t got = itsInput.Read(itsSocket, buffer, size, failed);
+    if (failed)
         Throw("SocketDULStream::Read(uchat_t*, size_t): ", TCResult::Describe(itsSocket.GetResultCode()), itsSocket);
-    }
     return got;
 }
 
@@ -83,7 +82,44 @@ void SocketDULStream::Write(IOBuffer* buffer) {
     }
 }
 
-void SocketDULStream::Close() { itsSocket.Close(); }
+void SocketDULStream::WriteGather(IOBuffer* const* buffers, size_t count) {
+    std::vector<std::unique_ptr<IOBuffer>> owned;
+    owned.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        owned.emplace_back(buffers[i]);
+    std::vector<iovec> pieces;
+    pieces.reserve(count);
+    for (const auto& buffer : owned) {
+        if (!buffer || buffer->GetBytesAvailable() == 0)
+            continue;
+        buffer->SetWriteRequested(1);
+        buffer->SetRequestSize(buffer->GetBytesAvailable());
+        buffer->SetResultCode(TCNoError);
+        pieces.push_back(iovec{buffer->GetCopyOutPointer(), buffer->GetBytesAvailable()});
+    }
+    // The pieces are handed over in slices an int can count; a PDU is always far below that.
+    size_t next = 0;
+    while (next < pieces.size()) {
+        size_t end = next;
+        unsigned long long total = 0;
+        while (end < pieces.size() && total + pieces[end].iov_len <= static_cast<unsigned long long>(INT_MAX))
+            total += pieces[end++].iov_len;
+        if (end == next)
+            ++end; // one piece larger than an int: the socket counts it in its own way
+        if (itsSocket.SendBinaryVector(pieces.data() + next, static_cast<int>(end - next)) < 0)
+            Throw("SocketDULStream::Write(IOBuffer* theBuffer): while sending: ",
+                  TCResult::Describe(itsSocket.GetResultCode()), itsSocket);
+        next = end;
+    }
+    for (const auto& buffer : owned)
+        if (buffer)
+            buffer->SetBytesCopiedOut(buffer->GetBytesAvailable());
+}
+
+void SocketDULStream::Close() {
+    itsSocket.Close();
+    itsInput.Clear();
+}
 
 int SocketDULStream::GetTimeout() { return itsSocket.GetTimeout(); }
 
@@ -94,9 +130,13 @@ int SocketDULStream::SetTimeout(int seconds) {
 
 int SocketDULStream::BytesAvailable() {
     int count = 0;
-    if (!itsSocket.BytesAvailable(count))
+    if (!itsSocket.BytesAvailable(count)) {
+        // Bytes read ahead are available even when the socket's input has ended.
+        if (itsInput.Buffered() != 0)
+            return static_cast<int>(std::min<size_t>(itsInput.Buffered(), INT_MAX));
         Throw("SocketDULStream::BytesAvailable(): ", TCResult::Describe(itsSocket.GetResultCode()), itsSocket);
-    return count;
+    }
+    return static_cast<int>(std::min<size_t>(itsInput.Buffered() + static_cast<size_t>(count), INT_MAX));
 }
 
 RWCString SocketDULStream::GetPeerName() { return itsSocket.GetPeerName(); }

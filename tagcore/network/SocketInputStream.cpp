@@ -1,36 +1,27 @@
 #include "tagcore/network/SocketInputStream.h"
 
-#include <climits>
-
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/network/Socket.h"
 
-SocketInputStream::SocketInputStream(Socket& socket) : itsSocket(socket) {}
+SocketInputStream::SocketInputStream(Socket& socket) : itsSocket(socket), itsInput(32768) {}
 
 SocketInputStream::~SocketInputStream() = default;
 
 unsigned int SocketInputStream::Read(unsigned char* buffer, unsigned int count) {
     if (itsEOF || count == 0)
         return 0;
-    unsigned int got = 0;
-    while (got < count) {
-        const unsigned int left = count - got;
-        const int n = itsSocket.ReadBinary(buffer + got, left > INT_MAX ? INT_MAX : static_cast<int>(left));
-        if (n > 0) {
-            got += static_cast<unsigned int>(n);
-            continue;
-        }
-        if (itsSocket.GetResultCode() == TCEndOfFile) {
-            itsEOF = 1;
-            return got;
-        }
+    bool failed = false;
+    const size_t got = itsInput.Read(itsSocket, buffer, count, failed);
+    if (failed)
         throw StreamIOException("SocketInputStream::Read(uchar_t*, size_t): Socket IO Error", itsSocket.GetResultCode(),
                                 itsSocket.GetSystemErrorCode());
-    }
-    return got;
+    if (got < count)
+        itsEOF = 1;
+    return static_cast<unsigned int>(got);
 }
 
 void SocketInputStream::Close() {
     itsSocket.Close();
+    itsInput.Clear();
     itsEOF = 0;
 }

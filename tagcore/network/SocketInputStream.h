@@ -2,10 +2,13 @@
 
 #include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/io/InputStream.h"
+#include "tagcore/network/SocketReceiveBuffer.h"
 
 class Socket;
 
-// A connected socket seen as a general input stream. The socket stays the caller's.
+// A connected socket seen as a general input stream. The socket stays the caller's. Input is read ahead
+// as by the socket transport stream: each receive takes what the kernel holds, up to 32 KiB, so bytes
+// this stream has read are no longer in the socket.
 class TAGCORE_API SocketInputStream : public InputStream {
 public:
     explicit SocketInputStream(Socket& socket);
@@ -22,4 +25,5 @@ public:
 private:
     Socket& itsSocket;
     int itsEOF = 0;
+    SocketReceiveBuffer itsInput;
 };

@@ -439,6 +439,9 @@ TEST(AcceptorInput, BadTransportIsRefusedWithoutCrash) {
     EXPECT_EQ(acceptor.GetAssociationStatus(), PDU_Service::AssociationClosed);
 }
 
+// A first PDU that is no readable request: when the peer is still there (the PDU itself is wrong) it gets
+// an A-ABORT (service user, reason not specified) before the connection is closed; when the transport
+// ended nothing is sent and the result says the peer closed it.
 TEST(AcceptorInput, FirstPDUThatIsNoRequest) {
     Bytes truncated = Request({{kCT, {kExplicit}}});
     truncated.resize(truncated.size() - 5);
@@ -446,17 +449,27 @@ TEST(AcceptorInput, FirstPDUThatIsNoRequest) {
     hugeLength.resize(4096, 0);
     Bytes http;
     AppendText(http, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    Bytes itemBeyondPDU = Request({{kCT, {kExplicit}}});
+    // The PDU length claims 20 bytes less than the items take: the user information runs past the PDU.
+    const unsigned shorter = static_cast<unsigned>(itemBeyondPDU.size()) - 6 - 20;
+    for (int i = 0; i < 4; ++i)
+        itemBeyondPDU[2 + i] = static_cast<unsigned char>(shorter >> (24 - 8 * i));
+    const Bytes abort{7, 0, 0, 0, 0, 4, 0, 0, 0, 0};
     const struct {
         const char* what;
         Bytes bytes;
         TCResultCode code;
+        bool aborted;
     } cases[] = {
-        {"nothing", {}, TCClosedByPeer},
-        {"truncated request", truncated, TCClosedByPeer},
-        {"length 0xFFFFFFFF", hugeLength, TCPDULengthMismatch},
-        {"HTTP request", http, TCInvalidPDU},
-        {"release request", Bytes{5, 0, 0, 0, 0, 4, 0, 0, 0, 0}, TCPDUTypeMismatch},
-        {"request shorter than its fixed part", PDU(1, Bytes(20, 0)), TCClosedByPeer},
+        {"nothing", {}, TCClosedByPeer, false},
+        {"truncated request", truncated, TCClosedByPeer, false},
+        {"length 0xFFFFFFFF", hugeLength, TCPDULengthMismatch, true},
+        {"HTTP request", http, TCInvalidPDU, true},
+        {"release request", Bytes{5, 0, 0, 0, 0, 4, 0, 0, 0, 0}, TCPDUTypeMismatch, true},
+        {"P-DATA-TF", PDU(4, Bytes{0, 0, 0, 4, 1, 3, 0, 0}), TCPDUTypeMismatch, true},
+        {"request shorter than its fixed part", PDU(1, Bytes(20, 0)), TCPDULengthMismatch, true},
+        {"request whose items run past its end", itemBeyondPDU, TCItemLengthMismatch, true},
+        {"A-ABORT", abort, TCPDUTypeMismatch, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,7 +478,8 @@ TEST(AcceptorInput, FirstPDUThatIsNoRequest) {
         EXPECT_EQ(acceptor.WaitForAssociationRequest(new MemoryTransport(c.bytes)), 0);
         EXPECT_EQ(acceptor.GetResultCode(), c.code) << TCResult::Describe(acceptor.GetResultCode());
         EXPECT_EQ(acceptor.GetAssociationStatus(), PDU_Service::AssociationClosed);
-        EXPECT_TRUE(TransportOf(acceptor).Output().empty());
+        EXPECT_EQ(acceptor.AbortSent(), c.aborted ? 1 : 0);
+        EXPECT_EQ(TransportOf(acceptor).Output(), c.aborted ? abort : Bytes());
         EXPECT_TRUE(TransportOf(acceptor).itsClosed);
     }
 }

@@ -46,6 +46,7 @@
 namespace {
 
 using pdu_test::Bytes;
+using pdu_test::FdTransport;
 
 const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
 const char* const kMR = "1.2.840.10008.5.1.4.1.1.4";
@@ -57,46 +58,6 @@ const char* const kJPEGLossless = "1.2.840.10008.1.2.4.70";
 const char* const kJPEGBaseline = "1.2.840.10008.1.2.4.50";
 const char* const kJPEG2000 = "1.2.840.10008.1.2.4.91";
 const char* const kPeerTitle = "SCRIPTED";
-
-// Blocking I/O on one connected socket.
-class FdTransport : public DULStream {
-public:
-    explicit FdTransport(int fd) : itsFd(fd) {}
-    ~FdTransport() override { Close(); }
-    size_t Read(unsigned char* buffer, size_t size) override {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = recv(itsFd, buffer + got, size - got, 0);
-            if (n == 0)
-                break;
-            if (n < 0)
-                throw StreamIOException("scripted peer: read failed", TCTransportTimedOut, 0);
-            got += static_cast<size_t>(n);
-        }
-        return got;
-    }
-    void Write(IOBuffer* buffer) override {
-        Write(buffer->GetCopyOutPointer(), buffer->GetBytesAvailable());
-        delete buffer;
-    }
-    void Write(const unsigned char* data, size_t size) override {
-        while (size > 0) {
-            const ssize_t n = send(itsFd, data, size, MSG_NOSIGNAL);
-            if (n <= 0)
-                throw StreamIOException("scripted peer: write failed", TCClosedByPeer, 0);
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-    }
-    void Close() override {
-        if (itsFd >= 0)
-            close(itsFd);
-        itsFd = -1;
-    }
-
-private:
-    int itsFd;
-};
 
 // What a scripted peer saw: the type of every PDU it read after the association was set up, and the
 // fields of an A-ABORT among them.
@@ -316,6 +277,25 @@ TEST(PDUServiceRequester, RequestFailuresBeforeAndInsteadOfAnAnswer) {
         // The wait meets the peer's A-ABORT once more.
         EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationAbortedByPeer);
         EXPECT_EQ(f.service.GetResultCode(), TCClosedByUs);
+        peer.Join();
+        EXPECT_EQ(peer.log.received, std::vector<int>({7}));
+        EXPECT_EQ(peer.log.abortSource, 2);
+        EXPECT_EQ(peer.log.abortReason, 1);
+    }
+    {
+        // A PDU of an unknown type instead of an answer: this side aborts (provider, unrecognized PDU) at
+        // once and closes.
+        ScriptedPeer peer([](PeerIO& io) {
+            io.ReadRequest();
+            io.SendRaw(pdu_test::PDU(9, Bytes(4, 0)));
+            io.Expect();
+        });
+        Fixture f;
+        f.service.AddPresentationContextProposal(kCT, kExplicit);
+        EXPECT_EQ(f.Connect(peer), 0);
+        EXPECT_EQ(f.service.GetResultCode(), TCInvalidPDU);
+        EXPECT_EQ(f.service.GetAssociationStatus(), PDU_Service::AssociationClosed);
+        EXPECT_EQ(f.service.AbortSent(), 1);
         peer.Join();
         EXPECT_EQ(peer.log.received, std::vector<int>({7}));
         EXPECT_EQ(peer.log.abortSource, 2);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tagcore/foundation/IOBuffer.h"
@@ -41,6 +43,17 @@ public:
         delete buffer;
     }
     void Write(const unsigned char* data, size_t size) override { itsChunks.emplace_back(data, data + size); }
+    // A gathered write arrives as one chunk, as it leaves a socket in one send.
+    void WriteGather(IOBuffer* const* buffers, size_t count) override {
+        Bytes chunk;
+        for (size_t i = 0; i < count; ++i) {
+            if (buffers[i]->GetBytesAvailable() != 0)
+                chunk.insert(chunk.end(), buffers[i]->GetCopyOutPointer(),
+                             buffers[i]->GetCopyOutPointer() + buffers[i]->GetBytesAvailable());
+            delete buffers[i];
+        }
+        itsChunks.push_back(chunk);
+    }
     void Close() override { itsClosed = true; }
     void FlushOutput() override { ++itsFlushes; }
 
@@ -56,6 +69,50 @@ public:
     std::vector<Bytes> itsChunks;
     int itsFlushes = 0;
     bool itsClosed = false;
+};
+
+// Blocking I/O on one connected socket, for peers scripted with the PDU classes: reads wait as long as
+// the socket lets them (a time-out of its own is the script's choice), writes send everything.
+class FdTransport : public DULStream {
+public:
+    explicit FdTransport(int fd) : itsFd(fd) {}
+    ~FdTransport() override { Close(); }
+    size_t Read(unsigned char* buffer, size_t size) override {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = recv(itsFd, buffer + got, size - got, 0);
+            if (n == 0)
+                break;
+            if (n < 0)
+                throw StreamIOException("scripted peer: read failed", TCTransportTimedOut, 0);
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    }
+    void Write(IOBuffer* buffer) override {
+        Write(buffer->GetCopyOutPointer(), buffer->GetBytesAvailable());
+        delete buffer;
+    }
+    void Write(const unsigned char* data, size_t size) override { SendAll(data, size); }
+    void Close() override {
+        if (itsFd >= 0)
+            close(itsFd);
+        itsFd = -1;
+    }
+
+protected:
+    void SendAll(const unsigned char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = send(itsFd, data, size, MSG_NOSIGNAL);
+            if (n <= 0)
+                throw StreamIOException("scripted peer: write failed", TCClosedByPeer, 0);
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+
+private:
+    int itsFd;
 };
 
 inline void Append(Bytes& to, const Bytes& more) {

@@ -114,6 +114,19 @@ void AbortAssociation(PDU_Service& association, AAbortRQPDU::AbortSource source,
     }
 }
 
+// Who ended the connection, for the association's line in the log.
+std::string WhoEnded(PDU_Service& association) {
+    if (association.AbortSent())
+        return "we sent an A-ABORT";
+    if (association.GetAssociationStatus() == PDU_Service::AssociationAbortedByPeer)
+        return "the peer sent an A-ABORT";
+    if (association.GetResultCode() == TCClosedByPeer)
+        return "the peer closed the connection";
+    if (association.GetAssociationStatus() == PDU_Service::AssociationReleasedByPeer)
+        return "released at the peer's request";
+    return "we closed the connection";
+}
+
 // Stores each received instance as a Part 10 file, or answers with the configured failure status.
 class FileStorage : public UnknownStorage {
 public:
@@ -225,7 +238,7 @@ void Serve(int fd, const Options& options, unsigned long number) {
 
     if (!association->WaitForAssociationRequest(stream)) {
         Report(who + " not established: " + TCResult::Describe(association->GetResultCode()).data() + " (result " +
-               std::to_string(association->GetResultCode()) + ")");
+               std::to_string(association->GetResultCode()) + "); " + WhoEnded(*association));
         association->Close();
         return;
     }
@@ -264,7 +277,7 @@ void Serve(int fd, const Options& options, unsigned long number) {
         }
     }
     Report(who + " from " + peer + ": " + std::to_string(storage.Stored()) + " stored, " + std::to_string(echoes) +
-           " echoes; " + end);
+           " echoes; " + end + "; " + WhoEnded(*association));
     association->Close();
 }
 

@@ -47,7 +47,7 @@ using dimse_interop::Listening;
 using dimse_interop::Storescp;
 
 // A socket transport that also keeps the type and length of every PDU it sends (whole PDUs leave the
-// PDU output stream in one write).
+// PDU output stream in one gathered write).
 class RecordingTransport : public SocketDULStream {
 public:
     void Write(IOBuffer* buffer) override {
@@ -57,6 +57,15 @@ public:
     void Write(const unsigned char* data, size_t size) override {
         Record(data, size);
         SocketDULStream::Write(data, size);
+    }
+    // A PDU's header and body buffers, handed over together, leave in one send: one write.
+    void WriteGather(IOBuffer* const* buffers, size_t count) override {
+        std::vector<unsigned char> whole;
+        for (size_t i = 0; i < count; ++i)
+            whole.insert(whole.end(), buffers[i]->GetCopyOutPointer(),
+                         buffers[i]->GetCopyOutPointer() + buffers[i]->GetBytesAvailable());
+        Record(whole.data(), whole.size());
+        SocketDULStream::WriteGather(buffers, count);
     }
 
     std::vector<std::pair<int, unsigned>> itsPDUs;

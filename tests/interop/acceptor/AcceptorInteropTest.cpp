@@ -414,11 +414,11 @@ TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
         std::vector<int> answers; // the PDU types the acceptor sends before it closes
         const char* logged;
     } cases[] = {
-        {"header with length 0xFFFFFFFF", huge, {}, "(result 24)"},
-        {"HTTP request", http, {}, "(result 15)"},
+        {"header with length 0xFFFFFFFF", huge, {7}, "(result 24)"},
+        {"HTTP request", http, {7}, "(result 15)"},
         {"garbage after a valid request", garbageAfterRequest, {2, 7}, "Invalid PDU received."},
         {"P-DATA of 4 GiB after a valid request", hugeDataAfterRequest, {2, 7}, ""},
-        {"P-DATA before any request", dataFirst, {}, "(result 22)"},
+        {"P-DATA before any request", dataFirst, {7}, "(result 22); we sent an A-ABORT"},
         // Refused with a status; the association ends when the peer says nothing more.
         {"C-STORE claiming a 4 GiB element", StoreClaimingFourGigabytes(), {2, 4, 7}, "C-STORE data set unreadable"},
     };
@@ -437,8 +437,10 @@ TEST_F(AcceptorInterop, BadPeersAreRefusedAndTheNextPeerIsServed) {
                        size_t(answer[at + 5]));
         }
         EXPECT_EQ(types, c.answers);
-        if (c.answers.size() == 2 && answer.size() >= 10) {
-            EXPECT_EQ(answer[answer.size() - 2], 2); // A-ABORT from the service provider
+        // An established association is aborted by the service provider; a connection without one by the
+        // service user, at once (the upper layer's action for a connection awaiting its request).
+        if (!c.answers.empty() && answer.size() >= 10) {
+            EXPECT_EQ(answer[answer.size() - 2], c.answers.size() == 2 ? 2 : 0);
         }
         const Outcome next = Echo(acceptor);
         EXPECT_EQ(next.exitCode, 0) << next.output;
