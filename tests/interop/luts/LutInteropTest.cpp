@@ -156,6 +156,18 @@ protected:
         Shell("dcm2pnm +op " + options + " " + Path(file) + " " + out);
         return interop::ReadPgm(out);
     }
+
+    // dcm2pnm with the options against our steps with the window, within 1.
+    static void ExpectAgreement(const char* file, const std::string& options, const std::string& name, double centre,
+                                double width, bool invert) {
+        SCOPED_TRACE(std::string(file) + " " + options + (invert ? ", our invert flag set" : ""));
+        const interop::Picture theirs = Dcmtk(file, options, name);
+        Settings settings;
+        settings.centre = centre;
+        settings.width = width;
+        settings.invert = invert;
+        EXPECT_LE(LargestDifference(Render(Path(file), settings), theirs), 1);
+    }
 };
 
 TEST_F(LutInteropTest, WindowsAgreeWithDcmtk) {
@@ -184,17 +196,9 @@ TEST_F(LutInteropTest, WindowsAgreeWithDcmtk) {
     };
     int index = 0;
     for (const Case& c : cases) {
-        std::ostringstream trace;
-        trace << c.file << " centre " << c.centre << " width " << c.width << (c.invert ? " inverted" : "");
-        SCOPED_TRACE(trace.str());
         std::ostringstream options;
         options << "+Ww " << c.centre << " " << c.width << " " << c.dcmtkExtra;
-        const interop::Picture theirs = Dcmtk(c.file, options.str(), "window" + std::to_string(index++));
-        Settings settings;
-        settings.centre = c.centre;
-        settings.width = c.width;
-        settings.invert = c.invert;
-        EXPECT_LE(LargestDifference(Render(Path(c.file), settings), theirs), 1);
+        ExpectAgreement(c.file, options.str(), "window" + std::to_string(index++), c.centre, c.width, c.invert);
     }
 }
 
@@ -217,15 +221,8 @@ TEST_F(LutInteropTest, ModalityAndVOITablesAgreeWithDcmtk) {
         {"u2_voi.dcm", "+Wl 1 +Piv", 1, 0, true},
     };
     int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " " + c.dcmtkOptions);
-        const interop::Picture theirs = Dcmtk(c.file, c.dcmtkOptions, "table" + std::to_string(index++));
-        Settings settings;
-        settings.centre = c.centre;
-        settings.width = c.width;
-        settings.invert = c.invert;
-        EXPECT_LE(LargestDifference(Render(Path(c.file), settings), theirs), 1);
-    }
+    for (const Case& c : cases)
+        ExpectAgreement(c.file, c.dcmtkOptions, "table" + std::to_string(index++), c.centre, c.width, c.invert);
 }
 
 TEST_F(LutInteropTest, SigmoidAgreesWithDcmtk) {
@@ -243,13 +240,7 @@ TEST_F(LutInteropTest, SigmoidAgreesWithDcmtk) {
     for (const Case& c : cases) {
         std::ostringstream options;
         options << "+Wfs +Ww " << c.centre << " " << c.width;
-        SCOPED_TRACE(std::string(c.file) + " " + options.str());
-        const interop::Picture theirs = Dcmtk(c.file, options.str(), "sigmoid" + std::to_string(index++));
-        Settings settings;
-        settings.centre = c.centre;
-        settings.width = c.width;
-        settings.invert = c.invert;
-        EXPECT_LE(LargestDifference(Render(Path(c.file), settings), theirs), 1);
+        ExpectAgreement(c.file, options.str(), "sigmoid" + std::to_string(index++), c.centre, c.width, c.invert);
     }
 }
 
