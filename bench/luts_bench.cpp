@@ -57,6 +57,13 @@ QNImage& Mammogram() {
     return *image;
 }
 
+// A table holding the window 3000 / 5000 of the mammogram.
+void HoldWindow(QNWLLookupTable& table) {
+    QNPresentationState ps;
+    ps.setWindow(3000, 5000);
+    table.get(&Mammogram(), &ps);
+}
+
 // A new window at every iteration: the table is built (the last user's node deleted) and the image mapped.
 void BM_WindowChangeCacheMiss(benchmark::State& state) {
     QNImage& image = Mammogram();
@@ -115,13 +122,6 @@ void BM_UnchangedWindowLookup(benchmark::State& state) {
         benchmark::DoNotOptimize(table.get(&image, &ps));
 }
 BENCHMARK(BM_UnchangedWindowLookup)->Unit(benchmark::kMicrosecond);
-
-// A table holding the window 3000 / 5000 of the mammogram.
-void HoldWindow(QNWLLookupTable& table) {
-    QNPresentationState ps;
-    ps.setWindow(3000, 5000);
-    table.get(&Mammogram(), &ps);
-}
 
 // The pass alone.
 void BM_LookupPass(benchmark::State& state) {

@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -129,10 +132,28 @@ int LargestDifference(const std::vector<unsigned char>& ours, const interop::Pic
 
 class LutInteropTest : public ::testing::Test {
 protected:
-    // The images, made once for the whole program.
+    // The images, made once: the test cases run as separate processes (at the same time, too), so the first
+    // to take the folder's lock makes what is missing, and a change of the generator makes everything anew.
     static void SetUpTestSuite() {
         ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
-        const std::string make = "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/luts/lut_image.py ";
+        const std::string script = QN_SOURCE_DIR "/tests/interop/luts/lut_image.py";
+        const int lock = open(Path(".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        flock(lock, LOCK_EX);
+        const std::string stamp = std::to_string(std::filesystem::last_write_time(script).time_since_epoch().count());
+        const interop::Bytes stored = interop::ReadFile(Path("stamp"));
+        if (std::string(stored.begin(), stored.end()) != stamp) {
+            std::filesystem::remove(Path("stamp"));
+            MakeImages(script);
+            if (!HasFailure())
+                interop::WriteFile(Path("stamp"), interop::Bytes(stamp.begin(), stamp.end()));
+        }
+        flock(lock, LOCK_UN);
+        close(lock);
+    }
+
+    static void MakeImages(const std::string& script) {
+        const std::string make = "/usr/bin/python3 " + script + " ";
         const std::string size = " " + std::to_string(kRows) + " " + std::to_string(kColumns) + " ";
         Shell(make + Path("u2.dcm") + size + "MONOCHROME2 0");
         Shell(make + Path("u1.dcm") + size + "MONOCHROME1 0");
@@ -148,8 +169,13 @@ protected:
         Shell("dcmmklut +Tv -b 14 -e 16384 -f 0 +Cg 2.0 +Fi " + Path("u2.dcm") + " " + Path("u2_voi.dcm"));
         Shell("dcmmklut +Tv -b 14 -e 16384 -f -8192 +Cg 0.7 +Fi " + Path("s2.dcm") + " " + Path("s2_voi.dcm"));
         Shell("dcmmklut +Tv -b 14 -e 12000 -f 2000 +Cg 1.0 -r 200 +Fi " + Path("u1.dcm") + " " + Path("u1_voi.dcm"));
+        // A presentation state with the image's window, made from a copy that carries one.
+        Shell("cp " + Path("u2.dcm") + " " + Path("windowed.dcm"));
+        Shell("dcmodify -nb -i \"(0028,1050)=7000\" -i \"(0028,1051)=9000\" " + Path("windowed.dcm"));
+        Shell("dcmpsmk +Vw " + Path("windowed.dcm") + " " + Path("plain_ps.dcm"));
     }
 
+    // The pictures dcmtk makes are the test's own (name it uniquely).
     // dcm2pnm's 8-bit rendering of the file with the options.
     static interop::Picture Dcmtk(const std::string& file, const std::string& options, const std::string& name) {
         const std::string out = Path(name + ".pgm");
@@ -275,9 +301,6 @@ int LargestSampledStep(const std::string& presentationState) {
 // smooth; where it climbs steeply the difference is bounded by its step between neighbouring display values.
 TEST_F(LutInteropTest, PresentationTablesAgreeWithDcmp2pgm) {
     const std::string image = Path("windowed.dcm");
-    Shell("cp " + Path("u2.dcm") + " " + image);
-    Shell("dcmodify -nb -i \"(0028,1050)=7000\" -i \"(0028,1051)=9000\" " + image);
-    Shell("dcmpsmk +Vw " + image + " " + Path("plain_ps.dcm"));
     struct Case {
         int entries;
         const char* gamma;
