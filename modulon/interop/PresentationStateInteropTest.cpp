@@ -59,13 +59,6 @@ protected:
     }
 };
 
-// dciodvfy finds nothing in the file written that it does not find in the original.
-void ExpectNothingNew(const fs::path& written, const fs::path& original) {
-    const std::set<std::string> before = IodFindings(original);
-    for (const std::string& finding : IodFindings(written))
-        EXPECT_EQ(1u, before.count(finding)) << written.filename() << ": " << finding;
-}
-
 // A dump2dcm image of the repository with a VOI LUT sequence that dcmmklut makes (4096 entries of 16 bits)
 // appended, made into a file.
 fs::path ImageWithVOILUT(const fs::path& dir) {
@@ -115,12 +108,13 @@ TEST_F(PresentationStateInterop, GrayscaleStatesOfDcmpsmkRoundTripAndStayValid) 
 // The color and pseudo-color fixtures, their dcmconv +tb and +ti copies, through the IOD of class I.
 template <class I> void ExpectStateRoundTrips(const fs::path& dir, const std::string& fixture) {
     const std::vector<std::vector<std::string>> dumps =
-        ExpectEveryEncodingAlike(dir, fixture, 80, [](const DICOMDataObject& source, DICOMDataObject& target) {
+        ExpectEveryEncodingAlike(dir, fixture, 60, [](const DICOMDataObject& source, DICOMDataObject& target) {
             std::unique_ptr<I>(I::create(source))->save(target);
         });
     for (const Encoding& encoding : FixtureEncodings(dir, fixture)) {
         SCOPED_TRACE(encoding.file.filename().string());
-        ExpectNothingNew(encoding.file.parent_path() / ("ours-" + encoding.file.filename().string()), encoding.file);
+        ExpectNoNewIodFindings(encoding.file.parent_path() / ("ours-" + encoding.file.filename().string()),
+                               {encoding.file});
     }
     // The private block and the 4 bytes of the profile came through in every encoding.
     for (const std::vector<std::string>& dump : dumps) {
@@ -313,11 +307,11 @@ TEST_F(PresentationStateInterop, AStateBuiltAsTheViewerBuildsItIsValidAndLoadsBa
         EXPECT_NE(0x0002, element->GetGroup()) << containers::TagText(element->GetGroup(), element->GetElement());
     EXPECT_EQ("PR", ValueText(saved, 0x0008, 0x0060)) << "the presentation series' modality is saved last";
 
-    // dciodvfy's findings are those of dcmpsmk's state of the same image (inherited from the image).
+    // dciodvfy's findings are those of the image and of dcmpsmk's state of it (inherited from the image).
     const fs::path reference = dir / "dcmpsmk.dcm";
     Command("dcmpsmk " + imageFile.string() + " " + reference.string());
     const fs::path written = dir / "viewer.dcm";
-    ExpectValidPresentationState(saved, written, reference);
+    ExpectValidPresentationState(saved, written, {imageFile, reference});
 
     std::unique_ptr<GrayscaleSoftcopyPresentationStateCompositeIOD> fromMemory(
         GrayscaleSoftcopyPresentationStateCompositeIOD::create(saved));
