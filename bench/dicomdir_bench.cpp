@@ -9,6 +9,7 @@
 
 #include "bench/BenchMedian.h"
 #include "bench/BenchMemory.h"
+#include "bench/BenchPart10.h"
 #include "modulon/directory/BasicDirectoryCompositeIOD.h"
 #include "modulon/directory/DirectoryInformationEntity.h"
 #include "modulon/directory/DirectoryInformationModule.h"
@@ -123,25 +124,10 @@ bool MakeDirectory() {
     return true;
 }
 
-std::unique_ptr<DICOMDataObject> Load() {
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    TCResultCode result;
-    int systemError = 0;
-    if (!dataSet->LoadFromFile(RWCString(kSource), result, systemError)) {
-        std::fprintf(stderr, "could not load %s\n", kSource);
-        std::exit(1);
-    }
-    return dataSet;
-}
+std::unique_ptr<DICOMDataObject> Load() { return LoadPart10(kSource); }
 
 void Write(DICOMDataObject& dataSet) {
-    TCResultCode result;
-    int systemError = 0;
-    if (!dataSet.SaveToFile(kOurs, DICOMFileExplicitLittleEndian, RWCString("QUORIN"), result, systemError,
-                            RWCString("1.2.840.10008.1.3.10"), RWCString("1.2.840.987654.36.3"), nullptr)) {
-        std::fprintf(stderr, "could not write %s\n", kOurs);
-        std::exit(1);
-    }
+    WritePart10(dataSet, kOurs, RWCString("1.2.840.10008.1.3.10"), RWCString("1.2.840.987654.36.3"));
 }
 
 // The whole road: load, create, save into a new data set, write. The number of records read.

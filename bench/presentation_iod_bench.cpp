@@ -8,6 +8,8 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
+#include "bench/BenchPart10.h"
+#include "bench/BenchPython.h"
 #include "modulon/presentation/GrayscaleSoftcopyPresentationStateCompositeIOD.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMFileType.h"
@@ -84,42 +86,18 @@ bool MakeState() {
         "ds.save_as(sys.argv[1], write_like_original=False)\n"
         "print(len(annotations))\n";
     std::system("mkdir -p /tmp/qn-presentation-bench");
-    const std::string scriptPath = "/tmp/qn-presentation-bench/make.py";
-    { std::ofstream(scriptPath) << script; }
-    FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + kSource + " 2>&1").c_str(), "r");
-    unsigned items = 0;
-    const bool made = pipe && std::fscanf(pipe, "%u", &items) == 1;
-    if (pipe)
-        pclose(pipe);
-    std::remove(scriptPath.c_str());
-    if (!made) {
+    double items = 0;
+    if (!RunPython("presentation-bench", script, kSource, {&items})) {
         std::printf("pydicom could not make the presentation state: nothing to measure\n");
         return false;
     }
-    std::printf("GSPS made with pydicom: %u annotation items, a VOI LUT of 65536 entries, %s\n", items, kSource);
+    std::printf("GSPS made with pydicom: %.0f annotation items, a VOI LUT of 65536 entries, %s\n", items, kSource);
     return true;
 }
 
-std::unique_ptr<DICOMDataObject> Load() {
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    TCResultCode result;
-    int systemError = 0;
-    if (!dataSet->LoadFromFile(RWCString(kSource), result, systemError)) {
-        std::fprintf(stderr, "could not load %s\n", kSource);
-        std::exit(1);
-    }
-    return dataSet;
-}
+std::unique_ptr<DICOMDataObject> Load() { return LoadPart10(kSource); }
 
-void Write(DICOMDataObject& dataSet) {
-    TCResultCode result;
-    int systemError = 0;
-    if (!dataSet.SaveToFile(kOurs, DICOMFileExplicitLittleEndian, RWCString("QUORIN"), result, systemError,
-                            RWCString(), RWCString(), nullptr)) {
-        std::fprintf(stderr, "could not write %s\n", kOurs);
-        std::exit(1);
-    }
-}
+void Write(DICOMDataObject& dataSet) { WritePart10(dataSet, kOurs); }
 
 // The whole road: load, create, save into a new data set, write.
 void Road() {

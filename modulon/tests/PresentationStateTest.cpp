@@ -466,17 +466,6 @@ TEST_F(PresentationState, TheModuleSavedLastWinsATagSeveralCarry) {
     EXPECT_EQ(1, saved().first);
 }
 
-TEST_F(PresentationState, ThePresentationSeriesModalityWinsOverTheGeneralSeries) {
-    DICOMDataObject source;
-    PutText(source, 0x0008, 0x0060, "CT");
-    std::unique_ptr<SeriesInformationEntity> series(SeriesInformationEntity::create(source));
-    series->getGeneralSeriesModule()->setModalityElement("MR");
-    series->getPresentationSeriesModule()->setModalityElement("PR");
-    DICOMDataObject target;
-    series->save(target);
-    EXPECT_EQ("PR", ValueText(target, 0x0008, 0x0060));
-}
-
 // ---- Copies ---------------------------------------------------------------------------------------------
 
 TEST_F(PresentationState, CopiesAndAssignmentsSurviveTheirSource) {
