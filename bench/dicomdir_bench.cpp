@@ -10,6 +10,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
 #include "bench/BenchMemory.h"
+#include "bench/BenchPart10.h"
 #include "modulon/directory/BasicDirectoryCompositeIOD.h"
 #include "modulon/directory/DirectoryInformationEntity.h"
 #include "modulon/directory/DirectoryInformationModule.h"
@@ -124,25 +125,10 @@ bool MakeDirectory() {
     return true;
 }
 
-std::unique_ptr<DICOMDataObject> Load() {
-    auto dataSet = std::make_unique<DICOMDataObject>();
-    TCResultCode result;
-    int systemError = 0;
-    if (!dataSet->LoadFromFile(RWCString(kSource), result, systemError)) {
-        std::fprintf(stderr, "could not load %s\n", kSource);
-        std::exit(1);
-    }
-    return dataSet;
-}
+std::unique_ptr<DICOMDataObject> Load() { return LoadPart10(kSource); }
 
 void Write(DICOMDataObject& dataSet) {
-    TCResultCode result;
-    int systemError = 0;
-    if (!dataSet.SaveToFile(kOurs, DICOMFileExplicitLittleEndian, RWCString("QUORIN"), result, systemError,
-                            RWCString("1.2.840.10008.1.3.10"), RWCString("1.2.840.987654.36.3"), nullptr)) {
-        std::fprintf(stderr, "could not write %s\n", kOurs);
-        std::exit(1);
-    }
+    WritePart10(dataSet, kOurs, RWCString("1.2.840.10008.1.3.10"), RWCString("1.2.840.987654.36.3"));
 }
 
 // The whole road: load, create, save into a new data set, write. The number of records read.
@@ -171,25 +157,6 @@ long TheirPeakKilobytes() {
         pclose(pipe);
     }
     return peak;
-}
-
-// The median CPU time (user + system) of runs of the body, in milliseconds: of this process, or with
-// `children`, of the processes it started and waited for.
-template <class Body> double MedianCpu(int runs, bool children, Body body) {
-    const auto cpu = [children] {
-        rusage usage{};
-        getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    };
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = cpu();
-        body();
-        times.push_back(cpu() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void Compare() {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -89,22 +90,50 @@ RWCString TypeCodeOf(const VR& element) {
 // values go straight into the element's own value, swapped on the way for a big-endian data set: one
 // copy, however large the data.
 template <class T>
+void FillValues(VR& made, const T* values, unsigned count, TCEndian::EndianType order) {
+    if (!values || count == 0)
+        return;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    if (bytes >= VR::UndefinedLength)
+        throw BadAllocException(VR::UndefinedLength);
+    unsigned char* out = made.AllocateData(static_cast<unsigned>(bytes));
+    made.SetLength(static_cast<unsigned>(bytes));
+    std::memcpy(out, values, bytes);
+    if (order != TCEndian::itsNativeEndian)
+        ReverseNumbers(out, count, sizeof(T));
+}
+
+template <class T>
 std::unique_ptr<VR> ValuesElement(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                                   const T* values, unsigned count) {
     const TCEndian::EndianType order = dataSet.GetEndian();
     std::unique_ptr<VR> made(new VR(group, element, order, VR::itsDefaultMemoryAllocater));
     dataSet.GetDataDictionary().TypeVR(*made);
-    if (values && count != 0) {
-        const size_t bytes = static_cast<size_t>(count) * sizeof(T);
-        if (bytes >= VR::UndefinedLength)
-            throw BadAllocException(VR::UndefinedLength);
-        unsigned char* out = made->AllocateData(static_cast<unsigned>(bytes));
-        made->SetLength(static_cast<unsigned>(bytes));
-        std::memcpy(out, values, bytes);
-        if (order != TCEndian::itsNativeEndian)
-            ReverseNumbers(out, count, sizeof(T));
-    }
+    FillValues(*made, values, count, order);
     return made;
+}
+
+// The tag of the private element the creator's block of the data set holds for the element byte; false
+// when the creator holds no block in the group or the block lacks the element.
+bool FindPrivate(const DICOMDataObject& dataSet, const ContainerIO::PrivateTag& tag, unsigned short& element) {
+    const VR* found = dataSet.GetVR(RWCString(tag.creator), tag.elementByte, tag.group);
+    if (!found)
+        return false;
+    element = found->GetElement();
+    return true;
+}
+
+// Places a private element the factory made in the creator's block; an element the data set refuses (no
+// free block is left in the group) is an error of the save, not a value silently lost.
+void PlacePrivate(DICOMDataObject& dataSet, const ContainerIO::PrivateTag& tag, VR* element) {
+    if (dataSet.ReplaceVR(RWCString(tag.creator), element))
+        return;
+    char where[160];
+    std::snprintf(where, sizeof where,
+                  "Unable to save private attribute (%04X,xx%02X) of creator \"%s\": the data set has no free "
+                  "private block for the creator in group %04X",
+                  tag.group, tag.elementByte, tag.creator, tag.group);
+    throw TCRuntimeException(where);
 }
 
 // The value representation an ambiguous attribute is written as: its code when it names one of the kind's
@@ -640,4 +669,49 @@ void ContainerIO::writeWords(DICOMDataObject& dataSet, const MVRFactory<VR>& /*f
     WritePresent(dataSet, group, element, present, always, [&] {
         dataSet.ReplaceVR(ValuesElement(dataSet, group, element, values.data(), values.length()).release());
     });
+}
+
+// ---- Private attributes ----
+
+void ContainerIO::readText(const DICOMDataObject& dataSet, const PrivateTag& tag, RWCString& value,
+                           ContainerBit present) {
+    unsigned short element = 0;
+    if (FindPrivate(dataSet, tag, element))
+        readText(dataSet, tag.group, element, value, present);
+}
+
+void ContainerIO::readUS(const DICOMDataObject& dataSet, const PrivateTag& tag, unsigned short& value,
+                         ContainerBit present) {
+    unsigned short element = 0;
+    if (FindPrivate(dataSet, tag, element))
+        readUS(dataSet, tag.group, element, value, present);
+}
+
+void ContainerIO::readFloats(const DICOMDataObject& dataSet, const PrivateTag& tag, ContainerArray<float>& values,
+                             ContainerBit present) {
+    unsigned short element = 0;
+    if (FindPrivate(dataSet, tag, element))
+        readFloats(dataSet, tag.group, element, values, present);
+}
+
+void ContainerIO::writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, const PrivateTag& tag,
+                            const RWCString& value, bool present, bool /*always*/) {
+    if (present)
+        PlacePrivate(dataSet, tag,
+                     factory.GetPrivateVR(RWCString(tag.creator), tag.elementByte, value.data(), value.length(), ' '));
+}
+
+void ContainerIO::writeUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, const PrivateTag& tag,
+                          unsigned short value, bool present, bool /*always*/) {
+    if (present)
+        PlacePrivate(dataSet, tag, factory.GetPrivateVR(RWCString(tag.creator), tag.elementByte, value));
+}
+
+void ContainerIO::writeFloats(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, const PrivateTag& tag,
+                              const ContainerArray<float>& values, bool present, bool /*always*/) {
+    if (!present)
+        return;
+    std::unique_ptr<VR> made(factory.GetPrivateVR(RWCString(tag.creator), tag.elementByte));
+    FillValues(*made, values.data(), values.length(), factory.GetEndian());
+    PlacePrivate(dataSet, tag, made.release());
 }

@@ -19,6 +19,14 @@ class DICOMDataObject;
 // of that tag; the factory's typing errors pass to the caller.
 class MODULON_API ContainerIO {
 public:
+    // A private attribute: its private creator, the group of the creator's block and the element byte
+    // within the block (0x00 to 0xFF). The data set decides the block: (group, block x 256 + byte).
+    struct PrivateTag {
+        const char* creator;
+        unsigned short group;
+        unsigned short elementByte;
+    };
+
     // The element's value bytes and their count, or null (no element, or no value in memory).
     // A present element with an empty value gives a non-null pointer and length 0.
     static const char* rawValue(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
@@ -232,6 +240,30 @@ public:
 
     // Places an element the factory made; a null element is skipped.
     static void put(DICOMDataObject& dataSet, VR* element);
+
+    // ---- Private attributes (the viewer's own state in a presentation state) ----
+    //
+    // Read as the plain readers read the element the creator's block holds; a data set in which the creator
+    // holds no block in the group, or whose block lacks the element, leaves the value and the flag as they
+    // were.
+    static void readText(const DICOMDataObject& dataSet, const PrivateTag& tag, RWCString& value, ContainerBit present);
+    static void readUS(const DICOMDataObject& dataSet, const PrivateTag& tag, unsigned short& value,
+                       ContainerBit present);
+    static void readFloats(const DICOMDataObject& dataSet, const PrivateTag& tag, ContainerArray<float>& values,
+                           ContainerBit present);
+    // A present value, made by the factory from the creator's private dictionary (a text padded with a
+    // blank, one 16-bit value, or the floats in the data set's byte order) and placed in the creator's block,
+    // which the data set allocates (with its creator element) when it has none. A creator or element byte
+    // the private dictionaries do not know throws VRAttributeNotFoundException, a dictionary type that does
+    // not hold the value VRTypingError, and an element the data set refuses (no free block left in the
+    // group) TCRuntimeException naming the creator and the element byte. Private attributes are never
+    // written when absent.
+    static void writeText(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, const PrivateTag& tag,
+                          const RWCString& value, bool present, bool always);
+    static void writeUS(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, const PrivateTag& tag,
+                        unsigned short value, bool present, bool always);
+    static void writeFloats(DICOMDataObject& dataSet, const MVRFactory<VR>& factory, const PrivateTag& tag,
+                            const ContainerArray<float>& values, bool present, bool always);
 
     // ---- Signed 16-bit values of the presentation states: a TID offset, an overlay origin ----
 

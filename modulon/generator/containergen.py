@@ -36,6 +36,9 @@ An entity's `saved_unless_empty` lists modules that its save skips while they ho
 
 A row names an attribute as the class spells it (member its<name>Element, accessors get/set/is...Present
 from <name>Element), its tag, its kind, and whether save writes it (empty) when absent ("always").
+A private row also names its private creator ("creator"): its tag is the block group and the element
+byte within the creator's block ("0023,0051"); it is read from whatever block the data set gives the
+creator and written through the toolkit's private block allocation (kinds text, us and floats).
 A sequence row may name its sequence class ("class"; its name by default); its item class is the
 sequence class with "Item" appended.
 
@@ -82,6 +85,8 @@ class Kind:
 
     sequence = False
     headers = ()
+    # Whether a private row (creator, block group, element byte) may have the kind.
+    private = False
 
     def member_type(self, row):
         raise NotImplementedError
@@ -175,7 +180,7 @@ class ValueKind(Kind):
         return f"{owner}{row.member}"
 
     def read(self, row):
-        return (f"ContainerIO::{self.reader}(dataSet, {row.g}, {row.e}, {self.values(row, 'made->')}, "
+        return (f"ContainerIO::{self.reader}(dataSet, {row.address}, {self.values(row, 'made->')}, "
                 f"made->itsPresence.bit({row.bit}));")
 
     def write_values(self, row):
@@ -183,7 +188,7 @@ class ValueKind(Kind):
         return self.values(row)
 
     def write(self, row):
-        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.g}, {row.e}, {self.write_values(row)}, "
+        return (f"ContainerIO::{self.writer}(dataSet, factory, {row.address}, {self.write_values(row)}, "
                 f"itsPresence.test({row.bit}), {row.w});")
 
     def print(self, row):
@@ -434,6 +439,10 @@ KINDS.update({
     "lut_data": TypedArrayKind("unsigned short", "readTypedWords", "writeLUTData"),
 })
 
+# The kinds a private row may have: a text, one US value, every value of an FL element.
+for name in ("text", "us", "floats"):
+    KINDS[name].private = True
+
 # ---- Kinds of the presentation states' shutters, overlays and masks ----
 KINDS.update({
     # One SS value (TID Offset), read only from exactly 2 bytes, written by the factory as SS.
@@ -501,6 +510,7 @@ class Row:
         self.origin = origin
         self.bit = number - 1
         self.indexed = False  # a sequence row whose sequence class has an image index
+        self.creator = None  # of a private row: the private creator; element is the byte in its block
 
     @property
     def member(self):
@@ -517,6 +527,14 @@ class Row:
     @property
     def e(self):
         return f"0x{self.element:04X}"
+
+    @property
+    def address(self):
+        """The arguments that name the attribute to the runtime: the tag, or for a private row the creator,
+        the block group and the element byte."""
+        if self.creator:
+            return f'ContainerIO::PrivateTag{{"{self.creator}", {self.g}, 0x{self.element:02X}}}'
+        return f"{self.g}, {self.e}"
 
     @property
     def w(self):
@@ -554,7 +572,8 @@ NAME = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 TAG = re.compile(r"^([0-9A-Fa-f]{4}),([0-9A-Fa-f]{4})$")
 # The class name's ending of each layer.
 LAYERS = {"item": "SequenceItem", "module": "Module", "entity": "InformationEntity", "iod": "CompositeIOD"}
-ROW_KEYS = {"name", "tag", "kind", "always", "class"}
+ROW_KEYS = {"name", "tag", "kind", "always", "class", "creator"}
+CREATOR = re.compile(r"^[ -~]{1,64}$")
 
 
 def fail(table, cls, row, text):
@@ -687,9 +706,21 @@ class Definitions:
                     fail(cls.table, cls.name, probe, f"sequence class {sequence_class} does not end in Sequence")
             row = Row(number, name, int(tag.group(1), 16), int(tag.group(2), 16), KINDS[kind], always,
                       sequence_class, origin)
+            creator = entry.get("creator")
+            if creator is not None:
+                if not isinstance(creator, str) or not CREATOR.match(creator) or creator != creator.strip():
+                    fail(cls.table, cls.name, probe, "a creator is 1 to 64 printable characters, no outer blanks")
+                if not KINDS[kind].private:
+                    fail(cls.table, cls.name, probe, f"a private row cannot be of kind \"{kind}\"")
+                if always:
+                    fail(cls.table, cls.name, probe, "a private row is written only when present")
+                if row.group % 2 == 0 or row.group <= 0x0008 or row.element > 0xFF:
+                    fail(cls.table, cls.name, probe, "a private row's tag is an odd group above 0008 and an "
+                                                     "element byte (0000 to 00FF)")
+                row.creator = creator
             if name in names:
                 fail(cls.table, cls.name, row, f"name {name} repeats row {names[name]}")
-            key = (row.group, row.element)
+            key = (row.creator, row.group, row.element)
             if key in tags:
                 fail(cls.table, cls.name, row, f"tag ({tag.group(1).upper()},{tag.group(2).upper()}) "
                                                 f"repeats row {tags[key]}")
@@ -865,7 +896,8 @@ def emit_attribute_class(defs, cls):
             f"    ~{n}() override;", "",
             f"    static {n}* create(const DICOMDataObject& dataSet);", ""]
     for row in cls.rows:
-        hdr.append(f"    // ({row.group:04X},{row.element:04X})")
+        hdr.append(f"    // ({row.group:04X},xx{row.element:02X}) of private creator \"{row.creator}\"" if row.creator
+                   else f"    // ({row.group:04X},{row.element:04X})")
         hdr += [f"    {d}" for d in row.kind.declare(row)]
     hdr.append("")
     for name, parameters in FORWARDS:
@@ -1067,8 +1099,9 @@ def generate_catalog(defs):
         for r in cls.rows:
             item = f'"{r.item_class}"' if r.kind.sequence else "nullptr"
             kind = [k for k, v in KINDS.items() if v is r.kind][0]
+            creator = f'"{r.creator}"' if r.creator else "nullptr"
             rows.append(f'{{"{r.name}", 0x{r.group:04X}, 0x{r.element:04X}, "{kind}", '
-                        f'{"true" if r.always else "false"}, {item}}}')
+                        f'{"true" if r.always else "false"}, {item}, {creator}}}')
         modules = ", ".join(f'"{c}"' for c in cls.children)
         lines.append(f'        {{"{cls.name}", "{cls.layer}", '
                      f'"{cls.sequence_name if cls.layer == "item" and cls.with_sequence else ""}", '

@@ -232,12 +232,22 @@ inline std::set<std::string> IodFindings(const fs::path& file) {
     return out;
 }
 
+// dciodvfy finds nothing in the file written that it does not find in one of the original files.
+inline void ExpectNoNewIodFindings(const fs::path& written, const std::vector<fs::path>& originals) {
+    std::set<std::string> before;
+    for (const fs::path& original : originals)
+        before.merge(IodFindings(original));
+    for (const std::string& finding : IodFindings(written))
+        EXPECT_EQ(1u, before.count(finding)) << written.filename() << ": " << finding;
+}
+
 // Writes a presentation state as `written` (explicit VR little endian) and checks that dcmtk's dcmpschk passes
-// it and that dciodvfy finds nothing in it that it does not find in the original file. The file carries a
+// it and that dciodvfy finds nothing in it that it does not find in the original files. The file carries a
 // Source AE Title of all 16 characters: the toolkit pads a title to 16 characters with blanks (all blanks when
 // it is given none), and dcmpschk, which recounts the meta group with the title's blanks left out, would
 // report the group length as wrong.
-inline void ExpectValidPresentationState(DICOMDataObject& state, const fs::path& written, const fs::path& original) {
+inline void ExpectValidPresentationState(DICOMDataObject& state, const fs::path& written,
+                                         const std::vector<fs::path>& originals) {
     TCResultCode result;
     int systemError = 0;
     ASSERT_EQ(1, state.SaveToFile(written.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORINVIEWERNODE"), result,
@@ -245,9 +255,11 @@ inline void ExpectValidPresentationState(DICOMDataObject& state, const fs::path&
     const containers::CommandResult check = containers::RunCommand("dcmpschk " + written.string() + " 2>&1");
     EXPECT_EQ(0, check.status) << check.output;
     EXPECT_NE(std::string::npos, check.output.find("Test passed")) << check.output;
-    const std::set<std::string> before = IodFindings(original);
-    for (const std::string& finding : IodFindings(written))
-        EXPECT_EQ(1u, before.count(finding)) << finding;
+    ExpectNoNewIodFindings(written, originals);
+}
+
+inline void ExpectValidPresentationState(DICOMDataObject& state, const fs::path& written, const fs::path& original) {
+    ExpectValidPresentationState(state, written, std::vector<fs::path>{original});
 }
 
 inline void CopyElement(const DICOMDataObject& source, DICOMDataObject& target, unsigned short group,

@@ -22,6 +22,7 @@ struct CatalogRow {
     const char* kind;   // the kind's name in the tables: "text", "texts", "decimal", "sequence", ...
     bool always;        // written, empty, when absent
     const char* item;   // the item class of a sequence row
+    const char* creator = nullptr;  // of a private row: its creator; element is the byte in the block
 };
 
 struct CatalogOps {

@@ -27,6 +27,7 @@ struct Expected {
     unsigned short element;
     const char* kind;
     bool always = false;
+    const char* creator = nullptr;  // a private row: the element is the byte in the creator's block
 };
 
 const std::vector<Expected> kCodedEntry = {
@@ -630,9 +631,26 @@ std::map<std::string, std::vector<Expected>> ExpectedClasses() {
     // The content and hanging protocol definition items of a record hold no attribute.
     classes["ContentSequenceItem"] = {};
     classes["HangingProtocolDefinitionSequenceItem"] = {};
+    classes["QUORINViewerStateModule"] = {
+        {"QUORINViewerLayoutInfo", 0x0023, 0x0051, "text", false, "QUORIN0"},
+        {"QUORINSpineLabelSet", 0x0023, 0x0044, "text", false, "QUORIN0"},
+        {"QUORINStudyPresentationStepInfo", 0x0023, 0x0053, "text", false, "QUORIN0"},
+    };
+    classes["SharpenModule"] = {
+        {"QUORINSharpenType", 0x0023, 0x0046, "text", false, "QUORIN0"},
+        {"QUORINSharpenKernelRows", 0x0023, 0x0047, "us", false, "QUORIN0"},
+        {"QUORINSharpenKernelCols", 0x0023, 0x0048, "us", false, "QUORIN0"},
+        {"QUORINSharpenKernelData", 0x0023, 0x0049, "floats", false, "QUORIN0"},
+    };
+    classes["ICCProfileModule"] = {{"ICCProfile", 0x0028, 0x2000, "byte_data"}};
     for (const char* owner : {"TrialInformationEntity", "FileInformationEntity", "EquipmentInformationEntity",
                               "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity",
-                              "DirectoryInformationEntity", "BasicDirectoryCompositeIOD"})
+                              "DirectoryInformationEntity", "BasicDirectoryCompositeIOD",
+                              "PresentationInformationEntity", "ColorPresentationInformationEntity",
+                              "PseudoColorPresentationInformationEntity",
+                              "GrayscaleSoftcopyPresentationStateCompositeIOD",
+                              "ColorSoftcopyPresentationStateCompositeIOD",
+                              "PseudoColorSoftcopyPresentationStateCompositeIOD"})
         classes[owner] = {};
     return classes;
 }
@@ -641,7 +659,10 @@ std::string Str(const RWCString& text) { return std::string(text.data(), text.le
 
 class ContainerTableTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { LoadDataDictionary(); }
+    static void SetUpTestSuite() {
+        LoadDataDictionary();
+        LoadPrivateDictionary();
+    }
 
     static const CatalogClass& Find(const std::string& name) {
         for (const CatalogClass& cls : ContainerCatalog())
@@ -668,6 +689,10 @@ protected:
         }
         for (const CatalogRow& row : cls.rows) {
             const std::string value = ValueOf(row, prefix);
+            if (row.creator) {
+                FillPrivate(row, dataSet, value);
+                continue;
+            }
             if (std::string(row.kind) == "text") {
                 dataSet.ReplaceVR(factory.GetVR(row.group, row.element, RWCString(value.c_str()), ' '));
             } else if (std::string(row.kind) == "aetitle") {
@@ -763,6 +788,27 @@ protected:
         }
     }
 
+    // A private attribute in the creator's block, as the private dictionary types it: a text, a number or two
+    // floats.
+    static void FillPrivate(const CatalogRow& row, DICOMDataObject& dataSet, const std::string& value) {
+        const MVRFactory<VR> factory(dataSet);
+        const RWCString creator(row.creator);
+        const std::string kind = row.kind;
+        VR* made = nullptr;
+        if (kind == "text") {
+            made = factory.GetPrivateVR(creator, row.element, value.data(), value.size(), ' ');
+        } else if (kind == "us") {
+            made = factory.GetPrivateVR(creator, row.element, static_cast<unsigned short>(0xF830));
+        } else {
+            made = factory.GetPrivateVR(creator, row.element);
+            const float values[] = {1.5f, -0.25f};
+            unsigned char bytes[sizeof values];
+            std::memcpy(bytes, values, sizeof values);
+            made->SetData(bytes, sizeof bytes, '\0');
+        }
+        ASSERT_EQ(1, dataSet.ReplaceVR(creator, made)) << row.name;
+    }
+
     // An information entity's modules, or an IOD's entities with theirs.
     static void FillOwner(const CatalogClass& cls, DICOMDataObject& dataSet) {
         for (const char* child : cls.modules) {
@@ -798,9 +844,15 @@ TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
             if (std::string(rows[i].kind) == "sequence") {
                 EXPECT_EQ(std::string(rows[i].name) + "Item", cls.rows[i].item);
             }
-            // The names are the standard's keywords of the tags.
-            const MDDEntry* entry = MDataDictionary::itsDefaultDataDictionary.Find(
-                MAttributeTag(cls.rows[i].group, cls.rows[i].element));
+            // The names are the standard's keywords of the tags, or the private dictionary's of a private row.
+            EXPECT_STREQ(rows[i].creator, cls.rows[i].creator);
+            const MDDEntry* entry =
+                cls.rows[i].creator
+                    ? PrivateDataDictionaryCatalog::GetDefaultPrivateDataDictionaryCatalog()
+                          .Find(RWCString(cls.rows[i].creator))
+                          ->Find(cls.rows[i].element)
+                    : MDataDictionary::itsDefaultDataDictionary.Find(
+                          MAttributeTag(cls.rows[i].group, cls.rows[i].element));
             ASSERT_NE(nullptr, entry);
             const auto spelled = kKeywords.find(cls.rows[i].name);
             EXPECT_EQ(spelled == kKeywords.end() ? std::string(cls.rows[i].name) : spelled->second, Str(entry->Name()));
@@ -823,7 +875,36 @@ TEST_F(ContainerTableTest, EveryClassHasItsAttributesInMemberOrder) {
         {"SeriesInformationEntity", {"GeneralSeriesModule", "ClinicalTrialSeriesModule", "PresentationSeriesModule"}},
         {"DirectoryInformationEntity", {"FileSetIdentificationModule", "DirectoryInformationModule"}},
         {"BasicDirectoryCompositeIOD", {"FileInformationEntity", "DirectoryInformationEntity"}},
+        {"ColorPresentationInformationEntity",
+         {"PresentationStateIdentificationModule", "PresentationStateRelationshipModule",
+          "PresentationStateShutterModule", "DisplayShutterModule", "BitmapDisplayShutterModule", "OverlayPlaneModule",
+          "OverlayActivationModule", "DisplayedAreaModule", "GraphicAnnotationModule", "SpatialTransformationModule",
+          "GraphicLayerModule", "ICCProfileModule", "SOPCommonModule", "SharpenModule", "QUORINViewerStateModule"}},
+        {"GrayscaleSoftcopyPresentationStateCompositeIOD",
+         {"FileInformationEntity", "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity",
+          "EquipmentInformationEntity", "PresentationInformationEntity"}},
+        {"ColorSoftcopyPresentationStateCompositeIOD",
+         {"FileInformationEntity", "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity",
+          "EquipmentInformationEntity", "ColorPresentationInformationEntity"}},
+        {"PseudoColorSoftcopyPresentationStateCompositeIOD",
+         {"FileInformationEntity", "PatientInformationEntity", "StudyInformationEntity", "SeriesInformationEntity",
+          "EquipmentInformationEntity", "PseudoColorPresentationInformationEntity"}},
     };
+    // The grayscale entity's nineteen modules; the pseudo-color entity has the same less the presentation
+    // lookup table, with the palette and the ICC profile after the VOI lookup tables.
+    const std::vector<std::string> grayscale = {
+        "PresentationStateIdentificationModule", "PresentationStateRelationshipModule", "PresentationStateShutterModule",
+        "PresentationStateMaskModule", "MaskModule", "DisplayShutterModule", "BitmapDisplayShutterModule",
+        "OverlayPlaneModule", "OverlayActivationModule", "DisplayedAreaModule", "GraphicAnnotationModule",
+        "SpatialTransformationModule", "GraphicLayerModule", "ModalityLUTModule", "SoftcopyVOILUTModule",
+        "SoftcopyPresentationLUTModule", "SOPCommonModule", "SharpenModule", "QUORINViewerStateModule"};
+    std::vector<std::string> pseudoColor = grayscale;
+    pseudoColor.erase(pseudoColor.begin() + 15);
+    pseudoColor.insert(pseudoColor.begin() + 15, {"PaletteColorLookupTableModule", "ICCProfileModule"});
+    const CatalogClass& gray = Find("PresentationInformationEntity");
+    EXPECT_EQ(grayscale, std::vector<std::string>(gray.modules.begin(), gray.modules.end()));
+    const CatalogClass& pseudo = Find("PseudoColorPresentationInformationEntity");
+    EXPECT_EQ(pseudoColor, std::vector<std::string>(pseudo.modules.begin(), pseudo.modules.end()));
     for (const auto& [name, modules] : entities)
         EXPECT_EQ(modules, std::vector<std::string>(Find(name).modules.begin(), Find(name).modules.end())) << name;
 }

@@ -24,6 +24,16 @@ inline void LoadDataDictionary() {
     loaded = true;
 }
 
+// Loads the shipped private dictionary of creator "QUORIN0" into the process-wide default catalog, once.
+// Tests of a data set without it give the data set a dictionary view over an empty catalog.
+inline void LoadPrivateDictionary() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    ASSERT_EQ(1, PrivateDataDictionaryCatalog::AddToDefaultCatalog(RWCString(QN_SOURCE_DIR "/data/QUORIN0.dct")));
+    loaded = true;
+}
+
 // Puts a string element (padded with a blank to even length) into the data set.
 inline void PutText(DICOMDataObject& dataSet, unsigned short group, unsigned short element, const char* text) {
     const char* value = text;
