@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace pixkern {
@@ -82,6 +83,25 @@ PixStatus lookup1(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, c
     return lookup<T, 1>(src, srcStep, dst, dstStep, roi, &values, &levels, &nLevels);
 }
 
+template <class T>
+PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize roi, const uint8_t* table, int bits) {
+    if (PixStatus s = firstError({checkPlane<T, 1>(src, srcStep, roi), checkPlane<uint8_t, 1>(dst, dstStep, roi)}))
+        return s;
+    if (table == nullptr)
+        return PIX_ERR_NULL_PTR;
+    if (bits < 1 || bits > static_cast<int>(8 * sizeof(T)))
+        return PIX_ERR_SIZE;
+    using Unsigned = std::make_unsigned_t<T>;
+    const Unsigned mask = static_cast<Unsigned>((1u << bits) - 1u);
+    for (int y = 0; y < roi.height; ++y) {
+        const T* s = rowPtr(src, srcStep, y);
+        uint8_t* d = rowPtr(dst, dstStep, y);
+        for (int x = 0; x < roi.width; ++x)
+            d[x] = table[static_cast<Unsigned>(s[x]) & mask];
+    }
+    return PIX_OK;
+}
+
 } // namespace
 
 } // namespace pixkern
@@ -110,6 +130,16 @@ PixStatus ippiLUT_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int ds
     if (pValues == nullptr || pLevels == nullptr || nLevels == nullptr)
         return PIX_ERR_NULL_PTR;
     return lookup<uint8_t, 3>(pSrc, srcStep, pDst, dstStep, roiSize, pValues, pLevels, nLevels);
+}
+
+PixStatus ippiLUTPalette_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, PixSize roiSize,
+                                const uint8_t* pTable, int nBitSize) {
+    return palette(pSrc, srcStep, pDst, dstStep, roiSize, pTable, nBitSize);
+}
+
+PixStatus ippiLUTPalette_16u8u_C1R(const uint16_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, PixSize roiSize,
+                                   const uint8_t* pTable, int nBitSize) {
+    return palette(pSrc, srcStep, pDst, dstStep, roiSize, pTable, nBitSize);
 }
 
 } // extern "C"

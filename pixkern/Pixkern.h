@@ -313,6 +313,15 @@ PIXKERN_API PixStatus ippiLUT_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* 
                                      PixSize roiSize, const int32_t* const pValues[3],
                                      const int32_t* const pLevels[3], const int nLevels[3]);
 
+// Palette lookup into 8 bits: each destination byte is pTable[sample & (2^nBitSize - 1)], the sample taken
+// as its unsigned bit pattern (a signed 16-bit sample -1 indexes entry 65535 with nBitSize 16). pTable holds
+// 2^nBitSize entries; nBitSize is 1 to 8 for 8-bit sources and 1 to 16 for 16-bit ones, else PIX_ERR_SIZE.
+// One pass over the image: the renderer's display tables map stored values straight to display bytes.
+PIXKERN_API PixStatus ippiLUTPalette_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+                                            PixSize roiSize, const uint8_t* pTable, int nBitSize);
+PIXKERN_API PixStatus ippiLUTPalette_16u8u_C1R(const uint16_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+                                               PixSize roiSize, const uint8_t* pTable, int nBitSize);
+
 // ---------------------------------------------------------------------------------------------------
 // Filters and morphology (sources pre-bordered by the caller)
 // ---------------------------------------------------------------------------------------------------

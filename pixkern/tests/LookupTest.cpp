@@ -154,4 +154,38 @@ TEST(PixkernLookup, LevelsThatDecreaseOrAreTooFewAreRefused) {
                                                  pl, n));
 }
 
+TEST(PixkernLookup, PaletteIntoBytesMasksTheSampleToTheTableBits) {
+    std::mt19937 rng(35);
+    std::vector<uint8_t> table(65536);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>((i * 7) ^ (i >> 8));
+    Plane<uint16_t> src(29, 11, 1, 3);
+    src.randomize(rng, 0, 65535);
+    for (int bits : {16, 14, 1}) {
+        SCOPED_TRACE(bits);
+        Plane<uint8_t> out(29, 11, 1, 5);
+        ASSERT_EQ(PIX_OK, ippiLUTPalette_16u8u_C1R(src.data(), src.step(), out.data(), out.step(), src.size(),
+                                                   table.data(), bits));
+        std::vector<int> expected = src.samples();
+        for (int& v : expected)
+            v = table[static_cast<size_t>(v) & ((1u << bits) - 1u)];
+        EXPECT_EQ(expected, out.samples());
+        EXPECT_TRUE(out.paddingIntact());
+    }
+    Plane<uint8_t> bytes(5, 4, 1, 2), out(5, 4, 1, 1);
+    bytes.randomize(rng);
+    ASSERT_EQ(PIX_OK, ippiLUTPalette_8u_C1R(bytes.data(), bytes.step(), out.data(), out.step(), bytes.size(),
+                                            table.data(), 8));
+    std::vector<int> expected = bytes.samples();
+    for (int& v : expected)
+        v = table[static_cast<size_t>(v)];
+    EXPECT_EQ(expected, out.samples());
+    EXPECT_EQ(PIX_ERR_SIZE, ippiLUTPalette_8u_C1R(bytes.data(), bytes.step(), out.data(), out.step(), bytes.size(),
+                                                  table.data(), 9));
+    EXPECT_EQ(PIX_ERR_SIZE, ippiLUTPalette_16u8u_C1R(src.data(), src.step(), out.data(), out.step(), bytes.size(),
+                                                     table.data(), 0));
+    EXPECT_EQ(PIX_ERR_NULL_PTR, ippiLUTPalette_8u_C1R(bytes.data(), bytes.step(), out.data(), out.step(),
+                                                      bytes.size(), nullptr, 8));
+}
+
 } // namespace

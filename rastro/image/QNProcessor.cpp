@@ -267,7 +267,9 @@ PixStatus Lookup(Pixels pixels, const QNImage& source, const QNImage& target, co
 // LUT Data read as the table's entries. Word data (OW, SS, US, and untyped data of a table wider than 8
 // bits) give one entry per word, except that 8-bit entries packed two to a word (the low byte first) are
 // unpacked when the words are fewer than the entries; byte data give one entry per byte.
-void ReadLUTData(const DICOMDataObject& item, const VR& data, int entries, int bitsPerEntry, QNLUTData& table) {
+void ReadLUTData(const DICOMDataObject& item, const VR& data, QNLUTData& table) {
+    const int entries = table.getNumberOfEntries() == 0 ? 65536 : table.getNumberOfEntries();
+    const int bitsPerEntry = table.getBitsPerEntry();
     const unsigned short type = data.GetTypeCode();
     const bool wordType = type == VR::MakeTypeCode('O', 'W') || type == VR::MakeTypeCode('S', 'S') ||
                           type == VR::MakeTypeCode('U', 'S');
@@ -616,16 +618,10 @@ QNImage* QNProcessor::applyLUT(const QNImage* theSource, const DICOMDataObject* 
         return nullptr;
     }
     return Guarded<QNImage*>("applyLUT : ", "applying the LUT", false, nullptr, [&]() -> QNImage* {
-        const VR* descriptor = theLUTItem->GetVR(0x0028, 0x3002);
-        if (!descriptor)
-            throw QNException("Failed to get (LUT Descriptor) VR from the image.");
-        unsigned short words[3] = {0, 0, 0};
-        if (descriptor->GetLength() != sizeof words || !theLUTItem->GetWords(0x0028, 0x3002, words, sizeof words))
-            throw QNException("Failed to get (LUT Descriptor) attribute from the image.");
-        // Only the first mapped value follows the pixels' sign; the count and the bit depth are unsigned.
-        const int entries = words[0] == 0 ? 65536 : words[0];
-        const int firstMapped = theSource->isSigned() ? static_cast<short>(words[1]) : words[1];
-        const int bitsPerEntry = words[2];
+        QNLUTData table;
+        readLUTDescriptor(*theLUTItem, theSource->isSigned(), table);
+        const int entries = table.getNumberOfEntries();
+        const int bitsPerEntry = table.getBitsPerEntry();
 
         if (theKind == kPresentationLUT) {
             const int bitsStored = theSource->getBitsStored();
@@ -645,16 +641,40 @@ QNImage* QNProcessor::applyLUT(const QNImage* theSource, const DICOMDataObject* 
             return nullptr;
         }
 
-        const VR* data = theLUTItem->GetVR(0x0028, 0x3006);
-        if (!data)
-            throw QNException("Failed to get (LUTData) VR from the image.");
-        QNLUTData table;
-        table.setNumberOfEntries(entries);
-        table.setFirstStoredValueMapped(firstMapped);
-        table.setBitsPerEntry(bitsPerEntry);
-        ReadLUTData(*theLUTItem, *data, entries, bitsPerEntry, table);
+        readLUTData(*theLUTItem, table);
+        if (theKind == kPresentationLUT && entries != kDisplayRangeEntries && theSource->getBitsAllocated() == 8 &&
+            table.getDataEntries() >= entries) {
+            // The display image spans 0 to 255 whatever the table's length: sample the table across it.
+            std::unique_ptr<std::uint16_t[]> sampled(new std::uint16_t[kDisplayRangeEntries]);
+            for (int v = 0; v < kDisplayRangeEntries; ++v)
+                sampled[static_cast<std::size_t>(v)] = table.getData()[static_cast<std::size_t>(
+                    (static_cast<std::int64_t>(v) * (entries - 1) * 2 + (kDisplayRangeEntries - 1)) /
+                    (2 * (kDisplayRangeEntries - 1)))];
+            table.setData(sampled.release(), kDisplayRangeEntries);
+            table.setNumberOfEntries(kDisplayRangeEntries);
+        }
         return applyLUTToImage(theSource, &table);
     });
+}
+
+void QNProcessor::readLUTDescriptor(const DICOMDataObject& theItem, bool theSignedImage, QNLUTData& theTable) {
+    const VR* descriptor = theItem.GetVR(0x0028, 0x3002);
+    if (!descriptor)
+        throw QNException("Failed to get (LUT Descriptor) VR from the image.");
+    unsigned short words[3] = {0, 0, 0};
+    if (descriptor->GetLength() != sizeof words || !theItem.GetWords(0x0028, 0x3002, words, sizeof words))
+        throw QNException("Failed to get (LUT Descriptor) attribute from the image.");
+    // Only the first mapped value follows the pixels' sign; the count and the bit depth are unsigned.
+    theTable.setNumberOfEntries(words[0] == 0 ? 65536 : words[0]);
+    theTable.setFirstStoredValueMapped(theSignedImage ? static_cast<short>(words[1]) : words[1]);
+    theTable.setBitsPerEntry(words[2]);
+}
+
+void QNProcessor::readLUTData(const DICOMDataObject& theItem, QNLUTData& theTable) {
+    const VR* data = theItem.GetVR(0x0028, 0x3006);
+    if (!data)
+        throw QNException("Failed to get (LUTData) VR from the image.");
+    ReadLUTData(theItem, *data, theTable);
 }
 
 QNImage* QNProcessor::applyLUTToImage(const QNImage* theSource, const QNLUTData* theTable) {
@@ -716,6 +736,54 @@ QNImage* QNProcessor::applyLUTToImage(const QNImage* theSource, const QNLUTData*
         }
         CopyPixelModule(*theSource, *output);
         return output.release();
+    });
+}
+
+QNImage* QNProcessor::applyDisplayTable(const QNImage* theSource, const std::uint8_t* theTable, bool theToRGB) {
+    if (!theSource || !theTable) {
+        Log(QNR_LOG_WARNING, "applyDisplayTable: Invalid Argument %s == NULL", theSource ? "theTable" : "theSource");
+        return nullptr;
+    }
+    const Pixels pixels = PixelsOf(*theSource);
+    if (pixels == Pixels::None || (theToRGB && pixels == Pixels::Color24)) {
+        Log(QNR_LOG_WARNING, "applyDisplayTable: Unsupported Color Model");
+        return nullptr;
+    }
+    return Guarded<QNImage*>("applyDisplayTable: ", "applying the display table", false, nullptr, [&]() -> QNImage* {
+        const int w = theSource->getWidth(), h = theSource->getHeight();
+        const QNCOLORMODEL model = pixels == Pixels::Color24 ? theSource->getColorModel() : MONOCHROME2_8;
+        Image output(create(w, h, model, false));
+        output->setBitsAllocated(8);
+        output->setBitsStored(8);
+        output->setHighBit(7);
+        PixStatus status = PIX_OK;
+        if (pixels == Pixels::Gray8 || pixels == Pixels::Color24)
+            status = ippiLUTPalette_8u_C1R(Samples<std::uint8_t>(*theSource), theSource->getStepBytes(),
+                                           Samples<std::uint8_t>(*output), output->getStepBytes(),
+                                           {pixels == Pixels::Color24 ? 3 * w : w, h}, theTable, 8);
+        else
+            status = ippiLUTPalette_16u8u_C1R(Samples<std::uint16_t>(*theSource), theSource->getStepBytes(),
+                                              Samples<std::uint8_t>(*output), output->getStepBytes(), {w, h},
+                                              theTable, 16);
+        if (status != PIX_OK) {
+            Log(QNR_LOG_ERROR, "applyDisplayTable: Error while doing ippi lut: %d : %s", status,
+                ippGetStatusString(status));
+            return nullptr;
+        }
+        if (!theToRGB)
+            return output.release();
+        // Each display byte into the three channels of a colour image.
+        Image rgb(create(w, h, RGB_24, false));
+        rgb->setBitsAllocated(8);
+        rgb->setBitsStored(8);
+        rgb->setHighBit(7);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* from = SampleAt<std::uint8_t>(*output, 0, y);
+            std::uint8_t* to = SampleAt<std::uint8_t>(*rgb, 0, y);
+            for (int x = 0; x < w; ++x)
+                to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
+        }
+        return rgb.release();
     });
 }
 

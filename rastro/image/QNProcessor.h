@@ -74,12 +74,31 @@ public:
     static constexpr int kPresentationLUT = 3;
     // Reads LUT Descriptor and LUT Data of the item and applies the table to a copy of the image; kind 3 is
     // a presentation table, any other kind a modality table. Null when the table is refused or unreadable.
+    // A presentation table applied to an 8-bit image whose entry count is not 256 is sampled across the
+    // whole display range: value v takes entry round(v * (n - 1) / 255).
+    static constexpr int kDisplayRangeEntries = 256;
     static QNImage* applyLUT(const QNImage* theSource, const DICOMDataObject* theLUTItem, int theKind,
                              const QNPresentationState* thePresentationState);
     // Maps a copy of the image through the table with DICOM semantics (below the first mapped value the
     // first entry, above the last the last entry). Null when the data holds fewer entries than the table
     // names, or on failure.
     static QNImage* applyLUTToImage(const QNImage* theSource, const QNLUTData* theTable);
+    // Reads the LUT Descriptor (0028,3002) of a lookup-table item into the table: the number of entries
+    // (0 stands for 65536), the first mapped value (signed for a signed image, unsigned otherwise) and the
+    // bits per entry. Throws QNException "Failed to get (LUT Descriptor) VR from the image." when it is
+    // missing and "Failed to get (LUT Descriptor) attribute from the image." when it is not three words.
+    static void readLUTDescriptor(const DICOMDataObject& theItem, bool theSignedImage, QNLUTData& theTable);
+    // Reads the LUT Data (0028,3006) into the table: 16-bit words when stored as OW, SS or US (8-bit
+    // entries packed two to a word are unpacked, the first in the low byte), bytes otherwise. The table
+    // records how many entries the data really holds. Throws QNException when it is missing or unreadable.
+    static void readLUTData(const DICOMDataObject& theItem, QNLUTData& theTable);
+    // Maps every sample through a display table straight to 8 bits, in one pass. Grey sources give a new
+    // MONOCHROME2_8 image (unsigned, bits 8/8, high bit 7) through a table of 256 entries (8-bit samples)
+    // or 65536 entries (16-bit samples, indexed by the sample's bit pattern: a signed -1 is entry 65535);
+    // with theToRGB they give an RGB_24 image with the looked-up byte in all three channels. Colour
+    // sources (models 5 and 6) give an image of their own model, every channel through the 256 entries.
+    // Null on failure (logged).
+    static QNImage* applyDisplayTable(const QNImage* theSource, const std::uint8_t* theTable, bool theToRGB = false);
     // Maps the image through a level table (theCount + 1 levels, theCount values) into a new 8-bit
     // MONOCHROME2 image; 16-bit sources pass through a 16-bit image and a saturating conversion.
     static QNImage* getLUTAppliedImage(const QNImage* theSource, const int* theLookupTable, const int* theLevels,

@@ -257,7 +257,7 @@ QNPresentationState::QNPresentationState(const char* theClassName)
       itsCADMarkingsShown(true), itsCADMarkingSummaryShown(true), itsReadWithoutOverlayInterface(false),
       itsPresentationIntentTextColor(0), itsWindowWidth(1.0), itsWindowCenter(0.0), itsRescaleSlope(1.0),
       itsRescaleIntercept(0.0), itsInvert(false), itsAutoInvert(false), itsWindowLevelInsteadOfVOILUT(false),
-      itsVOILUTIndex(0), itsQuietNullUpdate(true) {
+      itsVOILUTIndex(0), itsColorMapping(false), itsQuietNullUpdate(true) {
     setClassName(theClassName);
     for (auto& collection : itsCollections)
         collection.reset(new QNAnnotationCollection());

@@ -101,6 +101,19 @@ public:
     void setSecondStatusText(const RWCString& theText) { itsSecondStatusText = theText; }
     void setDICOMTextOverlayShown(bool theShown) { itsDICOMTextOverlayShown = theShown; }
     void setCADMarkingSummaryShown(bool theShown) { itsCADMarkingSummaryShown = theShown; }
+    // The window and VOI choices, which the conversion reads from Java; the renderer and the lookup-table
+    // tests set them directly.
+    void setWindow(double theWidth, double theCentre) {
+        itsWindowWidth = theWidth;
+        itsWindowCenter = theCentre;
+    }
+    void setInvert(bool theInvert) { itsInvert = theInvert; }
+    void setAutoInvert(bool theAutoInvert) { itsAutoInvert = theAutoInvert; }
+    void setWindowLevelInsteadOfVOILUT(bool theFlag) { itsWindowLevelInsteadOfVOILUT = theFlag; }
+    void setVOILUTIndex(int theIndex) { itsVOILUTIndex = theIndex; }
+    // Asks the window-level step to show a grey image as RGB; the conversion from Java leaves it clear.
+    void setColorMapping(bool theFlag) { itsColorMapping = theFlag; }
+    bool isColorMapping() const { return itsColorMapping; }
 
     double getZoomFactor() const { return itsZoomFactor; }
     int getPanX() const { return itsPanX; }
@@ -204,6 +217,7 @@ private:
     bool itsWindowLevelInsteadOfVOILUT;
     RWCString itsAutoInvertText;
     int itsVOILUTIndex;
+    bool itsColorMapping;
     // The three kinds pass a null state to update without a word.
     bool itsQuietNullUpdate;
 };

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -55,6 +57,31 @@ inline std::string Helper() {
 
 inline std::string PydicomFile(const std::string& name) {
     return "/usr/lib/python3/dist-packages/pydicom/data/" + name;
+}
+
+// An 8-bit binary PGM as dcm2pnm +op and dcmp2pgm write it: width, height and the pixels row by row (empty
+// when the file is not one).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+inline Picture ReadPgm(const std::string& path) {
+    const Bytes bytes = ReadFile(path);
+    std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 64)));
+    std::istringstream in(head);
+    std::string magic;
+    int maximum = 0;
+    Picture picture;
+    in >> magic >> picture.width >> picture.height >> maximum;
+    EXPECT_EQ(magic, "P5") << path;
+    EXPECT_EQ(maximum, 255) << path;
+    const std::size_t start = static_cast<std::size_t>(in.tellg()) + 1;
+    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    if (in && bytes.size() >= start + count)
+        picture.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(start + count));
+    return picture;
 }
 
 } // namespace interop

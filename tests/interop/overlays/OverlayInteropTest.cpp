@@ -21,29 +21,8 @@
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// An 8-bit binary PGM as dcm2pnm +op writes it.
-Picture ReadPgm(const std::string& path) {
-    const interop::Bytes bytes = interop::ReadFile(path);
-    std::string head(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64));
-    std::istringstream in(head);
-    std::string magic;
-    int maximum = 0;
-    Picture picture;
-    in >> magic >> picture.width >> picture.height >> maximum;
-    const std::size_t start = static_cast<std::size_t>(in.tellg()) + 1;
-    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    EXPECT_EQ(magic, "P5");
-    EXPECT_EQ(maximum, 255);
-    if (bytes.size() >= start + count)
-        picture.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(start + count));
-    return picture;
-}
+using interop::Picture;
+using interop::ReadPgm;
 
 std::unique_ptr<QNImage> DisplayImage(const Picture& picture) {
     std::unique_ptr<QNImage> image(QNProcessor::create(picture.width, picture.height, MONOCHROME2_8, false));
