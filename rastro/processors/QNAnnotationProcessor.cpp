@@ -25,6 +25,7 @@
 #include "rastro/drawing/QNText.h"
 #include "rastro/glass/QNMagnifyGlass.h"
 #include "rastro/image/QNImage.h"
+#include "rastro/lut/QNStepGuard.h"
 #include "rastro/presentation/QNPresentationState.h"
 
 namespace {
@@ -446,11 +447,11 @@ void QNAnnotationProcessor::renderRuler() {
     const Settings settings = overlay->getDisplaySettings();
     if (!settings.flags[Settings::kRulerShown])
         return;
-    try {
+    QNStepGuard::run(*this, "renderRuler: ", "rendering dicom overlay", true, false, [&] {
         const HDC handle = hdc();
         SelectedFont font(handle, createFont(overlay->getFontName(), overlay->getFontSize()));
         if (!font)
-            return;
+            return false;
         HGDIOBJ previousPen = SelectObject(handle, GetStockObject(WHITE_PEN));
         const int* value = settings.values;
         const int divisions = value[Settings::kRulerDivisions], tick = value[Settings::kRulerTickLength];
@@ -463,20 +464,18 @@ void QNAnnotationProcessor::renderRuler() {
                             value[Settings::kHorizontalRulerY], divisions,
                             settings.flags[Settings::kHorizontalTicksDown], tick);
         SelectObject(handle, previousPen);
-    } catch (const QNException& e) {
-        logError("renderRuler: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("renderRuler: Caught unhandled exception while rendering dicom overlay.");
-        throw;
-    }
+        return true;
+    });
 }
 
 namespace {
 
-// The ruler along one axis: a runs from a1 to a2 at b; ticks grow along b.
-template <class Line>
-void DrawRuler(int a1, int a2, int b, int divisions, bool positive, int tickLength, Line line) {
+// A ruler along one axis: from a1 to a2 at b, its ticks growing along the other axis; along y when vertical.
+void DrawRuler(HDC hdc, bool vertical, int a1, int a2, int b, int divisions, bool positive, int tickLength) {
+    auto line = [&](int fromA, int fromB, int toA, int toB) {
+        MoveToEx(hdc, vertical ? fromB : fromA, vertical ? fromA : fromB, nullptr);
+        LineTo(hdc, vertical ? toB : toA, vertical ? toA : toB);
+    };
     line(a1, b, a2, b);
     if (divisions < 1)
         return;
@@ -493,26 +492,18 @@ void DrawRuler(int a1, int a2, int b, int divisions, bool positive, int tickLeng
 
 void QNAnnotationProcessor::drawRulerHorizontal(HDC theHdc, int theX1, int theX2, int theY, int theDivisions,
                                                 bool theDown, int theTickLength) {
-    if (!theHdc) {
+    if (!theHdc)
         logWarning("drawRulerHorizontal : Invalid Argument theHdc == NULL.");
-        return;
-    }
-    DrawRuler(theX1, theX2, theY, theDivisions, theDown, theTickLength, [&](int x1, int y1, int x2, int y2) {
-        MoveToEx(theHdc, x1, y1, nullptr);
-        LineTo(theHdc, x2, y2);
-    });
+    else
+        DrawRuler(theHdc, false, theX1, theX2, theY, theDivisions, theDown, theTickLength);
 }
 
 void QNAnnotationProcessor::drawRulerVertical(HDC theHdc, int theY1, int theY2, int theX, int theDivisions,
                                               bool theRight, int theTickLength) {
-    if (!theHdc) {
+    if (!theHdc)
         logWarning("drawRulerVertical : Invalid Argument theHdc == NULL.");
-        return;
-    }
-    DrawRuler(theY1, theY2, theX, theDivisions, theRight, theTickLength, [&](int y1, int x1, int y2, int x2) {
-        MoveToEx(theHdc, x1, y1, nullptr);
-        LineTo(theHdc, x2, y2);
-    });
+    else
+        DrawRuler(theHdc, true, theY1, theY2, theX, theDivisions, theRight, theTickLength);
 }
 
 void QNAnnotationProcessor::renderCADMarkingSummary() {
@@ -679,108 +670,74 @@ void QNAnnotationProcessor::drawAnnotations(QNAnnotationCollection* theCollectio
 
 // Entries ------------------------------------------------------------------------------------------------
 
-namespace {
-
-// How a step of the drawing meets failures.
-struct StepFailure {
-    const char* error;      // the error line of a QNException, null when it is handled like any other
-    bool rethrowException;  // a QNException is passed on after its line
-    const char* fatal;      // the fatal line of any other exception, which is passed on
-};
-
-template <class Body> void RunStep(const QNObject& owner, const StepFailure& failure, Body body) {
-    try {
-        body();
-    } catch (const QNException& e) {
-        if (!failure.error) {
-            owner.logFatal("%s", failure.fatal);
-            throw;
-        }
-        owner.logError(failure.error, e.why());
-        if (failure.rethrowException)
-            throw;
-    } catch (...) {
-        owner.logFatal("%s", failure.fatal);
-        throw;
-    }
-}
-
-constexpr const char* kStepError = "apply2 : Caught exception %s.";
-constexpr const char* kRulerStepError = "apply2: Caught exception %s.";
-constexpr const char* kApplyFatal = "apply2 : Caught unhandled exception while rendering annotations.";
-
-} // namespace
-
 bool QNAnnotationProcessor::apply1(QNImage* theSourceImage, QNPresentationState* thePresentationState,
                                    QNDeviceContext* theDeviceContext) {
     setDrawingContext(theSourceImage, thePresentationState, theDeviceContext);
     if (!theSourceImage || !thePresentationState || !theDeviceContext)
         return false;
-    try {
+    return QNStepGuard::run(*this, "apply1 : ", "rendering annotations", true, false, [&] {
         itsDeviceContext->setTextColor(kWhite);
         itsDeviceContext->setBkColor(kBlack);
         itsDeviceContext->setBkMode(TRANSPARENT);
         apply2();
         return true;
-    } catch (const QNException& e) {
-        logError("apply1 : Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("apply1 : Caught unhandled exception while rendering annotations.");
-        throw;
-    }
+    });
 }
 
 void QNAnnotationProcessor::apply2() {
-    RunStep(*this, {kStepError, true, kApplyFatal}, [&] {
+    // Each step is guarded: a QNException is logged and the next step runs; anything else is passed on.
+    auto step = [this](const char* prefix, const char* activity, auto body) {
+        QNStepGuard::run(*this, prefix, activity, false, false, [&] {
+            body();
+            return true;
+        });
+    };
+    QNStepGuard::run(*this, "apply2 : ", "rendering annotations", true, false, [&] {
         QNPresentationState& state = *itsPresentationState;
         QNDeviceContext& dc = *itsDeviceContext;
         const HDC handle = hdc();
         if (state.getMagnifyGlass())
-            RunStep(*this,
-                    {kStepError, false,
-                     "apply2 : Caught unhandled exception while rendering Zoom Factor Text inside Magnifying Glass."},
-                    [&] { renderMagnifyGlassZoomFactorText(); });
-        RunStep(*this, {kStepError, false, "apply2 : Caught unhandled exception while rendering image number."},
-                [&] { renderImageNumber(); });
+            step("apply2 : ", "rendering Zoom Factor Text inside Magnifying Glass",
+                 [&] { renderMagnifyGlassZoomFactorText(); });
+        step("apply2 : ", "rendering image number", [&] { renderImageNumber(); });
         const QNMGViewCodeOverlay* viewCode = state.getViewCodeOverlay();
-        if (viewCode && viewCode->isPresent())
-            RunStep(*this, {nullptr, false, "apply2 : Caught unhandled exception while rendering viewcode."},
-                    [&] { renderViewCode(); });
+        if (viewCode && viewCode->isPresent()) {
+            // The view code passes every failure on.
+            try {
+                renderViewCode();
+            } catch (...) {
+                logFatal("apply2 : Caught unhandled exception while rendering viewcode.");
+                throw;
+            }
+        }
         if (state.isDICOMTextOverlayShown())
-            RunStep(*this, {kStepError, false, "apply2 : Caught unhandled exception while rendering DICOM Overlay."},
-                    [&] { renderDICOMOverlay(); });
+            step("apply2 : ", "rendering DICOM Overlay", [&] { renderDICOMOverlay(); });
         const QNDICOMOverlay* overlay = state.getDICOMOverlay();
         if (overlay && overlay->getDisplaySettings().flags[QNDICOMOverlay::DisplaySettings::kRulerShown])
-            RunStep(*this, {kRulerStepError, false, "apply2: Caught unhandled exception while rendering the ruler."},
-                    [&] { renderRuler(); });
-        RunStep(*this,
-                {kRulerStepError, false, "apply2: Caught unhandled exception while rendering cut line annotations."},
-                [&] {
-                    dc.setTextColor(kCutLineTextColor);
-                    drawAnnotations(state.getAnnotationCollection(QNPresentationState::kUnusedAnnotations), false);
-                });
-        RunStep(*this,
-                {kStepError, false, "apply2 : Caught unhandled exception while rendering remaining annotations."},
-                [&] {
-                    dc.setTextColor(kAnnotationTextColor);
-                    const QNFont font = QNFont::getAnnotationFont();
-                    SelectedFont selected(handle, createFont(&font));
-                    drawAnnotations(state.getAnnotationCollection(QNPresentationState::kAnnotations), false);
-                });
-        RunStep(*this, {kStepError, false, "apply2 : Caught unhandled exception while rendering spine annotations."},
-                [&] {
-                    dc.setTextColor(kSpineLabelTextColor);
-                    const QNFont font = QNFont::getSpineLabelFont();
-                    SelectedFont selected(handle, createFont(&font));
-                    drawAnnotations(state.getAnnotationCollection(QNPresentationState::kSpineLabels), false);
-                });
-        RunStep(*this, {kStepError, false, "apply2 : Caught unhandled exception while MG CAD Markings."}, [&] {
+            step("apply2: ", "rendering the ruler", [&] { renderRuler(); });
+        step("apply2: ", "rendering cut line annotations", [&] {
+            dc.setTextColor(kCutLineTextColor);
+            drawAnnotations(state.getAnnotationCollection(QNPresentationState::kUnusedAnnotations), false);
+        });
+        step("apply2 : ", "rendering remaining annotations", [&] {
+            dc.setTextColor(kAnnotationTextColor);
+            const QNFont font = QNFont::getAnnotationFont();
+            SelectedFont selected(handle, createFont(&font));
+            drawAnnotations(state.getAnnotationCollection(QNPresentationState::kAnnotations), false);
+        });
+        step("apply2 : ", "rendering spine annotations", [&] {
+            dc.setTextColor(kSpineLabelTextColor);
+            const QNFont font = QNFont::getSpineLabelFont();
+            SelectedFont selected(handle, createFont(&font));
+            drawAnnotations(state.getAnnotationCollection(QNPresentationState::kSpineLabels), false);
+        });
+        step("apply2 : ", "MG CAD Markings", [&] {
             dc.setTextColor(kWhite);
             drawAnnotations(state.getAnnotationCollection(QNPresentationState::kCADMarkings), false);
         });
         if (state.isCADMarkingSummaryShown())
             renderCADMarkingSummary();
+        return true;
     });
 }
 
@@ -822,16 +779,10 @@ bool QNAnnotationProcessor::drawThreeDCursor(QNImage* theSourceImage, QNPresenta
         logWarning("create : Invalid Data itsPresentationState == NULL || itsDeviceContext == NULL.");
         return false;
     }
-    try {
+    return QNStepGuard::run(*this, "drawThreeDCursor : ", "rendering 3D cursor", false, false, [&] {
         itsDeviceContext->setBkColor(kBlack);
         itsDeviceContext->setBkMode(TRANSPARENT);
         drawAnnotations(itsPresentationState->getAnnotationCollection(QNPresentationState::kThreeDCursor), theXor);
         return true;
-    } catch (const QNException& e) {
-        logError("drawThreeDCursor : Caught exception %s.", e.why());
-        return false;
-    } catch (...) {
-        logFatal("drawThreeDCursor : Caught unhandled exception while rendering 3D cursor.");
-        throw;
-    }
+    });
 }

@@ -8,10 +8,12 @@
 
 #include "pixkern/Pixkern.h"
 #include "rastro/base/QNException.h"
+#include "rastro/glass/QNEllipticMask.h"
 #include "rastro/glass/QNGlassCopy.h"
 #include "rastro/glass/QNHotlight.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/image/QNProcessor.h"
+#include "rastro/lut/QNStepGuard.h"
 #include "rastro/lut/QNWLLookupTable.h"
 #include "rastro/presentation/QNPresentationState.h"
 #include "rastro/regions/ImageRegionsDetector.h"
@@ -54,8 +56,9 @@ QNImage* QNHotlightProcessor::getHotLightImageT(QNImage* theSource, QNPresentati
         logWarning("getHotLightImageT: Invalid Argument theHotlight == NULL");
         return nullptr;
     }
-    std::unique_ptr<QNImage> output;
-    try {
+    return QNStepGuard::run(*this, "getHotLightImageT: ", "applying Hotlight glass", true,
+                            static_cast<QNImage*>(nullptr), [&]() -> QNImage* {
+        std::unique_ptr<QNImage> output;
         const RECT area = theHotlight->getImageArea();
         const std::int64_t left = area.left, top = area.top, right = area.right, bottom = area.bottom;
         // The part of the area that lies on the image; nothing is made for an area beside it.
@@ -124,13 +127,7 @@ QNImage* QNHotlightProcessor::getHotLightImageT(QNImage* theSource, QNPresentati
             }
         }
         return output.release();
-    } catch (const QNException& e) {
-        logError("getHotLightImageT: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        logFatal("getHotLightImageT: Caught unhandled exception while applying Hotlight glass.");
-        throw;
-    }
+    });
 }
 
 QNImage* QNHotlightProcessor::mergeHotlightImageWithSourceImage(std::unique_ptr<QNImage> theHotlightImage,
@@ -153,7 +150,8 @@ QNImage* QNHotlightProcessor::mergeHotlightImageWithSourceImage(std::unique_ptr<
 
 QNImage* QNHotlightProcessor::mergeImages(std::unique_ptr<QNImage> theHotlightImage, QNImage* theSourceImage,
                                           const QNHotlight* theHotlight) {
-    try {
+    return QNStepGuard::run(*this, "mergeImages: ", "merging image", true, static_cast<QNImage*>(nullptr),
+                            [&]() -> QNImage* {
         if (!theHotlightImage)
             throw QNException("Invalid Argument theHotLightImage == NULL.");
         if (!theSourceImage)
@@ -170,28 +168,21 @@ QNImage* QNHotlightProcessor::mergeImages(std::unique_ptr<QNImage> theHotlightIm
         if (!destination)
             return nullptr;
         const bool elliptic = theHotlight->getMaskShape() == 0;
+        // The mask lives for this merge only.
         std::vector<std::uint8_t> mask;
         if (elliptic && theSourceImage->isGrayscale()) {
-            itsMask.create(*this, static_cast<int>(width + 2), static_cast<int>(height + 2));
-            mask = itsMask.unpack(*this, theHotlightImage->getStepBytes(), theHotlightImage->getHeight());
+            QNEllipticMask bits;
+            bits.create(*this, static_cast<int>(width + 2), static_cast<int>(height + 2));
+            mask = bits.unpack(*this, theHotlightImage->getStepBytes(), theHotlightImage->getHeight());
         }
         const int status =
             QNGlassCopy::copy(*theHotlightImage, *destination, placement, mask.empty() ? nullptr : mask.data(),
                               theHotlightImage->getStepBytes(), elliptic ? static_cast<int>(width) : 0);
-        itsMask.clear();
         if (status != PIX_OK) {
             logError("mergeImages: Error while merging images. IppStatus: %d StatusString: %s", status,
                      ippGetStatusString(status));
             throw QNException("Error while merging images");
         }
         return destination.release();
-    } catch (const QNException& e) {
-        itsMask.clear();
-        logError("mergeImages: Caught exception %s.", e.why());
-        throw;
-    } catch (...) {
-        itsMask.clear();
-        logFatal("mergeImages: Caught unhandled exception while merging image.");
-        throw;
-    }
+    });
 }

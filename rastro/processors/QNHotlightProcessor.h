@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "rastro/base/QNObject.h"
-#include "rastro/glass/QNEllipticMask.h"
 
 class DICOMDataObject;
 class QNHotlight;
@@ -16,7 +15,7 @@ class QNWLLookupTable;
 // modality values of the area, giving an 8-bit hot-light image; after the display image is made, the
 // hot-light image is laid over it where the glass lies (only inside the ellipse of an elliptic glass). On a
 // mammogram only the breast tissue is windowed: pixels outside the tissue edges of their row keep the low
-// 8 bits of their value. It owns its window-level table object and the mask of the last merge.
+// 8 bits of their value. It owns its window-level table object.
 class QNHotlightProcessor : public QNObject {
 public:
     QNHotlightProcessor();
@@ -56,5 +55,4 @@ private:
 
     DICOMDataObject* itsDataSet;
     std::unique_ptr<QNWLLookupTable> itsLookupTable;
-    QNEllipticMask itsMask;
 };
