@@ -566,8 +566,9 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::
 
 // The scene drawn as the canvas renderer composes it: the annotations, then the cross-reference lines and the
 // 3D cursor with XOR.
-std::vector<std::uint8_t> DrawScene(bool texts, QNPresentationState* keep = nullptr) {
+std::vector<std::uint8_t> DrawScene(bool texts, bool shadow, QNPresentationState* keep = nullptr) {
     Drawing d(1024, 1024);
+    QNShadowMode::set(shadow);
     Fill(d.itsState, texts);
     EXPECT_TRUE(d.apply());
     EXPECT_TRUE(d.itsProcessor.drawCrossReferenceLine(&d.itsImage.image, &d.itsState, &d.itsDc, true));
@@ -584,6 +585,7 @@ std::vector<std::uint8_t> DrawScene(bool texts, QNPresentationState* keep = null
         for (int i = 0; i < summary.getTextLineCount(); ++i)
             summary.getTextLine(i)->copy(keep->getCADMarkingSummaryOverlay()->getTextLine(i));
     }
+    QNShadowMode::set(false);
     return Pixels(d.itsSurface);
 }
 
@@ -592,13 +594,17 @@ struct InkBox {
     bool empty() const { return right < 0; }
 };
 
+class AnnotationSceneTest : public AnnotationProcessorTest, public ::testing::WithParamInterface<bool> {};
+
 // Every text of the scene lands where its placement puts it, and the rest of the picture, the geometry,
-// equals the golden picture to the pixel.
-TEST_F(AnnotationProcessorTest, SceneMatchesItsGoldenPictureAndPlacesItsTexts) {
+// equals the golden picture to the pixel; in the shadow mode every shape has its black, wider shadow and
+// every text a black copy one pixel left and down.
+TEST_P(AnnotationSceneTest, SceneMatchesItsGoldenPictureAndPlacesItsTexts) {
+    const bool shadow = GetParam();
     QNPresentationState placed;
     Fill(placed);
-    const std::vector<std::uint8_t> scene = DrawScene(true, &placed);
-    const std::vector<std::uint8_t> bare = DrawScene(false);
+    const std::vector<std::uint8_t> scene = DrawScene(true, shadow, &placed);
+    const std::vector<std::uint8_t> bare = DrawScene(false, shadow);
     lines();
     const int w = 1024, h = 1024;
     // The texts' ink: what differs from the scene drawn with empty texts, grown by a pixel.
@@ -613,7 +619,7 @@ TEST_F(AnnotationProcessorTest, SceneMatchesItsGoldenPictureAndPlacesItsTexts) {
                         if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
                             masked[static_cast<std::size_t>(y + dy) * w + x + dx] = 1;
 
-    const std::string path = GoldenPath("scene.png");
+    const std::string path = GoldenPath(shadow ? "scene-shadow.png" : "scene.png");
     if (std::getenv("QN_UPDATE_GOLDEN")) {
         ASSERT_TRUE(WritePng(path, w, h, scene)) << path;
     }
@@ -669,9 +675,11 @@ TEST_F(AnnotationProcessorTest, SceneMatchesItsGoldenPictureAndPlacesItsTexts) {
         } else {
             EXPECT_LE(box.left - b.left, 4);
         }
-        EXPECT_GE(box.left, b.left);
+        // A text's shadow lies one pixel left and down.
+        const int slack = shadow ? 1 : 0;
+        EXPECT_GE(box.left, b.left - slack);
         if (bottom) {
-            EXPECT_LE(box.bottom, b.bottom);
+            EXPECT_LE(box.bottom, b.bottom + slack);
             EXPECT_LE(b.bottom - box.bottom, 8);
         } else {
             EXPECT_GE(box.top, b.top);
@@ -695,5 +703,8 @@ TEST_F(AnnotationProcessorTest, SceneMatchesItsGoldenPictureAndPlacesItsTexts) {
     ASSERT_FALSE(number.empty());
     EXPECT_LE(number.left, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShadowMode, AnnotationSceneTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Shadowed" : "Plain"; });
 
 } // namespace
