@@ -181,6 +181,35 @@ TEST_F(GlassProcessorTest, EllipticHotlightMergesInsideItsEllipse) {
     expectNone();
 }
 
+// Signed and 8-bit modality images are looked up with the table's offset: entry 0 is the lowest stored value.
+TEST_F(GlassProcessorTest, SignedAndByteImagesAreLookedUpFromTheirLowestValue) {
+    ImagePtr modality = MakeImage<std::int16_t>(40, 20, MONOCHROME2_16, true, [](int x, int y) { return 100 * x - 2000 + y; });
+    modality->setBitsAllocated(16);
+    modality->setBitsStored(12);
+    modality->setHighBit(11);
+    auto hotlight = Hotlight({0, 0, 40, 20});
+    hotlight->setWindow(1000);
+    hotlight->setLevel(0);
+    std::unique_ptr<QNImage> image(itsHotlight.getHotLightImage(modality.get(), &itsState, hotlight.get()));
+    ASSERT_TRUE(image);
+    const QNWLLookupTable& table = itsHotlight.getLookupTable();
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(PixelAt<std::uint8_t>(*image, x, 3), table.valueAt(100 * x - 2000 + 3 + 2048)) << x;
+    EXPECT_EQ(PixelAt<std::uint8_t>(*image, 0, 0), 0);
+    EXPECT_EQ(PixelAt<std::uint8_t>(*image, 39, 0), 255);
+
+    ImagePtr bytes = MakeImage<std::uint8_t>(40, 20, MONOCHROME2_8, false, [](int x, int) { return 6 * x; });
+    bytes->setBitsStored(8);
+    bytes->setHighBit(7);
+    hotlight->setWindow(100);
+    hotlight->setLevel(120);
+    image.reset(itsHotlight.getHotLightImage(bytes.get(), &itsState, hotlight.get()));
+    ASSERT_TRUE(image);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(PixelAt<std::uint8_t>(*image, x, 19), itsHotlight.getLookupTable().valueAt(6 * x)) << x;
+    expectNone();
+}
+
 // On a mammogram with tissue edges, pixels outside the tissue span of their row keep the low 8 bits of
 // their value; a row whose end lies before its start is all outside.
 TEST_F(GlassProcessorTest, MammogramPixelsOutsideTheTissueKeepTheirLowBits) {
