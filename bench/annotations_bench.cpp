@@ -14,6 +14,7 @@
 // written to a file (pydicom: the data set written). Medians of runs, the ratios printed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
 #include "bench/BenchPython.h"
 #include "modulon/presentation/GraphicAnnotationModule.h"
@@ -309,10 +310,5 @@ BENCHMARK(BM_GraphicObjectOfNPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark:
 
 int main(int argc, char** argv) {
     CompareWithPydicom();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 // peak resident size). The steps alone follow as benchmarks.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchMedian.h"
 #include "bench/BenchMemory.h"
 #include "modulon/directory/BasicDirectoryCompositeIOD.h"
@@ -302,10 +303,5 @@ int main(int argc, char** argv) {
     if (!MakeDirectory())
         return 0;
     Compare();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

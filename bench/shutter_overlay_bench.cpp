@@ -5,6 +5,7 @@
 // a 4096 x 4096 overlay plane (2 MB of one-bit data in 16-bit words) read and saved in either byte order.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchContainers.h"
 #include "bench/BenchMedian.h"
 #include "bench/BenchPython.h"
@@ -154,10 +155,5 @@ BENCHMARK(BM_OverlaySave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     CompareVertices();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

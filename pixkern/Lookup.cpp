@@ -94,10 +94,20 @@ PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize 
     using Unsigned = std::make_unsigned_t<T>;
     const Unsigned mask = static_cast<Unsigned>((1u << bits) - 1u);
     for (int y = 0; y < roi.height; ++y) {
-        const T* s = rowPtr(src, srcStep, y);
+        const Unsigned* s = reinterpret_cast<const Unsigned*>(rowPtr(src, srcStep, y));
         uint8_t* d = rowPtr(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x)
-            d[x] = table[static_cast<Unsigned>(s[x]) & mask];
+        int x = 0;
+        // Four independent loads a step: the table lookups do not wait on each other.
+        for (; x + 4 <= roi.width; x += 4) {
+            const uint8_t a = table[s[x] & mask], b = table[s[x + 1] & mask];
+            const uint8_t c = table[s[x + 2] & mask], e = table[s[x + 3] & mask];
+            d[x] = a;
+            d[x + 1] = b;
+            d[x + 2] = c;
+            d[x + 3] = e;
+        }
+        for (; x < roi.width; ++x)
+            d[x] = table[s[x] & mask];
     }
     return PIX_OK;
 }

@@ -6,6 +6,8 @@
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNObject.h"
 #include "rastro/image/QNImage.h"
+#include "rastro/image/QNProcessor.h"
+#include "rastro/lut/QNDisplayTable.h"
 #include "rastro/regions/ImageRegionsDetector.h"
 
 bool QNTissueInversion::findRowEdges(QNImage* theImage, DICOMDataObject* theDataSet, const QNObject& theLogger) {
@@ -43,4 +45,18 @@ void QNTissueInversion::invertInside(QNImage& theDisplay, const QNImage& theSour
         for (int x = s; x <= std::min(e, width - 1); ++x)
             row[x] = static_cast<std::uint8_t>(255 - row[x]);
     }
+}
+
+QNImage* QNTissueInversion::applyInverting(QNImage* theSource, QNDisplayTable& theTable, Rule theRule,
+                                           DICOMDataObject* theDataSet, const QNObject& theLogger,
+                                           bool* theEdgesFound) {
+    const bool edges = findRowEdges(theSource, theDataSet, theLogger);
+    if (theEdgesFound)
+        *theEdgesFound = edges;
+    if (!edges)
+        theTable.invert();
+    QNImage* display = QNProcessor::applyDisplayTable(theSource, theTable.data());
+    if (display && edges)
+        invertInside(*display, *theSource, theRule);
+    return display;
 }

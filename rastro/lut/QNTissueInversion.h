@@ -1,6 +1,7 @@
 #pragma once
 
 class DICOMDataObject;
+class QNDisplayTable;
 class QNImage;
 class QNObject;
 
@@ -22,4 +23,10 @@ public:
     // Turns every display pixel v inside the tissue of its row into 255 - v. theDisplay is the 8-bit image
     // made from theSource, whose edges are read.
     static void invertInside(QNImage& theDisplay, const QNImage& theSource, Rule theRule);
+    // The source mapped through the filled display table into a new 8-bit image (owned by the caller; null
+    // on failure), the grey scale turned over inside the tissue by the rule, or everywhere when the image
+    // has no edges and none can be found (theEdgesFound, when given, tells which).
+    static QNImage* applyInverting(QNImage* theSource, QNDisplayTable& theTable, Rule theRule,
+                                   DICOMDataObject* theDataSet, const QNObject& theLogger,
+                                   bool* theEdgesFound = nullptr);
 };

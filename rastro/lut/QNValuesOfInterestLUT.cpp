@@ -190,16 +190,11 @@ QNImage* QNValuesOfInterestLUT::applySigmoidAutoInvert(QNImage* theSource) {
     }
     return QNStepGuard::run(*this, "applySigmoidAutoInvert: ", "applying the window level", true,
                             static_cast<QNImage*>(nullptr), [&]() -> QNImage* {
-        const bool edges = QNTissueInversion::findRowEdges(theSource, itsDICOMDataObject, *this);
         if (!itsDisplayTable.prepare(*theSource))
             return nullptr;
         itsDisplayTable.fillClamped(itsLookupTable.get(), itsTableSize, theSource->isSigned() ? itsTableSize / 2 : 0);
-        if (!edges)
-            itsDisplayTable.invert();
-        QNImage* display = QNProcessor::applyDisplayTable(theSource, itsDisplayTable.data());
-        if (display && edges)
-            QNTissueInversion::invertInside(*display, *theSource, QNTissueInversion::kStartBeforeEnd);
-        return display;
+        return QNTissueInversion::applyInverting(theSource, itsDisplayTable, QNTissueInversion::kStartBeforeEnd,
+                                                 itsDICOMDataObject, *this);
     });
 }
 
@@ -274,17 +269,13 @@ QNImage* QNValuesOfInterestLUT::applyVoiLUTToImage(QNImage* theSource, int theFi
             return inverted ? 255 - out : out;
         });
 
+        if (!itsAutoInvert)
+            return QNProcessor::applyDisplayTable(theSource, itsDisplayTable.data());
+        // Auto-invert that finds no tissue stays off until the next apply.
         bool edges = false;
-        if (itsAutoInvert) {
-            edges = QNTissueInversion::findRowEdges(theSource, itsDICOMDataObject, *this);
-            if (!edges) {
-                itsAutoInvert = false;
-                itsDisplayTable.invert();
-            }
-        }
-        QNImage* display = QNProcessor::applyDisplayTable(theSource, itsDisplayTable.data());
-        if (display && edges)
-            QNTissueInversion::invertInside(*display, *theSource, QNTissueInversion::kInsideImage);
+        QNImage* display = QNTissueInversion::applyInverting(theSource, itsDisplayTable, QNTissueInversion::kInsideImage,
+                                                             itsDICOMDataObject, *this, &edges);
+        itsAutoInvert = edges;
         return display;
     });
 }

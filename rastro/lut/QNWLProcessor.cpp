@@ -93,17 +93,11 @@ QNImage* QNWLProcessor::applyAutoInvert(QNImage* theSource) {
     }
     return QNStepGuard::run(*this, "applyAutoInvert: ", "applying the window level", false,
                             static_cast<QNImage*>(nullptr), [&]() -> QNImage* {
-        const bool edges = QNTissueInversion::findRowEdges(theSource, itsDICOMDataObject, *this);
         if (!itsScratchTable.prepare(*theSource))
             return nullptr;
         itsScratchTable.fillClamped(itsValues, itsSize, TableOffset(*theSource));
-        // Without tissue edges the whole image is turned over.
-        if (!edges)
-            itsScratchTable.invert();
-        QNImage* display = QNProcessor::applyDisplayTable(theSource, itsScratchTable.data());
-        if (display && edges)
-            QNTissueInversion::invertInside(*display, *theSource, QNTissueInversion::kStartBeforeEnd);
-        return display;
+        return QNTissueInversion::applyInverting(theSource, itsScratchTable, QNTissueInversion::kStartBeforeEnd,
+                                                 itsDICOMDataObject, *this);
     });
 }
 

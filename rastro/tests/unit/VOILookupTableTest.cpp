@@ -15,6 +15,16 @@ namespace {
 using namespace lut_test;
 using VOILookupTableTest = RecordedLogTest;
 
+// A VOI step over a data set whose VOI LUT Sequence holds the item.
+struct VOIOver {
+    DICOMDataObject set;
+    QNValuesOfInterestLUT voi;
+    explicit VOIOver(DICOMDataObject* item) {
+        Sequence(set, 0x0028, 0x3010, {item});
+        voi.initializeValuesOfInterestLUT(&set);
+    }
+};
+
 // An 8-bit VOI table of one value everywhere, to tell the sequence's output from the sigmoid's.
 DICOMDataObject* Flat(int value) {
     return Item({4096, 0, 8}, "OB", {}, std::vector<std::uint8_t>(4096, static_cast<std::uint8_t>(value)));
@@ -123,13 +133,10 @@ TEST_F(VOILookupTableTest, SequenceTablesIndexAndScaleAsDescribed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DICOMDataObject set;
-        Sequence(set, 0x0028, 0x3010, {c.item});
-        QNValuesOfInterestLUT voi;
-        voi.initializeValuesOfInterestLUT(&set);
+        VOIOver step(c.item);
         auto state = State(1, 0);
         ImagePtr image = Row(c.samples, MONOCHROME2_16, false, c.bitsStored);
-        std::unique_ptr<QNImage> shown(voi.applyVoiLUT(image.get(), state.get()));
+        std::unique_ptr<QNImage> shown(step.voi.applyVoiLUT(image.get(), state.get()));
         ASSERT_TRUE(shown);
         EXPECT_EQ(Display(*shown), c.expected);
     }
@@ -157,14 +164,11 @@ TEST_F(VOILookupTableTest, BadTablesAndIndicesAreNotApplied) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DICOMDataObject set;
-        Sequence(set, 0x0028, 0x3010, {c.item});
-        QNValuesOfInterestLUT voi;
-        voi.initializeValuesOfInterestLUT(&set);
+        VOIOver step(c.item);
         auto state = State(1, 0);
         state->setVOILUTIndex(c.index);
         ImagePtr image = Row({-1, 0, 1}, MONOCHROME2_16, c.isSigned, 16);
-        std::unique_ptr<QNImage> shown(voi.applyVoiLUT(image.get(), state.get()));
+        std::unique_ptr<QNImage> shown(step.voi.applyVoiLUT(image.get(), state.get()));
         if (c.warning) {
             EXPECT_FALSE(shown);
             expectOnly(QNR_LOG_WARNING, c.warning);

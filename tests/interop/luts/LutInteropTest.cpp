@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -129,10 +132,28 @@ int LargestDifference(const std::vector<unsigned char>& ours, const interop::Pic
 
 class LutInteropTest : public ::testing::Test {
 protected:
-    // The images, made once for the whole program.
+    // The images, made once: the test cases run as separate processes (at the same time, too), so the first
+    // to take the folder's lock makes what is missing, and a change of the generator makes everything anew.
     static void SetUpTestSuite() {
         ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
-        const std::string make = "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/luts/lut_image.py ";
+        const std::string script = QN_SOURCE_DIR "/tests/interop/luts/lut_image.py";
+        const int lock = open(Path(".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        flock(lock, LOCK_EX);
+        const std::string stamp = std::to_string(std::filesystem::last_write_time(script).time_since_epoch().count());
+        const interop::Bytes stored = interop::ReadFile(Path("stamp"));
+        if (std::string(stored.begin(), stored.end()) != stamp) {
+            std::filesystem::remove(Path("stamp"));
+            MakeImages(script);
+            if (!HasFailure())
+                interop::WriteFile(Path("stamp"), interop::Bytes(stamp.begin(), stamp.end()));
+        }
+        flock(lock, LOCK_UN);
+        close(lock);
+    }
+
+    static void MakeImages(const std::string& script) {
+        const std::string make = "/usr/bin/python3 " + script + " ";
         const std::string size = " " + std::to_string(kRows) + " " + std::to_string(kColumns) + " ";
         Shell(make + Path("u2.dcm") + size + "MONOCHROME2 0");
         Shell(make + Path("u1.dcm") + size + "MONOCHROME1 0");
@@ -148,13 +169,30 @@ protected:
         Shell("dcmmklut +Tv -b 14 -e 16384 -f 0 +Cg 2.0 +Fi " + Path("u2.dcm") + " " + Path("u2_voi.dcm"));
         Shell("dcmmklut +Tv -b 14 -e 16384 -f -8192 +Cg 0.7 +Fi " + Path("s2.dcm") + " " + Path("s2_voi.dcm"));
         Shell("dcmmklut +Tv -b 14 -e 12000 -f 2000 +Cg 1.0 -r 200 +Fi " + Path("u1.dcm") + " " + Path("u1_voi.dcm"));
+        // A presentation state with the image's window, made from a copy that carries one.
+        Shell("cp " + Path("u2.dcm") + " " + Path("windowed.dcm"));
+        Shell("dcmodify -nb -i \"(0028,1050)=7000\" -i \"(0028,1051)=9000\" " + Path("windowed.dcm"));
+        Shell("dcmpsmk +Vw " + Path("windowed.dcm") + " " + Path("plain_ps.dcm"));
     }
 
+    // The pictures dcmtk makes are the test's own (name it uniquely).
     // dcm2pnm's 8-bit rendering of the file with the options.
     static interop::Picture Dcmtk(const std::string& file, const std::string& options, const std::string& name) {
         const std::string out = Path(name + ".pgm");
         Shell("dcm2pnm +op " + options + " " + Path(file) + " " + out);
         return interop::ReadPgm(out);
+    }
+
+    // dcm2pnm with the options against our steps with the window, within 1.
+    static void ExpectAgreement(const char* file, const std::string& options, const std::string& name, double centre,
+                                double width, bool invert) {
+        SCOPED_TRACE(std::string(file) + " " + options + (invert ? ", our invert flag set" : ""));
+        const interop::Picture theirs = Dcmtk(file, options, name);
+        Settings settings;
+        settings.centre = centre;
+        settings.width = width;
+        settings.invert = invert;
+        EXPECT_LE(LargestDifference(Render(Path(file), settings), theirs), 1);
     }
 };
 
@@ -184,17 +222,9 @@ TEST_F(LutInteropTest, WindowsAgreeWithDcmtk) {
     };
     int index = 0;
     for (const Case& c : cases) {
-        std::ostringstream trace;
-        trace << c.file << " centre " << c.centre << " width " << c.width << (c.invert ? " inverted" : "");
-        SCOPED_TRACE(trace.str());
         std::ostringstream options;
         options << "+Ww " << c.centre << " " << c.width << " " << c.dcmtkExtra;
-        const interop::Picture theirs = Dcmtk(c.file, options.str(), "window" + std::to_string(index++));
-        Settings settings;
-        settings.centre = c.centre;
-        settings.width = c.width;
-        settings.invert = c.invert;
-        EXPECT_LE(LargestDifference(Render(Path(c.file), settings), theirs), 1);
+        ExpectAgreement(c.file, options.str(), "window" + std::to_string(index++), c.centre, c.width, c.invert);
     }
 }
 
@@ -217,15 +247,8 @@ TEST_F(LutInteropTest, ModalityAndVOITablesAgreeWithDcmtk) {
         {"u2_voi.dcm", "+Wl 1 +Piv", 1, 0, true},
     };
     int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " " + c.dcmtkOptions);
-        const interop::Picture theirs = Dcmtk(c.file, c.dcmtkOptions, "table" + std::to_string(index++));
-        Settings settings;
-        settings.centre = c.centre;
-        settings.width = c.width;
-        settings.invert = c.invert;
-        EXPECT_LE(LargestDifference(Render(Path(c.file), settings), theirs), 1);
-    }
+    for (const Case& c : cases)
+        ExpectAgreement(c.file, c.dcmtkOptions, "table" + std::to_string(index++), c.centre, c.width, c.invert);
 }
 
 TEST_F(LutInteropTest, SigmoidAgreesWithDcmtk) {
@@ -243,13 +266,7 @@ TEST_F(LutInteropTest, SigmoidAgreesWithDcmtk) {
     for (const Case& c : cases) {
         std::ostringstream options;
         options << "+Wfs +Ww " << c.centre << " " << c.width;
-        SCOPED_TRACE(std::string(c.file) + " " + options.str());
-        const interop::Picture theirs = Dcmtk(c.file, options.str(), "sigmoid" + std::to_string(index++));
-        Settings settings;
-        settings.centre = c.centre;
-        settings.width = c.width;
-        settings.invert = c.invert;
-        EXPECT_LE(LargestDifference(Render(Path(c.file), settings), theirs), 1);
+        ExpectAgreement(c.file, options.str(), "sigmoid" + std::to_string(index++), c.centre, c.width, c.invert);
     }
 }
 
@@ -284,9 +301,6 @@ int LargestSampledStep(const std::string& presentationState) {
 // smooth; where it climbs steeply the difference is bounded by its step between neighbouring display values.
 TEST_F(LutInteropTest, PresentationTablesAgreeWithDcmp2pgm) {
     const std::string image = Path("windowed.dcm");
-    Shell("cp " + Path("u2.dcm") + " " + image);
-    Shell("dcmodify -nb -i \"(0028,1050)=7000\" -i \"(0028,1051)=9000\" " + image);
-    Shell("dcmpsmk +Vw " + image + " " + Path("plain_ps.dcm"));
     struct Case {
         int entries;
         const char* gamma;
