@@ -96,6 +96,11 @@ public:
     void setRescaleIntercept(double theIntercept) { itsRescaleIntercept = theIntercept; }
     void setPresentationIntentText(const RWCString& theText) { itsPresentationIntentText = theText; }
     void setPresentationIntentTextColor(COLORREF theColor) { itsPresentationIntentTextColor = theColor; }
+    // The texts and switches the viewer's state sets, for a renderer that shows a state of its own making.
+    void setStatusText(const RWCString& theText) { itsStatusText = theText; }
+    void setSecondStatusText(const RWCString& theText) { itsSecondStatusText = theText; }
+    void setDICOMTextOverlayShown(bool theShown) { itsDICOMTextOverlayShown = theShown; }
+    void setCADMarkingSummaryShown(bool theShown) { itsCADMarkingSummaryShown = theShown; }
     // The window and VOI choices, which the conversion reads from Java; the renderer and the lookup-table
     // tests set them directly.
     void setWindow(double theWidth, double theCentre) {
