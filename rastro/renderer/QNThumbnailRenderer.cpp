@@ -277,7 +277,8 @@ bool QNThumbnailRenderer::addIconImageSequenceToDestDDO(QNImage* theImage, DICOM
         item->setPhotometricInterpretationElement(colour ? "PALETTE COLOR" : "MONOCHROME2");
         item->setPixelDataElement(pixels.data(), static_cast<unsigned int>(count));
         item->setPixelDataElementActualDataTypeCode("OB");
-        unsigned short descriptor[3] = {256, 0, 8};
+        // The descriptors are handed over (the item deletes them); the tables stay this function's.
+        auto descriptor = []() { return new unsigned short[3]{256, 0, 8}; };
         // 256 one-byte entries a component, two to a word, the first in the low byte.
         std::vector<unsigned short> tables[3];
         if (colour) {
@@ -287,9 +288,9 @@ bool QNThumbnailRenderer::addIconImageSequenceToDestDDO(QNImage* theImage, DICOM
                     tables[c][static_cast<std::size_t>(i)] = static_cast<unsigned short>(
                         QNIconPalette::entries()[2 * i][c] | (QNIconPalette::entries()[2 * i + 1][c] << 8));
             }
-            item->setRedPaletteColorLookupTableDescriptorElement(descriptor, 3);
-            item->setGreenPaletteColorLookupTableDescriptorElement(descriptor, 3);
-            item->setBluePaletteColorLookupTableDescriptorElement(descriptor, 3);
+            item->setRedPaletteColorLookupTableDescriptorElement(descriptor(), 3);
+            item->setGreenPaletteColorLookupTableDescriptorElement(descriptor(), 3);
+            item->setBluePaletteColorLookupTableDescriptorElement(descriptor(), 3);
             item->setRedPaletteColorLookupTableDescriptorElementActualDataTypeCode("US");
             item->setGreenPaletteColorLookupTableDescriptorElementActualDataTypeCode("US");
             item->setBluePaletteColorLookupTableDescriptorElementActualDataTypeCode("US");
