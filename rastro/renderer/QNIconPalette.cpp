@@ -4,8 +4,8 @@ namespace {
 
 struct Palette {
     std::uint8_t rgb[QNIconPalette::kEntries][3];
-    // The nearest entry of every colour with 6 bits a component (the centre of the cell).
-    std::uint8_t cells[64 * 64 * 64];
+    // The nearest entry of every colour with 5 bits a component (the centre of the cell).
+    std::uint8_t cells[32 * 32 * 32];
 
     Palette() : rgb{}, cells{} {
         static const std::uint8_t head[10][3] = {{0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 128, 128},
@@ -38,10 +38,10 @@ struct Palette {
             put(153, 153, 0);
         for (const auto& c : tail)
             put(c[0], c[1], c[2]);
-        for (int r = 0; r < 64; ++r)
-            for (int g = 0; g < 64; ++g)
-                for (int b = 0; b < 64; ++b)
-                    cells[(r << 12) | (g << 6) | b] = search(r * 4 + 2, g * 4 + 2, b * 4 + 2);
+        for (int r = 0; r < 32; ++r)
+            for (int g = 0; g < 32; ++g)
+                for (int b = 0; b < 32; ++b)
+                    cells[(r << 10) | (g << 5) | b] = search(r * 8 + 4, g * 8 + 4, b * 8 + 4);
     }
 
     std::uint8_t search(int r, int g, int b) const {
@@ -69,5 +69,5 @@ const Palette& ThePalette() {
 const std::uint8_t (&QNIconPalette::entries())[kEntries][3] { return ThePalette().rgb; }
 
 std::uint8_t QNIconPalette::nearest(std::uint8_t theRed, std::uint8_t theGreen, std::uint8_t theBlue) {
-    return ThePalette().cells[((theRed >> 2) << 12) | ((theGreen >> 2) << 6) | (theBlue >> 2)];
+    return ThePalette().cells[((theRed >> 3) << 10) | ((theGreen >> 3) << 5) | (theBlue >> 3)];
 }

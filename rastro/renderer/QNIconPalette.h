@@ -16,6 +16,7 @@ public:
     static constexpr int kEntries = 256;
     // Red, green and blue of each entry.
     static const std::uint8_t (&entries())[kEntries][3];
-    // The entry closest to the colour (least squared distance, the lowest index on a tie).
+    // The entry closest to the centre of the colour's cell of 8 x 8 x 8 colours (least squared distance, the
+    // lowest index on a tie).
     static std::uint8_t nearest(std::uint8_t theRed, std::uint8_t theGreen, std::uint8_t theBlue);
 };
