@@ -10,6 +10,11 @@ work=build/release/road-work
 rm -rf "$work" && mkdir -p "$work"
 build/release/bin/Mainroad "$work"
 
+# The renderer's road: the mammogram the main road saved, loaded again from its Part 10 file and rendered
+# through the buffer renderer (window, fit into 1024 pixels of width) into an 8-bit PGM.
+build/release/bin/Rastrorender --window 8192 16384 --width 1024 "$work/explicit-le.dcm" "$work/render.pgm"
+echo "Rendered $work/explicit-le.dcm into $work/render.pgm ($(head -c 20 "$work/render.pgm" | sed -n 2p) pixels)"
+
 # The Java side: Vmhost starts the viewer's main class in an application folder whose private runtime
 # is the JDK, with both streams kept on the console. The viewer stand-in then drives the C-STORE road: it
 # loads sample files (pydicom's test files) through the bridge, their pixel data left in the files, and
