@@ -102,13 +102,20 @@ void BM_FirstRenderAtFit(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstRenderAtFit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A renderer of the mammogram that has rendered once at fit.
+std::unique_ptr<QNBufferRenderer> Rendered(benchmark::State& state) {
+    Mammogram& m = TheMammogram();
+    auto renderer = std::make_unique<QNBufferRenderer>();
+    renderer->setImageModel(&m.dataSet, &m.record);
+    renderer->setPresentationState(State(7000, 9000));
+    Render(*renderer, state);
+    return renderer;
+}
+
 // A new centre each time: the table is built, the full image looked up and zoomed again.
 void BM_WindowLevelChange(benchmark::State& state) {
-    Mammogram& m = TheMammogram();
-    QNBufferRenderer renderer;
-    renderer.setImageModel(&m.dataSet, &m.record);
-    renderer.setPresentationState(State(7000, 9000));
-    Render(renderer, state);
+    std::unique_ptr<QNBufferRenderer> rendered = Rendered(state);
+    QNBufferRenderer& renderer = *rendered;
     double centre = 7000;
     for (auto _ : state) {
         centre += 1;
@@ -121,11 +128,8 @@ BENCHMARK(BM_WindowLevelChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Two zooms and pans in turn: the window's table comes from the cache, the pipeline runs again.
 void BM_ZoomPanChangeWithCachedTable(benchmark::State& state) {
-    Mammogram& m = TheMammogram();
-    QNBufferRenderer renderer;
-    renderer.setImageModel(&m.dataSet, &m.record);
-    renderer.setPresentationState(State(7000, 9000));
-    Render(renderer, state);
+    std::unique_ptr<QNBufferRenderer> rendered = Rendered(state);
+    QNBufferRenderer& renderer = *rendered;
     int n = 0;
     for (auto _ : state) {
         ++n;
@@ -138,11 +142,8 @@ BENCHMARK(BM_ZoomPanChangeWithCachedTable)->Unit(benchmark::kMillisecond)->MinTi
 
 // Only the annotations-shown switch changes: no pipeline, the annotations burnt in again.
 void BM_AnnotationOnlyRedraw(benchmark::State& state) {
-    Mammogram& m = TheMammogram();
-    QNBufferRenderer renderer;
-    renderer.setImageModel(&m.dataSet, &m.record);
-    renderer.setPresentationState(State(7000, 9000));
-    Render(renderer, state);
+    std::unique_ptr<QNBufferRenderer> rendered = Rendered(state);
+    QNBufferRenderer& renderer = *rendered;
     bool shown = true;
     for (auto _ : state) {
         shown = !shown;
@@ -173,9 +174,10 @@ void CompareWithDcmtk(const std::string& binaryDir) {
     const std::string dir = (std::filesystem::temp_directory_path() / "pipeline_bench").string();
     std::filesystem::create_directories(dir);
     const std::string file = dir + "/mammogram.dcm", tiny = dir + "/tiny.dcm";
-    const std::string maker = "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/pipeline/pipeline_image.py ";
-    if (std::system((maker + file + " " + std::to_string(kWidth) + " " + std::to_string(kHeight)).c_str()) != 0 ||
-        std::system((maker + tiny + " 4 4").c_str()) != 0) {
+    const std::string maker = "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/luts/lut_image.py ";
+    if (std::system((maker + file + " " + std::to_string(kHeight) + " " + std::to_string(kWidth) + " MONOCHROME2 0")
+                        .c_str()) != 0 ||
+        std::system((maker + tiny + " 4 4 MONOCHROME2 0").c_str()) != 0) {
         std::printf("dcmtk comparison skipped: the images could not be written\n");
         return;
     }

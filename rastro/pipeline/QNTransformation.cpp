@@ -1,5 +1,6 @@
 #include "rastro/pipeline/QNTransformation.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "rastro/base/QNException.h"
@@ -113,9 +114,8 @@ void QNTransformation::applyGeometry(QNImage*& theCurrent, const QNImage* theSou
     advance(theCurrent, sharpenImage(theCurrent), theSource);
 }
 
-bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* thePresentationState,
-                                 QNTransformState* theTransformState, QNModalityLUT* theModalityLUT,
-                                 QNValuesOfInterestLUT* theVOILUT, QNPresentationLUT* thePresentationLUT) {
+bool QNTransformation::begin(const QNImage* theInputImage, QNPresentationState* thePresentationState,
+                             QNTransformState* theTransformState) {
     if (!theInputImage) {
         logWarning("transform : Invalid Argument theInputImage == NULL");
         return false;
@@ -123,6 +123,14 @@ bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* th
     itsPresentationState = thePresentationState;
     itsTransformState = theTransformState;
     itsTransformedImage.reset();
+    return true;
+}
+
+bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* thePresentationState,
+                                 QNTransformState* theTransformState, QNModalityLUT* theModalityLUT,
+                                 QNValuesOfInterestLUT* theVOILUT, QNPresentationLUT* thePresentationLUT) {
+    if (!begin(theInputImage, thePresentationState, theTransformState))
+        return false;
     return QNStepGuard::run(*this, "transform : ", "transform the image", true, false, [&]() {
         const QNImage* source = theInputImage;
         QNImage* modality = theModalityLUT ? theModalityLUT->applyModalityLUT(theInputImage, thePresentationState)
@@ -160,13 +168,8 @@ bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* th
 
 bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* thePresentationState,
                                  QNTransformState* theTransformState) {
-    if (!theInputImage) {
-        logWarning("transform : Invalid Argument theInputImage == NULL");
+    if (!begin(theInputImage, thePresentationState, theTransformState))
         return false;
-    }
-    itsPresentationState = thePresentationState;
-    itsTransformState = theTransformState;
-    itsTransformedImage.reset();
     return QNStepGuard::run(*this, "transform : ", "transform the image", true, false, [&]() {
         const QNImage* source = theInputImage;
         Current current(source);
@@ -242,51 +245,33 @@ void QNTransformation::SetrenderImage(QNImage* theImage) {
 
 // ---- Step wrappers ---------------------------------------------------------------------------------------
 
-namespace {
-
 template <class Body>
-QNImage* Wrapped(const QNObject& theObject, const char* thePrefix, const char* theActivity, Body theBody) {
-    return QNStepGuard::run(theObject, thePrefix, theActivity, false, static_cast<QNImage*>(nullptr), theBody);
-}
-
-} // namespace
-
-QNImage* QNTransformation::getRotatedImage(QNImage* theSource) {
+QNImage* QNTransformation::runStep(const char* theName, const char* theActivity, QNImage* theSource, Body theBody) {
     if (!theSource) {
-        logWarning("getRotatedImage : Invalid Argument theSource == NULL");
+        logWarning("%s : Invalid Argument theSource == NULL", theName);
         return nullptr;
     }
     if (!itsPresentationState) {
-        logWarning("getRotatedImage : Invalid Data itsPresentationState == NULL");
+        logWarning("%s : Invalid Data itsPresentationState == NULL", theName);
         return nullptr;
     }
-    return Wrapped(*this, "getRotatedImage : ", "rotating the image",
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s : ", theName);
+    return QNStepGuard::run(*this, prefix, theActivity, false, static_cast<QNImage*>(nullptr), theBody);
+}
+
+QNImage* QNTransformation::getRotatedImage(QNImage* theSource) {
+    return runStep("getRotatedImage", "rotating the image", theSource,
                    [&]() { return itsOrientationProcessor->rotate(theSource, itsPresentationState); });
 }
 
 QNImage* QNTransformation::flipImage(QNImage* theSource) {
-    if (!theSource) {
-        logWarning("flipImage : Invalid Argument theSource == NULL");
-        return nullptr;
-    }
-    if (!itsPresentationState) {
-        logWarning("flipImage : Invalid Data itsPresentationState == NULL");
-        return nullptr;
-    }
-    return Wrapped(*this, "flipImage : ", "flipping the image",
+    return runStep("flipImage", "flipping the image", theSource,
                    [&]() { return itsOrientationProcessor->flip(theSource, itsPresentationState); });
 }
 
 QNImage* QNTransformation::zoomPan(QNImage* theSource) {
-    if (!theSource) {
-        logWarning("zoomPan : Invalid Argument theSource == NULL");
-        return nullptr;
-    }
-    if (!itsPresentationState) {
-        logWarning("zoomPan : Invalid Data itsPresentationState == NULL");
-        return nullptr;
-    }
-    return Wrapped(*this, "zoomPan : ", "zooming and panning the image", [&]() {
+    return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
         return itsZoomPanProcessor->apply(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight);
     });
 }
@@ -296,22 +281,14 @@ QNImage* QNTransformation::zoom(QNImage* theSource) {
         logWarning("zoom : Invalid Argument theSource == NULL");
         return nullptr;
     }
-    return Wrapped(*this, "zoom: ", "zooming the image", [&]() {
+    return QNStepGuard::run(*this, "zoom: ", "zooming the image", false, static_cast<QNImage*>(nullptr), [&]() {
         return QNProcessor::resizeSqrPixelImage(theSource, itsOutputWidth, itsOutputHeight,
                                                 QNPresentationState::kLinear);
     });
 }
 
 QNImage* QNTransformation::sharpenImage(QNImage* theSource) {
-    if (!theSource) {
-        logWarning("sharpenImage : Invalid Argument theSource == NULL");
-        return nullptr;
-    }
-    if (!itsPresentationState) {
-        logWarning("sharpenImage : Invalid Data itsPresentationState == NULL");
-        return nullptr;
-    }
-    return Wrapped(*this, "sharpenImage : ", "applying sharpen",
+    return runStep("sharpenImage", "applying sharpen", theSource,
                    [&]() { return itsSharpenProcessor->apply(theSource, itsPresentationState->getSharpenLevel()); });
 }
 
@@ -359,44 +336,42 @@ QNImage* QNTransformation::Magnify(QNImage* theSource, const QNMagnifyGlass* the
                             [&]() { return itsMagnifyProcessor->applyMagnification(theSource, theMagGlass); });
 }
 
-bool QNTransformation::Annotations(QNImage* theSource, QNPresentationState* thePresentationState,
-                                   QNDeviceContext* theDeviceContext) {
+template <class Body>
+bool QNTransformation::runDrawing(const char* theName, const char* theActivity, QNImage* theSource,
+                                  QNPresentationState* thePresentationState, QNDeviceContext* theDeviceContext,
+                                  Body theBody) {
     if (!theSource || !thePresentationState || !theDeviceContext) {
-        logWarning("Annotations : Invalid Argument theSource == NULL || thePresentationState == NULL || "
-                   "theDeviceContext == NULL");
+        logWarning("%s : Invalid Argument theSource == NULL || thePresentationState == NULL || theDeviceContext == "
+                   "NULL",
+                   theName);
         return false;
     }
     itsPresentationState = thePresentationState;
-    return QNStepGuard::run(*this, "Annotations : ", "rendering annotations", false, false, [&]() {
-        return itsAnnotationProcessor->apply1(theSource, thePresentationState, theDeviceContext);
-    });
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s : ", theName);
+    return QNStepGuard::run(*this, prefix, theActivity, false, false, theBody);
+}
+
+bool QNTransformation::Annotations(QNImage* theSource, QNPresentationState* thePresentationState,
+                                   QNDeviceContext* theDeviceContext) {
+    return runDrawing("Annotations", "rendering annotations", theSource, thePresentationState, theDeviceContext,
+                      [&]() { return itsAnnotationProcessor->apply1(theSource, thePresentationState, theDeviceContext); });
 }
 
 bool QNTransformation::drawCrossReferenceLine(QNImage* theSource, QNPresentationState* thePresentationState,
                                               QNDeviceContext* theDeviceContext, int theMode) {
-    if (!theSource || !thePresentationState || !theDeviceContext) {
-        logWarning("drawCrossReferenceLine : Invalid Argument theSource == NULL || thePresentationState == NULL || "
-                   "theDeviceContext == NULL");
-        return false;
-    }
-    itsPresentationState = thePresentationState;
-    return QNStepGuard::run(*this, "drawCrossReferenceLine : ", "rendering cross reference line annotations", false,
-                            false, [&]() {
-                                return itsAnnotationProcessor->drawCrossReferenceLine(
-                                    theSource, thePresentationState, theDeviceContext, theMode != 0);
-                            });
+    return runDrawing("drawCrossReferenceLine", "rendering cross reference line annotations", theSource,
+                      thePresentationState, theDeviceContext, [&]() {
+                          return itsAnnotationProcessor->drawCrossReferenceLine(theSource, thePresentationState,
+                                                                                theDeviceContext, theMode != 0);
+                      });
 }
 
 bool QNTransformation::drawThreeDCursor(QNImage* theSource, QNPresentationState* thePresentationState,
                                         QNDeviceContext* theDeviceContext, int theMode) {
-    if (!theSource || !thePresentationState || !theDeviceContext) {
-        logWarning("drawThreeDCursor : Invalid Argument theSource == NULL || thePresentationState == NULL || "
-                   "theDeviceContext == NULL");
-        return false;
-    }
-    itsPresentationState = thePresentationState;
-    return QNStepGuard::run(*this, "drawThreeDCursor : ", "rendering 3D cursor annotations", false, false, [&]() {
-        return itsAnnotationProcessor->drawThreeDCursor(theSource, thePresentationState, theDeviceContext,
-                                                        theMode != 0);
-    });
+    return runDrawing("drawThreeDCursor", "rendering 3D cursor annotations", theSource, thePresentationState,
+                      theDeviceContext, [&]() {
+                          return itsAnnotationProcessor->drawThreeDCursor(theSource, thePresentationState,
+                                                                          theDeviceContext, theMode != 0);
+                      });
 }

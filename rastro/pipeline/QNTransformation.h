@@ -89,6 +89,18 @@ public:
     QNImage* mergeHotLightImage(QNImage* theHotLightImage, QNImage* theSource);
 
 private:
+    // A step wrapper: null, with a warning, without a source or a presentation state; the body's failures
+    // logged under the wrapper's name.
+    template <class Body>
+    QNImage* runStep(const char* theName, const char* theActivity, QNImage* theSource, Body theBody);
+    // A drawing entry: false, with a warning, for a missing argument; remembers the state, then the body.
+    template <class Body>
+    bool runDrawing(const char* theName, const char* theActivity, QNImage* theSource,
+                    QNPresentationState* thePresentationState, QNDeviceContext* theDeviceContext, Body theBody);
+    // The start of both pipelines: false, with a warning, without a source; else the state and flag are
+    // remembered and the old transformed image goes.
+    bool begin(const QNImage* theInputImage, QNPresentationState* thePresentationState,
+               QNTransformState* theTransformState);
     // Rotation, flip, zoom and pan, sharpening on the current image.
     void applyGeometry(QNImage*& theCurrent, const QNImage* theSource);
     // Replaces the current image by the next when there is one.

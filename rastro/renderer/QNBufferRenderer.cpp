@@ -120,13 +120,7 @@ bool QNBufferRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Render
     // The render image belongs to the old transformation; it goes with it.
     itsRenderImage = nullptr;
     itsInputImage = std::move(image);
-    if (itsInputImage->isGrayscale()) {
-        auto transformation = std::make_unique<QNGrayscaleTransformation>();
-        transformation->initializeGrayScaleTransformation(theDICOMDataObject);
-        itsTransformation = std::move(transformation);
-    } else {
-        itsTransformation = std::make_unique<QNColorTransformation>();
-    }
+    makeTransformation(theDICOMDataObject, *itsInputImage);
     if (!itsModalityLUT) {
         itsModalityLUT = std::make_unique<QNModalityLUT>();
         itsModalityLUT->initializeModalityLUT(theDICOMDataObject);
@@ -139,6 +133,18 @@ bool QNBufferRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Render
         return false;
     itsTransformState.set(true);
     return true;
+}
+
+void QNBufferRenderer::makeTransformation(DICOMDataObject* theDICOMDataObject, const QNImage& theImage) {
+    if (theImage.isGrayscale()) {
+        auto transformation = std::make_unique<QNGrayscaleTransformation>();
+        transformation->initializeGrayScaleTransformation(theDICOMDataObject);
+        itsTransformation = std::move(transformation);
+    } else if (theImage.isColor()) {
+        itsTransformation = std::make_unique<QNColorTransformation>();
+    } else {
+        itsTransformation.reset();
+    }
 }
 
 void QNBufferRenderer::setPresentationState(QNPresentationState* thePresentationState) {

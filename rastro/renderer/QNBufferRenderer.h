@@ -97,6 +97,9 @@ public:
     QNImageModel* getImageModel() const { return itsImageModel.get(); }
 
 protected:
+    // A grey transformation (initialised from the data set) for a grey image, a colour one for a colour
+    // image, none otherwise.
+    void makeTransformation(DICOMDataObject* theDICOMDataObject, const QNImage& theImage);
     void initializePresentationState(QNPresentationState* theNewPS);
     void compare(QNPresentationState* theCurrentPS, QNPresentationState* theNewPS);
     void copy(QNPresentationState* theCurrentPS, QNPresentationState* theNewPS);

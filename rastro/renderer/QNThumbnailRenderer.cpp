@@ -11,8 +11,7 @@
 #include "rastro/image/QNProcessor.h"
 #include "rastro/lut/QNValuesOfInterestLUT.h"
 #include "rastro/model/QNImageModel.h"
-#include "rastro/pipeline/QNColorTransformation.h"
-#include "rastro/pipeline/QNGrayscaleTransformation.h"
+#include "rastro/pipeline/QNTransformation.h"
 #include "rastro/presentation/QNColorPresentationState.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
 #include "rastro/renderer/PixthawUtils.h"
@@ -48,6 +47,24 @@ QNThumbnailRenderer::QNThumbnailRenderer() : itsThumbnailSource(nullptr) {
 
 QNThumbnailRenderer::~QNThumbnailRenderer() = default;
 
+void QNThumbnailRenderer::makePresentationState(const QNImage& theImage) {
+    if (theImage.isColor())
+        itsPresentationState = std::make_unique<QNColorPresentationState>();
+    else
+        itsPresentationState = std::make_unique<QNGrayscalePresentationState>();
+}
+
+void QNThumbnailRenderer::takeModelValues() {
+    double slope = 1.0, intercept = 0.0;
+    if (itsImageModel->getRescaleSlopeIntercept(slope, intercept, false)) {
+        itsPresentationState->setRescaleSlope(slope);
+        itsPresentationState->setRescaleIntercept(intercept);
+    }
+    int window[2] = {0, 0};
+    if (itsImageModel->getSystemGeneratedWindowLevel(window))
+        itsPresentationState->setWindow(window[0], window[1]);
+}
+
 bool QNThumbnailRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Renderable* theRenderable) {
     if (!itsImageModel) {
         logWarning("setImageModel: Invalid Data itsImageModel == NULL");
@@ -59,18 +76,8 @@ bool QNThumbnailRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Ren
     itsThumbnailSource = nullptr;
     itsInputImage = std::move(image);
     if (!itsPresentationState) {
-        if (itsInputImage->isColor())
-            itsPresentationState = std::make_unique<QNColorPresentationState>();
-        else
-            itsPresentationState = std::make_unique<QNGrayscalePresentationState>();
-        int window[2] = {0, 0};
-        double slope = 1.0, intercept = 0.0;
-        if (itsImageModel->getRescaleSlopeIntercept(slope, intercept, false)) {
-            itsPresentationState->setRescaleSlope(slope);
-            itsPresentationState->setRescaleIntercept(intercept);
-        }
-        if (itsImageModel->getSystemGeneratedWindowLevel(window))
-            itsPresentationState->setWindow(window[0], window[1]);
+        makePresentationState(*itsInputImage);
+        takeModelValues();
     }
     if (!initialize(theDICOMDataObject, itsInputImage.get())) {
         logWarning("setImageModel: Failed to initialize the thumbnail renderer");
@@ -88,22 +95,10 @@ bool QNThumbnailRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, QNI
         logWarning("setData : Invalid Argument theDICOMDataObject == NULL || theInputImage == NULL || thePS == NULL");
         return false;
     }
-    if (!itsPresentationState) {
-        if (theImage->isColor())
-            itsPresentationState = std::make_unique<QNColorPresentationState>();
-        else
-            itsPresentationState = std::make_unique<QNGrayscalePresentationState>();
-    }
-    if (itsImageModel->setData(theDICOMDataObject, theImage, theRangeKnown)) {
-        double slope = 1.0, intercept = 0.0;
-        if (itsImageModel->getRescaleSlopeIntercept(slope, intercept, false)) {
-            itsPresentationState->setRescaleSlope(slope);
-            itsPresentationState->setRescaleIntercept(intercept);
-        }
-        int window[2] = {0, 0};
-        if (itsImageModel->getSystemGeneratedWindowLevel(window))
-            itsPresentationState->setWindow(window[0], window[1]);
-    }
+    if (!itsPresentationState)
+        makePresentationState(*theImage);
+    if (itsImageModel->setData(theDICOMDataObject, theImage, theRangeKnown))
+        takeModelValues();
     itsThumbnailSource = theImage;
     if (!initialize(theDICOMDataObject, theImage)) {
         logWarning("setImageModel: Failed to initialize the thumbnail renderer");
@@ -117,15 +112,7 @@ bool QNThumbnailRenderer::initialize(DICOMDataObject* theDICOMDataObject, QNImag
         logWarning("initialize: Invalid Argument theInputImage == NULL");
         return false;
     }
-    if (theInputImage->isGrayscale()) {
-        auto transformation = std::make_unique<QNGrayscaleTransformation>();
-        transformation->initializeGrayScaleTransformation(theDICOMDataObject);
-        itsTransformation = std::move(transformation);
-    } else if (theInputImage->isColor()) {
-        itsTransformation = std::make_unique<QNColorTransformation>();
-    } else {
-        itsTransformation.reset();
-    }
+    makeTransformation(theDICOMDataObject, *theInputImage);
     if (!itsVOILUT) {
         itsVOILUT = std::make_unique<QNValuesOfInterestLUT>();
         itsVOILUT->initializeValuesOfInterestLUT(theDICOMDataObject);

@@ -55,6 +55,10 @@ public:
     static void initializeColorPalettes(DICOMDataObject* theDataSet);
 
 private:
+    // A grey or colour presentation state for the image.
+    void makePresentationState(const QNImage& theImage);
+    // The model's rescale (as read) and default window into the presentation state.
+    void takeModelValues();
     // The thumbnail pipeline, when the transform flag is set.
     void transformThumbnail();
     QNImage* sourceImage() const { return itsThumbnailSource ? itsThumbnailSource : itsInputImage.get(); }

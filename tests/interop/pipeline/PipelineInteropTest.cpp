@@ -38,8 +38,8 @@ struct LoadedImage {
 std::string MakeImage(const std::string& folder, int columns, int rows) {
     const std::string file = folder + "/image.dcm";
     std::ostringstream make;
-    make << "/usr/bin/python3 " << QN_SOURCE_DIR << "/tests/interop/pipeline/pipeline_image.py " << file << " "
-         << columns << " " << rows;
+    make << "/usr/bin/python3 " << QN_SOURCE_DIR << "/tests/interop/luts/lut_image.py " << file << " " << rows << " "
+         << columns << " MONOCHROME2 0";
     EXPECT_EQ(interop::Status(make.str()), 0) << make.str();
     return file;
 }
