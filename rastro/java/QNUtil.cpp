@@ -362,8 +362,11 @@ jobject QNUtil::callObjectMethod(JNIEnv* env, jclass javaClass, jobject object, 
 void QNUtil::callVoidMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name, const char* signature,
                             const jvalue* arguments) {
     jmethodID method = MethodToCall(env, javaClass, object, name, signature);
-    if (method && MayCall(env))
+    if (method && MayCall(env)) {
         env->CallVoidMethodA(object, method, arguments);
+        // What the method throws stays pending for the Java caller.
+        env->ExceptionCheck();
+    }
 }
 
 jobject QNUtil::newObject(JNIEnv* env, jclass javaClass, const char* signature, const jvalue* arguments) {
