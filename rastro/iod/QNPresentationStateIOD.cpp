@@ -584,18 +584,21 @@ GraphicAnnotationSequenceItem* QNPresentationStateIOD::getGraphicAnnotationSeque
         JavaClassByName annotationClass(env, JavaIODAccess::fullName("GraphicAnnotationObject").c_str());
         jclass cls = annotationClass.get();
         auto item = std::make_unique<GraphicAnnotationSequenceItem>();
+        // The three sequences are written only when they hold items: empty, they would be conditional
+        // attributes without a value, which peers reject; a reader takes absent and empty alike (an annotation
+        // without images applies to every image).
         LocalRef images(env, QNUtil::callVectorMethod(env, cls, element, "getReferencedImages"));
-        item->getReferencedImageSequenceElement().setPresent(1);
         addReferencedImageSequence(env, images.get(), &item->getReferencedImageSequenceElement());
+        item->setReferencedImageSequenceElementPresent(item->getReferencedImageSequenceElement().length() > 0);
         LocalRef texts(env, QNUtil::callVectorMethod(env, cls, element, "getTextObjects"));
         if (texts.get()) {
             addTextObjectSequence(env, texts.get(), &item->getTextObjectSequenceElement());
-            item->setTextObjectSequenceElementPresent(1);
+            item->setTextObjectSequenceElementPresent(item->getTextObjectSequenceElement().length() > 0);
         }
         LocalRef graphics(env, QNUtil::callVectorMethod(env, cls, element, "getGraphicObjects"));
         if (graphics.get()) {
             addGraphicObjectSequence(env, graphics.get(), &item->getGraphicObjectSequenceElement());
-            item->setGraphicObjectSequenceElementPresent(1);
+            item->setGraphicObjectSequenceElementPresent(item->getGraphicObjectSequenceElement().length() > 0);
         }
         PutText(*item, &GraphicAnnotationSequenceItem::setGraphicLayerElement,
                 Text(env, cls, element, "getGraphicLayerName"));

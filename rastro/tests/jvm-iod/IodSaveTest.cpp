@@ -138,7 +138,8 @@ TEST_F(IodSaveTest, GraphicPointsAreHalfTheFloats) {
         EXPECT_EQ(std::string(graphic->getGraphicTypeElement().data()), "POLYLINE");
         ASSERT_EQ(graphic->getGraphicDataElementLength(), static_cast<unsigned>(c.floats));
         EXPECT_FLOAT_EQ(graphic->getGraphicDataElement(static_cast<unsigned>(c.floats - 1)), values.back());
-        EXPECT_TRUE(annotations.at(0)->isReferencedImageSequenceElementPresent()) << "always present";
+        EXPECT_FALSE(annotations.at(0)->isReferencedImageSequenceElementPresent()) << "written only with images";
+        EXPECT_FALSE(annotations.at(0)->isTextObjectSequenceElementPresent()) << "written only with text objects";
     }
 }
 

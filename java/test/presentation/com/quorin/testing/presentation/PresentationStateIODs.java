@@ -86,6 +86,7 @@ public final class PresentationStateIODs {
         area.bottomRightHandCorner = new Point(2048, 2560);
         area.presentationMode = "MAGNIFY";
         area.presentationPixelMagnificationRatio = 2.5;
+        area.presentationPixelSpacing = new double[] {0.07, 0.07};
         area.addReferencedImage(MAMMOGRAM_CLASS, IMAGE_A, 1);
         state.displayAreaObjects.add(area);
 
@@ -112,7 +113,7 @@ public final class PresentationStateIODs {
         notes.addTextObject(boxed);
         TextObject plain = new TextObject();
         plain.setUnformattedTextValue("Calcifications");
-        plain.setBoundingBoxCoordinates(0.1f, 0.2f, 0.3f, 0.05f);
+        plain.setBoundingBoxCoordinates(0.125f, 0.25f, 0.375f, 0.0625f);
         plain.setBoundingBoxAnnotationUnits("DISPLAY");
         plain.setBoundingBoxTextHorizontalJustification("CENTER");
         notes.addTextObject(plain);
