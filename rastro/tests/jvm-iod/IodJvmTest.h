@@ -39,12 +39,16 @@ protected:
         takeLogLines();
     }
 
-    // A folder of the running test's own, empty.
+    // A folder of the running test's own, emptied when the test first asks for it.
     static std::filesystem::path dir() {
+        static std::string emptied;
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::filesystem::path folder = std::filesystem::path(QN_BINARY_DIR) / "rastro-iod" /
-                                       (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::filesystem::path folder = std::filesystem::path(QN_BINARY_DIR) / "rastro-iod" / name;
+        if (emptied != name) {
+            std::filesystem::remove_all(folder);
+            emptied = name;
+        }
         std::filesystem::create_directories(folder);
         return folder;
     }
