@@ -16,6 +16,23 @@ public:
 
     static constexpr const char* kPackage = "com/quorin/renderer/presentation/";
 
+    // A local reference deleted when the holder goes out of scope (null: nothing).
+    class LocalRef {
+    public:
+        LocalRef(JNIEnv* env, jobject object) : itsEnv(env), itsObject(object) {}
+        ~LocalRef() {
+            if (itsObject)
+                itsEnv->DeleteLocalRef(itsObject);
+        }
+        LocalRef(const LocalRef&) = delete;
+        LocalRef& operator=(const LocalRef&) = delete;
+        jobject get() const { return itsObject; }
+
+    private:
+        JNIEnv* itsEnv;
+        jobject itsObject;
+    };
+
     // The full name of a class of the viewer's presentation package ("DisplayArea" ->
     // "com/quorin/renderer/presentation/DisplayArea").
     static std::string fullName(const char* shortName) { return std::string(kPackage) + shortName; }

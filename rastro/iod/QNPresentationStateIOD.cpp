@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "modulon/patient/EquipmentInformationEntity.h"
 #include "modulon/patient/GeneralEquipmentModule.h"
@@ -77,22 +78,7 @@ jobject ViewerObject(JNIEnv* env, jclass javaClass, jobject object, const char* 
     return QNUtil::callObjectMethod(env, javaClass, object, getter, signature.c_str());
 }
 
-// A local reference deleted when the holder goes out of scope.
-class LocalRef {
-public:
-    LocalRef(JNIEnv* env, jobject object) : itsEnv(env), itsObject(object) {}
-    ~LocalRef() {
-        if (itsObject)
-            itsEnv->DeleteLocalRef(itsObject);
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    jobject get() const { return itsObject; }
-
-private:
-    JNIEnv* itsEnv;
-    jobject itsObject;
-};
+using LocalRef = JavaIODAccess::LocalRef;
 
 }  // namespace
 
@@ -102,19 +88,54 @@ QNPresentationStateIOD::QNPresentationStateIOD() : itsGrayscaleSOPClassUID(kGray
 
 QNPresentationStateIOD::~QNPresentationStateIOD() = default;
 
+template <class IOD>
+void QNPresentationStateIOD::setCommonEntities(IOD& iod, JNIEnv* env, jclass javaClass, jobject object) {
+    if (PatientInformationEntity* entity = getPatientInformationEntity(env, javaClass, object))
+        iod.setPatientInformationEntity(entity);
+    if (StudyInformationEntity* entity = getStudyInformationEntity(env, javaClass, object))
+        iod.setStudyInformationEntity(entity);
+    if (SeriesInformationEntity* entity = getSeriesInformationEntity(env, javaClass, object))
+        iod.setSeriesInformationEntity(entity);
+    if (EquipmentInformationEntity* entity = getEquipmentInformationEntity(env, javaClass, object))
+        iod.setEquipmentInformationEntity(entity);
+}
+
+// Builds the modules of a presentation entity in their order; the lookup-table modules only for the grayscale
+// entity (no modality LUT module is ever built: the state keeps the image's own).
+template <class Entity>
+void QNPresentationStateIOD::buildPresentationModules(Entity& entity, JNIEnv* env, jclass javaClass, jobject object) {
+    if (auto* module = getPresentationStateIdentificationModule(env, javaClass, object))
+        entity.setPresentationStateIdentificationModule(module);
+    if (auto* module = getPresentationStateRelationshipModule(env, javaClass, object))
+        entity.setPresentationStateRelationshipModule(module);
+    if (auto* module = getSOPCommonModule(env, javaClass, object))
+        entity.setSOPCommonModule(module);
+    if (auto* module = getDisplayedAreaModule(env, javaClass, object))
+        entity.setDisplayedAreaModule(module);
+    if (auto* module = getSpatialTransformationModule(env, javaClass, object))
+        entity.setSpatialTransformationModule(module);
+    if constexpr (std::is_same_v<Entity, PresentationInformationEntity>) {
+        if (auto* module = getSoftcopyPresentationLUTModule(env, javaClass, object))
+            entity.setSoftcopyPresentationLUTModule(module);
+        if (auto* module = getSoftcopyVOILUTModule(env, javaClass, object))
+            entity.setSoftcopyVOILUTModule(module);
+    }
+    if (auto* module = getGraphicAnnotationModule(env, javaClass, object))
+        entity.setGraphicAnnotationModule(module);
+    if (auto* module = getQUORINViewerStateModule(env, javaClass, object))
+        entity.setQUORINViewerStateModule(module);
+    if (auto* module = getGraphicLayerModule(env, javaClass, object))
+        entity.setGraphicLayerModule(module);
+    if (auto* module = getSharpenModule(env, javaClass, object))
+        entity.setSharpenModule(module);
+}
+
 GrayscaleSoftcopyPresentationStateCompositeIOD* QNPresentationStateIOD::convertToGSPSIOD(JNIEnv* env,
                                                                                         jclass javaClass,
                                                                                         jobject object) {
     return guarded("convertToGSPSIOD", "while converting to GSPS IOD", [&] {
         auto iod = std::make_unique<GrayscaleSoftcopyPresentationStateCompositeIOD>();
-        if (PatientInformationEntity* entity = getPatientInformationEntity(env, javaClass, object))
-            iod->setPatientInformationEntity(entity);
-        if (StudyInformationEntity* entity = getStudyInformationEntity(env, javaClass, object))
-            iod->setStudyInformationEntity(entity);
-        if (SeriesInformationEntity* entity = getSeriesInformationEntity(env, javaClass, object))
-            iod->setSeriesInformationEntity(entity);
-        if (EquipmentInformationEntity* entity = getEquipmentInformationEntity(env, javaClass, object))
-            iod->setEquipmentInformationEntity(entity);
+        setCommonEntities(*iod, env, javaClass, object);
         if (PresentationInformationEntity* entity = getPresentationInformationEntity(env, javaClass, object))
             iod->setPresentationInformationEntity(entity);
         return iod.release();
@@ -125,14 +146,7 @@ ColorSoftcopyPresentationStateCompositeIOD* QNPresentationStateIOD::convertToCSP
                                                                                     jobject object) {
     return guarded("convertToCSPSIOD", "while converting to CSPS IOD", [&] {
         auto iod = std::make_unique<ColorSoftcopyPresentationStateCompositeIOD>();
-        if (PatientInformationEntity* entity = getPatientInformationEntity(env, javaClass, object))
-            iod->setPatientInformationEntity(entity);
-        if (StudyInformationEntity* entity = getStudyInformationEntity(env, javaClass, object))
-            iod->setStudyInformationEntity(entity);
-        if (SeriesInformationEntity* entity = getSeriesInformationEntity(env, javaClass, object))
-            iod->setSeriesInformationEntity(entity);
-        if (EquipmentInformationEntity* entity = getEquipmentInformationEntity(env, javaClass, object))
-            iod->setEquipmentInformationEntity(entity);
+        setCommonEntities(*iod, env, javaClass, object);
         if (ColorPresentationInformationEntity* entity =
                 getColorPresentationInformationEntity(env, javaClass, object))
             iod->setColorPresentationInformationEntity(entity);
@@ -288,29 +302,7 @@ PresentationInformationEntity* QNPresentationStateIOD::getPresentationInformatio
                                                                                         jobject object) {
     return guarded("getPresentationInformationEntity", "while creating PresentationInformationEntity", [&] {
         auto entity = std::make_unique<PresentationInformationEntity>();
-        if (auto* module = getPresentationStateIdentificationModule(env, javaClass, object))
-            entity->setPresentationStateIdentificationModule(module);
-        if (auto* module = getPresentationStateRelationshipModule(env, javaClass, object))
-            entity->setPresentationStateRelationshipModule(module);
-        if (auto* module = getSOPCommonModule(env, javaClass, object))
-            entity->setSOPCommonModule(module);
-        if (auto* module = getDisplayedAreaModule(env, javaClass, object))
-            entity->setDisplayedAreaModule(module);
-        if (auto* module = getSpatialTransformationModule(env, javaClass, object))
-            entity->setSpatialTransformationModule(module);
-        if (auto* module = getSoftcopyPresentationLUTModule(env, javaClass, object))
-            entity->setSoftcopyPresentationLUTModule(module);
-        if (auto* module = getSoftcopyVOILUTModule(env, javaClass, object))
-            entity->setSoftcopyVOILUTModule(module);
-        // No modality LUT module is ever built: the state keeps the image's own.
-        if (auto* module = getGraphicAnnotationModule(env, javaClass, object))
-            entity->setGraphicAnnotationModule(module);
-        if (auto* module = getQUORINViewerStateModule(env, javaClass, object))
-            entity->setQUORINViewerStateModule(module);
-        if (auto* module = getGraphicLayerModule(env, javaClass, object))
-            entity->setGraphicLayerModule(module);
-        if (auto* module = getSharpenModule(env, javaClass, object))
-            entity->setSharpenModule(module);
+        buildPresentationModules(*entity, env, javaClass, object);
         return entity.release();
     });
 }
@@ -320,24 +312,7 @@ ColorPresentationInformationEntity* QNPresentationStateIOD::getColorPresentation
     return guarded("getColorPresentationInformationEntity", "while creating ColorPresentationInformationEntity",
                    [&] {
         auto entity = std::make_unique<ColorPresentationInformationEntity>();
-        if (auto* module = getPresentationStateIdentificationModule(env, javaClass, object))
-            entity->setPresentationStateIdentificationModule(module);
-        if (auto* module = getPresentationStateRelationshipModule(env, javaClass, object))
-            entity->setPresentationStateRelationshipModule(module);
-        if (auto* module = getSOPCommonModule(env, javaClass, object))
-            entity->setSOPCommonModule(module);
-        if (auto* module = getDisplayedAreaModule(env, javaClass, object))
-            entity->setDisplayedAreaModule(module);
-        if (auto* module = getSpatialTransformationModule(env, javaClass, object))
-            entity->setSpatialTransformationModule(module);
-        if (auto* module = getGraphicAnnotationModule(env, javaClass, object))
-            entity->setGraphicAnnotationModule(module);
-        if (auto* module = getQUORINViewerStateModule(env, javaClass, object))
-            entity->setQUORINViewerStateModule(module);
-        if (auto* module = getGraphicLayerModule(env, javaClass, object))
-            entity->setGraphicLayerModule(module);
-        if (auto* module = getSharpenModule(env, javaClass, object))
-            entity->setSharpenModule(module);
+        buildPresentationModules(*entity, env, javaClass, object);
         return entity.release();
     });
 }

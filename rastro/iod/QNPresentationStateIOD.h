@@ -126,6 +126,15 @@ private:
     // Runs work under the operation's failure logging (see the class comment) and passes its result on.
     template <class Work> auto guarded(const char* operation, const char* phrase, Work&& work) -> decltype(work());
 
+    // The patient, study, series and equipment entities of either IOD.
+    template <class IOD> void setCommonEntities(IOD& iod, JNIEnv* env, jclass javaClass, jobject object);
+    // The modules of either presentation entity, built from Java or handed to Java.
+    template <class Entity>
+    void buildPresentationModules(Entity& entity, JNIEnv* env, jclass javaClass, jobject object);
+    template <class Entity>
+    void handPresentationModules(Entity& entity, JNIEnv* env, jclass javaClass, jobject object,
+                                 const RWCString& imageUID, int frame);
+
     // Java object to IOD: each builder returns a new container (the caller owns it) or null.
     PatientInformationEntity* getPatientInformationEntity(JNIEnv* env, jclass javaClass, jobject object);
     StudyInformationEntity* getStudyInformationEntity(JNIEnv* env, jclass javaClass, jobject object);

@@ -2,6 +2,8 @@
 // Java objects through their setters, and the information query of a presentation-state file.
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "modulon/patient/EquipmentInformationEntity.h"
 #include "modulon/patient/GeneralEquipmentModule.h"
@@ -47,22 +49,7 @@
 
 namespace {
 
-// A local reference deleted when the holder goes out of scope.
-class Local {
-public:
-    Local(JNIEnv* env, jobject object) : itsEnv(env), itsObject(object) {}
-    ~Local() {
-        if (itsObject)
-            itsEnv->DeleteLocalRef(itsObject);
-    }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-    jobject get() const { return itsObject; }
-
-private:
-    JNIEnv* itsEnv;
-    jobject itsObject;
-};
+using Local = JavaIODAccess::LocalRef;
 
 // A new object of a class of the viewer's presentation package by its constructor; null when it cannot be made.
 jobject NewViewerObject(JNIEnv* env, const JavaClassByName& javaClass, const char* signature = "()V",
@@ -127,6 +114,36 @@ void CallFloats(JNIEnv* env, jclass javaClass, jobject object, const char* metho
 }
 
 }  // namespace
+
+// Hands the modules of a presentation entity to Java in their order, each only when the entity has it; the
+// lookup-table modules only from the grayscale entity.
+template <class Entity>
+void QNPresentationStateIOD::handPresentationModules(Entity& entity, JNIEnv* env, jclass javaClass, jobject object,
+                                                     const RWCString& imageUID, int frame) {
+    if (entity.isPresentationStateIdentificationModulePresent())
+        setPresentationStateIdentificationModule(entity.getPresentationStateIdentificationModule(), env, javaClass,
+                                                 object);
+    if (entity.isPresentationStateRelationshipModulePresent())
+        setPresentationStateRelationshipModule(entity.getPresentationStateRelationshipModule(), env, javaClass, object);
+    if (entity.isDisplayedAreaModulePresent())
+        setDisplayedAreaModule(entity.getDisplayedAreaModule(), env, javaClass, object, imageUID, frame);
+    if (entity.isGraphicAnnotationModulePresent())
+        setGraphicAnnotationModule(entity.getGraphicAnnotationModule(), env, javaClass, object, imageUID, frame);
+    if (entity.isQUORINViewerStateModulePresent())
+        setQUORINViewerStateModule(entity.getQUORINViewerStateModule(), env, javaClass, object);
+    if (entity.isSpatialTransformationModulePresent())
+        setSpatialTransformationModule(entity.getSpatialTransformationModule(), env, javaClass, object);
+    if (entity.isGraphicLayerModulePresent())
+        setGraphicLayerModule(entity.getGraphicLayerModule(), env, javaClass, object);
+    if constexpr (std::is_same_v<Entity, PresentationInformationEntity>) {
+        if (entity.isSoftcopyVOILUTModulePresent())
+            setSoftcopyVOILUTModule(entity.getSoftcopyVOILUTModule(), env, javaClass, object, imageUID, frame);
+        if (entity.isSoftcopyPresentationLUTModulePresent())
+            setSoftcopyPresentationLUTModule(entity.getSoftcopyPresentationLUTModule(), env, javaClass, object);
+    }
+    if (entity.isSharpenModulePresent())
+        setSharpenModule(entity.getSharpenModule(), env, javaClass, object);
+}
 
 bool QNPresentationStateIOD::loadGSPSIOD(JNIEnv* env, jclass javaClass, jobject object,
                                          const DICOMDataObject* dataObject) {
@@ -333,29 +350,7 @@ void QNPresentationStateIOD::setPresentationInformationEntity(PresentationInform
             logWarning("setPresentationInformationEntity : Invalid Argument thePSIE == NULL");
             return;
         }
-        if (entity->isPresentationStateIdentificationModulePresent())
-            setPresentationStateIdentificationModule(entity->getPresentationStateIdentificationModule(), env,
-                                                     javaClass, object);
-        if (entity->isPresentationStateRelationshipModulePresent())
-            setPresentationStateRelationshipModule(entity->getPresentationStateRelationshipModule(), env, javaClass,
-                                                   object);
-        if (entity->isDisplayedAreaModulePresent())
-            setDisplayedAreaModule(entity->getDisplayedAreaModule(), env, javaClass, object, imageUID, frame);
-        if (entity->isGraphicAnnotationModulePresent())
-            setGraphicAnnotationModule(entity->getGraphicAnnotationModule(), env, javaClass, object, imageUID,
-                                       frame);
-        if (entity->isQUORINViewerStateModulePresent())
-            setQUORINViewerStateModule(entity->getQUORINViewerStateModule(), env, javaClass, object);
-        if (entity->isSpatialTransformationModulePresent())
-            setSpatialTransformationModule(entity->getSpatialTransformationModule(), env, javaClass, object);
-        if (entity->isGraphicLayerModulePresent())
-            setGraphicLayerModule(entity->getGraphicLayerModule(), env, javaClass, object);
-        if (entity->isSoftcopyVOILUTModulePresent())
-            setSoftcopyVOILUTModule(entity->getSoftcopyVOILUTModule(), env, javaClass, object, imageUID, frame);
-        if (entity->isSoftcopyPresentationLUTModulePresent())
-            setSoftcopyPresentationLUTModule(entity->getSoftcopyPresentationLUTModule(), env, javaClass, object);
-        if (entity->isSharpenModulePresent())
-            setSharpenModule(entity->getSharpenModule(), env, javaClass, object);
+        handPresentationModules(*entity, env, javaClass, object, imageUID, frame);
     });
 }
 
@@ -367,25 +362,7 @@ void QNPresentationStateIOD::setColorPresentationInformationEntity(ColorPresenta
             logWarning("setColorPresentationInformationEntity : Invalid Argument thePSIE == NULL");
             return;
         }
-        if (entity->isPresentationStateIdentificationModulePresent())
-            setPresentationStateIdentificationModule(entity->getPresentationStateIdentificationModule(), env,
-                                                     javaClass, object);
-        if (entity->isPresentationStateRelationshipModulePresent())
-            setPresentationStateRelationshipModule(entity->getPresentationStateRelationshipModule(), env, javaClass,
-                                                   object);
-        if (entity->isDisplayedAreaModulePresent())
-            setDisplayedAreaModule(entity->getDisplayedAreaModule(), env, javaClass, object, imageUID, frame);
-        if (entity->isGraphicAnnotationModulePresent())
-            setGraphicAnnotationModule(entity->getGraphicAnnotationModule(), env, javaClass, object, imageUID,
-                                       frame);
-        if (entity->isQUORINViewerStateModulePresent())
-            setQUORINViewerStateModule(entity->getQUORINViewerStateModule(), env, javaClass, object);
-        if (entity->isSpatialTransformationModulePresent())
-            setSpatialTransformationModule(entity->getSpatialTransformationModule(), env, javaClass, object);
-        if (entity->isGraphicLayerModulePresent())
-            setGraphicLayerModule(entity->getGraphicLayerModule(), env, javaClass, object);
-        if (entity->isSharpenModulePresent())
-            setSharpenModule(entity->getSharpenModule(), env, javaClass, object);
+        handPresentationModules(*entity, env, javaClass, object, imageUID, frame);
     });
 }
 
