@@ -184,27 +184,17 @@ void Compare() {
     unsigned records = 0;
     const double ours = Median(7, [&] { records = Road(); });
     const double oursCpu = MedianCpu(7, false, [&] { Road(); });
-    const std::string command = std::string("dcmconv ") + kSource + " " + kTheirs;
-    if (std::system(command.c_str()) != 0) {
-        std::printf("dcmconv failed: no comparison\n");
+    DcmconvTimes dcmconv{};
+    if (!TimeDcmconv(kSource, kTheirs, 7, dcmconv))
         return;
-    }
-    const auto convert = [&] {
-        if (std::system(command.c_str()) != 0)
-            std::exit(1);
-    };
-    const double theirs = Median(7, convert);
-    const double theirsCpu = MedianCpu(7, true, convert);
+    const double theirs = dcmconv.wall;
+    const double theirsCpu = dcmconv.cpu;
     const long theirPeak = TheirPeakKilobytes();
-    const auto size = [](const char* path) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        return static_cast<long long>(in.tellg());
-    };
     std::printf(
         "load + create + save + write, %u records (%lld bytes in, %lld out), medians of 7:\n"
         "  wall: ours %.1f ms, dcmconv (read + write, default options, own process) %.1f ms, ratio %.2f\n"
         "  CPU:  ours %.1f ms, dcmconv %.1f ms, ratio %.2f (dcmconv / ours; above 1 means we are faster)\n",
-        records, size(kSource), size(kOurs), ours, theirs, theirs / ours, oursCpu, theirsCpu,
+        records, FileBytes(kSource), FileBytes(kOurs), ours, theirs, theirs / ours, oursCpu, theirsCpu,
         theirsCpu / oursCpu);
     std::printf(
         "memory: ours peak +%ld kB above the process before the road (the data set read %ld kB, the "

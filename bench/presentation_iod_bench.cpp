@@ -114,24 +114,14 @@ void Compare() {
     LoadDictionaries();
     const double ours = Median(7, Road);
     const double oursCpu = MedianCpu(7, false, Road);
-    const std::string command = std::string("dcmconv ") + kSource + " " + kTheirs;
-    if (std::system(command.c_str()) != 0) {
-        std::printf("dcmconv failed: no comparison\n");
+    DcmconvTimes dcmconv{};
+    if (!TimeDcmconv(kSource, kTheirs, 7, dcmconv))
         return;
-    }
-    const auto convert = [&] {
-        if (std::system(command.c_str()) != 0)
-            std::exit(1);
-    };
-    const double theirs = Median(7, convert);
-    const double theirsCpu = MedianCpu(7, true, convert);
-    const auto size = [](const char* path) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        return static_cast<long long>(in.tellg());
-    };
+    const double theirs = dcmconv.wall;
+    const double theirsCpu = dcmconv.cpu;
     std::printf("load + create + save + write of %lld bytes (written: %lld): ours %.1f ms, dcmconv %.1f ms "
                 "(ours / dcmconv = %.2f); CPU ours %.1f ms, dcmconv %.1f ms (ours / dcmconv = %.2f)\n",
-                size(kSource), size(kOurs), ours, theirs, ours / theirs, oursCpu, theirsCpu, oursCpu / theirsCpu);
+                FileBytes(kSource), FileBytes(kOurs), ours, theirs, ours / theirs, oursCpu, theirsCpu, oursCpu / theirsCpu);
 }
 
 void BM_Load(benchmark::State& state) {

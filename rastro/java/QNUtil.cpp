@@ -354,6 +354,36 @@ jobject QNUtil::callObjectMethod(JNIEnv* env, jclass javaClass, jobject object, 
     return CallObject(env, javaClass, object, name, signature, arguments);
 }
 
+jobject QNUtil::callObjectMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name,
+                                 const char* signature) {
+    return CallObjectWithoutArguments(env, javaClass, object, name, signature);
+}
+
+void QNUtil::callVoidMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name, const char* signature,
+                            const jvalue* arguments) {
+    jmethodID method = MethodToCall(env, javaClass, object, name, signature);
+    if (method && MayCall(env)) {
+        env->CallVoidMethodA(object, method, arguments);
+        // What the method throws stays pending for the Java caller.
+        env->ExceptionCheck();
+    }
+}
+
+jobject QNUtil::newObject(JNIEnv* env, jclass javaClass, const char* signature, const jvalue* arguments) {
+    if (!javaClass || !MayCall(env))
+        return nullptr;
+    jmethodID constructor = env->GetMethodID(javaClass, "<init>", signature);
+    if (!constructor)
+        return nullptr;
+    jobject made = env->NewObjectA(javaClass, constructor, arguments);
+    if (env->ExceptionCheck()) {
+        if (made)
+            env->DeleteLocalRef(made);
+        return nullptr;
+    }
+    return made;
+}
+
 std::unique_ptr<jfloat[]> QNUtil::getFloatArray(JNIEnv* env, jclass javaClass, jobject object, int& count,
                                                 const char* name) {
     return ArrayGetter<jfloat, jfloatArray, &JNIEnv::GetFloatArrayRegion>(env, javaClass, object, count, name,
@@ -400,6 +430,10 @@ void QNUtil::callStringSetter(JNIEnv* env, jclass javaClass, jobject object, con
     // What the setter throws stays pending for the Java caller.
     env->ExceptionCheck();
     env->DeleteLocalRef(text);
+}
+
+jstring QNUtil::newJavaString(JNIEnv* env, const RWCString& value) {
+    return MayCall(env) ? NewJavaString(env, value) : nullptr;
 }
 
 RWCString QNUtil::toRWCString(JNIEnv* env, jobject javaString) {

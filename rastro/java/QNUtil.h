@@ -56,6 +56,22 @@ public:
     static jobject callObjectMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name,
                                     const char* signature, jobject argument);
 
+    // The object a method without arguments of the given signature returns (a getter of a Java object of the
+    // viewer's own class), as a new local reference; null as for callObjectMethod.
+    static jobject callObjectMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name,
+                                    const char* signature);
+
+    // Calls a void method looked up by name and signature with the arguments (as many as the signature takes;
+    // none: null). A method the class lacks is skipped with its NoSuchMethodError pending, as for the getters;
+    // nothing is called for a null environment, class or object, an object of another class, or while a Java
+    // exception is pending.
+    static void callVoidMethod(JNIEnv* env, jclass javaClass, jobject object, const char* name,
+                               const char* signature, const jvalue* arguments = nullptr);
+    // A new object of the class made by its constructor of the signature; null (the Java error pending) when
+    // the class lacks the constructor or it throws, and null without a call for a null environment or class
+    // or while a Java exception is pending.
+    static jobject newObject(JNIEnv* env, jclass javaClass, const char* signature, const jvalue* arguments = nullptr);
+
     // Array getters: a copy of the returned array, count set to its length; null (count untouched) for a
     // missing method or a null array. An empty array gives an empty copy and count 0.
     static std::unique_ptr<jfloat[]> getFloatArray(JNIEnv* env, jclass javaClass, jobject object, int& count,
@@ -77,6 +93,9 @@ public:
     static void callStringSetter(JNIEnv* env, jclass javaClass, jobject object, const char* name,
                                  const RWCString& value);
 
+    // A new Java string of value (read as callStringSetter reads it), as a local reference; null when it cannot
+    // be made or while a Java exception is pending.
+    static jstring newJavaString(JNIEnv* env, const RWCString& value);
     // A Java string's modified UTF-8 bytes; empty for a null environment or string, for an object that is no
     // string, or when the characters cannot be had.
     static RWCString toRWCString(JNIEnv* env, jobject javaString);

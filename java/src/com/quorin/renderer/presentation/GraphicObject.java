@@ -27,4 +27,9 @@ public class GraphicObject {
     }
     public float[] getGraphicData() { return graphicData == null ? null : graphicData.clone(); }
     public String getGraphicAnnotationUnitsInString() { return graphicAnnotationUnits; }
+
+    @Override
+    public String toString() {
+        return "graphic " + graphicType + " " + graphicAnnotationUnits + " " + java.util.Arrays.toString(graphicData);
+    }
 }
