@@ -33,11 +33,8 @@ void Throw(JNIEnv* env, const char* message) {
     }
 }
 
-} // namespace
-
-extern "C" {
-
-JNIEXPORT jlong JNICALL Java_com_quorin_testing_renderer_Renderables_create(JNIEnv* env, jclass, jlong dataObject) {
+// Fills a record for the data object and keeps its filler; the record's address, or 0 with an exception.
+jlong Create(JNIEnv* env, jlong dataObject, int claimedRows) {
     if (!dataObject) {
         Throw(env, "no data object");
         return 0;
@@ -47,11 +44,26 @@ JNIEXPORT jlong JNICALL Java_com_quorin_testing_renderer_Renderables_create(JNIE
         Throw(env, filler->getFailure());
         return 0;
     }
+    if (claimedRows >= 0)
+        filler->getRenderable()->rows = claimedRows;
     const auto address = reinterpret_cast<std::uintptr_t>(filler->getRenderable());
     Records& records = TheRecords();
     std::lock_guard<std::mutex> hold(records.lock);
     records.fillers[address] = std::move(filler);
     return static_cast<jlong>(address);
+}
+
+} // namespace
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL Java_com_quorin_testing_renderer_Renderables_create(JNIEnv* env, jclass, jlong dataObject) {
+    return Create(env, dataObject, -1);
+}
+
+JNIEXPORT jlong JNICALL Java_com_quorin_testing_renderer_Renderables_createClaimingRows(JNIEnv* env, jclass,
+                                                                                       jlong dataObject, jint rows) {
+    return Create(env, dataObject, rows < 0 ? 0 : rows);
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_testing_renderer_Renderables_free(JNIEnv*, jclass, jlong renderable) {

@@ -12,6 +12,7 @@
 #include "rastro/base/QNException.h"
 #include "rastro/drawing/QNAnnotationCollection.h"
 #include "rastro/drawing/QNLine.h"
+#include "rastro/drawing/QNShadowMode.h"
 #include "rastro/drawing/QNText.h"
 #include "rastro/pipeline/QNTransformation.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -48,7 +49,7 @@ struct Image {
     }
 };
 
-// A state with the window; with a text, it counts as annotated (and renders in 24 bits).
+// A state with the window, and a text annotation when one is given.
 QNGrayscalePresentationState* State(double centre, double width, const char* text = nullptr) {
     auto* state = new QNGrayscalePresentationState();
     state->setWindow(width, centre);
@@ -127,11 +128,14 @@ TEST_F(CanvasRendererTest, BeforeAnyImageTheCanvasIsBlack) {
     expectNone();
 }
 
-// A paint shows exactly what the buffer renderer hands out for the same state, grey (8 bits) and annotated
-// (24 bits, the annotations drawn over the grey picture).
+// A paint shows exactly what the buffer renderer hands out for the same state: with the annotation shadow on,
+// an 8-bit bitmap through its grey table; with it off, a 24-bit one with the annotations drawn in colour over
+// the grey picture (a state always counts as annotated: its lossy-compression caption has a colour).
 TEST_F(CanvasRendererTest, PaintEqualsTheBufferRenderersPicture) {
-    for (const char* text : {static_cast<const char*>(nullptr), "LEFT CC"}) {
-        SCOPED_TRACE(text ? text : "grey");
+    for (const bool shadow : {true, false}) {
+        SCOPED_TRACE(shadow ? "shadow" : "colour");
+        QNShadowMode::set(shadow);
+        const char* text = shadow ? nullptr : "LEFT CC";
         Image image;
         QNCanvasRenderer canvas;
         QNBufferRenderer buffer;
@@ -152,6 +156,7 @@ TEST_F(CanvasRendererTest, PaintEqualsTheBufferRenderersPicture) {
         EXPECT_EQ(larger.pixel(3, kHeight + 1), 0x123456u);
         EXPECT_EQ(larger.pixel(60, 50), expected[50 * kWidth + 60]);
     }
+    QNShadowMode::set(false);
     expectNone();
 }
 

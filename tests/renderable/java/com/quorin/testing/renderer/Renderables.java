@@ -16,6 +16,9 @@ public final class Renderables {
     /** The record of the data object's first frame; IllegalArgumentException when its pixels cannot be described. */
     public static native long create(long dataObject);
 
+    /** A record of the data object's pixels that claims another number of rows (bad input for the renderer). */
+    public static native long createClaimingRows(long dataObject, int rows);
+
     /** Frees a record made by {@link #create}; other values are ignored. */
     public static native void free(long renderable);
 }
