@@ -2,6 +2,9 @@
 // icon of a data set, the desktop services, and what happens when the library is loaded and unloaded.
 #include <jni.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "com_quorin_renderer_QuorinNativeRenderer.h"
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNLog.h"
@@ -77,6 +80,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getIcon
     JNIEnv* env, jclass, jlong dataObject, jint width, jint height, jbyteArray pixels) {
     const char* const method = "getIconImageSequencePixelData";
     try {
+        if (QNNativeFaults::take())
+            throw std::runtime_error("unexpected failure forced by a test");
         if (!dataObject)
             throw QNException("Invalid Argument aDDO == NULL.", "Rastro", method);
         DICOMDataObject* item =
