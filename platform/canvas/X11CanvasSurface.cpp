@@ -1,12 +1,17 @@
 #include "platform/canvas/X11CanvasSurface.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -37,8 +42,118 @@ struct Layout {
     Channel red, green, blue;
 };
 
-struct XImageDeleter {
-    void operator()(XImage* image) const { XDestroyImage(image); }
+// The pixel memory of the pictures put on one display, kept from one paint to the next: a segment shared with
+// the X server (MIT-SHM) where the display offers one, else memory of the process. A picture written into the
+// shared segment is read by the server after the call returns, so the segment is written again only after the
+// server has caught up (XSync).
+class DisplayMemory {
+public:
+    explicit DisplayMemory(Display* display) : itsDisplay(display) {}
+
+    // Memory for a picture of the size, shared with the server when allowed and possible; shared says which.
+    char* take(std::size_t size, bool allowShared, bool& shared) {
+        if (itsPending) {
+            XSync(itsDisplay, False);
+            itsPending = false;
+        }
+        shared = allowShared && useShared(size);
+        if (shared)
+            return itsSegment.shmaddr;
+        if (itsPlain.size() < size)
+            itsPlain.resize(size);
+        return itsPlain.data();
+    }
+    XShmSegmentInfo* segment() { return &itsSegment; }
+    void markPending() { itsPending = true; }
+    Display* display() const { return itsDisplay; }
+
+private:
+    static int RecordError(Display*, XErrorEvent*) {
+        gFailed = true;
+        return 0;
+    }
+
+    bool useShared(std::size_t size) {
+        if (itsSharedRefused)
+            return false;
+        if (itsSegment.shmaddr && itsCapacity >= size)
+            return true;
+        release();
+        if (!XShmQueryExtension(itsDisplay)) {
+            itsSharedRefused = true;
+            return false;
+        }
+        itsSegment.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (itsSegment.shmid < 0) {
+            itsSharedRefused = true;
+            return false;
+        }
+        void* address = shmat(itsSegment.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(itsSegment.shmid, IPC_RMID, nullptr);
+            itsSharedRefused = true;
+            return false;
+        }
+        itsSegment.shmaddr = static_cast<char*>(address);
+        itsSegment.readOnly = False;
+        // A display on another machine refuses the segment with an X error, which must not end the process.
+        gFailed = false;
+        XErrorHandler previous = XSetErrorHandler(&RecordError);
+        const Bool attached = XShmAttach(itsDisplay, &itsSegment);
+        XSync(itsDisplay, False);
+        XSetErrorHandler(previous);
+        // The segment goes when both sides have let it go.
+        shmctl(itsSegment.shmid, IPC_RMID, nullptr);
+        if (!attached || gFailed) {
+            shmdt(itsSegment.shmaddr);
+            itsSegment.shmaddr = nullptr;
+            itsSharedRefused = true;
+            return false;
+        }
+        itsCapacity = size;
+        return true;
+    }
+
+    void release() {
+        if (!itsSegment.shmaddr)
+            return;
+        XShmDetach(itsDisplay, &itsSegment);
+        XSync(itsDisplay, False);
+        shmdt(itsSegment.shmaddr);
+        itsSegment.shmaddr = nullptr;
+        itsCapacity = 0;
+    }
+
+    static inline bool gFailed = false;
+    Display* itsDisplay;
+    XShmSegmentInfo itsSegment{};
+    std::size_t itsCapacity = 0;
+    bool itsSharedRefused = false;
+    bool itsPending = false;
+    std::vector<char> itsPlain;
+};
+
+// The memory of each display the process paints on; displays live as long as the process (AWT's does).
+std::mutex gMemoryLock;
+std::vector<std::unique_ptr<DisplayMemory>> gMemories;
+
+DisplayMemory& MemoryOf(Display* display) {
+    for (auto& memory : gMemories)
+        if (memory->display() == display)
+            return *memory;
+    gMemories.push_back(std::make_unique<DisplayMemory>(display));
+    return *gMemories.back();
+}
+
+// An image header over memory it does not own.
+struct ImageHeader {
+    XImage* image = nullptr;
+    ~ImageHeader() {
+        if (image) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+    }
 };
 
 // The pixel of a colour 0x00RRGGBB in the visual's layout.
@@ -117,14 +232,33 @@ bool X11CanvasSurface::putImage(const CanvasImage& image, int x, int y) {
     if (!trueColor)
         return false;
 
-    std::unique_ptr<XImage, XImageDeleter> target(
-        XCreateImage(itsDisplay, visual, static_cast<unsigned>(itsDepth), ZPixmap, 0, nullptr,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0));
-    if (!target || (target->bits_per_pixel != 16 && target->bits_per_pixel != 24 && target->bits_per_pixel != 32))
+    std::lock_guard<std::mutex> hold(gMemoryLock);
+    DisplayMemory& memory = MemoryOf(itsDisplay);
+    // The layout the display wants, from a header without memory.
+    ImageHeader probe;
+    probe.image = XCreateImage(itsDisplay, visual, static_cast<unsigned>(itsDepth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (!probe.image ||
+        (probe.image->bits_per_pixel != 16 && probe.image->bits_per_pixel != 24 && probe.image->bits_per_pixel != 32))
         return false;
-    target->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(target->bytes_per_line) * height));
-    if (!target->data)
-        return false;
+    const std::size_t size = static_cast<std::size_t>(probe.image->bytes_per_line) * static_cast<std::size_t>(height);
+    bool shared = false;
+    char* data = memory.take(size, true, shared);
+    ImageHeader target;
+    if (shared) {
+        target.image = XShmCreateImage(itsDisplay, visual, static_cast<unsigned>(itsDepth), ZPixmap, data,
+                                       memory.segment(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!target.image || target.image->bytes_per_line != probe.image->bytes_per_line) {
+            // A layout of its own for shared images: the picture goes the plain way.
+            ImageHeader refused;
+            std::swap(refused.image, target.image);
+            data = memory.take(size, false, shared);
+        }
+    }
+    if (!shared) {
+        std::swap(target.image, probe.image);
+        target.image->data = data;
+    }
 
     std::uint32_t table[256];
     const std::uint32_t* colors = nullptr;
@@ -135,13 +269,19 @@ bool X11CanvasSurface::putImage(const CanvasImage& image, int x, int y) {
     }
     const int sourceX = static_cast<int>(left - x);
     for (int row = 0; row < height; ++row)
-        WriteRow(image, sourceX, static_cast<int>(top - y) + row, width, layout, colors, *target, row);
+        WriteRow(image, sourceX, static_cast<int>(top - y) + row, width, layout, colors, *target.image, row);
 
     GC gc = XCreateGC(itsDisplay, itsDrawable, 0, nullptr);
     if (!gc)
         return false;
-    XPutImage(itsDisplay, itsDrawable, gc, target.get(), 0, 0, static_cast<int>(left), static_cast<int>(top),
-              static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (shared) {
+        XShmPutImage(itsDisplay, itsDrawable, gc, target.image, 0, 0, static_cast<int>(left), static_cast<int>(top),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        memory.markPending();
+    } else {
+        XPutImage(itsDisplay, itsDrawable, gc, target.image, 0, 0, static_cast<int>(left), static_cast<int>(top),
+                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
     XFreeGC(itsDisplay, gc);
     XFlush(itsDisplay);
     return true;

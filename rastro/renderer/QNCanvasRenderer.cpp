@@ -10,7 +10,6 @@
 #include "rastro/drawing/QNBitmap.h"
 #include "rastro/drawing/QNMemoryDeviceContext.h"
 #include "rastro/drawing/QNShadowMode.h"
-#include "rastro/drawing/QNWindowDeviceContext.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/pipeline/QNTransformation.h"
 #include "rastro/presentation/QNPresentationState.h"
@@ -18,23 +17,6 @@
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
 
 namespace {
-
-// Selects a bitmap into a device context for the holder's lifetime.
-class SelectedBitmap {
-public:
-    SelectedBitmap(QNDeviceContext& theContext, HBITMAP theBitmap)
-        : itsContext(theContext), itsPrevious(theContext.selectObject(theBitmap)) {}
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    ~SelectedBitmap() {
-        if (itsPrevious)
-            itsContext.selectObject(itsPrevious);
-    }
-
-private:
-    QNDeviceContext& itsContext;
-    HGDIOBJ itsPrevious;
-};
 
 // The picture of a section bitmap as the canvas takes it: rows padded to 4 bytes, 8 bits through the
 // bitmap's colour table (blue, green, red, spare: 0x00RRGGBB as a word) or 24 bits.
@@ -70,6 +52,8 @@ QNCanvasRenderer::~QNCanvasRenderer() {
         DeleteObject(itsCompositionBitmap);
     itsOffScreenDC.reset();
     itsOffScreenBitmap.reset();
+    itsSpareDC.reset();
+    itsSpareBitmap.reset();
 }
 
 bool QNCanvasRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Renderable* theRenderable) {
@@ -126,34 +110,30 @@ bool QNCanvasRenderer::renderImage() {
     }
     const bool twoStep = twoStepMode();
     const std::uint16_t* palette = itsPresentationState->getPalette();
-    auto bitmap = std::make_unique<QNBitmap>();
-    if (!bitmap->create(itsRenderImage, nullptr, palette, !twoStep, twoStep)) {
-        reportBitmapFailure();
-        return false;
+    // Two steps: the grey picture becomes a 24-bit one through its colour table (grey ramp or palette), so that
+    // the annotations can be drawn over it in colour. The bitmap is made and filled in one pass, which gives the
+    // pixels of a copy through a device-dependent grey bitmap.
+    // The new bitmap is drawn on apart and published when done. The one it replaces is kept for the next
+    // picture of the same size, whose rows it then takes without a new section.
+    std::unique_ptr<QNBitmap> bitmap;
+    std::unique_ptr<QNMemoryDeviceContext> context;
+    if (itsSpareBitmap && itsSpareBitmap->refill(itsRenderImage, palette, twoStep)) {
+        bitmap = std::move(itsSpareBitmap);
+        context = std::move(itsSpareDC);
+    } else {
+        itsSpareDC.reset();
+        itsSpareBitmap.reset();
+        bitmap = std::make_unique<QNBitmap>();
+        if (!bitmap->create(itsRenderImage, nullptr, palette, true, twoStep)) {
+            reportBitmapFailure();
+            return false;
+        }
+        context = std::make_unique<QNMemoryDeviceContext>();
+        context->selectObject(bitmap->getHandle());
     }
     const BITMAPINFOHEADER& header = bitmap->getBitmapInfo()->bmiHeader;
     const int width = header.biWidth;
     const int height = std::abs(header.biHeight);
-
-    // The new bitmap is drawn on apart and published when done.
-    auto context = std::make_unique<QNMemoryDeviceContext>();
-    context->selectObject(bitmap->getHandle());
-    if (twoStep) {
-        QNWindowDeviceContext screen;
-        HDC screenHdc = screen.getDC(nullptr);
-        if (!screenHdc) {
-            logError("renderImage : Unable to gain access to the device context");
-            return false;
-        }
-        QNBitmap grey;
-        if (!grey.create(itsRenderImage, screenHdc, palette, true, false)) {
-            reportBitmapFailure();
-            return false;
-        }
-        QNMemoryDeviceContext from;
-        SelectedBitmap source(from, grey.getHandle());
-        BitBlt(context->getHandle(), 0, 0, width, height, from.getHandle(), 0, 0, SRCCOPY);
-    }
     bool drawn = drawAnnotations(context.get(), 0);
     if (!drawn) {
         logError("renderImage : Error while rendering the annotations");
@@ -172,9 +152,8 @@ bool QNCanvasRenderer::renderImage() {
         itsBitmapWidth = width;
         itsBitmapHeight = height;
     }
-    // The old context goes before its bitmap, which it still holds.
-    context.reset();
-    bitmap.reset();
+    itsSpareDC = std::move(context);
+    itsSpareBitmap = std::move(bitmap);
     return drawn;
 }
 

@@ -21,8 +21,8 @@ class QNMemoryDeviceContext;
 // puts that on the canvas's drawing surface, so the canvas shows the same pixels as if each had been drawn
 // on it in turn; with neither lines nor cursor the bitmap goes to the canvas as it is.
 //
-// Locks: the bitmap lock guards the published off-screen bitmap. A new bitmap is made and drawn on apart and
-// published under the lock, so a paint on one Java thread never sees a half-drawn bitmap made on another;
+// Locks: the bitmap lock guards the published off-screen bitmap. A new bitmap is made (or the one replaced last
+// time is filled again) and drawn on apart, and published under the lock, so a paint on one Java thread never sees a half-drawn bitmap made on another;
 // the pipeline runs before, outside any renderer lock. A paint holds the lock for its whole copy.
 class QNCanvasRenderer : public QNBufferRenderer {
 public:
@@ -77,6 +77,9 @@ private:
     std::unique_ptr<QNMemoryDeviceContext> itsOffScreenDC;
     std::unique_ptr<QNBitmap> itsOffScreenBitmap;
     CriticalSection itsBitmapLock;
+    // The bitmap the published one replaced, with its device context: reused for the next picture of its size.
+    std::unique_ptr<QNMemoryDeviceContext> itsSpareDC;
+    std::unique_ptr<QNBitmap> itsSpareBitmap;
 
     // The composition picture of a paint with lines or cursor: a 24-bit section and its device context.
     std::unique_ptr<QNMemoryDeviceContext> itsCompositionDC;
