@@ -3,6 +3,7 @@
 #include <jni.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "com_quorin_renderer_QuorinNativeRenderer.h"
 #include "modulon/presentation/ColorSoftcopyPresentationStateCompositeIOD.h"
@@ -45,26 +46,23 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
                               "QuorinNativeRenderer_savePresentationStateToMemory");
         DICOMDataObject& target = *fromJavaHandle<DICOMDataObject>(dataObject);
         QNPresentationStateIOD converter;
-        JavaClassByName grey(env, kGrayscaleIOD);
-        if (IsA(env, iod, grey)) {
-            std::unique_ptr<GrayscaleSoftcopyPresentationStateCompositeIOD> made(
-                converter.convertToGSPSIOD(env, grey.get(), iod));
-            if (!made)
+        // The IOD of the object's kind saved into the data object; false when no IOD was made.
+        const auto saved = [&](auto* made) -> jboolean {
+            std::unique_ptr<std::remove_pointer_t<decltype(made)>> iod(made);
+            if (!iod)
                 return JNI_FALSE;
-            made->save(target);
+            iod->save(target);
             return JNI_TRUE;
-        }
+        };
+        JavaClassByName grey(env, kGrayscaleIOD);
+        if (IsA(env, iod, grey))
+            return saved(converter.convertToGSPSIOD(env, grey.get(), iod));
         if (env->ExceptionCheck())
             return JNI_FALSE;
         JavaClassByName color(env, kColorIOD);
         if (!IsA(env, iod, color))
             return JNI_FALSE;
-        std::unique_ptr<ColorSoftcopyPresentationStateCompositeIOD> made(
-            converter.convertToCSPSIOD(env, color.get(), iod));
-        if (!made)
-            return JNI_FALSE;
-        made->save(target);
-        return JNI_TRUE;
+        return saved(converter.convertToCSPSIOD(env, color.get(), iod));
     });
 }
 

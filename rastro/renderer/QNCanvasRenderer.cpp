@@ -157,43 +157,34 @@ bool QNCanvasRenderer::renderImage() {
     return drawn;
 }
 
-bool QNCanvasRenderer::drawAnnotations(QNDeviceContext* theDC, int theMode) {
-    (void)theMode;
+bool QNCanvasRenderer::canDraw(const char* theName, QNDeviceContext* theDC) const {
     if (!theDC) {
-        logWarning("drawAnnotations : Invalid Argument theDC == NULL");
+        logWarning("%s : Invalid Argument theDC == NULL", theName);
         return false;
     }
     if (!itsRenderImage) {
-        logWarning("drawAnnotations : Invalid Data itsRenderImage == NULL");
+        logWarning("%s : Invalid Data itsRenderImage == NULL", theName);
         return false;
     }
+    return true;
+}
+
+bool QNCanvasRenderer::drawAnnotations(QNDeviceContext* theDC, int) {
+    if (!canDraw("drawAnnotations", theDC))
+        return false;
     const bool drawn = itsTransformation->Annotations(itsRenderImage, itsPresentationState.get(), theDC);
     itsTransformState.set(false);
     return drawn;
 }
 
 bool QNCanvasRenderer::drawXRefLine(QNDeviceContext* theDC, int theMode) {
-    if (!theDC) {
-        logWarning("drawXRefLine : Invalid Argument theDC == NULL");
-        return false;
-    }
-    if (!itsRenderImage) {
-        logWarning("drawXRefLine : Invalid Data itsRenderImage == NULL");
-        return false;
-    }
-    return itsTransformation->drawCrossReferenceLine(itsRenderImage, itsPresentationState.get(), theDC, theMode);
+    return canDraw("drawXRefLine", theDC) &&
+           itsTransformation->drawCrossReferenceLine(itsRenderImage, itsPresentationState.get(), theDC, theMode);
 }
 
 bool QNCanvasRenderer::drawThreeDCursor(QNDeviceContext* theDC, int theMode) {
-    if (!theDC) {
-        logWarning("drawThreeDCursor : Invalid Argument theDC == NULL");
-        return false;
-    }
-    if (!itsRenderImage) {
-        logWarning("drawThreeDCursor : Invalid Data itsRenderImage == NULL");
-        return false;
-    }
-    return itsTransformation->drawThreeDCursor(itsRenderImage, itsPresentationState.get(), theDC, theMode);
+    return canDraw("drawThreeDCursor", theDC) &&
+           itsTransformation->drawThreeDCursor(itsRenderImage, itsPresentationState.get(), theDC, theMode);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------------------

@@ -66,6 +66,8 @@ private:
     template <class Body> auto guardDetection(const char* theName, Body theBody) -> decltype(theBody());
     // Answers whether the two-step mode applies: a grey render image with annotations and the shadow off.
     bool twoStepMode() const;
+    // False, with the drawing's warning, without a device context or a render image.
+    bool canDraw(const char* theName, QNDeviceContext* theDC) const;
     // Writes the once-only bitmap-failure message.
     void reportBitmapFailure();
     // The composition picture of the size (kept between paints), with its memory device context.

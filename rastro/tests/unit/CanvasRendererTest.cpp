@@ -18,11 +18,13 @@
 #include "rastro/presentation/QNGrayscalePresentationState.h"
 #include "rastro/renderer/QNCanvasRenderer.h"
 #include "rastro/renderer/QNFileRenderer.h"
+#include "rastro/tests/unit/AnnotationScene.h"
 #include "rastro/tests/unit/DataSetSupport.h"
 #include "rastro/tests/unit/RastroTestSupport.h"
 
 namespace {
 
+using annotation_scene::Line;
 using rastro_test::DataSet;
 
 constexpr int kColumns = 90, kRows = 70;
@@ -62,17 +64,6 @@ QNGrayscalePresentationState* State(double centre, double width, const char* tex
         state->getAnnotationCollection(QNPresentationState::kAnnotations)->addAnnotation(annotation);
     }
     return state;
-}
-
-QNLine* Line(int x1, int y1, int x2, int y2, COLORREF color) {
-    auto* line = new QNLine();
-    line->setStartX(x1);
-    line->setStartY(y1);
-    line->setEndX(x2);
-    line->setEndY(y2);
-    line->setColor(color);
-    line->setThickness(1);
-    return line;
 }
 
 // The buffer renderer's picture as 0x00RRGGBB pixels (8-bit grey or 24-bit blue-green-red).

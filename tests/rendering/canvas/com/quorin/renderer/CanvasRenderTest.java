@@ -6,11 +6,11 @@ import com.quorin.nativelogger.NativeLogger;
 import com.quorin.renderer.presentation.GrayscalePresentationState;
 import com.quorin.renderer.presentation.TextAnnotation;
 import com.quorin.testing.presentation.DisplayMapping;
+import com.quorin.testing.renderer.DisplayStates;
+import com.quorin.testing.renderer.RendererCanvas;
 import java.awt.Canvas;
-import java.awt.Color;
 import java.awt.EventQueue;
 import java.awt.Frame;
-import java.awt.Graphics;
 import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.Robot;
@@ -33,30 +33,9 @@ class CanvasRenderTest {
     static final int HEIGHT = 300;
     static final int TIMEOUT_MS = 10000;
 
-    /** A canvas that paints through the renderer it is given (none: white). */
-    static final class RenderedCanvas extends Canvas {
-        private static final long serialVersionUID = 1L;
-        volatile long renderer;
-
-        @Override
-        public void update(Graphics g) {
-            paint(g);
-        }
-
-        @Override
-        public void paint(Graphics g) {
-            if (renderer != 0) {
-                QuorinNativeRenderer.renderInCanvas(renderer, this, 0);
-            } else {
-                g.setColor(Color.WHITE);
-                g.fillRect(0, 0, getWidth(), getHeight());
-            }
-        }
-    }
-
     static RenderFixture image;
     static Frame frame;
-    static RenderedCanvas canvas;
+    static RendererCanvas canvas;
     static Robot robot;
 
     @BeforeAll
@@ -67,7 +46,7 @@ class CanvasRenderTest {
             frame = new Frame("renderer");
             frame.setUndecorated(true);
             frame.setLayout(null);
-            canvas = new RenderedCanvas();
+            canvas = new RendererCanvas();
             canvas.setBounds(0, 0, WIDTH, HEIGHT);
             frame.add(canvas);
             frame.setBounds(40, 30, WIDTH, HEIGHT);
@@ -129,16 +108,20 @@ class CanvasRenderTest {
     }
 
     static GrayscalePresentationState state(String text) {
-        GrayscalePresentationState state = new GrayscalePresentationState();
-        state.windowCenter = 7000;
-        state.windowWidth = 9000;
-        state.windowLevelInsteadOfVOILUT = true;
-        state.overlayPlanesBurntIn = false;
+        GrayscalePresentationState state = DisplayStates.window(7000, 9000);
         TextAnnotation annotation = new TextAnnotation();
         annotation.text = text;
         annotation.labelBoundingBox = new Rectangle(8, 8, 150, 24);
         state.texts.add(annotation);
         return state;
+    }
+
+    /** A canvas renderer of the image with the state, rendered off screen at the canvas's size. */
+    static long renderedCanvasRenderer(GrayscalePresentationState state) {
+        long renderer = QuorinNativeRenderer.createCanvasRendererWithModel(image.dataObject, image.renderable);
+        assertTrue(QuorinNativeRenderer.setPresentationState(renderer, state, new DisplayMapping(0, 0)));
+        QuorinNativeRenderer.renderInOffScreen(renderer, WIDTH, HEIGHT, 1);
+        return renderer;
     }
 
     /** The differing pixels of the region width x height at the top-left of both pictures. */
@@ -170,11 +153,9 @@ class CanvasRenderTest {
 
     @Test
     void theScreenShowsWhatTheBufferRendererHandsOut() throws Exception {
-        long renderer = QuorinNativeRenderer.createCanvasRendererWithModel(image.dataObject, image.renderable);
+        GrayscalePresentationState first = state("RIGHT MLO");
+        long renderer = renderedCanvasRenderer(first);
         try {
-            GrayscalePresentationState first = state("RIGHT MLO");
-            assertTrue(QuorinNativeRenderer.setPresentationState(renderer, first, new DisplayMapping(0, 0)));
-            QuorinNativeRenderer.renderInOffScreen(renderer, WIDTH, HEIGHT, 1);
             int[] screen = paintAndCapture(renderer);
             assertEquals(0, differences(screen, bufferPicture(first, WIDTH, HEIGHT), WIDTH, HEIGHT));
 
@@ -211,10 +192,8 @@ class CanvasRenderTest {
 
     @Test
     void aCanvasThatCannotBeLockedIsLeftAlone() throws Exception {
-        long renderer = QuorinNativeRenderer.createCanvasRendererWithModel(image.dataObject, image.renderable);
+        long renderer = renderedCanvasRenderer(state("X"));
         try {
-            assertTrue(QuorinNativeRenderer.setPresentationState(renderer, state("X"), new DisplayMapping(0, 0)));
-            QuorinNativeRenderer.renderInOffScreen(renderer, WIDTH, HEIGHT, 1);
             Canvas offScreen = new Canvas();
             EventQueue.invokeAndWait(() -> QuorinNativeRenderer.renderInCanvas(renderer, offScreen, 0));
             List<NativeLogger.Line> lines = NativeLogger.take();

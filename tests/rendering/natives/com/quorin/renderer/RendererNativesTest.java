@@ -11,6 +11,7 @@ import com.quorin.renderer.presentation.PresentationState;
 import com.quorin.renderer.presentation.PseudoColorPresentationState;
 import com.quorin.renderer.presentation.TextAnnotation;
 import com.quorin.testing.presentation.DisplayMapping;
+import com.quorin.testing.renderer.DisplayStates;
 import com.quorin.testing.renderer.MammogramFile;
 import com.quorin.testing.renderer.Renderables;
 import java.nio.ByteBuffer;
@@ -58,13 +59,7 @@ class RendererNativesTest {
     }
 
     static GrayscalePresentationState window(double center, double width) {
-        GrayscalePresentationState state = new GrayscalePresentationState();
-        state.windowCenter = center;
-        state.windowWidth = width;
-        state.windowLevelInsteadOfVOILUT = true;
-        state.overlayPlanesBurntIn = false;
-        state.zoomFactor = 1.0;
-        return state;
+        return DisplayStates.window(center, width);
     }
 
     static byte[] bytes(ByteBuffer buffer) {

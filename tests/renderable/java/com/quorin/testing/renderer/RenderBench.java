@@ -2,16 +2,12 @@ package com.quorin.testing.renderer;
 
 import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
-import com.quorin.dicomproxy.Tagbridge;
 import com.quorin.renderer.QuorinNativeRenderer;
 import com.quorin.renderer.presentation.GrayScalePresentationStateIOD;
 import com.quorin.renderer.presentation.GrayscalePresentationState;
-import java.awt.Canvas;
 import java.awt.EventQueue;
 import java.awt.Frame;
-import java.awt.Graphics;
 import java.awt.Toolkit;
-import java.nio.file.Path;
 import java.nio.file.Paths;
 
 /**
@@ -21,28 +17,11 @@ import java.nio.file.Paths;
  * state. Times are in nanoseconds.
  */
 public final class RenderBench {
-    static final class BenchCanvas extends Canvas {
-        private static final long serialVersionUID = 1L;
-        volatile long renderer;
-
-        @Override
-        public void update(Graphics g) {
-            paint(g);
-        }
-
-        @Override
-        public void paint(Graphics g) {
-            if (renderer != 0) {
-                QuorinNativeRenderer.renderInCanvas(renderer, this, 0);
-            }
-        }
-    }
-
     static long image;
     static long renderable;
     static long renderer;
     static Frame frame;
-    static BenchCanvas canvas;
+    static RendererCanvas canvas;
     static int width;
     static int height;
     /** The parts of the last window change: state, off-screen render, paint. */
@@ -58,22 +37,7 @@ public final class RenderBench {
     }
 
     public static void configure(String dictionaryFolder) {
-        Path data = Paths.get(dictionaryFolder);
-        if (!Tagbridge.nativeSetDefaultDataDictionary(data.resolve("datadict.txt").toString())
-            || !Tagbridge.nativeSetDefaultUIDDictionary(data.resolve("uiddict.txt").toString())
-            || !Tagbridge.nativeSetDefaultPrivateDictionary(data.resolve("QUORIN0.dct").toString())) {
-            throw new IllegalStateException("the dictionaries did not load");
-        }
-        QuorinNativeRenderer.initRenderer();
-    }
-
-    static GrayscalePresentationState state(double center, double width) {
-        GrayscalePresentationState state = new GrayscalePresentationState();
-        state.windowCenter = center;
-        state.windowWidth = width;
-        state.windowLevelInsteadOfVOILUT = true;
-        state.overlayPlanesBurntIn = false;
-        return state;
+        DisplayStates.configure(Paths.get(dictionaryFolder));
     }
 
     /** Loads the image, shows a canvas of the size with a canvas renderer of the image and paints it once. */
@@ -86,7 +50,7 @@ public final class RenderBench {
         }
         renderable = Renderables.create(image);
         renderer = QuorinNativeRenderer.createCanvasRendererWithModel(image, renderable);
-        canvas = new BenchCanvas();
+        canvas = new RendererCanvas();
         EventQueue.invokeAndWait(() -> {
             frame = new Frame("render bench");
             frame.setUndecorated(true);
@@ -106,7 +70,7 @@ public final class RenderBench {
     /** One window change: the viewer's three calls; answers the whole time. */
     public static long windowChange(int step) throws Exception {
         long start = System.nanoTime();
-        QuorinNativeRenderer.setPresentationState(renderer, state(7000 + 10 * (step % 100), 9000), null);
+        QuorinNativeRenderer.setPresentationState(renderer, DisplayStates.window(7000 + 10 * (step % 100), 9000), null);
         long stated = System.nanoTime();
         QuorinNativeRenderer.renderInOffScreen(renderer, width, height, QuorinNativeRenderer.EVENT_TRANSFORM);
         long rendered = System.nanoTime();

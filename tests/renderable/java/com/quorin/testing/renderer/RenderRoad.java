@@ -2,16 +2,13 @@ package com.quorin.testing.renderer;
 
 import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
-import com.quorin.dicomproxy.Tagbridge;
 import com.quorin.renderer.QuorinNativeRenderer;
 import com.quorin.renderer.presentation.GrayScalePresentationStateIOD;
 import com.quorin.renderer.presentation.GrayscalePresentationState;
 import com.quorin.renderer.presentation.IPSOverlayInterface;
 import com.quorin.renderer.presentation.TextObject;
-import java.awt.Canvas;
 import java.awt.EventQueue;
 import java.awt.Frame;
-import java.awt.Graphics;
 import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.Robot;
@@ -55,23 +52,6 @@ public final class RenderRoad {
             throw new IllegalStateException("render road: " + what);
         }
         System.out.println("  checked: " + what);
-    }
-
-    static final class RoadCanvas extends Canvas {
-        private static final long serialVersionUID = 1L;
-        volatile long renderer;
-
-        @Override
-        public void update(Graphics g) {
-            paint(g);
-        }
-
-        @Override
-        public void paint(Graphics g) {
-            if (renderer != 0) {
-                QuorinNativeRenderer.renderInCanvas(renderer, this, 0);
-            }
-        }
     }
 
     /** The 24-bit picture of a buffer as 0xRRGGBB pixels. */
@@ -124,11 +104,8 @@ public final class RenderRoad {
             throw new IllegalArgumentException("usage: RenderRoad image=<file> state=<file> [png=<file>] ...");
         }
         System.out.println("Render road on Java " + System.getProperty("java.version"));
-        check(Tagbridge.nativeSetDefaultDataDictionary(dictionaries.resolve("datadict.txt").toString())
-              && Tagbridge.nativeSetDefaultUIDDictionary(dictionaries.resolve("uiddict.txt").toString())
-              && Tagbridge.nativeSetDefaultPrivateDictionary(dictionaries.resolve("QUORIN0.dct").toString()),
-              "the toolkit took the shipped dictionaries");
-        QuorinNativeRenderer.initRenderer();
+        DisplayStates.configure(dictionaries);
+        check(true, "the toolkit took the shipped dictionaries");
 
         long image = DICOMDataObjectProxy.nativeCreateInstance(1);
         long stateObject = DICOMDataObjectProxy.nativeCreateInstance(1);
@@ -188,7 +165,7 @@ public final class RenderRoad {
         long canvasRenderer = QuorinNativeRenderer.createCanvasRendererWithModel(image, renderable);
         long bufferRenderer = QuorinNativeRenderer.createBufferRendererWithModel(image, renderable);
         Frame[] frame = new Frame[1];
-        RoadCanvas canvas = new RoadCanvas();
+        RendererCanvas canvas = new RendererCanvas();
         try {
             EventQueue.invokeAndWait(() -> {
                 frame[0] = new Frame("render road");
