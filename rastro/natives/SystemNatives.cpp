@@ -1,5 +1,5 @@
 // The natives of com.quorin.renderer.QuorinNativeRenderer for the library as a whole: set-up, caches, the
-// icon of a data set, the desktop services, and what happens when the library is loaded and unloaded.
+// icon of a data set and the desktop services.
 #include <jni.h>
 
 #include <stdexcept>
@@ -8,7 +8,6 @@
 #include "com_quorin_renderer_QuorinNativeRenderer.h"
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNLog.h"
-#include "rastro/drawing/QNIconCache.h"
 #include "rastro/java/JavaHandle.h"
 #include "rastro/java/QNUtil.h"
 #include "rastro/lut/QNLUTCache.h"
@@ -31,38 +30,9 @@ const char* const kPerformanceInfo =
 // The version of the tissue edges the body-part natives store.
 constexpr jint kEdgeDetectorVersion = 8;
 
-void FreeLookupTables(JNIEnv* env) {
-    try {
-        QNLUTCache::freeLUTCache();
-    } catch (...) {
-        RastroNatives::fatal(env, "Unhandled Exception : (freeLUTCache).", "freeLUTCache");
-    }
-}
-
-// The library leaves the process: the overlay icons, then the unused window-level tables, are freed.
-__attribute__((destructor)) void RastroUnloaded() {
-    try {
-        QNIconCache::getInstance()->freeOverlayIconHD();
-    } catch (...) {
-        RastroNatives::fatal(
-            nullptr, "Unhandled Exception : (exitInstance) While trying to clear and destroy the Overlay Icons Hash Dictionary.",
-            "exitInstance");
-    }
-    FreeLookupTables(nullptr);
-}
-
 } // namespace
 
 extern "C" {
-
-// The library enters a Java process.
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK)
-        env = nullptr;
-    QNLog::writeLine(0, "initInstance", env);
-    return JNI_VERSION_1_6;
-}
 
 JNIEXPORT void JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_initRenderer(JNIEnv* env, jclass) {
     runVoid(env, {"initRenderer", "initialising the renderer"}, [&] {
