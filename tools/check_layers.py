@@ -41,7 +41,7 @@ LAYERS = {
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
                'engine', 'library'],
     'rastro': ['base', 'java', 'desktop', 'image', 'model', 'regions', 'drawing', 'glass', 'presentation',
-               'lut', 'processors', 'system', 'iod'],
+               'lut', 'processors', 'pipeline', 'renderer', 'system', 'iod', 'tool'],
 }
 
 # Folders of a layered library outside the order, which may use every layer of it.

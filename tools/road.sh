@@ -10,6 +10,12 @@ work=build/release/road-work
 rm -rf "$work" && mkdir -p "$work"
 build/release/bin/Mainroad "$work"
 
+# The renderer's road: a 4096 x 5120 14-bit mammogram written as a Part 10 file (pydicom), loaded with the
+# toolkit and rendered through the buffer renderer (window, fit into 1024 pixels of width) into an 8-bit PGM.
+/usr/bin/python3 tests/interop/luts/lut_image.py "$work/mammogram.dcm" 5120 4096 MONOCHROME2 0
+build/release/bin/Rastrorender --window 7000 9000 --width 1024 "$work/mammogram.dcm" "$work/mammogram.pgm"
+echo "Rendered $work/mammogram.dcm into $work/mammogram.pgm ($(head -c 20 "$work/mammogram.pgm" | sed -n 2p) pixels)"
+
 # The Java side: Vmhost starts the viewer's main class in an application folder whose private runtime
 # is the JDK, with both streams kept on the console. The viewer stand-in then drives the C-STORE road: it
 # loads sample files (pydicom's test files) through the bridge, their pixel data left in the files, and

@@ -192,10 +192,11 @@ QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double c
                    int interpolation, const char* name, const char* step) {
     Image output(QNProcessor::create(outWidth, outHeight, source.getColorModel(), source.isSigned()));
     const double halfWidth = outWidth / 2.0, halfHeight = outHeight / 2.0;
-    const int left = Truncated(halfWidth - centreX * scale + 0.5) + 1;
-    const int top = Truncated(halfHeight - centreY * scale + 0.5) + 1;
-    const int width = Truncated(source.getWidth() * scale + 0.5) - 2;
-    const int height = Truncated(source.getHeight() * scale + 0.5) - 2;
+    // In 64 bits: a pan or zoom at the ends of int moves the rectangle out of int's range.
+    const int left = ClampedInt(std::int64_t{Truncated(halfWidth - centreX * scale + 0.5)} + 1);
+    const int top = ClampedInt(std::int64_t{Truncated(halfHeight - centreY * scale + 0.5)} + 1);
+    const int width = ClampedInt(std::int64_t{Truncated(source.getWidth() * scale + 0.5)} - 2);
+    const int height = ClampedInt(std::int64_t{Truncated(source.getHeight() * scale + 0.5)} - 2);
     QNProcessor::setOutside(output.get(), left, top, width, height, 0);
 
     if (interpolation == PIX_INTER_SUPER && scale > 1.0) {

@@ -265,6 +265,33 @@ bool QNImageModel::setData(DICOMDataObject* theDICOMDataObject, Renderable* theR
     return true;
 }
 
+bool QNImageModel::setData(DICOMDataObject* theDICOMDataObject, QNImage* theInputImage, bool theRangeKnown) {
+    if (!theDICOMDataObject || !theInputImage) {
+        logWarning("setData : Invalid Argument theDICOMDataObject == NULL || theInputImage == NULL");
+        return false;
+    }
+    itsDICOMDataObject = theDICOMDataObject;
+    itsRenderable = nullptr;
+    if (theInputImage->isColor()) {
+        theInputImage->setMinMaxPixelValues(0, 255);
+    } else if (!theRangeKnown) {
+        if (getMinMaxPixelValues())
+            theInputImage->setMinMaxPixelValues(itsMinPixelValue, itsMaxPixelValue);
+        else if (!theInputImage->updateMinMaxPixelValue()) {
+            logWarning("setData : Failed to fetch the min and max pixel value from the pixel data");
+            return false;
+        }
+    }
+    itsMinPixelValue = theInputImage->getMinPixelValue();
+    itsMaxPixelValue = theInputImage->getMaxPixelValue();
+    if (theInputImage->isColor())
+        clearRescale();
+    else
+        updateRescaleSlopeIntercept();
+    updateModalityRange();
+    return true;
+}
+
 bool QNImageModel::copyAndConvertTo8Bit(QNImage* theDestination, const void* theData) {
     if (!theDestination || !theData) {
         logWarning("copyAndConvertTo8Bit: Invalid Argument theDestination == NULL || theData == NULL");

@@ -37,6 +37,10 @@ public:
     // Computes what a default window needs without making an image. False when the range cannot be had.
     bool setData(DICOMDataObject* theDICOMDataObject, Renderable* theRenderable);
 
+    // The thumbnail writer's binding to an image it already has: remembers the data set (no decoded-pixel
+    // record), takes the image's stored range (unless theRangeKnown, first read from the data set into the
+    // image, else scanned from its pixels) and reads the rescale. False when no range can be had.
+    bool setData(DICOMDataObject* theDICOMDataObject, QNImage* theInputImage, bool theRangeKnown);
     // itsRescalePresent, with the display slope (forDisplay) or the slope as read, and the intercept.
     bool getRescaleSlopeIntercept(double& theSlope, double& theIntercept, bool forDisplay) const;
     // Pixel Padding Value (0028,0120), signed when the samples are; 0 when absent.

@@ -111,6 +111,21 @@ public:
     void setAutoInvert(bool theAutoInvert) { itsAutoInvert = theAutoInvert; }
     void setWindowLevelInsteadOfVOILUT(bool theFlag) { itsWindowLevelInsteadOfVOILUT = theFlag; }
     void setVOILUTIndex(int theIndex) { itsVOILUTIndex = theIndex; }
+    // The geometry, sharpening and display switches, which the conversion reads from Java; the renderers'
+    // tests and the render program set them directly.
+    void setZoomFactor(double theZoom) { itsZoomFactor = theZoom; }
+    void setPan(int theX, int theY) {
+        itsPanX = theX;
+        itsPanY = theY;
+    }
+    void setRotation(short theRotation) { itsRotation = theRotation; }
+    void setHorizontalFlip(bool theFlip) { itsHorizontalFlip = theFlip; }
+    void setSharpenLevel(int theLevel) { itsSharpenLevel = theLevel; }
+    void setOverlayPlanesBurntIn(bool theBurntIn) { itsOverlayPlanesBurntIn = theBurntIn; }
+    void setColorWindowLevelApplied(bool theApplied) { itsColorWindowLevelApplied = theApplied; }
+    void setAnnotationsShown(bool theShown) { itsAnnotationsShown = theShown; }
+    void setUSRegionsShown(bool theShown) { itsUSRegionsShown = theShown; }
+    void setCrossReferenceLinesShown(bool theShown) { itsCrossReferenceLinesShown = theShown; }
     // Asks the window-level step to show a grey image as RGB; the conversion from Java leaves it clear.
     void setColorMapping(bool theFlag) { itsColorMapping = theFlag; }
     bool isColorMapping() const { return itsColorMapping; }

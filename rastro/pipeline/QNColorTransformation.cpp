@@ -1,0 +1,5 @@
+#include "rastro/pipeline/QNColorTransformation.h"
+
+QNColorTransformation::QNColorTransformation() { setClassName("QNColorTransformation"); }
+
+QNColorTransformation::~QNColorTransformation() = default;

@@ -1,0 +1,5 @@
+#include "rastro/pipeline/QNGrayscaleTransformation.h"
+
+QNGrayscaleTransformation::QNGrayscaleTransformation() { setClassName("QNGrayscaleTransformation"); }
+
+QNGrayscaleTransformation::~QNGrayscaleTransformation() = default;

@@ -1,0 +1,5 @@
+#include "rastro/pipeline/QNPseudocolorTransformation.h"
+
+QNPseudocolorTransformation::QNPseudocolorTransformation() = default;
+
+QNPseudocolorTransformation::~QNPseudocolorTransformation() = default;

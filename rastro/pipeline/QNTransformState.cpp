@@ -1,0 +1,3 @@
+#include "rastro/pipeline/QNTransformState.h"
+
+QNTransformState::~QNTransformState() = default;

@@ -1,0 +1,43 @@
+#include "rastro/pipeline/QNZoomPanProcessor.h"
+
+#include <algorithm>
+
+#include "rastro/image/QNProcessor.h"
+#include "rastro/lut/QNStepGuard.h"
+#include "rastro/presentation/QNPresentationState.h"
+
+QNZoomPanProcessor::QNZoomPanProcessor() { setClassName("QNZoomPanProcessor"); }
+
+QNZoomPanProcessor::~QNZoomPanProcessor() = default;
+
+QNZoomPanProcessor::Placement QNZoomPanProcessor::place(int theWidth, int theHeight, double theZoomFactor,
+                                                        int thePanX, int thePanY, int theOutWidth,
+                                                        int theOutHeight) {
+    if (theZoomFactor > 0.0)
+        return {theZoomFactor, thePanX, thePanY};
+    const double scale = std::min(static_cast<double>(theOutWidth) / theWidth,
+                                  static_cast<double>(theOutHeight) / theHeight);
+    return {scale, static_cast<int>((theOutWidth - theWidth * scale) * 0.5 + 0.5),
+            static_cast<int>((theOutHeight - theHeight * scale) * 0.5 + 0.5)};
+}
+
+QNImage* QNZoomPanProcessor::apply(const QNImage* theSource, const QNPresentationState* thePresentationState,
+                                   int theOutWidth, int theOutHeight) const {
+    if (!theSource) {
+        logWarning("apply : Invalid Argument theSource == NULL");
+        return nullptr;
+    }
+    if (!thePresentationState) {
+        logWarning("apply : Invalid Argument thePresentationState == NULL");
+        return nullptr;
+    }
+    if (theSource->getWidth() <= 0 || theSource->getHeight() <= 0)
+        return nullptr;
+    return QNStepGuard::run(*this, "apply : ", "zooming the image", true, static_cast<QNImage*>(nullptr), [&]() {
+        const Placement placement =
+            place(theSource->getWidth(), theSource->getHeight(), thePresentationState->getZoomFactor(),
+                  thePresentationState->getPanX(), thePresentationState->getPanY(), theOutWidth, theOutHeight);
+        return QNProcessor::resizeAndShiftImage(theSource, placement.scale, placement.x, placement.y, theOutWidth,
+                                                theOutHeight, QNPresentationState::getImageResamplingInterpolation());
+    });
+}

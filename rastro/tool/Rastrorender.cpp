@@ -1,0 +1,186 @@
+// Rastrorender: renders a DICOM Part 10 image through the buffer renderer into an 8-bit binary PGM.
+//
+//   Rastrorender [options] input.dcm output.pgm
+//     --window C W     window centre and width (default: the image's own window)
+//     --width N        output width in pixels (default: the image's width); the height keeps the aspect
+//     --rotate D       90, 180 or 270 degrees clockwise
+//     --flip           mirror left and right
+//     --zoom Z         zoom factor instead of fitting the output
+//     --sharpen L      sharpen level 1, 2 or 3
+//     --dictionary F   data dictionary to load first (default: the one shipped with the sources)
+//     --repeat N       render N times (timing runs); the last result is written
+// The 1-pixel frame around the zoomed image is black, as on the viewer's screen.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <string>
+
+#include "rastro/image/QNImage.h"
+#include "rastro/model/RenderableFiller.h"
+#include "rastro/presentation/QNColorPresentationState.h"
+#include "rastro/presentation/QNGrayscalePresentationState.h"
+#include "rastro/renderer/QNBufferRenderer.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/TCResult.h"
+#include "tagcore/toolkit/TCKInitializer.h"
+
+#ifndef QN_DATA_DIR
+#define QN_DATA_DIR "data"
+#endif
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: Rastrorender [--window C W] [--width N] [--rotate D] [--flip] [--zoom Z] "
+                         "[--sharpen L] [--dictionary F] [--repeat N] input.dcm output.pgm\n");
+    return 2;
+}
+
+bool Number(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end && end != text && *end == '\0' && std::isfinite(value);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double centre = 0.0, width = 0.0, zoom = 0.0, outWidth = 0.0, rotation = 0.0, sharpen = 0.0, repeat = 1.0;
+    bool window = false, flip = false;
+    std::string dictionary = QN_DATA_DIR "/datadict.txt";
+    const char* paths[2] = {nullptr, nullptr};
+    int pathCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](double& value) { return i + 1 < argc && Number(argv[++i], value); };
+        if (a == "--window") {
+            if (!next(centre) || !next(width))
+                return Usage();
+            window = true;
+        } else if (a == "--width") {
+            if (!next(outWidth) || outWidth < 1 || outWidth > 65535)
+                return Usage();
+        } else if (a == "--rotate") {
+            if (!next(rotation))
+                return Usage();
+        } else if (a == "--flip") {
+            flip = true;
+        } else if (a == "--zoom") {
+            if (!next(zoom))
+                return Usage();
+        } else if (a == "--sharpen") {
+            if (!next(sharpen))
+                return Usage();
+        } else if (a == "--repeat") {
+            if (!next(repeat) || repeat < 1)
+                return Usage();
+        } else if (a == "--dictionary") {
+            if (i + 1 >= argc)
+                return Usage();
+            dictionary = argv[++i];
+        } else if (pathCount < 2 && !a.empty() && a[0] != '-') {
+            paths[pathCount++] = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (pathCount != 2)
+        return Usage();
+
+    try {
+        if (!TCKInitializer::SetDataDictionary(RWCString(dictionary.c_str()))) {
+            std::fprintf(stderr, "Rastrorender: cannot load the data dictionary %s\n", dictionary.c_str());
+            return 1;
+        }
+        DICOMDataObject dataSet;
+        TCResultCode result = TCNoError;
+        int systemError = 0;
+        if (!dataSet.LoadFromFile(RWCString(paths[0]), result, systemError)) {
+            std::fprintf(stderr, "Rastrorender: cannot load %s: %s\n", paths[0], TCResult::Describe(result).data());
+            return 1;
+        }
+        RenderableFiller filler;
+        if (!filler.fill(dataSet)) {
+            std::fprintf(stderr, "Rastrorender: %s: %s\n", paths[0], filler.getFailure());
+            return 1;
+        }
+        QNBufferRenderer renderer;
+        if (!renderer.setImageModel(&dataSet, filler.getRenderable())) {
+            std::fprintf(stderr, "Rastrorender: %s: the image cannot be rendered\n", paths[0]);
+            return 1;
+        }
+        const QNImage* source = renderer.getInputImage();
+        if (!window) {
+            int w = 0, c = 0;
+            renderer.getSystemGeneratedWindowLevel(w, c);
+            width = w;
+            centre = c;
+        }
+        auto makeState = [&](double theCentre) {
+            QNPresentationState* state = source->isColor()
+                                             ? static_cast<QNPresentationState*>(new QNColorPresentationState())
+                                             : new QNGrayscalePresentationState();
+            state->setWindow(width, theCentre);
+            state->setColorWindowLevelApplied(window);
+            state->setZoomFactor(zoom);
+            state->setRotation(static_cast<short>(rotation));
+            state->setHorizontalFlip(flip);
+            state->setSharpenLevel(static_cast<int>(sharpen));
+            return state;
+        };
+
+        const bool quarter = static_cast<int>(rotation) == 90 || static_cast<int>(rotation) == 270;
+        const int w = quarter ? source->getHeight() : source->getWidth();
+        const int h = quarter ? source->getWidth() : source->getHeight();
+        const int W = outWidth > 0 ? static_cast<int>(outWidth) : w;
+        const int H = std::max(1, static_cast<int>(std::lround(static_cast<double>(W) * h / w)));
+
+        const std::uint8_t* pixels = nullptr;
+        std::int64_t size = 0;
+        auto start = std::chrono::steady_clock::now();
+        const int runs = static_cast<int>(repeat);
+        for (int n = 0; n < runs; ++n) {
+            // Every run but the last moves the centre, so that each one renders anew as a new window does.
+            renderer.setPresentationState(makeState(n + 1 < runs ? centre + 1.0 + (n % 2) : centre));
+            pixels = renderer.renderInMemory(W, H, size);
+        }
+        const double milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!pixels || size <= 0) {
+            std::fprintf(stderr, "Rastrorender: %s: rendering failed\n", paths[0]);
+            return 1;
+        }
+        const std::int64_t count = std::int64_t{W} * H;
+        const int bytesPerPixel = static_cast<int>(size / count);
+        std::FILE* out = std::fopen(paths[1], "wb");
+        if (!out) {
+            std::fprintf(stderr, "Rastrorender: cannot write %s\n", paths[1]);
+            return 1;
+        }
+        std::fprintf(out, "P5\n%d %d\n255\n", W, H);
+        if (bytesPerPixel == 1) {
+            std::fwrite(pixels, 1, static_cast<std::size_t>(count), out);
+        } else {
+            // Colour pictures (blue, green, red) are written as their luminance.
+            for (std::int64_t i = 0; i < count; ++i) {
+                const std::uint8_t* p = pixels + i * bytesPerPixel;
+                const int y = (299 * p[2] + 587 * p[1] + 114 * p[0] + 500) / 1000;
+                std::fputc(y, out);
+            }
+        }
+        if (std::fclose(out) != 0) {
+            std::fprintf(stderr, "Rastrorender: cannot write %s\n", paths[1]);
+            return 1;
+        }
+        if (repeat > 1)
+            std::fprintf(stderr, "Rastrorender: %d renders in %.1f ms\n", static_cast<int>(repeat), milliseconds);
+        return 0;
+    } catch (const ExceptionBase& caught) {
+        std::fprintf(stderr, "Rastrorender: %s\n", caught.why());
+        return 1;
+    }
+}

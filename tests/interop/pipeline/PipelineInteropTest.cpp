@@ -1,0 +1,134 @@
+// The buffer renderer against dcmtk: a Part 10 image loaded with the toolkit and rendered at zoom 1 with a
+// window, each quarter turn and the flip on its own, equals dcm2pnm's rendering of the same file within one
+// grey level (the 1-pixel frame excluded); and the icon the thumbnail writer adds to a data set is what
+// dcmdump shows after the data set is saved.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rastro/image/QNImage.h"
+#include "rastro/model/RenderableFiller.h"
+#include "rastro/presentation/QNGrayscalePresentationState.h"
+#include "rastro/renderer/QNBufferRenderer.h"
+#include "rastro/renderer/QNThumbnailRenderer.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/DICOMFileType.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/foundation/TCResult.h"
+#include "tests/interop/dumper/InteropSupport.h"
+
+namespace {
+
+struct LoadedImage {
+    DICOMDataObject dataSet;
+    RenderableFiller filler;
+
+    explicit LoadedImage(const std::string& path) {
+        TCResultCode result = TCNoError;
+        int systemError = 0;
+        EXPECT_TRUE(dataSet.LoadFromFile(RWCString(path.c_str()), result, systemError)) << path;
+        EXPECT_TRUE(filler.fill(dataSet)) << filler.getFailure();
+    }
+};
+
+std::string MakeImage(const std::string& folder, int columns, int rows) {
+    const std::string file = folder + "/image.dcm";
+    std::ostringstream make;
+    make << "/usr/bin/python3 " << QN_SOURCE_DIR << "/tests/interop/luts/lut_image.py " << file << " " << rows << " "
+         << columns << " MONOCHROME2 0";
+    EXPECT_EQ(interop::Status(make.str()), 0) << make.str();
+    return file;
+}
+
+class PipelineInteropTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
+    }
+};
+
+} // namespace
+
+TEST_F(PipelineInteropTest, QuarterTurnsAndFlipMatchDcm2pnm) {
+    const std::string folder = interop::WorkDir("pipeline-render");
+    const int columns = 301, rows = 190;
+    const std::string file = MakeImage(folder, columns, rows);
+    const double centre = 7000, width = 9000;
+    struct Case {
+        const char* name;
+        short rotation;
+        bool flip;
+        const char* option;
+    };
+    const Case cases[] = {{"none", 0, false, ""},      {"rotation 90", 90, false, "+Rr"},
+                          {"rotation 180", 180, false, "+Rtd"}, {"rotation 270", 270, false, "+Rl"},
+                          {"flip", 0, true, "+Lh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reference = folder + "/dcmtk.pgm";
+        std::ostringstream command;
+        command << "dcm2pnm +Ww " << centre << " " << width << " " << c.option << " +op " << file << " " << reference;
+        ASSERT_EQ(interop::Status(command.str()), 0) << command.str();
+        const interop::Picture expected = interop::ReadPgm(reference);
+
+        LoadedImage image(file);
+        QNBufferRenderer renderer;
+        ASSERT_TRUE(renderer.setImageModel(&image.dataSet, image.filler.getRenderable()));
+        auto* state = new QNGrayscalePresentationState();
+        state->setWindow(width, centre);
+        state->setZoomFactor(1.0);
+        state->setRotation(c.rotation);
+        state->setHorizontalFlip(c.flip);
+        renderer.setPresentationState(state);
+        std::int64_t size = 0;
+        const std::uint8_t* pixels = renderer.renderInMemory(expected.width, expected.height, size);
+        ASSERT_NE(pixels, nullptr);
+        const std::int64_t count = std::int64_t{expected.width} * expected.height;
+        ASSERT_TRUE(size == count || size == 3 * count);
+        const int bytes = static_cast<int>(size / count);
+        int worst = 0;
+        for (int y = 1; y + 1 < expected.height; ++y)
+            for (int x = 1; x + 1 < expected.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) + x;
+                worst = std::max(worst, std::abs(pixels[i * bytes] - expected.pixels[i]));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST_F(PipelineInteropTest, IconItemIsWhatDcmdumpShows) {
+    const std::string folder = interop::WorkDir("pipeline-icon");
+    LoadedImage image(MakeImage(folder, 301, 190));
+    QNBufferRenderer source;
+    ASSERT_TRUE(source.setImageModel(&image.dataSet, image.filler.getRenderable()));
+
+    QNThumbnailRenderer thumbnails;
+    ASSERT_TRUE(thumbnails.addIconImageSequenceToDestDDO(source.getInputImage(), &image.dataSet, false,
+                                                         &image.dataSet));
+    const std::string saved = folder + "/with-icon.dcm";
+    TCResultCode result = TCNoError;
+    int systemError = 0;
+    ASSERT_TRUE(image.dataSet.SaveToFile(saved.c_str(), DICOMFileExplicitLittleEndian, RWCString("PIPELINE"), result,
+                                         systemError, 0u, nullptr))
+        << TCResult::Describe(result).data();
+    const std::string dump = interop::Run("dcmdump +P 0088,0200 +L " + saved);
+    for (const char* expected : {"(0028,0002) US 1", "(0028,0004) CS [MONOCHROME2]", "(0028,0010) US 128",
+                                 "(0028,0011) US 128", "(0028,0100) US 8", "(0028,0101) US 8", "(0028,0102) US 7",
+                                 "(0028,0103) US 0", "(7fe0,0010) OB", "# 16384, 1 PixelData"})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+    // A grey icon carries no palette.
+    EXPECT_EQ(dump.find("PaletteColorLookupTable"), std::string::npos);
+
+    // A second icon replaces the first sequence.
+    ASSERT_TRUE(thumbnails.addIconImageSequenceToDestDDO(source.getInputImage(), &image.dataSet, true,
+                                                         &image.dataSet));
+    ASSERT_NE(QNThumbnailRenderer::getIconImageSequenceItemDDO(&image.dataSet), nullptr);
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(QNThumbnailRenderer::readIconPixels(QNThumbnailRenderer::getIconImageSequenceItemDDO(&image.dataSet),
+                                                    pixels));
+    EXPECT_EQ(pixels.size(), 16384u);
+}
