@@ -1,8 +1,10 @@
 # Java-side tests of the JNI libraries, run by CTest on the real JVM with JUnit 5 (Debian's junit5).
 #
-# qn_java_tests(<name> DIRS <source roots...> NATIVE_LIBS <targets...> [INCLUDE_JARS <jars...>] [TIMEOUT <s>])
+# qn_java_tests(<name> DIRS <source roots...> NATIVE_LIBS <targets...> [INCLUDE_JARS <jars...>] [TIMEOUT <s>]
+#               [LABEL <label>] [WRAPPER <command...>] [JVM_OPTIONS <options...>])
 # Compiles the test sources against the project's classes and JUnit into <name>.jar and adds one CTest test
-# "java.<name>.<Class>" (label java) per class named *Test. Each runs JUnit's console launcher in a JVM with
+# "java.<name>.<Class>" (label java, or the one given) per class named *Test. WRAPPER runs the test under a
+# command (xvfb-run for tests that need a display; the wrapper itself runs without the sanitizer run time). Each runs JUnit's console launcher in a JVM with
 # the build's native libraries on java.library.path, -Xcheck:jni, and the system properties qn.source.dir,
 # qn.binary.dir and qn.scratch.dir (a folder of its own). A JNI warning, a sanitizer report or a failed test
 # fails the CTest test.
@@ -27,7 +29,7 @@ if(QN_SANITIZE)
 endif()
 
 function(qn_java_tests name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;NATIVE_LIBS;INCLUDE_JARS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;LABEL" "DIRS;NATIVE_LIBS;INCLUDE_JARS;WRAPPER;JVM_OPTIONS" ${ARGN})
   if(NOT QN_BUILD_TESTS)
     return()
   endif()
@@ -36,6 +38,9 @@ function(qn_java_tests name)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL java)
   endif()
   qn_add_jar(${name} DIRS ${ARG_DIRS} INCLUDE_JARS QuorinViewer ${QN_JUNIT_JAR} ${ARG_INCLUDE_JARS})
   add_dependencies(${name} ${ARG_NATIVE_LIBS})
@@ -72,14 +77,14 @@ function(qn_java_tests name)
     string(REGEX REPLACE ".*\\." "" short ${class})
     set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${short})
     add_test(NAME java.${name}.${short}
-      COMMAND ${CMAKE_COMMAND} -E env ${environment}
-              ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Xss4m
+      COMMAND ${ARG_WRAPPER} ${CMAKE_COMMAND} -E env ${environment}
+              ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Xss4m ${ARG_JVM_OPTIONS}
               -Djava.library.path=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}
               -Dqn.source.dir=${CMAKE_SOURCE_DIR} -Dqn.binary.dir=${CMAKE_BINARY_DIR} -Dqn.scratch.dir=${scratch}
               -cp ${classpath} org.junit.platform.console.ConsoleLauncher
               --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests --select-class=${class})
     set_tests_properties(java.${name}.${short} PROPERTIES
-      LABELS java TIMEOUT ${ARG_TIMEOUT}
+      LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
       FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|ERROR: AddressSanitizer|runtime error:")
   endforeach()
 endfunction()

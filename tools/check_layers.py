@@ -36,12 +36,12 @@ LIBRARIES = {
 LAYERS = {
     'tagcore': ['foundation', 'io', 'element', 'dictionary', 'datamodel', 'encoding', 'files', 'network',
                 'dimse', 'toolkit'],
-    'platform': ['rw', 'os', 'gdi'],
+    'platform': ['rw', 'os', 'gdi', 'canvas'],
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
                'engine', 'library'],
     'rastro': ['base', 'java', 'desktop', 'image', 'model', 'regions', 'drawing', 'glass', 'presentation',
-               'lut', 'processors', 'pipeline', 'renderer', 'system', 'iod', 'tool'],
+               'lut', 'processors', 'pipeline', 'renderer', 'system', 'iod', 'natives', 'library', 'tool'],
 }
 
 # Folders of a layered library outside the order, which may use every layer of it.

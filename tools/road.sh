@@ -71,3 +71,29 @@ if [ "${#arrived[@]}" -ne "${#files[@]}" ]; then
   exit 1
 fi
 echo "Java side: OK"
+
+# The viewer's render road from Java: the mammogram above given its window (dcmodify) and a grayscale presentation
+# state made for it by dcmtk's dcmpsmk, edited with dcmodify to carry a rotation, a flip and a text annotation;
+# dcmp2pgm -p renders the pair as the reference. Vmhost starts RenderRoad (the renderer's Java support jar), which
+# loads both through the bridge, fills the viewer's presentation state from the loaded state, renders it onto a
+# Java canvas and into memory (a PNG file), and reports what it checked. Without a display it runs under a
+# virtual one (xvfb-run, installed by tools/setup.sh).
+dcmodify -nb -i "(0028,1050)=7000" -i "(0028,1051)=9000" "$work/mammogram.dcm"
+dcmpsmk +Vw "$work/mammogram.dcm" "$work/state.dcm"
+text="(0070,0001)[0].(0070,0008)[0]."
+dcmodify -nb -i "(0070,0042)=90" -i "(0070,0041)=Y" \
+  -i "(0070,0060)[0].(0070,0002)=ROAD" -i "(0070,0060)[0].(0070,0062)=1" -i "(0070,0001)[0].(0070,0002)=ROAD" \
+  -i "${text}(0070,0003)=PIXEL" -i "${text}(0070,0006)=RENDER ROAD" -i "${text}(0070,0010)=40\\40" \
+  -i "${text}(0070,0011)=600\\120" -i "${text}(0070,0012)=LEFT" "$work/state.dcm"
+dcmp2pgm -p "$work/state.dcm" "$work/mammogram.dcm" "$work/state-dcmp2pgm.pgm"
+road=(-err - -out - -run com.quorin.testing.renderer.RenderRoad
+      "-J-Djava.class.path=$PWD/build/release/java/QuorinViewer.jar:$PWD/build/release/java/renderable_support.jar"
+      "-J-Djava.library.path=$PWD/build/release/lib"
+      "-PdictionaryFolder=$PWD/data" "-Pimage=$work/mammogram.dcm" "-Pstate=$work/state.dcm"
+      "-Preference=$work/state-dcmp2pgm.pgm" "-Ppng=$work/rendered.png" -PcanvasWidth=1024 -PcanvasHeight=820)
+if [ -n "${DISPLAY:-}" ]; then
+  "$app/bin/Vmhost" "${road[@]}"
+else
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$app/bin/Vmhost" "${road[@]}"
+fi
+echo "Rendered the mammogram with its presentation state onto a canvas and into $work/rendered.png"

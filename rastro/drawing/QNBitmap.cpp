@@ -1,6 +1,8 @@
 #include "rastro/drawing/QNBitmap.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "rastro/base/QNException.h"
@@ -58,19 +60,9 @@ bool QNBitmap::create(QNImage* theImage, HDC theHdc, const std::uint16_t* thePal
         header.biHeight = -theImage->getHeight();
         header.biPlanes = 1;
         header.biBitCount = static_cast<WORD>(theForce24Bits ? 24 : depth);
-        if (theImage->isGrayscale()) {
-            const bool palette = thePalette && entries == 256 && theImage->getBytesPerPixel() == 1;
-            for (int j = 0; j < entries; ++j) {
-                RGBQUAD& entry = info->bmiColors[j];
-                if (palette) {
-                    entry.rgbBlue = static_cast<BYTE>(thePalette[3 * j] & 0xFF);
-                    entry.rgbGreen = static_cast<BYTE>(thePalette[3 * j + 1] & 0xFF);
-                    entry.rgbRed = static_cast<BYTE>(thePalette[3 * j + 2] & 0xFF);
-                } else {
-                    entry.rgbBlue = entry.rgbGreen = entry.rgbRed = static_cast<BYTE>(j);
-                }
-            }
-        }
+        itsGrayscale = theImage->isGrayscale();
+        if (theImage->isGrayscale())
+            fillColorTable(info->bmiColors, entries, *theImage, thePalette);
         createSection(theHdc);
         if (!itsHandle) {
             logError("create : Unable to create a DIB section bitmap. itsHandle == NULL");
@@ -92,6 +84,42 @@ bool QNBitmap::create(QNImage* theImage, HDC theHdc, const std::uint16_t* thePal
         logFatal("create : Caught unhandled exception while creating the bitmap image.");
         throw;
     }
+}
+
+void QNBitmap::fillColorTable(RGBQUAD* theTable, int theEntries, const QNImage& theImage,
+                              const std::uint16_t* thePalette) {
+    const bool palette = thePalette && theEntries == 256 && theImage.getBytesPerPixel() == 1;
+    for (int j = 0; j < theEntries; ++j) {
+        RGBQUAD& entry = theTable[j];
+        if (palette) {
+            entry.rgbBlue = static_cast<BYTE>(thePalette[3 * j] & 0xFF);
+            entry.rgbGreen = static_cast<BYTE>(thePalette[3 * j + 1] & 0xFF);
+            entry.rgbRed = static_cast<BYTE>(thePalette[3 * j + 2] & 0xFF);
+            entry.rgbReserved = 0;
+        } else {
+            entry.rgbBlue = entry.rgbGreen = entry.rgbRed = static_cast<BYTE>(j);
+            entry.rgbReserved = 0;
+        }
+    }
+}
+
+bool QNBitmap::refill(QNImage* theImage, const std::uint16_t* thePalette, bool theForce24Bits) {
+    if (!theImage || !theImage->getData() || !itsHandle || !itsBitmapData || !itsBitmapInfo)
+        return false;
+    const BITMAPINFOHEADER& header = itsBitmapInfo->bmiHeader;
+    const int depth = theImage->getBitsPerPixelForBitmap();
+    if (header.biWidth != theImage->getWidth() || header.biHeight != -theImage->getHeight() ||
+        header.biBitCount != (theForce24Bits ? 24 : depth) || theImage->isGrayscale() != itsGrayscale)
+        return false;
+    if (theImage->isGrayscale()) {
+        // The section keeps the colour table it was made with: only the same table may be drawn through.
+        const int entries = depth <= 8 ? 1 << depth : 0;
+        std::vector<RGBQUAD> table(static_cast<std::size_t>(entries));
+        fillColorTable(table.data(), entries, *theImage, thePalette);
+        if (entries && std::memcmp(table.data(), itsBitmapInfo->bmiColors, sizeof(RGBQUAD) * table.size()) != 0)
+            return false;
+    }
+    return copyRows(*theImage);
 }
 
 bool QNBitmap::copyRows(QNImage& theImage) {

@@ -30,6 +30,11 @@ public:
     // inside is logged and passed on; any other exception is logged at fatal level and passed on.
     bool create(QNImage* theImage, HDC theHdc, const std::uint16_t* thePalette, bool theCopyData,
                 bool theForce24Bits);
+    // Copies the image's rows again into a section that create made with copy data for an image of the same
+    // size, kind and depth (theForce24Bits as then) and the same colour table; false, nothing changed, when
+    // the section differs in any of these (create makes a new one then). Saves a new section's memory when
+    // pictures of one size follow each other.
+    bool refill(QNImage* theImage, const std::uint16_t* thePalette, bool theForce24Bits);
     // CreateBitmap(width, height, 1, 1, bits): the bits hold height rows padded to 2 bytes (or are null).
     bool createMonochromeImage(int theWidth, int theHeight, const void* theBits);
 
@@ -51,4 +56,9 @@ protected:
 
 private:
     bool copyRows(QNImage& theImage);
+    // The colour table of a grey image: the palette's low bytes for an 8-bit image given one, else a grey ramp.
+    static void fillColorTable(RGBQUAD* theTable, int theEntries, const QNImage& theImage,
+                               const std::uint16_t* thePalette);
+
+    bool itsGrayscale = false;
 };

@@ -82,6 +82,18 @@ public:
     SequenceVR* GetSequenceVR(unsigned short group, unsigned short element) const {
         return InternalGetSequenceVR(group, element, nullptr);
     }
+    // An empty sequence of the standard attribute with the keyword; a keyword the dictionary lacks raises
+    // VRAttributeNotFoundException "MVRFactory<VRType>::GetSequenceVR(<keyword>)".
+    SequenceVR* GetSequenceVR(const RWCString& keyword) const {
+        const MDDEntry* entry = itsDictionary->Find(keyword, RWCString());
+        if (!entry) {
+            RWCString where("MVRFactory<VRType>::GetSequenceVR(");
+            where += keyword;
+            where += ")";
+            throw VRAttributeNotFoundException(where.data());
+        }
+        return InternalGetSequenceVR(entry->GetGroup(), entry->GetElement(), entry);
+    }
     // A 16-bit element named by the creator's private dictionary, at the entry's group and element offset;
     // the caller places it with DICOMObject::Push(creator, keyword, element) or renumbers it.
     VRType* GetPrivateVR(const RWCString& creator, const RWCString& keyword, unsigned short value) const {

@@ -174,6 +174,26 @@ TEST_F(MVRFactoryTest, TypingErrorsNameTheMakerAndLeaveNothingBehind) {
     }
 }
 
+TEST_F(MVRFactoryTest, SequencesByKeyword) {
+    MVRFactory<VR> factory(TCEndian::BigEndian);
+    std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(RWCString("SourceImageSequence")));
+    EXPECT_EQ(sequence->GetGroup(), 0x0008);
+    EXPECT_EQ(sequence->GetElement(), 0x2112);
+    EXPECT_EQ(sequence->GetTypeCodeAsString(), "SQ");
+    EXPECT_EQ(sequence->Entries(), 0u);
+    const char* const refused[] = {"NoSuchSequence", ""};
+    for (const char* keyword : refused) {
+        try {
+            std::unique_ptr<SequenceVR> none(factory.GetSequenceVR(RWCString(keyword)));
+            ADD_FAILURE() << "no VRAttributeNotFoundException for " << keyword;
+        } catch (const VRAttributeNotFoundException& e) {
+            EXPECT_EQ(std::string(e.GetMessageA().data()), std::string("MVRFactory<VRType>::GetSequenceVR(") + keyword + ")");
+        }
+    }
+    // A keyword of another type is refused by the typing.
+    EXPECT_THROW(std::unique_ptr<SequenceVR>(factory.GetSequenceVR(RWCString("PatientName"))), VRTypingError);
+}
+
 TEST_F(MVRFactoryTest, TypingOffKeepsTheConstructorsType) {
     MVRFactory<VR> factory(TCEndian::LittleEndian, VR::itsDefaultMemoryAllocater, VR::itsDefaultMemoryAllocater, 0);
     std::unique_ptr<VR> number(factory.InternalGetVR(0x0010, 0x0010, static_cast<unsigned short>(1), nullptr));

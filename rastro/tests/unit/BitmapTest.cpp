@@ -106,6 +106,40 @@ TEST_F(BitmapTest, ColourImagesGiveTableless24BitSections) {
     expectNone();
 }
 
+// A section filled again from a later image of the same size, kind, depth and colour table holds exactly what
+// a new one would; any difference is refused and leaves the section as it was.
+TEST_F(BitmapTest, RefillTakesOnlyAMatchingImage) {
+    const auto ramp = [](int offset) {
+        return MakeImage<std::uint8_t>(7, 3, MONOCHROME2_8, false, [offset](int x, int y) { return x * 30 + y + offset; });
+    };
+    std::vector<std::uint16_t> palette(768);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<std::uint16_t>(255 - i % 256);
+    for (const bool force24 : {false, true}) {
+        SCOPED_TRACE(force24 ? "24 bits" : "8 bits");
+        ImagePtr first = ramp(0), second = ramp(5);
+        QNBitmap reused, fresh;
+        ASSERT_TRUE(reused.create(first.get(), nullptr, nullptr, true, force24));
+        ASSERT_TRUE(reused.refill(second.get(), nullptr, force24));
+        ASSERT_TRUE(fresh.create(second.get(), nullptr, nullptr, true, force24));
+        const std::size_t bytes = static_cast<std::size_t>((force24 ? 24 : 8) * 7 + 31) / 32 * 4 * 3;
+        EXPECT_EQ(std::memcmp(reused.getBitmapData(), fresh.getBitmapData(), bytes), 0);
+
+        std::vector<std::uint8_t> before(static_cast<const std::uint8_t*>(reused.getBitmapData()),
+                                         static_cast<const std::uint8_t*>(reused.getBitmapData()) + bytes);
+        ImagePtr wider = MakeImage<std::uint8_t>(8, 3, MONOCHROME2_8, false, [](int, int) { return 9; });
+        ImagePtr colour = MakeImage<std::uint8_t>(7, 3, RGB_24, false, [](int, int) { return 9; });
+        EXPECT_FALSE(reused.refill(wider.get(), nullptr, force24));
+        EXPECT_FALSE(reused.refill(colour.get(), nullptr, force24));
+        EXPECT_FALSE(reused.refill(first.get(), palette.data(), force24)) << "another colour table";
+        EXPECT_FALSE(reused.refill(first.get(), nullptr, !force24));
+        EXPECT_FALSE(reused.refill(nullptr, nullptr, force24));
+        EXPECT_EQ(std::memcmp(reused.getBitmapData(), before.data(), bytes), 0);
+    }
+    EXPECT_FALSE(QNBitmap().refill(ramp(0).get(), nullptr, false));
+    expectNone();
+}
+
 TEST_F(BitmapTest, RefusalsAndFailures) {
     QNBitmap bitmap;
     EXPECT_FALSE(bitmap.create(nullptr, nullptr, nullptr, true, false));

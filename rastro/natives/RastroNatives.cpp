@@ -1,0 +1,80 @@
+#include "rastro/natives/RastroNatives.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/os/MessageSink.h"
+#include "rastro/base/QNException.h"
+#include "rastro/base/QNLog.h"
+#include "rastro/natives/QNRendererRegistry.h"
+#include "rastro/renderer/QNBufferRenderer.h"
+
+namespace RastroNatives {
+
+namespace {
+
+const char* const kRendererException = "com/quorin/renderer/RendererException";
+const char* const kRuntimeException = "java/lang/RuntimeException";
+
+bool IsRendererClass(const char* theName) {
+    static const char* const kClasses[] = {"QNBufferRenderer", "QNCanvasRenderer", "QNFileRenderer",
+                                           "QNThumbnailRenderer"};
+    for (const char* name : kClasses)
+        if (std::strcmp(theName, name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void throwRendererException(JNIEnv* env, const char* message) {
+    if (!env || env->ExceptionCheck())
+        return;
+    jclass type = env->FindClass(kRendererException);
+    if (!type) {
+        env->ExceptionClear();
+        type = env->FindClass(kRuntimeException);
+        if (!type)
+            return;
+    }
+    env->ThrowNew(type, message ? message : "");
+    env->DeleteLocalRef(type);
+}
+
+void fatal(JNIEnv* env, const char* fatalText, const char* boxName) {
+    QNLog::writeLine(3, fatalText, env);
+    char box[200];
+    std::snprintf(box, sizeof box,
+                  "Fatal exception has occurred and the user should relaunch the application.\nError Code : %s.",
+                  boxName);
+    MessageSink::show("Fatal Error", box, MessageSink::Icon::Error);
+}
+
+void fatal(JNIEnv* env, const Native& native) {
+    const std::string name = std::string("QuorinNativeRenderer_") + native.name;
+    const std::string text =
+        name + (native.blank ? " : " : ": ") + "Caught unhandled exception while " + native.activity + ".";
+    fatal(env, text.c_str(), name.c_str());
+}
+
+std::shared_ptr<QNBufferRenderer> getBufferRenderer(jlong theHandle) {
+    if (theHandle == 0)
+        throw QNException("Renderer Instance is null.", "Rastro", "getBufferRenderer");
+    std::shared_ptr<QNBufferRenderer> renderer = QNRendererRegistry::find(theHandle);
+    if (!renderer || !IsRendererClass(renderer->getClassName()))
+        throw QNException("Invalid Renderer Instance.", "Rastro", "getBufferRenderer");
+    return renderer;
+}
+
+std::shared_ptr<QNBufferRenderer> getRendererOfClass(jlong theHandle, const char* theClassName,
+                                                     const char* theMethod, const char* theText) {
+    if (theHandle == 0)
+        return nullptr;
+    std::shared_ptr<QNBufferRenderer> renderer = QNRendererRegistry::find(theHandle);
+    if (!renderer || std::strcmp(renderer->getClassName(), theClassName) != 0)
+        throw QNException(theText, "Rastro", theMethod);
+    return renderer;
+}
+
+} // namespace RastroNatives

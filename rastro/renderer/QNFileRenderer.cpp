@@ -1,0 +1,5 @@
+#include "rastro/renderer/QNFileRenderer.h"
+
+QNFileRenderer::QNFileRenderer() { setClassName("QNFileRenderer"); }
+
+QNFileRenderer::~QNFileRenderer() = default;

@@ -1,0 +1,24 @@
+package com.quorin.testing.renderer;
+
+/**
+ * Decoded-pixel records ("Renderable") of data objects of the DICOM bridge, as the viewer's decompression library
+ * makes them (native pixel data only): the handle the renderer takes beside each data object. The record may
+ * borrow the data object's pixels, so the data object must outlive it.
+ */
+public final class Renderables {
+    static {
+        System.loadLibrary("RenderableSupport");
+    }
+
+    private Renderables() {
+    }
+
+    /** The record of the data object's first frame; IllegalArgumentException when its pixels cannot be described. */
+    public static native long create(long dataObject);
+
+    /** A record of the data object's pixels that claims another number of rows (bad input for the renderer). */
+    public static native long createClaimingRows(long dataObject, int rows);
+
+    /** Frees a record made by {@link #create}; other values are ignored. */
+    public static native void free(long renderable);
+}
