@@ -9,17 +9,11 @@
 #include <string>
 
 #include "platform/rw/RWCString.h"
+#include "tests/lifecycle/LibrarySymbol.h"
 
 namespace {
 
-template <class F> F Symbol(void* library, const char* name) {
-    void* address = dlsym(library, name);
-    if (!address) {
-        std::fprintf(stderr, "missing symbol %s\n", name);
-        std::exit(2);
-    }
-    return reinterpret_cast<F>(address);
-}
+using lifecycle::Symbol;
 
 int UseOnce(const std::string& libraryPath, const std::string& file, const std::string& saved) {
     void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -9,16 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/lifecycle/LibrarySymbol.h"
+
 namespace {
 
-template <class F> F Symbol(void* library, const char* name) {
-    void* address = dlsym(library, name);
-    if (!address) {
-        std::fprintf(stderr, "missing symbol %s\n", name);
-        std::exit(2);
-    }
-    return reinterpret_cast<F>(address);
-}
+using lifecycle::Symbol;
 
 int UseOnce(const char* path) {
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
