@@ -4,7 +4,10 @@
 #include "pixkern/Pixkern.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -83,6 +86,45 @@ PixStatus lookup1(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, c
     return lookup<T, 1>(src, srcStep, dst, dstStep, roi, &values, &levels, &nLevels);
 }
 
+// The rows [first, last) of a palette pass.
+template <class T>
+void paletteRows(const T* src, int srcStep, uint8_t* dst, int dstStep, int width, int first, int last,
+                 const uint8_t* table, std::make_unsigned_t<T> mask) {
+    using Unsigned = std::make_unsigned_t<T>;
+    for (int y = first; y < last; ++y) {
+        const Unsigned* s = reinterpret_cast<const Unsigned*>(rowPtr(src, srcStep, y));
+        uint8_t* d = rowPtr(dst, dstStep, y);
+        int x = 0;
+        // Four independent loads a step: the table lookups do not wait on each other.
+        for (; x + 4 <= width; x += 4) {
+            const uint8_t a = table[s[x] & mask], b = table[s[x + 1] & mask];
+            const uint8_t c = table[s[x + 2] & mask], e = table[s[x + 3] & mask];
+            d[x] = a;
+            d[x + 1] = b;
+            d[x + 2] = c;
+            d[x + 3] = e;
+        }
+        for (; x < width; ++x)
+            d[x] = table[s[x] & mask];
+    }
+}
+
+// A window change on a full-field mammogram is this pass over 20 million samples, bound by memory and by
+// the table loads: planes of a few million samples are cut into bands of rows run side by side (at most
+// four, the point where the memory bus is full). Each band writes only its own rows; a band whose thread
+// cannot be started runs on the calling thread.
+constexpr int64_t kBandSamples = 1 << 21;
+constexpr unsigned kMostBands = 4;
+
+unsigned bandCount(PixSize roi) {
+    const int64_t samples = static_cast<int64_t>(roi.width) * roi.height;
+    if (samples < 2 * kBandSamples)
+        return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t bySize = samples / kBandSamples;
+    return static_cast<unsigned>(std::min<int64_t>({bySize, cores, kMostBands, roi.height}));
+}
+
 template <class T>
 PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize roi, const uint8_t* table, int bits) {
     if (PixStatus s = firstError({checkPlane<T, 1>(src, srcStep, roi), checkPlane<uint8_t, 1>(dst, dstStep, roi)}))
@@ -93,22 +135,24 @@ PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize 
         return PIX_ERR_SIZE;
     using Unsigned = std::make_unsigned_t<T>;
     const Unsigned mask = static_cast<Unsigned>((1u << bits) - 1u);
-    for (int y = 0; y < roi.height; ++y) {
-        const Unsigned* s = reinterpret_cast<const Unsigned*>(rowPtr(src, srcStep, y));
-        uint8_t* d = rowPtr(dst, dstStep, y);
-        int x = 0;
-        // Four independent loads a step: the table lookups do not wait on each other.
-        for (; x + 4 <= roi.width; x += 4) {
-            const uint8_t a = table[s[x] & mask], b = table[s[x + 1] & mask];
-            const uint8_t c = table[s[x + 2] & mask], e = table[s[x + 3] & mask];
-            d[x] = a;
-            d[x + 1] = b;
-            d[x + 2] = c;
-            d[x + 3] = e;
+    const unsigned bands = bandCount(roi);
+    auto band = [&](unsigned k) {
+        const int first = static_cast<int>(static_cast<int64_t>(roi.height) * k / bands);
+        const int last = static_cast<int>(static_cast<int64_t>(roi.height) * (k + 1) / bands);
+        paletteRows(src, srcStep, dst, dstStep, roi.width, first, last, table, mask);
+    };
+    std::array<std::thread, kMostBands> helpers;
+    for (unsigned k = 1; k < bands; ++k) {
+        try {
+            helpers[k] = std::thread(band, k);
+        } catch (const std::exception&) {
+            band(k);
         }
-        for (; x < roi.width; ++x)
-            d[x] = table[s[x] & mask];
     }
+    band(0);
+    for (std::thread& helper : helpers)
+        if (helper.joinable())
+            helper.join();
     return PIX_OK;
 }
 

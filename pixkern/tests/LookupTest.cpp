@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <utility>
 
 using pixtest::Plane;
 using pixtest::Shape;
@@ -186,6 +187,28 @@ TEST(PixkernLookup, PaletteIntoBytesMasksTheSampleToTheTableBits) {
                                                      table.data(), 0));
     EXPECT_EQ(PIX_ERR_NULL_PTR, ippiLUTPalette_8u_C1R(bytes.data(), bytes.step(), out.data(), out.step(),
                                                       bytes.size(), nullptr, 8));
+}
+
+// Planes of a few million samples are cut into bands of rows worked side by side: every row, the last odd
+// one included, comes out as the plain pass gives it, and the padding between rows stays untouched.
+TEST(PixkernLookup, PaletteOverALargePlaneEqualsThePlainPassRowForRow) {
+    std::mt19937 rng(36);
+    std::vector<uint8_t> table(65536);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>((i * 13) ^ (i >> 7));
+    for (const auto& [width, height] : {std::pair{2049, 2051}, std::pair{4099, 2053}, std::pair{1, 4200000}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        Plane<uint16_t> src(width, height, 1, 1);
+        src.randomize(rng, 0, 65535);
+        Plane<uint8_t> out(width, height, 1, 3);
+        ASSERT_EQ(PIX_OK, ippiLUTPalette_16u8u_C1R(src.data(), src.step(), out.data(), out.step(), src.size(),
+                                                   table.data(), 14));
+        std::vector<int> expected = src.samples();
+        for (int& v : expected)
+            v = table[static_cast<size_t>(v) & 0x3fffu];
+        EXPECT_EQ(expected, out.samples());
+        EXPECT_TRUE(out.paddingIntact());
+    }
 }
 
 } // namespace
