@@ -49,11 +49,22 @@ out=build/fuzz
 # the readers, not freed memory.
 export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:allocator_may_return_null=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+# The third-party leaks the test build ignores too (fontconfig's, once per process, for the renderer's text).
+export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan-suppressions.txt:${LSAN_OPTIONS:-}"
 
 max_len_of() {
   case "$1" in
-    part10|dataset) echo 32768 ;;
+    part10|dataset|render*|gsps|cadsr) echo 32768 ;;
     *) echo 16384 ;;
+  esac
+}
+
+# The renderer's, the detector's and the CAD exporter's targets run each input in well under a second: a
+# few seconds is a hang.
+timeout_of() {
+  case "$1" in
+    render*|lut|overlay|edges|gsps|tergum*|cadsr) echo 5 ;;
+    *) echo 10 ;;
   esac
 }
 
@@ -63,7 +74,7 @@ run_one() {
   mkdir -p "$scratch" "$findings" "$out/logs"
   local dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
-  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=20 \
+  if "$bin" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=512 -malloc_limit_mb=20 \
        -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
        "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "fuzz $t: ok ($(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
