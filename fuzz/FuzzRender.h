@@ -23,6 +23,7 @@
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNLog.h"
 #include "rastro/image/QNImage.h"
+#include "rastro/image/QNProcessor.h"
 #include "rastro/model/RenderableFiller.h"
 #include "rastro/presentation/QNColorPresentationState.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -47,6 +48,43 @@ inline void InitRenderer() {
     Init();
     QNLog::setRecorder(DropRendererLine);
     SetAllocationAllowance(kRendererAllowance);
+}
+
+// A ramp image through the stored values of a sample layout, lowest first (cycling when the image holds
+// fewer samples than there are values, else every value in even steps). Layout byte: bits 0-2 bits stored
+// (1, 6, 8, 10, 12, 14, 15, 16), bit 3 signed, bit 4 MONOCHROME1, bit 5 8-bit samples (bits stored up to
+// 8), bit 6 a padding value (the largest stored value).
+inline std::unique_ptr<QNImage> RampImage(uint8_t kind, int theWidth, int theHeight) {
+    static const int kBitsStored[] = {1, 6, 8, 10, 12, 14, 15, 16};
+    const int bitsStored = kBitsStored[kind & 7];
+    const bool isSigned = kind & 0x08;
+    const bool monochrome1 = kind & 0x10;
+    const bool narrow = (kind & 0x20) && bitsStored <= 8;
+    const QNCOLORMODEL model = narrow ? (monochrome1 ? MONOCHROME1_8 : MONOCHROME2_8)
+                                      : (monochrome1 ? MONOCHROME1_16 : MONOCHROME2_16);
+    std::unique_ptr<QNImage> image(QNProcessor::create(theWidth, theHeight, model, isSigned));
+    if (!image)
+        return nullptr;
+    image->setBitsAllocated(narrow ? 8 : 16);
+    image->setBitsStored(bitsStored);
+    image->setHighBit(bitsStored - 1);
+    const long long levels = 1LL << bitsStored;
+    const long long lowest = isSigned ? -(levels / 2) : 0;
+    for (int y = 0; y < theHeight; ++y) {
+        auto* row = static_cast<uint8_t*>(image->getData()) + static_cast<std::ptrdiff_t>(y) * image->getStepBytes();
+        for (int x = 0; x < theWidth; ++x) {
+            const long long step = levels > theWidth * theHeight ? levels / (theWidth * theHeight) : 1;
+            const long long value = lowest + ((static_cast<long long>(y) * theWidth + x) * step) % levels;
+            if (narrow)
+                row[x] = static_cast<uint8_t>(value);
+            else
+                reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(value);
+        }
+    }
+    if (kind & 0x40)
+        image->setPixelPaddingValue(static_cast<int>(lowest + levels - 1));
+    image->updateMinMaxPixelValue();
+    return image;
 }
 
 // Adds what a variant draws to a new presentation state.

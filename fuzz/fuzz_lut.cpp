@@ -6,8 +6,7 @@
 //
 // Input: syntax byte (modulo 3: implicit little endian, explicit little endian, explicit big endian), image
 // byte, state byte, then the bare data set.
-//   image byte: bits 0-2 bits stored (1, 6, 8, 10, 12, 14, 15, 16), bit 3 signed, bit 4 MONOCHROME1, bit 5
-//               8-bit samples (bits stored up to 8), bit 6 a padding value, bit 7 the state's own
+//   image byte: bits 0-6 the ramp image's sample layout (fuzz::RampImage), bit 7 the state's own
 //               presentation table (the data set's first Presentation LUT Sequence item)
 //   state byte: bit 0 invert, bit 1 auto-invert (tissue edges from the data set or detected), bit 2 window
 //               level instead of a VOI table, bits 3-4 VOI table index, bit 5 the data set's window (else
@@ -41,40 +40,6 @@ void Discard(QNImage* image) {
 
 void InitializeLut() {
     fuzz::InitRenderer();
-}
-
-// The ramp image: sample i of the image holds the i-th stored value (cycling), lowest first.
-std::unique_ptr<QNImage> RampImage(uint8_t kind) {
-    static const int kBitsStored[] = {1, 6, 8, 10, 12, 14, 15, 16};
-    const int bitsStored = kBitsStored[kind & 7];
-    const bool isSigned = kind & 0x08;
-    const bool monochrome1 = kind & 0x10;
-    const bool narrow = (kind & 0x20) && bitsStored <= 8;
-    const QNCOLORMODEL model = narrow ? (monochrome1 ? MONOCHROME1_8 : MONOCHROME2_8)
-                                      : (monochrome1 ? MONOCHROME1_16 : MONOCHROME2_16);
-    std::unique_ptr<QNImage> image(QNProcessor::create(kWidth, kHeight, model, isSigned));
-    if (!image)
-        return nullptr;
-    image->setBitsAllocated(narrow ? 8 : 16);
-    image->setBitsStored(bitsStored);
-    image->setHighBit(bitsStored - 1);
-    const long long levels = 1LL << bitsStored;
-    const long long lowest = isSigned ? -(levels / 2) : 0;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = static_cast<uint8_t*>(image->getData()) + static_cast<std::ptrdiff_t>(y) * image->getStepBytes();
-        for (int x = 0; x < kWidth; ++x) {
-            const long long step = levels > kWidth * kHeight ? levels / (kWidth * kHeight) : 1;
-            const long long value = lowest + ((static_cast<long long>(y) * kWidth + x) * step) % levels;
-            if (narrow)
-                row[x] = static_cast<uint8_t>(value);
-            else
-                reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(value);
-        }
-    }
-    if (kind & 0x40)
-        image->setPixelPaddingValue(static_cast<int>(lowest + levels - 1));
-    image->updateMinMaxPixelValue();
-    return image;
 }
 
 // The first value of a decimal-string element, as the image model reads a window.
@@ -123,7 +88,7 @@ void RunLut(const uint8_t* data, size_t size) {
     const uint8_t flags = data[2];
     DICOMDataObject dataSet(type->GetEndian());
     fuzz::ReadDataSet(data + 3, size - 3, *type, dataSet);
-    std::unique_ptr<QNImage> image = RampImage(kind);
+    std::unique_ptr<QNImage> image = fuzz::RampImage(kind, kWidth, kHeight);
     if (!image)
         return;
 

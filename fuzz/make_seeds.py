@@ -672,9 +672,49 @@ def seed_lut():
     write_dict("lut", IMAGE_TAGS + LUT_TAGS + EDGE_TAGS + ITEM_TAGS, VALUE_WORDS)
 
 
+def overlay_datasets():
+    """(name, data set) of the overlay seeds: planes of the standard's forms and of the forms readers meet."""
+    sets = []
+    ds = Dataset()
+    add_overlay(ds, 16, 16)
+    sets.append(("plane-16x16", ds))
+    ds = Dataset()
+    add_overlay(ds, 10, 12, group=0x6002, origin=(5, 3), seed=4)
+    ds[0x60023000].VR = "OB"
+    sets.append(("plane-ob-6002", ds))
+    ds = Dataset()
+    add_overlay(ds, 7, 9, origin=(40, 50), seed=5)
+    ds.add_new(0x60000015, "IS", "1")
+    ds.add_new(0x60000051, "US", 1)
+    sets.append(("plane-odd-outside", ds))
+    ds = Dataset()
+    add_overlay(ds, 8, 8, origin=(-3, 2), seed=6)
+    sets.append(("plane-negative-origin", ds))
+    ds = Dataset()
+    add_overlay(ds, 12, 12, seed=7)
+    ds[0x60000100].value = 16
+    ds[0x60000102].value = 15
+    sets.append(("plane-embedded-bits", ds))
+    ds = Dataset()
+    add_overlay(ds, 6, 6, seed=8)
+    ds[0x60000040].value = "R"
+    add_overlay(ds, 20, 20, group=0x6004, seed=9)
+    sets.append(("planes-roi-then-graphics", ds))
+    return sets
+
+
+def seed_overlay():
+    for name, ds in overlay_datasets():
+        for selector in (0, 1, 2):
+            for i, (image, shape) in enumerate(((0x04, 0x33), (0x22, 0xFF), (0x0D, 0x00))):
+                data = bare(ds, selector)
+                put("overlay", "%s-%d-%d" % (name, selector, i), data[:1] + bytes([image, shape]) + data[1:])
+    write_dict("overlay", OVERLAY_TAGS + [(0x6000, 0x0015), (0x6000, 0x0051), (0x6000, 0x1301)], VALUE_WORDS)
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
-    "render": seed_render, "lut": seed_lut,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay,
 }
 
 if __name__ == "__main__":
