@@ -712,9 +712,39 @@ def seed_overlay():
     write_dict("overlay", OVERLAY_TAGS + [(0x6000, 0x0015), (0x6000, 0x0051), (0x6000, 0x1301)], VALUE_WORDS)
 
 
+def edge_file(values):
+    return struct.pack("<%dH" % len(values), *values)
+
+
+def seed_edges():
+    """Edge data of the synthetic mammogram's form, in data sets of each syntax (with an image byte whose
+    columns fit the edges) and as edge files, and the short, long and other-version forms readers meet."""
+    forms = [("mammogram-40x32", edge_values(40, 32)), ("status-only", [8, 1, 0, 0, 0, 0, 0]),
+             ("rows-beyond-data", edge_values(12, 20)[:20]), ("version-7", [7] + edge_values(10, 10)[1:]),
+             ("columns-beyond-image", [8, 0, 0, 0, 300, 4, 5] + [0, 10, 250, 600, 3] + [9, 400, 260, 65535, 2]),
+             ("extra-values", edge_values(6, 8) + [1, 2, 3])]
+    for name, values in forms:
+        put("edges", "file-" + name, bytes([0x80, 0x03]) + edge_file(values))
+        for selector in (0, 1, 2):
+            ds = Dataset()
+            ds.Manufacturer = "GE MEDICAL SYSTEMS"
+            ds.PatientOrientation = ["A", "R"]
+            add_edges(ds, 0, 0, values)
+            data = bare(ds, selector)
+            put("edges", "%s-%d" % (name, selector), data[:1] + b"\x03" + data[1:])
+            put("edges", "%s-%d-skin-line" % (name, selector), bytes([data[0] | 0x40, 0x23]) + data[1:])
+    ds = Dataset()
+    ds.Manufacturer = "PACSGEAR"
+    add_edges(ds, 0, 0, edge_values(8, 8))
+    data = bare(ds, 1)
+    put("edges", "pacsgear", data[:1] + b"\x00" + data[1:])
+    write_dict("edges", EDGE_TAGS + [(0x0008, 0x0070), (0x0020, 0x0020), (0x0018, 0x1010)] + ITEM_TAGS,
+               VALUE_WORDS + [b"\x08\x00", b"\x07\x00", b"\x00\x08", "PACSGEAR", "FILM", "A", "P"])
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
-    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges,
 }
 
 if __name__ == "__main__":
