@@ -742,9 +742,106 @@ def seed_edges():
                VALUE_WORDS + [b"\x08\x00", b"\x07\x00", b"\x00\x08", "PACSGEAR", "FILM", "A", "P"])
 
 
+def referenced_image(index, frames=None, sop_class=MG_CLASS):
+    image = Dataset()
+    image.ReferencedSOPClassUID = sop_class
+    image.ReferencedSOPInstanceUID = uid(index) if index else ""
+    if frames:
+        image.ReferencedFrameNumber = frames
+    return image
+
+
+def annotate(ds):
+    """Graphic layers, graphic annotations, displayed areas and VOI tables that apply to images and frames of
+    every kind a state names: frames of an image, a whole image, every image, and a reference without a UID."""
+    layer = Dataset()
+    layer.GraphicLayer = "MARKS"
+    layer.GraphicLayerOrder = 1
+    ds.GraphicLayerSequence = Sequence([layer])
+    annotations = []
+    for refs in ([referenced_image(31, [1, 3, 3])], [referenced_image(32)], [], [referenced_image(0, [2])],
+                 [referenced_image(31), referenced_image(33, [2])]):
+        item = Dataset()
+        if refs:
+            item.ReferencedImageSequence = Sequence(refs)
+        item.GraphicLayer = "MARKS"
+        text = Dataset()
+        text.UnformattedTextValue = "Mass <12 mm> & \x01"
+        text.AnchorPointAnnotationUnits = "PIXEL"
+        text.AnchorPoint = [10.5, 20.25]
+        text.AnchorPointVisibility = "Y"
+        item.TextObjectSequence = Sequence([text])
+        graphic = Dataset()
+        graphic.GraphicAnnotationUnits = "PIXEL"
+        graphic.GraphicDimensions = 2
+        graphic.NumberOfGraphicPoints = 3
+        graphic.GraphicData = [1.0, 1.0, 30.0, 5.0, 12.0, 40.0]
+        graphic.GraphicType = "POLYLINE"
+        graphic.GraphicFilled = "N"
+        item.GraphicObjectSequence = Sequence([graphic])
+        annotations.append(item)
+    ds.GraphicAnnotationSequence = Sequence(annotations)
+    areas = []
+    for refs in ([referenced_image(31, [1])], [referenced_image(31)], []):
+        area = Dataset()
+        if refs:
+            area.ReferencedImageSequence = Sequence(refs)
+        area.DisplayedAreaTopLeftHandCorner = [1, 1]
+        area.DisplayedAreaBottomRightHandCorner = [40, 48]
+        area.PresentationSizeMode = "SCALE TO FIT"
+        area.PresentationPixelSpacing = ["0.1", "0.1"]
+        areas.append(area)
+    ds.DisplayedAreaSelectionSequence = Sequence(areas)
+    tables = []
+    for refs in ([referenced_image(32, [1, 2])], []):
+        voi = Dataset()
+        if refs:
+            voi.ReferencedImageSequence = Sequence(refs)
+        voi.WindowCenter = "2048"
+        voi.WindowWidth = "4096"
+        voi.VOILUTSequence = Sequence([lut_item(256, 0, 8, np.arange(256))])
+        tables.append(voi)
+    ds.SoftcopyVOILUTSequence = Sequence(tables)
+    series = Dataset()
+    series.SeriesInstanceUID = uid(2031)
+    series.ReferencedImageSequence = Sequence([referenced_image(31, [1, 2, 3]), referenced_image(32),
+                                               referenced_image(33, [2])])
+    ds.ReferencedSeriesSequence = Sequence([series])
+
+
+def seed_gsps():
+    work = tempfile.mkdtemp(prefix="qn-seeds-")
+    images = dict(render_images())
+    inputs = []
+    for i, name in enumerate(("mg-mono2-window-overlay", "mg-mono1-luts", "mg-edges")):
+        path = os.path.join(work, name + ".dcm")
+        images[name].save_as(path, write_like_original=False)
+        inputs.append(path)
+    runs = [("window-overlay", ["+Vw"], inputs[:1]), ("voi-lut", ["+Vl"], inputs[1:2]),
+            ("three-images", ["-V", "+ls"], inputs), ("implicit", ["+ti"], inputs[:1]), ("big", ["+tb"], inputs[1:2])]
+    for name, options, sources in runs:
+        out = os.path.join(work, name + ".pr")
+        subprocess.run(["dcmpsmk", "-q"] + options + sources + [out], check=True)
+        put("gsps", name, open(out, "rb").read())
+    state = pydicom.dcmread(os.path.join(work, "three-images.pr"))
+    annotate(state)
+    buffer = io.BytesIO()
+    state.save_as(buffer)
+    put("gsps", "annotated", buffer.getvalue())
+    write_dict("gsps", [(0x0008, 0x1140), (0x0008, 0x1150), (0x0008, 0x1155), (0x0008, 0x1160), (0x0008, 0x1115),
+                        (0x0020, 0x000E), (0x0070, 0x0001), (0x0070, 0x0002), (0x0070, 0x0008), (0x0070, 0x0009),
+                        (0x0070, 0x0005), (0x0070, 0x0006), (0x0070, 0x0010), (0x0070, 0x0011), (0x0070, 0x0014),
+                        (0x0070, 0x0020), (0x0070, 0x0021), (0x0070, 0x0022), (0x0070, 0x0023), (0x0070, 0x0024),
+                        (0x0070, 0x005A), (0x0070, 0x0060), (0x0070, 0x0062), (0x0070, 0x0100), (0x0070, 0x0101),
+                        (0x0028, 0x3110), (0x0028, 0x1050), (0x0028, 0x1051), (0x0008, 0x0016), (0x0002, 0x0010)]
+               + LUT_TAGS + OVERLAY_TAGS + ITEM_TAGS,
+               VALUE_WORDS + ["POLYLINE", "CIRCLE", "ELLIPSE", "POINT", "INTERPOLATED", "PIXEL", "DISPLAY",
+                              "SCALE TO FIT", "TRUE SIZE", "MAGNIFY", "1.2.840.10008.5.1.4.1.1.11.1"])
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
-    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps,
 }
 
 if __name__ == "__main__":
