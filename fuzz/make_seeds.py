@@ -839,9 +839,54 @@ def seed_gsps():
                               "SCALE TO FIT", "TRUE SIZE", "MAGNIFY", "1.2.840.10008.5.1.4.1.1.11.1"])
 
 
+def breast_pixels(rows, columns, side=0, top=16383, monochrome1=False, seed=1, padding=None):
+    """A small synthetic mammogram as the detector takes it: 16-bit samples, the breast at the chest wall."""
+    random = np.random.default_rng(seed)
+    y, x = np.mgrid[0:rows, 0:columns]
+    if side == 1:
+        x = columns - 1 - x
+    inside = 1.0 - ((x / (0.7 * columns)) ** 2 + ((y - rows / 2) / (0.42 * rows)) ** 2)
+    values = 200 + 9000 * np.sqrt(np.clip(inside, 0.0, 1.0)) + random.normal(0, 60, size=(rows, columns))
+    if 0.3 * columns < columns:  # a small nipple bump at the breast's far point
+        bump = ((x - 0.7 * columns) ** 2 + (y - rows / 2) ** 2) < (0.03 * rows) ** 2
+        values[bump] = 6000
+    values = np.clip(values, 0, top)
+    if monochrome1:
+        values = top - values
+    if padding is not None:
+        values[:, -2:] = padding
+    return values.astype(np.uint16)
+
+
+def tergum_record(nx, ny, pixel_type=1, side=0, image_type=0, photometric=1, padding=(0, 0, 0), options=0x0F,
+                  dilation=0, manufacturer=0):
+    return struct.pack("<hhbbbbBhhBBB", nx, ny, pixel_type, side, image_type, photometric, padding[0], padding[1],
+                       padding[2], options, dilation, manufacturer)
+
+
+def seed_tergum():
+    images = [("left-64x80", 80, 64, {}, {}), ("right-72x60", 60, 72, {"side": 1}, {"side": 1}),
+              ("mono1-48x64", 64, 48, {"monochrome1": True}, {"photometric": 0}),
+              ("padding-56x56", 56, 56, {"padding": 16383}, {"padding": (1, 16383, 16000)}),
+              ("signed-40x50", 50, 40, {}, {"pixel_type": 2, "options": 0x2B, "dilation": 40, "manufacturer": 1}),
+              ("derived-fuji", 64, 64, {"seed": 2}, {"image_type": 1, "manufacturer": 1, "options": 0x24}),
+              ("lorad-no-nipple", 64, 64, {"seed": 3}, {"manufacturer": 2, "options": 0x02})]
+    for name, rows, columns, picture, record in images:
+        pixels = breast_pixels(rows, columns, **picture)
+        put("tergum", name, tergum_record(columns, rows, **record) + pixels.tobytes())
+    # A larger image from a tile of rows the detector reduces to its working size.
+    tile = breast_pixels(8, 512, seed=4)
+    put("tergum", "tiled-512x300", tergum_record(512, 300) + tile.tobytes())
+    for name, nx, ny in (("2x2", 2, 2), ("1x1", 1, 1), ("0x5", 0, 5), ("negative", -4, 7), ("flat-20x20", 20, 20)):
+        put("tergum", "tiny-" + name, tergum_record(nx, ny) + b"\x10\x00" * max(1, nx * ny))
+    put("tergum", "bad-fields", tergum_record(16, 16, pixel_type=3, side=2, image_type=5, photometric=7,
+                                              options=0x10) + breast_pixels(16, 16).tobytes())
+    write_dict("tergum", [], [b"\x01\x00", b"\x02\x00", b"\xff\x3f", b"\x00\x80", b"\xff\x7f", b"\x00\x01\x00\x01"])
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
-    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum,
 }
 
 if __name__ == "__main__":
