@@ -884,9 +884,49 @@ def seed_tergum():
     write_dict("tergum", [], [b"\x01\x00", b"\x02\x00", b"\xff\x3f", b"\x00\x80", b"\xff\x7f", b"\x00\x01\x00\x01"])
 
 
+SETTINGS = {
+    "defaults": "[Software\\Lumeta\\Tergum]\nImageSize = sz:256\nDetectionStrategy = sz:2\n"
+                "GetGeneralPaddingSize = sz:5\nConnectedComponentsDilationFactor = sz:0\nCurveFilterLenFactor = sz:10\n"
+                "CurveFilterMaxLen = sz:200\nNippleFilterFactor = sz:2\nOpenCurvatureFilterFactor = sz:8\n"
+                "MinNippleSizeFactor = sz:50\nMaxNippleSizeFactor = sz:5\nNippleDetectionStrategy = sz:0\n"
+                "LargeBreastBtmClipFactor = sz:0.5\nLargeEmptyAreaFactor = sz:0.2\nBorderBufferSize = sz:0.1\n"
+                "MinNippleSmoothness = sz:1.02\nNippleUniqueness = sz:0.6\nMaxNippleBaseSize = sz:0.2\n"
+                "MinNippleBaseSize = sz:0.05\nMinNippleProtrusion = sz:1.05\nMaxNippleProtrusion = sz:3.0\n"
+                "MinNippleBaseCorner = sz:-120\nMaxNippleBaseCorner = sz:10\nMaxNippleBaseCorner2 = sz:-10\n"
+                "MinNippleBaseVicinityAngle = sz:-10\nMaxNippleBaseVicinityAngle = sz:90\n"
+                "NippleBaseAngleDifference = sz:10\nMaxNippleCircularRatio = sz:1.1\nMinNippleCircularRatio = sz:0.11\n"
+                "ForceOtsu = sz:false\n",
+    "profiles": "# manufacturer profiles\n[Software\\Lumeta\\Tergum]\nDebug = sz:3\n"
+                "[Software\\Lumeta\\Tergum\\GE MEDICAL SYSTEMS]\nThreshold = sz:otsu\n"
+                "[Software\\Lumeta\\Tergum\\FUJIFILM]\nThreshold = sz:Custom\nCustomThresholdValue = sz: -12abc\n"
+                "Shutter = sz:REMOVE\n; a comment\n[software\\lumeta\\tergum\\konica]\nThreshold = dword:00000003\n",
+    "strategies": "[Software\\Lumeta\\Tergum]\r\nDetectionStrategy = sz:1\r\nNippleDetectionStrategy = sz:1\r\n"
+                  "ForceOtsu = sz:ON\r\nImageSize = sz:64\r\nCurveFilterMaxLen = sz:3\r\n",
+    "odd-values": "[Software\\Lumeta\\Tergum]\nImageSize = sz:0\nCurveFilterLenFactor = sz:-4\n"
+                  "ConnectedComponentsDilationFactor = sz:7\nGetGeneralPaddingSize = sz:40\n"
+                  "MinNippleProtrusion = sz:1e999\nNippleUniqueness = sz:nan\nBorderBufferSize = sz:  0.9x\n"
+                  "Debug = dword:ffffffff\nbroken line\n[\\bad\\\\key]\nX = sz:1\n= sz:2\nY = qq:3\n",
+    "other-key": "[HKEY_LOCAL_MACHINE\\Software\\Lumeta]\nImageSize = sz:128\n[Software\\Lumeta\\Tergum\\]\n",
+}
+
+
+def seed_tergum_settings():
+    for name, text in SETTINGS.items():
+        put("tergum_settings", name, text.encode())
+    write_dict("tergum_settings", [], ["[Software\\Lumeta\\Tergum]", "[Software\\Lumeta\\Tergum\\", "sz:", "dword:",
+                                       " = ", "\r\n", "Threshold", "Shutter", "CustomThresholdValue", "Otsu", "MinPlus1",
+                                       "MinPlus5", "MinEntropy", "Default", "Custom", "Remove", "Ignore", "Debug",
+                                       "ImageSize", "DetectionStrategy", "GetGeneralPaddingSize",
+                                       "ConnectedComponentsDilationFactor", "CurveFilterLenFactor", "CurveFilterMaxLen",
+                                       "NippleFilterFactor", "OpenCurvatureFilterFactor", "MinNippleSizeFactor",
+                                       "MaxNippleSizeFactor", "NippleDetectionStrategy", "LargeBreastBtmClipFactor",
+                                       "LargeEmptyAreaFactor", "BorderBufferSize", "ForceOtsu", "MaxNippleBaseSize",
+                                       "MinNippleProtrusion", "2147483647", "-2147483648", "1e308", "-0", "true"])
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
-    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum, "tergum_settings": seed_tergum_settings,
 }
 
 if __name__ == "__main__":
