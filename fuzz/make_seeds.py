@@ -924,9 +924,37 @@ def seed_tergum_settings():
                                        "MinNippleProtrusion", "2147483647", "-2147483648", "1e308", "-0", "true"])
 
 
+def seed_cadsr():
+    """The CAD SR of the exporter's tests made with dump2dcm in each syntax, a report cut short, a Part 10 file
+    of another class (pydicom's SR) and one that claims the CAD SR class."""
+    work = tempfile.mkdtemp(prefix="qn-seeds-")
+    dump = os.path.join(ROOT, "cadtrans", "tests", "fixtures", "mg-cad-sr.dump")
+    for name, option in (("le", "+te"), ("be", "+tb"), ("implicit", "+ti")):
+        out = os.path.join(work, name + ".dcm")
+        subprocess.run(["dump2dcm", "-q", option, dump, out], check=True)
+        data = open(out, "rb").read()
+        put("cadsr", "mg-cad-sr-" + name, data)
+        if name == "le":
+            put("cadsr", "mg-cad-sr-cut", data[:len(data) * 2 // 3])
+    sr = open(os.path.join(TEST_FILES, "test-SR.dcm"), "rb").read()
+    put("cadsr", "test-SR", sr)
+    ds = pydicom.dcmread(os.path.join(TEST_FILES, "test-SR.dcm"))
+    ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.88.50"
+    ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID
+    buffer = io.BytesIO()
+    ds.save_as(buffer)
+    put("cadsr", "test-SR-as-cad", buffer.getvalue())
+    write_dict("cadsr", [(0x0008, 0x0016), (0x0040, 0xA730), (0x0040, 0xA040), (0x0040, 0xA043), (0x0040, 0xA160),
+                         (0x0040, 0xA168), (0x0070, 0x0022), (0x0023, 0x0010), (0x0023, 0x1001), (0x0002, 0x0010)]
+               + ITEM_TAGS,
+               ["1.2.840.10008.5.1.4.1.1.88.50", "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2",
+                "CONTAINER", "TEXT", "CODE", "SCOORD", "NUM", "&", "<", ">", "\"", "]]>", "\x01", "\xe9", "FL", "FD",
+                "SS", "SL", "UL", "OW", "UN", "SQ", "US", "PN", "UT", "QUORIN0", "DICM"])
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
-    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum, "tergum_settings": seed_tergum_settings,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum, "tergum_settings": seed_tergum_settings, "cadsr": seed_cadsr,
 }
 
 if __name__ == "__main__":
