@@ -4,7 +4,7 @@
 // its decoded-pixel record made, the buffer renderer given the image, a presentation state of the
 // renderer's own set from two option bytes, the image transformed and rendered at a small output size, a
 // second render after a window change, then the renderer's pixel, statistics and window queries. The
-// renderer's log lines are formatted in full and dropped.
+// renderer's log lines are formatted in full and dropped; the window-level tables go with the input.
 //
 // Input: option byte 0, option byte 1, then the Part 10 file.
 //   byte 0: bits 0-1 rotation (0, 90, 180, 270 degrees), bit 2 flip, bit 3 overlay planes burnt in, bit 4
@@ -24,6 +24,7 @@
 #include "rastro/base/QNLog.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/image/QNProcessor.h"
+#include "rastro/lut/QNLUTCache.h"
 #include "rastro/model/RenderableFiller.h"
 #include "rastro/presentation/QNColorPresentationState.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -85,6 +86,12 @@ inline std::unique_ptr<QNImage> RampImage(uint8_t kind, int theWidth, int theHei
         image->setPixelPaddingValue(static_cast<int>(lowest + levels - 1));
     image->updateMinMaxPixelValue();
     return image;
+}
+
+// Each input is a study of its own: the window-level tables its renderer leaves in the process-wide cache
+// go as the viewer's study-removed call frees them (else the cache keeps one table per input ever run).
+inline void EndStudy() {
+    QNLUTCache::freeLUTCache();
 }
 
 // Adds what a variant draws to a new presentation state.
@@ -159,6 +166,7 @@ inline void RenderRoad(const uint8_t* data, size_t size, StateDecoration decorat
     } catch (const ExceptionBase&) {
         // A refused image or a failed transformation: what the natives hand Java as a RendererException.
     }
+    EndStudy();
 }
 
 } // namespace fuzz

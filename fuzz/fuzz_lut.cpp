@@ -78,7 +78,7 @@ void EveryItem(DICOMDataObject& dataSet, unsigned short group, unsigned short el
     }
 }
 
-void RunLut(const uint8_t* data, size_t size) {
+void ApplyTables(const uint8_t* data, size_t size) {
     if (size < 3)
         return;
     const TransferSyntaxType* type = fuzz::UncompressedSyntax(data[0]);
@@ -129,6 +129,11 @@ void RunLut(const uint8_t* data, size_t size) {
     EveryItem(dataSet, 0x0028, 0x3000, *image, display.get(), state);
     EveryItem(dataSet, 0x0028, 0x3010, *image, display.get(), state);
     EveryItem(dataSet, 0x2050, 0x0010, *image, display.get(), state);
+}
+
+void RunLut(const uint8_t* data, size_t size) {
+    ApplyTables(data, size);
+    fuzz::EndStudy();
 }
 
 } // namespace
