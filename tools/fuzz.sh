@@ -86,15 +86,17 @@ run_one() {
   fi
 }
 
-status=0
-pids=()
-names=()
+# Each target's outcome goes to a file: a long run forks thousands of processes, and once the process ids
+# wrap, the shell may have dropped a finished job's status before `wait` asks for it.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
 for t in "${targets[@]}"; do
-  run_one "$t" &
-  pids+=($!); names+=("$t")
+  ( if run_one "$t"; then echo ok >"$results/$t"; else echo failed >"$results/$t"; fi ) &
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
 done
-for p in "${pids[@]}"; do
-  wait "$p" || status=1
+wait
+status=0
+for t in "${targets[@]}"; do
+  [ "$(cat "$results/$t" 2>/dev/null)" = ok ] || status=1
 done
 exit $status
