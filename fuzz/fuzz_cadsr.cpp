@@ -35,8 +35,11 @@ void RemoveFolder() {
     rmdir(gFolder.c_str());
 }
 
+// Reading a file makes no guess at a length: beside eight times the input, only what the XML texts and the
+// loaded object need (well under 1 MiB over the grown corpus).
 void InitializeCadsr() {
     fuzz::Init();
+    fuzz::SetAllocationAllowance(2ll << 20);
     std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     pattern += "/qn-fuzz-cadsr-XXXXXX";
     if (!mkdtemp(pattern.data())) {

@@ -44,8 +44,11 @@ constexpr size_t kKeys = 24;
 
 volatile size_t gPrinted;
 
+// Reading a file makes no guess at a length: beside eight times the input, only what the created IODs, the
+// saved data sets and their written forms need (well under 1 MiB over the grown corpus).
 void InitializeGsps() {
     fuzz::Init();
+    fuzz::SetAllocationAllowance(2ll << 20);
 }
 
 // Whether an item filed under the image's frame, the image's every-frame key or the every-image key.
