@@ -30,6 +30,11 @@ constexpr long long kAllocationAllowance = 20ll << 20;
 // when the run started exceeds the bound.
 void RunBounded(TestOneInputFunction run, const uint8_t* data, size_t size);
 
+// A target whose code makes no such guess tightens the bound in its initialisation: kAllocationFactor times
+// the input plus this allowance (what its fixed-size outputs and scratch need). fuzz::Init sets the default
+// allowance back, so each target's initialisation starts from it.
+void SetAllocationAllowance(long long bytes);
+
 // Registers the target (replay build); the registered targets in order of registration.
 bool Register(const Entry& entry);
 const Entry* Entries(size_t& count);

@@ -27,6 +27,7 @@
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/PixelDataFragment.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/files/Part10MemoryInputStream.h"
 #include "tagcore/foundation/DICOMObjectDumper.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
@@ -96,6 +97,7 @@ void WalkObject(const DICOMObject& object, unsigned depth) {
 } // namespace
 
 void Init() {
+    SetAllocationAllowance(kAllocationAllowance);
     static bool done = false;
     if (done)
         return;
@@ -169,6 +171,49 @@ const TransferSyntaxType* Syntax(const char* uid) {
     return TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(RWCString(uid));
 }
 
+const TransferSyntaxType* UncompressedSyntax(unsigned char selector) {
+    static const char* const kUncompressed[] = {"1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2"};
+    return Syntax(kUncompressed[selector % 3]);
+}
+
+void ReadDataSet(const uint8_t* data, size_t size, const TransferSyntaxType& type, DICOMDataObject& object) {
+    if (size > 0x7FFFFFFF)
+        return;
+    try {
+        MemoryInputStream stream(data, static_cast<unsigned int>(size));
+        std::unique_ptr<InputTransferSyntax> reader(type.CreateInputTransferSyntax(stream));
+        reader->SetDataDictionary(object.GetDataDictionary());
+        while (VR* element = reader->NextVR())
+            object.PushReading(element);
+    } catch (const StreamIOException&) {
+        // Refused: the elements read before stay.
+    }
+}
+
+bool LoadPart10(const uint8_t* data, size_t size, DICOMDataObject& object) {
+    if (size > 0x7FFFFFFF)
+        return false;
+    try {
+        const unsigned char* bytes = data;
+        Part10MemoryInputStream stream(static_cast<unsigned int>(size), bytes, 1, 1);
+        const TransferSyntaxType* type = Syntax(stream.GetTransferSyntaxUID().data());
+        if (!type)
+            return false;
+        std::unique_ptr<InputTransferSyntax> reader(type->CreateInputTransferSyntax(static_cast<InputStream&>(stream)));
+        reader->SetDataDictionary(object.GetDataDictionary());
+        int elements = 0;
+        while (VR* element = reader->NextVR()) {
+            if (element->GetElement() != 0x0000)
+                ++elements;
+            object.PushReading(element);
+        }
+        stream.FinishDataSet(object, *reader, elements != 0);
+        return true;
+    } catch (const StreamIOException&) {
+        return false;
+    }
+}
+
 } // namespace fuzz
 
 namespace fuzz {
@@ -206,6 +251,7 @@ namespace {
 std::atomic<long long> gLive{0};
 std::atomic<long long> gPeak{0};
 std::atomic<bool> gCounting{false};
+long long gAllowance = kAllocationAllowance;
 // QN_FUZZ_ALLOCATION_TRACE=<bytes>: the stack of every single allocation of at least that many bytes.
 size_t gTraceAbove = 0;
 
@@ -232,6 +278,10 @@ void CountFree(const volatile void* pointer) {
 
 } // namespace
 
+void SetAllocationAllowance(long long bytes) {
+    gAllowance = bytes;
+}
+
 void RunBounded(TestOneInputFunction run, const uint8_t* data, size_t size) {
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
     static const bool report = std::getenv("QN_FUZZ_ALLOCATION_REPORT") != nullptr;
@@ -243,7 +293,7 @@ void RunBounded(TestOneInputFunction run, const uint8_t* data, size_t size) {
     run(data, size);
     gCounting = false;
     const long long peak = gPeak.load();
-    const long long bound = kAllocationFactor * static_cast<long long>(size) + kAllocationAllowance;
+    const long long bound = kAllocationFactor * static_cast<long long>(size) + gAllowance;
     if (report)
         std::fprintf(stderr, "allocation peak %lld bytes for %zu input bytes\n", peak, size);
     if (peak > bound) {

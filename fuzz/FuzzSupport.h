@@ -9,6 +9,7 @@
 
 #include "tagcore/io/MemoryInputStream.h"
 
+class DICOMDataObject;
 class DICOMObject;
 class InputStream;
 class PDU_Service;
@@ -53,5 +54,18 @@ private:
 
 // The transfer syntax type of a UID of the default registry, or null.
 const TransferSyntaxType* Syntax(const char* uid);
+
+// The uncompressed syntax a selector byte names (modulo 3: implicit little endian, explicit little endian,
+// explicit big endian).
+const TransferSyntaxType* UncompressedSyntax(unsigned char selector);
+
+// Reads a bare data set in the syntax into the object (of the syntax's byte order); what the reader takes
+// before it refuses the rest stays in the object, as a caller that catches the refusal keeps it.
+void ReadDataSet(const uint8_t* data, size_t size, const TransferSyntaxType& type, DICOMDataObject& object);
+
+// Loads a Part 10 file from memory into the object as DICOMObject::LoadFromFile loads a file: the meta
+// information, then the data set in the syntax it names, the data set's end checked. False when it refuses
+// the input (nothing of it is to be used then).
+bool LoadPart10(const uint8_t* data, size_t size, DICOMDataObject& object);
 
 } // namespace fuzz

@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 """Makes the committed seed corpora of the fuzz targets (fuzz/corpus/<target>/) from real data:
-python3-pydicom's test files (big pixel and waveform values trimmed) and PDUs captured between dcmtk's
-echoscu/storescu and storescp through a small relaying proxy on 127.0.0.1. Run from the repository
-root with Debian's /usr/bin/python3; dcmtk must be installed. Re-running replaces the seed files it makes
-(names start with "seed-") and leaves every other corpus file alone."""
+python3-pydicom's test files (big pixel and waveform values trimmed), PDUs captured between dcmtk's
+echoscu/storescu and storescp through a small relaying proxy on 127.0.0.1, small synthetic mammograms with
+lookup tables, overlay planes and stored tissue edges (numpy + pydicom), presentation states made by
+dcmtk's dcmpsmk and CAD structured reports made by dump2dcm. Run from the repository root with Debian's
+/usr/bin/python3; dcmtk must be installed. Re-running replaces the seed files it makes (names start with
+"seed-") and leaves every other corpus file alone.
+
+    make_seeds.py                   every corpus
+    make_seeds.py render lut ...    only the named groups (see GROUPS at the end)"""
 
 import hashlib
 import io
@@ -357,8 +362,601 @@ def seed_codestreams():
             put("codestream", "frames-j2k-unsized-" + name, b"\x04\x04" + value + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
 
 
+# ---- Images for the renderer's road and its readers --------------------------------------------------
+
+import numpy as np
+from pydicom.dataset import FileMetaDataset
+from pydicom.sequence import Sequence
+from pydicom.uid import ExplicitVRBigEndian, ExplicitVRLittleEndian, ImplicitVRLittleEndian
+
+MG_CLASS = "1.2.840.10008.5.1.4.1.1.1.2"
+
+
+def uid(n):
+    """Fixed UIDs, so that re-running makes the same bytes."""
+    return "1.2.826.0.1.3680043.10.1172.%d" % n
+
+
+def image_dataset(rows, columns, photometric="MONOCHROME2", bits_stored=14, signed=False, bits_allocated=16,
+                  samples=1, seed=1, sop_class=MG_CLASS, syntax=ExplicitVRLittleEndian):
+    """A small synthetic mammogram: a half ellipse of tissue at the chest wall (column 0) with a skin fall-off
+    and noise over a flat background, every stored value up to the tissue plateau present in the first rows."""
+    random = np.random.default_rng(seed)
+    y, x = np.mgrid[0:rows, 0:columns]
+    inside = 1.0 - ((x / (0.8 * columns)) ** 2 + ((y - rows / 2) / (0.45 * rows)) ** 2)
+    tissue = np.sqrt(np.clip(inside, 0.0, 1.0))
+    top = (1 << bits_stored) - 1
+    values = 0.04 * top + 0.8 * top * tissue + random.normal(0, top / 200.0, size=(rows, columns))
+    values = np.clip(values, 0, top)
+    ramp = np.arange(rows * columns) % (top + 1)
+    values.ravel()[:columns] = ramp[:columns] * max(1, top // max(1, columns))
+    values = np.clip(values, 0, top)
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = sop_class
+    meta.MediaStorageSOPInstanceUID = uid(seed)
+    meta.TransferSyntaxUID = syntax
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian = syntax != ExplicitVRBigEndian
+    ds.is_implicit_VR = syntax == ImplicitVRLittleEndian
+    ds.SOPClassUID = sop_class
+    ds.SOPInstanceUID = uid(seed)
+    ds.StudyInstanceUID = uid(1000 + seed)
+    ds.SeriesInstanceUID = uid(2000 + seed)
+    ds.PatientName = "Fuzz^Seed"
+    ds.PatientID = "FUZZ%d" % seed
+    ds.Modality = "MG"
+    ds.Manufacturer = "GE MEDICAL SYSTEMS"
+    ds.PatientOrientation = ["A", "R"]
+    ds.SamplesPerPixel = samples
+    ds.PhotometricInterpretation = photometric
+    ds.Rows = rows
+    ds.Columns = columns
+    ds.BitsAllocated = bits_allocated
+    ds.BitsStored = bits_stored
+    ds.HighBit = bits_stored - 1
+    ds.PixelRepresentation = 1 if signed else 0
+    if photometric == "MONOCHROME1":
+        values = top - values
+    if bits_allocated == 1:
+        plane = (values > top / 2).astype(np.uint8)
+        ds.PixelData = pad(np.packbits(plane.ravel(), bitorder="little").tobytes())
+    elif bits_allocated == 8:
+        if samples == 3:
+            rgb = np.stack([values, values[:, ::-1], values[::-1, :]], axis=-1).astype(np.uint8)
+            ds.PlanarConfiguration = 0
+            ds.PixelData = pad(rgb.tobytes())
+        else:
+            ds.PixelData = pad(values.astype(np.uint8).tobytes())
+    elif signed:
+        ds.PixelData = (values - (top + 1) // 2).astype(np.int16).tobytes()
+    else:
+        ds.PixelData = values.astype(np.uint16).tobytes()
+    return ds
+
+
+def pad(data):
+    return data + b"\0" if len(data) % 2 else data
+
+
+def part10(ds):
+    buffer = io.BytesIO()
+    ds.save_as(buffer, write_like_original=False)
+    return buffer.getvalue()
+
+
+def bare(ds, selector):
+    """The data set alone after a syntax selector byte (0 implicit LE, 1 explicit LE, 2 explicit BE)."""
+    buffer = io.BytesIO()
+    encode_as(ds, selector == 0, selector != 2)
+    pydicom.filewriter.write_dataset(pydicom.filebase.DicomFileLike(buffer), ds)
+    return bytes([selector]) + buffer.getvalue()
+
+
+def encode_as(ds, implicit, little):
+    """Sets the encoding of the data set and of every item in it (pydicom writes an item as the item says)."""
+    ds.is_implicit_VR = implicit
+    ds.is_little_endian = little
+    for element in ds:
+        if element.VR == "SQ":
+            for item in element.value:
+                encode_as(item, implicit, little)
+
+
+def lut_item(entries, first, bits, data, modality_type=None, explanation=None):
+    item = Dataset()
+    item.add_new(0x00283002, "US" if first >= 0 else "SS", [entries % 65536, first, bits])
+    words = np.asarray(data, dtype=np.uint16)
+    item.add_new(0x00283006, "OW" if bits > 8 else "US", words.tobytes() if bits > 8 else list(int(v) for v in words))
+    if modality_type:
+        item.ModalityLUTType = modality_type
+    if explanation:
+        item.LUTExplanation = explanation
+    return item
+
+
+def add_luts(ds, bits_stored):
+    top = (1 << bits_stored) - 1
+    ramp = np.linspace(0, 4095, 1 << min(bits_stored, 12))
+    ds.ModalityLUTSequence = Sequence([lut_item(len(ramp), 0, 12, ramp, "OD")])
+    curve = 255 * (np.linspace(0, 1, 256) ** 0.6)
+    wide = np.linspace(0, 65535, 4096)
+    ds.VOILUTSequence = Sequence([lut_item(256, 0, 8, curve), lut_item(4096, top // 8, 16, wide, explanation="WIDE")])
+    ds.add_new(0x20500010, "SQ", Sequence([lut_item(256, 0, 10, np.linspace(0, 1023, 256) ** 1.0)]))
+
+
+def add_overlay(ds, rows, columns, group=0x6000, origin=(1, 1), seed=3):
+    random = np.random.default_rng(seed)
+    plane = random.integers(0, 2, size=(rows, columns)).astype(np.uint8)
+    plane[0, :] = plane[-1, :] = 1
+    plane[:, 0] = plane[:, -1] = 1
+    ds.add_new(group << 16 | 0x0010, "US", rows)
+    ds.add_new(group << 16 | 0x0011, "US", columns)
+    ds.add_new(group << 16 | 0x0022, "LO", "seed plane")
+    ds.add_new(group << 16 | 0x0040, "CS", "G")
+    ds.add_new(group << 16 | 0x0050, "SS", list(origin))
+    ds.add_new(group << 16 | 0x0100, "US", 1)
+    ds.add_new(group << 16 | 0x0102, "US", 0)
+    ds.add_new(group << 16 | 0x3000, "OW", pad(np.packbits(plane.ravel(), bitorder="little").tobytes()))
+
+
+def edge_values(rows, columns, version=8):
+    """The stored tissue edges of the synthetic mammogram: the half ellipse's extent per row."""
+    starts, ends = [], []
+    for y in range(rows):
+        inside = 1.0 - ((y - rows / 2) / (0.45 * rows)) ** 2
+        end = int(0.8 * columns * np.sqrt(inside)) if inside > 0 else 0
+        starts.append(0)
+        ends.append(min(end, columns - 1))
+    right = max(ends)
+    top = next((y for y in range(rows) if ends[y] > 0), 0)
+    bottom = max((y for y in range(rows) if ends[y] > 0), default=0)
+    return [version, 0, 0, top, right, bottom, rows] + starts + ends
+
+
+def add_edges(ds, rows, columns, values=None):
+    block = ds.private_block(0x0023, "QUORIN0", create=True)
+    block.add_new(0x40, "US", values if values is not None else edge_values(rows, columns))
+
+
+def render_images():
+    """(name, data set) of the render seeds."""
+    images = []
+    ds = image_dataset(48, 40, seed=11)
+    ds.WindowCenter = "2000"
+    ds.WindowWidth = "3000"
+    ds.RescaleSlope = "1"
+    ds.RescaleIntercept = "0"
+    ds.PresentationIntentType = "FOR PROCESSING"
+    ds.LossyImageCompression = "01"
+    ds.LossyImageCompressionRatio = ["10", "3.5"]
+    add_overlay(ds, 48, 40)
+    images.append(("mg-mono2-window-overlay", ds))
+    ds = image_dataset(40, 32, photometric="MONOCHROME1", bits_stored=12, seed=12)
+    add_luts(ds, 12)
+    images.append(("mg-mono1-luts", ds))
+    ds = image_dataset(40, 32, bits_stored=12, seed=13)
+    ds.VOILUTFunction = "SIGMOID"
+    ds.WindowCenter = ["1500", "2000"]
+    ds.WindowWidth = ["1000", "4000"]
+    add_edges(ds, 40, 32)
+    images.append(("mg-sigmoid-edges", ds))
+    ds = image_dataset(40, 32, bits_stored=14, seed=14)
+    add_edges(ds, 40, 32)
+    images.append(("mg-edges", ds))
+    ds = image_dataset(30, 20, bits_stored=12, signed=True, seed=15)
+    ds.PixelPaddingValue = -2048
+    ds.RescaleSlope = "0.5"
+    ds.RescaleIntercept = "-1024"
+    images.append(("ct-signed-padding", ds))
+    images.append(("mono2-8bit", image_dataset(33, 21, bits_stored=8, bits_allocated=8, seed=16)))
+    images.append(("mono2-1bit", image_dataset(33, 21, bits_stored=1, bits_allocated=1, seed=17)))
+    ds = image_dataset(16, 11, photometric="RGB", bits_stored=8, bits_allocated=8, samples=3, seed=18)
+    images.append(("rgb", ds))
+    ds = image_dataset(24, 16, photometric="PALETTE COLOR", bits_stored=8, bits_allocated=8, seed=19)
+    for tag, shift in ((0x00281101, 0), (0x00281102, 1), (0x00281103, 2)):
+        ds.add_new(tag, "US", [256, 0, 16])
+        ds.add_new(tag + 0x100, "OW", (np.roll(np.arange(256), 85 * shift) * 257).astype(np.uint16).tobytes())
+    images.append(("palette", ds))
+    images.append(("mg-bigendian", image_dataset(24, 20, seed=20, syntax=ExplicitVRBigEndian)))
+    ds = image_dataset(24, 20, seed=21, syntax=ImplicitVRLittleEndian)
+    add_overlay(ds, 10, 12, group=0x6002, origin=(5, 3))
+    images.append(("mg-implicit-overlay", ds))
+    return images
+
+
+def write_dict(target, tags, words):
+    """fuzz/<target>.dict: each tag in little- and big-endian byte order, then the words (bytes or text)."""
+    def literal(data):
+        return "".join(chr(b) if 0x20 <= b < 0x7F and b not in (0x22, 0x5C) else "\\x%02x" % b for b in data)
+    lines = ["# libFuzzer dictionary of fuzz_%s (made by fuzz/make_seeds.py)" % target]
+    entries = []
+    for group, element in tags:
+        entries.append(struct.pack("<HH", group, element))
+        entries.append(struct.pack(">HH", group, element))
+    for word in words:
+        entries.append(word.encode() if isinstance(word, str) else word)
+    seen = set()
+    for data in entries:
+        if data not in seen:
+            seen.add(data)
+            lines.append('k%d="%s"' % (len(seen) - 1, literal(data)))
+    with open(os.path.join(ROOT, "fuzz", target + ".dict"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+ITEM_TAGS = [(0xFFFE, 0xE000), (0xFFFE, 0xE00D), (0xFFFE, 0xE0DD)]
+IMAGE_TAGS = [(0x0028, e) for e in (0x0002, 0x0004, 0x0006, 0x0010, 0x0011, 0x0100, 0x0101, 0x0102, 0x0103,
+                                    0x0106, 0x0107, 0x0120, 0x0121, 0x1050, 0x1051, 0x1052, 0x1053, 0x1054,
+                                    0x1056, 0x2110, 0x2112)] + [(0x7FE0, 0x0010)]
+LUT_TAGS = [(0x0028, e) for e in (0x3000, 0x3002, 0x3003, 0x3004, 0x3006, 0x3010, 0x1101, 0x1102, 0x1103,
+                                  0x1201, 0x1202, 0x1203)] + [(0x2050, 0x0010), (0x2050, 0x0020)]
+OVERLAY_TAGS = [(0x6000, e) for e in (0x0010, 0x0011, 0x0022, 0x0040, 0x0050, 0x0100, 0x0102, 0x3000)] + [
+    (0x6002, 0x3000), (0x601E, 0x0040), (0x60FE, 0x3000)]
+EDGE_TAGS = [(0x0023, 0x0010), (0x0023, 0x1040), (0x0023, 0x1008), (0x0023, 0x1010), (0x0023, 0x0011)]
+VALUE_WORDS = ["OB", "OW", "US", "SS", "SQ", "UN", "CS", "DS", "IS", "LO", "MONOCHROME1", "MONOCHROME2", "RGB",
+               "PALETTE COLOR", "SIGMOID", "LINEAR", "IDENTITY", "INVERSE", "FOR PROCESSING", "MG", "01", "G", "R",
+               "QUORIN0", "GE MEDICAL SYSTEMS", "\\", "-", "1e308", "nan", b"\xff\xff\xff\xff", b"\x00\x00\x01\x00"]
+
+
+def option_bytes(name):
+    """The two option bytes of the render targets: none, and two mixtures chosen by the name."""
+    digest = hashlib.sha1(name.encode()).digest()
+    return [b"\0\0", digest[:2], bytes([digest[2] | 0x88, digest[3]])]
+
+
+def seed_render():
+    images = [(name, part10(ds)) for name, ds in render_images()]
+    for name in ("MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm", "MR_small_padded.dcm",
+                 "SC_rgb_small_odd.dcm"):
+        images.append((name, open(os.path.join(TEST_FILES, name), "rb").read()))
+    ct = pydicom.dcmread(os.path.join(TEST_FILES, "CT_small.dcm"))
+    ct.PixelData = ct.PixelData[:64 * 128 * 2]
+    ct.Rows = 64
+    images.append(("CT_small.dcm-64rows", part10(ct)))
+    for name, data in images:
+        for i, options in enumerate(option_bytes(name)):
+            put("render", "%s-%d" % (name, i), options + data)
+            put("render_annotations", "%s-%d" % (name, i), options + data)
+    tags = IMAGE_TAGS + LUT_TAGS + OVERLAY_TAGS + EDGE_TAGS + ITEM_TAGS + [
+        (0x0008, 0x0060), (0x0008, 0x0068), (0x0008, 0x0070), (0x0020, 0x0020), (0x0002, 0x0010)]
+    for target in ("render", "render_annotations"):
+        write_dict(target, tags, VALUE_WORDS + ["1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2"])
+
+
+def lut_datasets():
+    """(name, data set, [(image byte, state byte)]) of the lookup-table seeds."""
+    sets = []
+    ds = Dataset()
+    ds.WindowCenter = ["2048", "1000"]
+    ds.WindowWidth = ["4096", "500"]
+    ds.ModalityLUTSequence = Sequence([lut_item(1024, 0, 12, np.linspace(0, 4095, 1024), "OD")])
+    ds.VOILUTSequence = Sequence([lut_item(256, 0, 8, 255 * (np.linspace(0, 1, 256) ** 0.6)),
+                                  lut_item(2048, 512, 16, np.linspace(0, 65535, 2048), explanation="WIDE"),
+                                  lut_item(2048, 0, 12, np.linspace(4095, 0, 2048), explanation="INVERSE")])
+    ds.add_new(0x20500010, "SQ", Sequence([lut_item(256, 0, 10, np.linspace(0, 1023, 256))]))
+    sets.append(("tables", ds, [(0x04, 0x00), (0x04, 0x28), (0x0C, 0x21), (0x97, 0x80), (0x25, 0x44)]))
+    ds = Dataset()
+    item = lut_item(512, 0, 8, np.zeros(512))
+    # 8-bit entries packed two to a word, the first in the low byte.
+    item.add_new(0x00283006, "OW", bytes(range(256)) * 2)
+    signed = lut_item(1024, 0, 16, np.linspace(0, 65535, 1024))
+    signed.add_new(0x00283002, "SS", [1024, -512, 16])
+    ds.VOILUTSequence = Sequence([item, signed])
+    ds.add_new(0x20500020, "CS", "INVERSE")
+    sets.append(("packed-signed", ds, [(0x0C, 0x00), (0x0C, 0x08), (0x02, 0x00)]))
+    ds = Dataset()
+    ds.ModalityLUTSequence = Sequence([lut_item(0, 0, 16, np.arange(1024))])
+    ds.VOILUTSequence = Sequence([lut_item(4096, 0, 16, np.arange(100))])
+    ds.add_new(0x20500010, "SQ", Sequence([lut_item(300, 0, 8, np.arange(300) % 256)]))
+    sets.append(("short-data", ds, [(0x04, 0x00), (0x07, 0x80)]))
+    ds = Dataset()
+    ds.VOILUTFunction = "SIGMOID"
+    ds.WindowCenter = "1800"
+    ds.WindowWidth = "2500"
+    add_edges(ds, 32, 64)
+    sets.append(("sigmoid-edges", ds, [(0x04, 0x22), (0x14, 0x27), (0x05, 0x02)]))
+    ds = Dataset()
+    ds.VOILUTSequence = Sequence([lut_item(4096, 0, 16, np.linspace(0, 65535, 4096))])
+    add_edges(ds, 32, 64)
+    sets.append(("wide-entries-edges", ds, [(0x04, 0x02), (0x04, 0x00)]))
+    return sets
+
+
+def seed_lut():
+    for name, ds, choices in lut_datasets():
+        for selector in (0, 1, 2):
+            for i, (image, state) in enumerate(choices):
+                data = bare(ds, selector)
+                put("lut", "%s-%d-%d" % (name, selector, i), data[:1] + bytes([image, state]) + data[1:])
+    write_dict("lut", IMAGE_TAGS + LUT_TAGS + EDGE_TAGS + ITEM_TAGS, VALUE_WORDS)
+
+
+def overlay_datasets():
+    """(name, data set) of the overlay seeds: planes of the standard's forms and of the forms readers meet."""
+    sets = []
+    ds = Dataset()
+    add_overlay(ds, 16, 16)
+    sets.append(("plane-16x16", ds))
+    ds = Dataset()
+    add_overlay(ds, 10, 12, group=0x6002, origin=(5, 3), seed=4)
+    ds[0x60023000].VR = "OB"
+    sets.append(("plane-ob-6002", ds))
+    ds = Dataset()
+    add_overlay(ds, 7, 9, origin=(40, 50), seed=5)
+    ds.add_new(0x60000015, "IS", "1")
+    ds.add_new(0x60000051, "US", 1)
+    sets.append(("plane-odd-outside", ds))
+    ds = Dataset()
+    add_overlay(ds, 8, 8, origin=(-3, 2), seed=6)
+    sets.append(("plane-negative-origin", ds))
+    ds = Dataset()
+    add_overlay(ds, 12, 12, seed=7)
+    ds[0x60000100].value = 16
+    ds[0x60000102].value = 15
+    sets.append(("plane-embedded-bits", ds))
+    ds = Dataset()
+    add_overlay(ds, 6, 6, seed=8)
+    ds[0x60000040].value = "R"
+    add_overlay(ds, 20, 20, group=0x6004, seed=9)
+    sets.append(("planes-roi-then-graphics", ds))
+    return sets
+
+
+def seed_overlay():
+    for name, ds in overlay_datasets():
+        for selector in (0, 1, 2):
+            for i, (image, shape) in enumerate(((0x04, 0x33), (0x22, 0xFF), (0x0D, 0x00))):
+                data = bare(ds, selector)
+                put("overlay", "%s-%d-%d" % (name, selector, i), data[:1] + bytes([image, shape]) + data[1:])
+    write_dict("overlay", OVERLAY_TAGS + [(0x6000, 0x0015), (0x6000, 0x0051), (0x6000, 0x1301)], VALUE_WORDS)
+
+
+def edge_file(values):
+    return struct.pack("<%dH" % len(values), *values)
+
+
+def seed_edges():
+    """Edge data of the synthetic mammogram's form, in data sets of each syntax (with an image byte whose
+    columns fit the edges) and as edge files, and the short, long and other-version forms readers meet."""
+    forms = [("mammogram-40x32", edge_values(40, 32)), ("status-only", [8, 1, 0, 0, 0, 0, 0]),
+             ("rows-beyond-data", edge_values(12, 20)[:20]), ("version-7", [7] + edge_values(10, 10)[1:]),
+             ("columns-beyond-image", [8, 0, 0, 0, 300, 4, 5] + [0, 10, 250, 600, 3] + [9, 400, 260, 65535, 2]),
+             ("extra-values", edge_values(6, 8) + [1, 2, 3])]
+    for name, values in forms:
+        put("edges", "file-" + name, bytes([0x80, 0x03]) + edge_file(values))
+        for selector in (0, 1, 2):
+            ds = Dataset()
+            ds.Manufacturer = "GE MEDICAL SYSTEMS"
+            ds.PatientOrientation = ["A", "R"]
+            add_edges(ds, 0, 0, values)
+            data = bare(ds, selector)
+            put("edges", "%s-%d" % (name, selector), data[:1] + b"\x03" + data[1:])
+            put("edges", "%s-%d-skin-line" % (name, selector), bytes([data[0] | 0x40, 0x23]) + data[1:])
+    ds = Dataset()
+    ds.Manufacturer = "PACSGEAR"
+    add_edges(ds, 0, 0, edge_values(8, 8))
+    data = bare(ds, 1)
+    put("edges", "pacsgear", data[:1] + b"\x00" + data[1:])
+    write_dict("edges", EDGE_TAGS + [(0x0008, 0x0070), (0x0020, 0x0020), (0x0018, 0x1010)] + ITEM_TAGS,
+               VALUE_WORDS + [b"\x08\x00", b"\x07\x00", b"\x00\x08", "PACSGEAR", "FILM", "A", "P"])
+
+
+def referenced_image(index, frames=None, sop_class=MG_CLASS):
+    image = Dataset()
+    image.ReferencedSOPClassUID = sop_class
+    image.ReferencedSOPInstanceUID = uid(index) if index else ""
+    if frames:
+        image.ReferencedFrameNumber = frames
+    return image
+
+
+def annotate(ds):
+    """Graphic layers, graphic annotations, displayed areas and VOI tables that apply to images and frames of
+    every kind a state names: frames of an image, a whole image, every image, and a reference without a UID."""
+    layer = Dataset()
+    layer.GraphicLayer = "MARKS"
+    layer.GraphicLayerOrder = 1
+    ds.GraphicLayerSequence = Sequence([layer])
+    annotations = []
+    for refs in ([referenced_image(31, [1, 3, 3])], [referenced_image(32)], [], [referenced_image(0, [2])],
+                 [referenced_image(31), referenced_image(33, [2])]):
+        item = Dataset()
+        if refs:
+            item.ReferencedImageSequence = Sequence(refs)
+        item.GraphicLayer = "MARKS"
+        text = Dataset()
+        text.UnformattedTextValue = "Mass <12 mm> & \x01"
+        text.AnchorPointAnnotationUnits = "PIXEL"
+        text.AnchorPoint = [10.5, 20.25]
+        text.AnchorPointVisibility = "Y"
+        item.TextObjectSequence = Sequence([text])
+        graphic = Dataset()
+        graphic.GraphicAnnotationUnits = "PIXEL"
+        graphic.GraphicDimensions = 2
+        graphic.NumberOfGraphicPoints = 3
+        graphic.GraphicData = [1.0, 1.0, 30.0, 5.0, 12.0, 40.0]
+        graphic.GraphicType = "POLYLINE"
+        graphic.GraphicFilled = "N"
+        item.GraphicObjectSequence = Sequence([graphic])
+        annotations.append(item)
+    ds.GraphicAnnotationSequence = Sequence(annotations)
+    areas = []
+    for refs in ([referenced_image(31, [1])], [referenced_image(31)], []):
+        area = Dataset()
+        if refs:
+            area.ReferencedImageSequence = Sequence(refs)
+        area.DisplayedAreaTopLeftHandCorner = [1, 1]
+        area.DisplayedAreaBottomRightHandCorner = [40, 48]
+        area.PresentationSizeMode = "SCALE TO FIT"
+        area.PresentationPixelSpacing = ["0.1", "0.1"]
+        areas.append(area)
+    ds.DisplayedAreaSelectionSequence = Sequence(areas)
+    tables = []
+    for refs in ([referenced_image(32, [1, 2])], []):
+        voi = Dataset()
+        if refs:
+            voi.ReferencedImageSequence = Sequence(refs)
+        voi.WindowCenter = "2048"
+        voi.WindowWidth = "4096"
+        voi.VOILUTSequence = Sequence([lut_item(256, 0, 8, np.arange(256))])
+        tables.append(voi)
+    ds.SoftcopyVOILUTSequence = Sequence(tables)
+    series = Dataset()
+    series.SeriesInstanceUID = uid(2031)
+    series.ReferencedImageSequence = Sequence([referenced_image(31, [1, 2, 3]), referenced_image(32),
+                                               referenced_image(33, [2])])
+    ds.ReferencedSeriesSequence = Sequence([series])
+
+
+def seed_gsps():
+    work = tempfile.mkdtemp(prefix="qn-seeds-")
+    images = dict(render_images())
+    inputs = []
+    for i, name in enumerate(("mg-mono2-window-overlay", "mg-mono1-luts", "mg-edges")):
+        path = os.path.join(work, name + ".dcm")
+        images[name].save_as(path, write_like_original=False)
+        inputs.append(path)
+    runs = [("window-overlay", ["+Vw"], inputs[:1]), ("voi-lut", ["+Vl"], inputs[1:2]),
+            ("three-images", ["-V", "+ls"], inputs), ("implicit", ["+ti"], inputs[:1]), ("big", ["+tb"], inputs[1:2])]
+    for name, options, sources in runs:
+        out = os.path.join(work, name + ".pr")
+        subprocess.run(["dcmpsmk", "-q"] + options + sources + [out], check=True)
+        put("gsps", name, open(out, "rb").read())
+    state = pydicom.dcmread(os.path.join(work, "three-images.pr"))
+    annotate(state)
+    buffer = io.BytesIO()
+    state.save_as(buffer)
+    put("gsps", "annotated", buffer.getvalue())
+    write_dict("gsps", [(0x0008, 0x1140), (0x0008, 0x1150), (0x0008, 0x1155), (0x0008, 0x1160), (0x0008, 0x1115),
+                        (0x0020, 0x000E), (0x0070, 0x0001), (0x0070, 0x0002), (0x0070, 0x0008), (0x0070, 0x0009),
+                        (0x0070, 0x0005), (0x0070, 0x0006), (0x0070, 0x0010), (0x0070, 0x0011), (0x0070, 0x0014),
+                        (0x0070, 0x0020), (0x0070, 0x0021), (0x0070, 0x0022), (0x0070, 0x0023), (0x0070, 0x0024),
+                        (0x0070, 0x005A), (0x0070, 0x0060), (0x0070, 0x0062), (0x0070, 0x0100), (0x0070, 0x0101),
+                        (0x0028, 0x3110), (0x0028, 0x1050), (0x0028, 0x1051), (0x0008, 0x0016), (0x0002, 0x0010)]
+               + LUT_TAGS + OVERLAY_TAGS + ITEM_TAGS,
+               VALUE_WORDS + ["POLYLINE", "CIRCLE", "ELLIPSE", "POINT", "INTERPOLATED", "PIXEL", "DISPLAY",
+                              "SCALE TO FIT", "TRUE SIZE", "MAGNIFY", "1.2.840.10008.5.1.4.1.1.11.1"])
+
+
+def breast_pixels(rows, columns, side=0, top=16383, monochrome1=False, seed=1, padding=None):
+    """A small synthetic mammogram as the detector takes it: 16-bit samples, the breast at the chest wall."""
+    random = np.random.default_rng(seed)
+    y, x = np.mgrid[0:rows, 0:columns]
+    if side == 1:
+        x = columns - 1 - x
+    inside = 1.0 - ((x / (0.7 * columns)) ** 2 + ((y - rows / 2) / (0.42 * rows)) ** 2)
+    values = 200 + 9000 * np.sqrt(np.clip(inside, 0.0, 1.0)) + random.normal(0, 60, size=(rows, columns))
+    if 0.3 * columns < columns:  # a small nipple bump at the breast's far point
+        bump = ((x - 0.7 * columns) ** 2 + (y - rows / 2) ** 2) < (0.03 * rows) ** 2
+        values[bump] = 6000
+    values = np.clip(values, 0, top)
+    if monochrome1:
+        values = top - values
+    if padding is not None:
+        values[:, -2:] = padding
+    return values.astype(np.uint16)
+
+
+def tergum_record(nx, ny, pixel_type=1, side=0, image_type=0, photometric=1, padding=(0, 0, 0), options=0x0F,
+                  dilation=0, manufacturer=0):
+    return struct.pack("<hhbbbbBhhBBB", nx, ny, pixel_type, side, image_type, photometric, padding[0], padding[1],
+                       padding[2], options, dilation, manufacturer)
+
+
+def seed_tergum():
+    images = [("left-64x80", 80, 64, {}, {}), ("right-72x60", 60, 72, {"side": 1}, {"side": 1}),
+              ("mono1-48x64", 64, 48, {"monochrome1": True}, {"photometric": 0}),
+              ("padding-56x56", 56, 56, {"padding": 16383}, {"padding": (1, 16383, 16000)}),
+              ("signed-40x50", 50, 40, {}, {"pixel_type": 2, "options": 0x2B, "dilation": 40, "manufacturer": 1}),
+              ("derived-fuji", 64, 64, {"seed": 2}, {"image_type": 1, "manufacturer": 1, "options": 0x24}),
+              ("lorad-no-nipple", 64, 64, {"seed": 3}, {"manufacturer": 2, "options": 0x02})]
+    for name, rows, columns, picture, record in images:
+        pixels = breast_pixels(rows, columns, **picture)
+        put("tergum", name, tergum_record(columns, rows, **record) + pixels.tobytes())
+    # A larger image from a tile of rows the detector reduces to its working size.
+    tile = breast_pixels(8, 512, seed=4)
+    put("tergum", "tiled-512x300", tergum_record(512, 300) + tile.tobytes())
+    for name, nx, ny in (("2x2", 2, 2), ("1x1", 1, 1), ("0x5", 0, 5), ("negative", -4, 7), ("flat-20x20", 20, 20)):
+        put("tergum", "tiny-" + name, tergum_record(nx, ny) + b"\x10\x00" * max(1, nx * ny))
+    put("tergum", "bad-fields", tergum_record(16, 16, pixel_type=3, side=2, image_type=5, photometric=7,
+                                              options=0x10) + breast_pixels(16, 16).tobytes())
+    write_dict("tergum", [], [b"\x01\x00", b"\x02\x00", b"\xff\x3f", b"\x00\x80", b"\xff\x7f", b"\x00\x01\x00\x01"])
+
+
+SETTINGS = {
+    "defaults": "[Software\\Lumeta\\Tergum]\nImageSize = sz:256\nDetectionStrategy = sz:2\n"
+                "GetGeneralPaddingSize = sz:5\nConnectedComponentsDilationFactor = sz:0\nCurveFilterLenFactor = sz:10\n"
+                "CurveFilterMaxLen = sz:200\nNippleFilterFactor = sz:2\nOpenCurvatureFilterFactor = sz:8\n"
+                "MinNippleSizeFactor = sz:50\nMaxNippleSizeFactor = sz:5\nNippleDetectionStrategy = sz:0\n"
+                "LargeBreastBtmClipFactor = sz:0.5\nLargeEmptyAreaFactor = sz:0.2\nBorderBufferSize = sz:0.1\n"
+                "MinNippleSmoothness = sz:1.02\nNippleUniqueness = sz:0.6\nMaxNippleBaseSize = sz:0.2\n"
+                "MinNippleBaseSize = sz:0.05\nMinNippleProtrusion = sz:1.05\nMaxNippleProtrusion = sz:3.0\n"
+                "MinNippleBaseCorner = sz:-120\nMaxNippleBaseCorner = sz:10\nMaxNippleBaseCorner2 = sz:-10\n"
+                "MinNippleBaseVicinityAngle = sz:-10\nMaxNippleBaseVicinityAngle = sz:90\n"
+                "NippleBaseAngleDifference = sz:10\nMaxNippleCircularRatio = sz:1.1\nMinNippleCircularRatio = sz:0.11\n"
+                "ForceOtsu = sz:false\n",
+    "profiles": "# manufacturer profiles\n[Software\\Lumeta\\Tergum]\nDebug = sz:3\n"
+                "[Software\\Lumeta\\Tergum\\GE MEDICAL SYSTEMS]\nThreshold = sz:otsu\n"
+                "[Software\\Lumeta\\Tergum\\FUJIFILM]\nThreshold = sz:Custom\nCustomThresholdValue = sz: -12abc\n"
+                "Shutter = sz:REMOVE\n; a comment\n[software\\lumeta\\tergum\\konica]\nThreshold = dword:00000003\n",
+    "strategies": "[Software\\Lumeta\\Tergum]\r\nDetectionStrategy = sz:1\r\nNippleDetectionStrategy = sz:1\r\n"
+                  "ForceOtsu = sz:ON\r\nImageSize = sz:64\r\nCurveFilterMaxLen = sz:3\r\n",
+    "odd-values": "[Software\\Lumeta\\Tergum]\nImageSize = sz:0\nCurveFilterLenFactor = sz:-4\n"
+                  "ConnectedComponentsDilationFactor = sz:7\nGetGeneralPaddingSize = sz:40\n"
+                  "MinNippleProtrusion = sz:1e999\nNippleUniqueness = sz:nan\nBorderBufferSize = sz:  0.9x\n"
+                  "Debug = dword:ffffffff\nbroken line\n[\\bad\\\\key]\nX = sz:1\n= sz:2\nY = qq:3\n",
+    "other-key": "[HKEY_LOCAL_MACHINE\\Software\\Lumeta]\nImageSize = sz:128\n[Software\\Lumeta\\Tergum\\]\n",
+}
+
+
+def seed_tergum_settings():
+    for name, text in SETTINGS.items():
+        put("tergum_settings", name, text.encode())
+    write_dict("tergum_settings", [], ["[Software\\Lumeta\\Tergum]", "[Software\\Lumeta\\Tergum\\", "sz:", "dword:",
+                                       " = ", "\r\n", "Threshold", "Shutter", "CustomThresholdValue", "Otsu", "MinPlus1",
+                                       "MinPlus5", "MinEntropy", "Default", "Custom", "Remove", "Ignore", "Debug",
+                                       "ImageSize", "DetectionStrategy", "GetGeneralPaddingSize",
+                                       "ConnectedComponentsDilationFactor", "CurveFilterLenFactor", "CurveFilterMaxLen",
+                                       "NippleFilterFactor", "OpenCurvatureFilterFactor", "MinNippleSizeFactor",
+                                       "MaxNippleSizeFactor", "NippleDetectionStrategy", "LargeBreastBtmClipFactor",
+                                       "LargeEmptyAreaFactor", "BorderBufferSize", "ForceOtsu", "MaxNippleBaseSize",
+                                       "MinNippleProtrusion", "2147483647", "-2147483648", "1e308", "-0", "true"])
+
+
+def seed_cadsr():
+    """The CAD SR of the exporter's tests made with dump2dcm in each syntax, a report cut short, a Part 10 file
+    of another class (pydicom's SR) and one that claims the CAD SR class."""
+    work = tempfile.mkdtemp(prefix="qn-seeds-")
+    dump = os.path.join(ROOT, "cadtrans", "tests", "fixtures", "mg-cad-sr.dump")
+    for name, option in (("le", "+te"), ("be", "+tb"), ("implicit", "+ti")):
+        out = os.path.join(work, name + ".dcm")
+        subprocess.run(["dump2dcm", "-q", option, dump, out], check=True)
+        data = open(out, "rb").read()
+        put("cadsr", "mg-cad-sr-" + name, data)
+        if name == "le":
+            put("cadsr", "mg-cad-sr-cut", data[:len(data) * 2 // 3])
+    sr = open(os.path.join(TEST_FILES, "test-SR.dcm"), "rb").read()
+    put("cadsr", "test-SR", sr)
+    ds = pydicom.dcmread(os.path.join(TEST_FILES, "test-SR.dcm"))
+    ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.88.50"
+    ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID
+    buffer = io.BytesIO()
+    ds.save_as(buffer)
+    put("cadsr", "test-SR-as-cad", buffer.getvalue())
+    write_dict("cadsr", [(0x0008, 0x0016), (0x0040, 0xA730), (0x0040, 0xA040), (0x0040, 0xA043), (0x0040, 0xA160),
+                         (0x0040, 0xA168), (0x0070, 0x0022), (0x0023, 0x0010), (0x0023, 0x1001), (0x0002, 0x0010)]
+               + ITEM_TAGS,
+               ["1.2.840.10008.5.1.4.1.1.88.50", "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2",
+                "CONTAINER", "TEXT", "CODE", "SCOORD", "NUM", "&", "<", ">", "\"", "]]>", "\x01", "\xe9", "FL", "FD",
+                "SS", "SL", "UL", "OW", "UN", "SQ", "US", "PN", "UT", "QUORIN0", "DICM"])
+
+
+GROUPS = {
+    "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
+    "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum, "tergum_settings": seed_tergum_settings, "cadsr": seed_cadsr,
+}
+
 if __name__ == "__main__":
-    seed_files()
-    seed_dictionaries()
-    seed_codestreams()
-    seed_pdus()
+    for group in sys.argv[1:] or list(GROUPS):
+        GROUPS[group]()

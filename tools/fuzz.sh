@@ -49,11 +49,22 @@ out=build/fuzz
 # the readers, not freed memory.
 export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:allocator_may_return_null=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+# The third-party leaks the test build ignores too (fontconfig's, once per process, for the renderer's text).
+export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan-suppressions.txt:${LSAN_OPTIONS:-}"
 
 max_len_of() {
   case "$1" in
-    part10|dataset) echo 32768 ;;
+    part10|dataset|render*|gsps|cadsr) echo 32768 ;;
     *) echo 16384 ;;
+  esac
+}
+
+# The renderer's, the detector's and the CAD exporter's targets run each input in well under a second: a
+# few seconds is a hang.
+timeout_of() {
+  case "$1" in
+    render*|lut|overlay|edges|gsps|tergum*|cadsr) echo 5 ;;
+    *) echo 10 ;;
   esac
 }
 
@@ -63,7 +74,7 @@ run_one() {
   mkdir -p "$scratch" "$findings" "$out/logs"
   local dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
-  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=20 \
+  if "$bin" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=512 -malloc_limit_mb=20 \
        -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
        "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "fuzz $t: ok ($(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
@@ -75,15 +86,17 @@ run_one() {
   fi
 }
 
-status=0
-pids=()
-names=()
+# Each target's outcome goes to a file: a long run forks thousands of processes, and once the process ids
+# wrap, the shell may have dropped a finished job's status before `wait` asks for it.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
 for t in "${targets[@]}"; do
-  run_one "$t" &
-  pids+=($!); names+=("$t")
+  ( if run_one "$t"; then echo ok >"$results/$t"; else echo failed >"$results/$t"; fi ) &
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
 done
-for p in "${pids[@]}"; do
-  wait "$p" || status=1
+wait
+status=0
+for t in "${targets[@]}"; do
+  [ "$(cat "$results/$t" 2>/dev/null)" = ok ] || status=1
 done
 exit $status

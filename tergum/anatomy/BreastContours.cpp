@@ -42,6 +42,9 @@ const Contour& BreastContours::Outline(int i) {
     if (!traced_[static_cast<std::size_t>(i)]) {
         traced_[static_cast<std::size_t>(i)] = 1;
         ContourOps::TraceContour(components_.Mask(i), true, true, outline);
+        // Only the main component's mask is asked for again; the others' go, however many there are.
+        if (i != mainIndex_)
+            components_.Forget(i);
         for (PointD& p : outline) {
             p.x -= margin_;
             p.y -= margin_;

@@ -1,6 +1,7 @@
 #include "tergum/anatomy/ComponentPruning.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "tergum/anatomy/MaskComponents.h"
@@ -31,6 +32,7 @@ bool ComponentPruning::PruneComponents(BinaryMask& mask, int chestWallSide, Bina
     const int paddedWidth = padded.Width();
     MaskComponents components(padded);
     BinaryMask pruned(padded.Width(), padded.Height());
+    BinaryMask scratch(padded.Width(), padded.Height());
     const int farLimit = static_cast<int>(0.52 * width + pad);
 
     const int setPixels = mask.CountSet();
@@ -50,8 +52,10 @@ bool ComponentPruning::PruneComponents(BinaryMask& mask, int chestWallSide, Bina
     if (count >= 2) {
         for (const PruningRecord& record : records) {
             const int i = record.componentIndex;
-            if (Diagnostics::PicturesEnabled())
+            if (Diagnostics::PicturesEnabled()) {
                 PictureDump::TwoMasks("ComponentCandidate", padded, components.Mask(i));
+                components.Forget(i);
+            }
             if (count - prunedCount == 1)
                 break;
             const Rect& rect = components.Rectangle(i);
@@ -63,13 +67,29 @@ bool ComponentPruning::PruneComponents(BinaryMask& mask, int chestWallSide, Bina
             else if (chestWallSide == TgmRight)
                 prune = prune || paddedWidth - (rect.x + rect.width) - 1 > farLimit;
             if (prune) {
-                const BinaryMask& component = components.Mask(i);
-                padded.AndNot(component);
-                PictureDump::Mask("ComponentPruning", component);
-                pruned.OrWith(component);
+                // The component's pixels move from the padded mask to the pruned one, visited inside its
+                // rectangle only: a mask of thousands of specks costs their areas, not thousands of images.
+                components.Mark(i, scratch);
+                for (int y = rect.y; y < rect.Bottom(); ++y) {
+                    std::uint8_t* marked = scratch.Row(y);
+                    std::uint8_t* kept = padded.Row(y);
+                    std::uint8_t* gone = pruned.Row(y);
+                    for (int x = rect.x; x < rect.Right(); ++x) {
+                        if (marked[x] != 1)
+                            continue;
+                        kept[x] = 0;
+                        gone[x] = 1;
+                        marked[x] = 0;
+                    }
+                }
+                if (Diagnostics::PicturesEnabled()) {
+                    PictureDump::Mask("ComponentPruning", components.Mask(i));
+                    components.Forget(i);
+                }
                 ++prunedCount;
             } else if (Diagnostics::PicturesEnabled()) {
                 PictureDump::Mask("ComponentNOPruning", components.Mask(i));
+                components.Forget(i);
             }
         }
     }

@@ -17,4 +17,14 @@ const BinaryMask& MaskComponents::Mask(int i) {
     return mask;
 }
 
+void MaskComponents::Mark(int i, BinaryMask& scratch) const {
+    const PointD& seed = seeds_[static_cast<std::size_t>(i)];
+    Rect bounds;
+    source_.FloodFill8(static_cast<int>(seed.x), static_cast<int>(seed.y), scratch, bounds, false);
+}
+
+void MaskComponents::Forget(int i) {
+    masks_[static_cast<std::size_t>(i)].Release();
+}
+
 } // namespace tergum

@@ -75,12 +75,12 @@ public:
 
     // Fill the region connected to (x, y) (4-connected, or 8-connected) of pixels equal to the pixel
     // at (x, y), marking it with 1 in fillMask, which is re-allocated at this mask's size when its size
-    // differs. FloodFill8 always starts from a cleared fillMask, FloodFill4 only with clearFirst;
-    // pixels already marked are not filled again. Return the pixels filled and set bounds to their
-    // rectangle (width and height inclusive). A seed outside the mask fills nothing (0, bounds all
-    // zeros).
+    // differs. Both start from a cleared fillMask only with clearFirst (a caller that fills many regions
+    // clears only what each marked); pixels already marked are not filled again. Return the pixels
+    // filled and set bounds to their rectangle (width and height inclusive). A seed outside the mask
+    // fills nothing (0, bounds all zeros).
     int FloodFill4(int x, int y, BinaryMask& fillMask, Rect& bounds, bool clearFirst) const;
-    int FloodFill8(int x, int y, BinaryMask& fillMask, Rect& bounds) const;
+    int FloodFill8(int x, int y, BinaryMask& fillMask, Rect& bounds, bool clearFirst = true) const;
 
     // The connected components of the pixels equal to 1, in the raster order of their top-most, then
     // left-most pixel: a full-size mask, the area and the rectangle of each component whose area is at

@@ -80,10 +80,10 @@ int BinaryMask::FloodFill4(int x, int y, BinaryMask& fillMask, Rect& bounds, boo
     return ScanlineFill<false>(x, y, fillMask, bounds);
 }
 
-int BinaryMask::FloodFill8(int x, int y, BinaryMask& fillMask, Rect& bounds) const {
+int BinaryMask::FloodFill8(int x, int y, BinaryMask& fillMask, Rect& bounds, bool clearFirst) const {
     if (!SameSize(fillMask))
         fillMask.Allocate(width_, height_);
-    else
+    else if (clearFirst)
         std::fill(fillMask.buffer_.begin(), fillMask.buffer_.end(), 0);
     return ScanlineFill<true>(x, y, fillMask, bounds);
 }

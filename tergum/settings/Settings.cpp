@@ -16,14 +16,20 @@ struct IntegerEntry {
     IntegerSetting setting;
     const char* name;
     int fallback;
-    int minimum; // below it the default is used
+    int minimum;           // below it the default is used
+    int maximum = INT_MAX; // above it too
 };
+
+// The padding and the dilation frame the working masks: 2 x (padding + dilation + 2) pixels on every side.
+// Beyond these bounds a frame would be larger than any working image and its arithmetic would overflow.
+constexpr int kLargestFrameSetting = 255;
 
 constexpr IntegerEntry kIntegers[] = {
     {IntegerSetting::ImageSize, "ImageSize", 256, 1},
     {IntegerSetting::DetectionStrategy, "DetectionStrategy", 2, INT_MIN},
-    {IntegerSetting::GeneralPaddingSize, "GetGeneralPaddingSize", 5, 0},
-    {IntegerSetting::ConnectedComponentsDilationFactor, "ConnectedComponentsDilationFactor", 0, INT_MIN},
+    {IntegerSetting::GeneralPaddingSize, "GetGeneralPaddingSize", 5, 0, kLargestFrameSetting},
+    {IntegerSetting::ConnectedComponentsDilationFactor, "ConnectedComponentsDilationFactor", 0, -kLargestFrameSetting,
+     kLargestFrameSetting},
     {IntegerSetting::CurveFilterLenFactor, "CurveFilterLenFactor", 10, 1},
     {IntegerSetting::CurveFilterMaxLen, "CurveFilterMaxLen", 200, INT_MIN},
     {IntegerSetting::NippleFilterFactor, "NippleFilterFactor", 2, 1},
@@ -135,6 +141,11 @@ int Settings::Get(IntegerSetting setting) {
     if (value < entry.minimum) {
         Diagnostics::Log(1, "Setting %s = %d is below %d; its default %d is used", entry.name, value,
                          entry.minimum, entry.fallback);
+        return entry.fallback;
+    }
+    if (value > entry.maximum) {
+        Diagnostics::Log(1, "Setting %s = %d is above %d; its default %d is used", entry.name, value,
+                         entry.maximum, entry.fallback);
         return entry.fallback;
     }
     return value;

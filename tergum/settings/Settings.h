@@ -46,7 +46,8 @@ enum class BooleanSetting { ForceOtsu };
 // SettingText does, so an empty or non-numeric text reads as 0.
 //
 // Integer values the detector divides by (ImageSize and the filter and size factors) must be at least
-// 1, and the padding at least 0: a value below that falls back to its default, with a log line.
+// 1, the padding 0 to 255 and the dilation factor -255 to 255 (they frame the working masks): a value
+// outside that falls back to its default, with a log line.
 class Settings {
 public:
     static void OpenKey();

@@ -79,6 +79,12 @@ TEST_F(BreastComponentsTest, PruningDropsRectanglesAndFarBlobsButNeverTheLastCom
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    // A field of single pixels two apart beyond column 21: over a hundred components, each pruned alone.
+    std::vector<tergum::Rect> specks;
+    for (int y = 0; y < 30; y += 2) {
+        for (int x = 22; x < 40; x += 2)
+            specks.push_back({x, y, 1, 1});
+    }
     const Case cases[] = {
         {"a single rectangle is never pruned", TgmLeft, Blobs(40, 30, {{30, 2, 6, 4}}), false, 1, {}},
         {"a label, even at the chest wall", TgmLeft, with({{0, 0, 6, 2}}), true, 1, {}},
@@ -89,6 +95,7 @@ TEST_F(BreastComponentsTest, PruningDropsRectanglesAndFarBlobsButNeverTheLastCom
         {"and 27 columns away it goes", TgmRight, rightWith(plus(15, 1)), true, 1, {}},
         {"two far blobs and a label go, the breast stays", TgmLeft,
          with(join(join(plus(30, 1), plus(25, 24)), {{35, 10, 3, 3}})), true, 1, {}},
+        {"a field of specks goes speck by speck", TgmLeft, with(specks), true, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

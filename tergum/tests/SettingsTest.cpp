@@ -151,7 +151,7 @@ TEST_F(SettingsTest, EveryGeneralValueHasItsDefaultWithoutASettingsFile) {
     EXPECT_FALSE(Settings::Get(BooleanSetting::ForceOtsu));
 }
 
-TEST_F(SettingsTest, DivisorsBelowOneAndNegativePaddingFallBackToTheirDefaultsWithALogLine) {
+TEST_F(SettingsTest, DivisorsBelowOneAndFramesOutOfRangeFallBackToTheirDefaultsWithALogLine) {
     struct Case {
         IntegerSetting setting;
         const char* text;
@@ -170,6 +170,13 @@ TEST_F(SettingsTest, DivisorsBelowOneAndNegativePaddingFallBackToTheirDefaultsWi
         {IntegerSetting::MaxNippleSizeFactor, "1", 1, nullptr},
         {IntegerSetting::CurveFilterMaxLen, "0", 0, nullptr},
         {IntegerSetting::ConnectedComponentsDilationFactor, "-3", -3, nullptr},
+        {IntegerSetting::GeneralPaddingSize, "255", 255, nullptr},
+        {IntegerSetting::GeneralPaddingSize, "100000", 5,
+         "Setting GetGeneralPaddingSize = 100000 is above 255; its default 5 is used"},
+        {IntegerSetting::ConnectedComponentsDilationFactor, "2147483647", 0,
+         "Setting ConnectedComponentsDilationFactor = 2147483647 is above 255; its default 0 is used"},
+        {IntegerSetting::ConnectedComponentsDilationFactor, "-2147483648", 0,
+         "Setting ConnectedComponentsDilationFactor = -2147483648 is below -255; its default 0 is used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Settings::Name(c.setting)) + " = " + c.text);
