@@ -1,13 +1,11 @@
 // Level-table lookup. The level table is first expanded into a direct table over every value of the
 // sample type (256 or 65536 entries), so the pass over the image is one load per sample.
+#include "pixkern/Bands.h"
 #include "pixkern/PixPlane.h"
 #include "pixkern/Pixkern.h"
 
 #include <algorithm>
-#include <array>
-#include <exception>
 #include <limits>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -109,22 +107,6 @@ void paletteRows(const T* src, int srcStep, uint8_t* dst, int dstStep, int width
     }
 }
 
-// A window change on a full-field mammogram is this pass over 20 million samples, bound by memory and by
-// the table loads: planes of a few million samples are cut into bands of rows run side by side (at most
-// four, the point where the memory bus is full). Each band writes only its own rows; a band whose thread
-// cannot be started runs on the calling thread.
-constexpr int64_t kBandSamples = 1 << 21;
-constexpr unsigned kMostBands = 4;
-
-unsigned bandCount(PixSize roi) {
-    const int64_t samples = static_cast<int64_t>(roi.width) * roi.height;
-    if (samples < 2 * kBandSamples)
-        return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int64_t bySize = samples / kBandSamples;
-    return static_cast<unsigned>(std::min<int64_t>({bySize, cores, kMostBands, roi.height}));
-}
-
 template <class T>
 PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize roi, const uint8_t* table, int bits) {
     if (PixStatus s = firstError({checkPlane<T, 1>(src, srcStep, roi), checkPlane<uint8_t, 1>(dst, dstStep, roi)}))
@@ -135,24 +117,11 @@ PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize 
         return PIX_ERR_SIZE;
     using Unsigned = std::make_unsigned_t<T>;
     const Unsigned mask = static_cast<Unsigned>((1u << bits) - 1u);
-    const unsigned bands = bandCount(roi);
-    auto band = [&](unsigned k) {
-        const int first = static_cast<int>(static_cast<int64_t>(roi.height) * k / bands);
-        const int last = static_cast<int>(static_cast<int64_t>(roi.height) * (k + 1) / bands);
-        paletteRows(src, srcStep, dst, dstStep, roi.width, first, last, table, mask);
-    };
-    std::array<std::thread, kMostBands> helpers;
-    for (unsigned k = 1; k < bands; ++k) {
-        try {
-            helpers[k] = std::thread(band, k);
-        } catch (const std::exception&) {
-            band(k);
-        }
-    }
-    band(0);
-    for (std::thread& helper : helpers)
-        if (helper.joinable())
-            helper.join();
+    // A window change on a full-field mammogram is this pass over 20 million samples: run in bands.
+    runBands(bandCount(static_cast<int64_t>(roi.width) * roi.height, roi.height), roi.height,
+             [&](unsigned, int first, int last) {
+                 paletteRows(src, srcStep, dst, dstStep, roi.width, first, last, table, mask);
+             });
     return PIX_OK;
 }
 

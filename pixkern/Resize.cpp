@@ -1,6 +1,7 @@
 // Zoom about a centre (integer grid) and square-pixel resize, with nearest, linear, cubic and
 // super-sampling interpolation. Both resizes share one engine: per destination column and row a tap
 // (source indices and weights) is computed once, then rows are resampled from the taps.
+#include "pixkern/Bands.h"
 #include "pixkern/PixPlane.h"
 #include "pixkern/Pixkern.h"
 
@@ -143,6 +144,11 @@ Work carve(uint8_t* buffer, int W) {
     return {tx, tx + W};
 }
 
+// Source samples one destination sample reads.
+int TapsOf(int interpolation) {
+    return interpolation == PIX_INTER_CUBIC ? 16 : interpolation == PIX_INTER_LINEAR ? 4 : 1;
+}
+
 // Builds both axes and resamples; super-sampling takes its column sums from memory of its own.
 template <class T, int C>
 PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, PixRect dstRect, const AxisMap& mx,
@@ -152,19 +158,35 @@ PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, Pi
     const int ny = buildAxis(my, dstRect.y, dstRect.height, srcRoi.y, srcRoi.height, interpolation, w.ty, yFirst);
     if (nx == 0 || ny == 0)
         return PIX_OK;
-    double* col = nullptr;
-    uint32_t* colInt = nullptr;
+    // Large resizes (a full-field mammogram zoomed to fit the screen reads some 20 million samples) run in
+    // bands of destination rows; super-sampling gives each band column sums of its own.
+    const bool super = interpolation == PIX_INTER_SUPER;
+    const size_t span = super ? static_cast<size_t>(w.tx[nx - 1].i[1] - w.tx[0].i[0] + 1) * C : 0;
+    const int64_t reads = super ? static_cast<int64_t>(span) * (w.ty[ny - 1].i[1] - w.ty[0].i[0] + 1)
+                                : static_cast<int64_t>(nx) * ny * C * TapsOf(interpolation);
+    unsigned bands = bandCount(reads, ny);
+    // Each band's sums start on a 64-byte boundary.
+    const size_t bandBytes = (span * (sizeof(double) + sizeof(uint32_t)) + 63) / 64 * 64;
     void* sums = nullptr;
-    if (interpolation == PIX_INTER_SUPER) {
-        const size_t span = static_cast<size_t>(w.tx[nx - 1].i[1] - w.tx[0].i[0] + 1) * C;
-        sums = allocWork(span * (sizeof(double) + sizeof(uint32_t)));
+    if (super) {
+        sums = allocWork(bandBytes * bands);
+        if (sums == nullptr && bands > 1) {
+            bands = 1;
+            sums = allocWork(bandBytes);
+        }
         if (sums == nullptr)
             return PIX_ERR_MEM_ALLOC;
-        col = static_cast<double*>(sums);
-        colInt = reinterpret_cast<uint32_t*>(col + span);
     }
-    resample<T, C>(src, srcStep, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst, w.ty, ny, yFirst,
-                   interpolation, col, colInt);
+    runBands(bands, ny, [&](unsigned k, int first, int last) {
+        double* col = nullptr;
+        uint32_t* colInt = nullptr;
+        if (super) {
+            col = reinterpret_cast<double*>(static_cast<uint8_t*>(sums) + bandBytes * static_cast<size_t>(k));
+            colInt = reinterpret_cast<uint32_t*>(col + span);
+        }
+        resample<T, C>(src, srcStep, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst, w.ty + first,
+                       last - first, yFirst + first, interpolation, col, colInt);
+    });
     freeWork(sums);
     return PIX_OK;
 }

@@ -259,6 +259,36 @@ TEST(PixkernResizeCenter, SuperSamplingByHalfAndQuarterIsTheBlockAverage) {
     }
 }
 
+// Resizes reading millions of samples run in bands of destination rows: a mammogram zoomed to fit is still
+// the block average everywhere, and the interpolating kinds still match the direct evaluation, band seams
+// included.
+TEST(PixkernResizeCenter, LargeResizesInBandsEqualThePlainResult) {
+    std::mt19937 rng(23);
+    Plane<uint16_t> mammogram(2048, 2560);
+    mammogram.randomize(rng);
+    Plane<uint16_t> fit(512, 640);
+    ASSERT_EQ(PIX_OK, ippiResizeCenter_16u_C1R(mammogram.data(), mammogram.size(), mammogram.step(), mammogram.rect(),
+                                               fit.data(), fit.step(), fit.size(), 0.25, 0.25, 1024.0, 1280.0,
+                                               PIX_INTER_SUPER));
+    for (int y = 0; y < fit.height(); ++y)
+        for (int x = 0; x < fit.width(); ++x) {
+            int64_t sum = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    sum += mammogram.at(4 * x + i, 4 * y + j);
+            ASSERT_EQ((sum + 8) / 16, fit.at(x, y)) << "at " << x << "," << y;
+        }
+    Plane<uint8_t> src(1200, 1100, 1, 3);
+    src.randomize(rng);
+    for (int interpolation : {PIX_INTER_LINEAR, PIX_INTER_CUBIC}) {
+        Plane<uint8_t> dst(1100, 1001, 1, 2);
+        ASSERT_EQ(PIX_OK, ippiResizeCenter_8u_C1R(src.data(), src.size(), src.step(), src.rect(), dst.data(),
+                                                  dst.step(), dst.size(), 0.9, 0.9, 600.0, 550.0, interpolation));
+        compare(src, src.rect(), dst, dst.rect(), centreAxis(1100, 0.9, 600.0), centreAxis(1001, 0.9, 550.0),
+                interpolation, "large, interpolation " + std::to_string(interpolation));
+    }
+}
+
 TEST(PixkernResizeCenter, UnsupportedInterpolationWritesNothing) {
     Plane<uint8_t> src(4, 4), dst(8, 8);
     src.fill(9);
