@@ -113,6 +113,44 @@ std::vector<CriticalPointDetector::Candidate> CriticalPointDetector::Suppress(st
     return survivors;
 }
 
+void CriticalPointDetector::ScanChords(const Contour& curve) {
+    const int n = static_cast<int>(curve.size());
+    chordCurve_ = curve;
+    chordWindows_ = windows;
+    chords_.assign(2 * windows.size(), Chords{});
+    const Contour reversedCurve(curve.rbegin(), curve.rend());
+    for (std::size_t wi = 0; wi < windows.size(); ++wi) {
+        for (int direction = 0; direction < 2; ++direction) {
+            const Contour& walked = direction == 0 ? curve : reversedCurve;
+            Chords& scanned = chords_[2 * wi + static_cast<std::size_t>(direction)];
+            scanned.ends.assign(static_cast<std::size_t>(n), -1);
+            scanned.lengths.assign(static_cast<std::size_t>(n), 0.0);
+            scanned.farthest.assign(static_cast<std::size_t>(n), 0.0);
+            for (int i = 0; i < n; ++i) {
+                const int j = NextBeyondRadius(walked, windows[wi], i);
+                const std::size_t at = static_cast<std::size_t>(i);
+                scanned.ends[at] = j;
+                if (j < 0)
+                    continue;
+                // The same arithmetic as AnalyseChord's, so that a skipped chord is one it would pass over.
+                const PointD& start = walked[at];
+                const PointD& end = walked[static_cast<std::size_t>(j)];
+                const double dx = end.x - start.x;
+                const double dy = end.y - start.y;
+                const double length = std::hypot(dx, dy);
+                double farthest = -1.0;
+                for (int k = i + 1; k < j; ++k) {
+                    const PointD& p = walked[static_cast<std::size_t>(k)];
+                    // A NaN distance leaves farthest NaN, and a NaN chord is never skipped.
+                    farthest = std::max(farthest, std::fabs(((p.x - start.x) * dy - (p.y - start.y) * dx) / length));
+                }
+                scanned.lengths[at] = length;
+                scanned.farthest[at] = farthest;
+            }
+        }
+    }
+}
+
 void CriticalPointDetector::FindCriticalPoints(const Contour& curve, std::vector<int>& indices) {
     const int n = static_cast<int>(curve.size());
     const double scaled = std::floor(BoundingDiagonal(curve) * lengthFraction + 0.5);
@@ -121,21 +159,25 @@ void CriticalPointDetector::FindCriticalPoints(const Contour& curve, std::vector
     for (long long w = first, k = 0; k < depth && w <= INT_MAX; ++k, w *= 2)
         windows.push_back(static_cast<int>(w));
 
+    if (chordCurve_ != curve || chordWindows_ != windows)
+        ScanChords(curve);
+
     std::vector<Candidate> maxima;
     std::vector<Candidate> minima;
     std::vector<double> values(static_cast<std::size_t>(n));
-    for (int w : windows) {
+    for (std::size_t wi = 0; wi < windows.size(); ++wi) {
+        const int w = windows[wi];
         std::fill(values.begin(), values.end(), 0.0);
-        for (int i = 0; i < n; ++i) {
-            const int j = NextBeyondRadius(curve, w, i);
-            if (j >= 0)
-                AnalyseChord(curve, i, j, false, values);
-        }
-        Contour reversedCurve(curve.rbegin(), curve.rend());
-        for (int i = 0; i < n; ++i) {
-            const int j = NextBeyondRadius(reversedCurve, w, i);
-            if (j >= 0)
-                AnalyseChord(curve, i, j, true, values);
+        for (int direction = 0; direction < 2; ++direction) {
+            const Chords& scanned = chords_[2 * wi + static_cast<std::size_t>(direction)];
+            for (int i = 0; i < n; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const int j = scanned.ends[at];
+                // A chord none of whose points reaches the threshold adds nothing.
+                if (j < 0 || (scanned.lengths[at] > 0.0 && scanned.farthest[at] < significance * scanned.lengths[at]))
+                    continue;
+                AnalyseChord(curve, i, j, direction == 1, values);
+            }
         }
         const double area = static_cast<double>(w) * w;
         for (int i = 1; i + 1 < n; ++i) {

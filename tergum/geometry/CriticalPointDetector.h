@@ -35,8 +35,21 @@ private:
         int window;
         double strength;
     };
+    // The chords of one window and direction: where each ends (-1: none) and how far its farthest point
+    // lies from it. Neither depends on significance, so a caller that raises it and runs again over the
+    // same curve has them scanned once; a run reads only the chords that can reach the new threshold.
+    struct Chords {
+        std::vector<int> ends;
+        std::vector<double> lengths;
+        std::vector<double> farthest;
+    };
     void AnalyseChord(const Contour& curve, int s, int e, bool reversed, std::vector<double>& values) const;
+    void ScanChords(const Contour& curve);
     static std::vector<Candidate> Suppress(std::vector<Candidate> candidates, int n);
+
+    Contour chordCurve_;
+    std::vector<int> chordWindows_;
+    std::vector<Chords> chords_; // window by window, forwards then backwards
 };
 
 } // namespace tergum

@@ -74,6 +74,36 @@ TEST(CriticalPointDetectorTest, CornersOfPolylines) {
     EXPECT_EQ(detector.windows, (std::vector<int>{11, 22}));
 }
 
+// One detector run again and again over a jagged outline while its significance rises (as the jaggedness
+// measure does) finds what a fresh detector finds at each significance, also after a run over another curve
+// and over a bent copy of the first with as many points.
+TEST(CriticalPointDetectorTest, RunsAgainAtAnotherSignificanceFindWhatAFreshDetectorFinds) {
+    std::mt19937 rng(44);
+    std::uniform_int_distribution<int> step(-6, 6);
+    std::vector<PointD> corners{{0, 0}};
+    for (int k = 1; k < 40; ++k)
+        corners.push_back({corners.back().x + 8 + step(rng), corners.back().y + step(rng) * 3.0});
+    const Contour jagged = Polyline(corners);
+    // The same number of points, bent the other way half-way.
+    Contour bent = jagged;
+    for (size_t i = bent.size() / 2; i < bent.size(); ++i)
+        bent[i].y = 2 * bent[bent.size() / 2].y - bent[i].y;
+    const Contour zigzag = Polyline({{0, 0}, {100, 100}, {200, 0}, {300, 100}});
+    CriticalPointDetector reused;
+    reused.lengthFraction = 0.1;
+    size_t found = 0;
+    for (const Contour* curve : std::vector<const Contour*>{&jagged, &zigzag, &jagged, &bent})
+        for (double significance = -0.04; significance < 1.2; significance += 0.02) {
+            SCOPED_TRACE(significance);
+            reused.significance = significance;
+            std::vector<int> indices;
+            reused.FindCriticalPoints(*curve, indices);
+            EXPECT_EQ(CriticalIndices(*curve, significance, 0.1), indices);
+            found += indices.size();
+        }
+    EXPECT_GT(found, 0u);
+}
+
 TEST(CriticalPointDetectorTest, Helpers) {
     EXPECT_EQ(CriticalPointDetector::BoundingDiagonal({{0, 0}, {3, 4}}), 5);
     EXPECT_EQ(CriticalPointDetector::BoundingDiagonal({{0.9, 0.9}, {3.9, 4.9}}), 5);
