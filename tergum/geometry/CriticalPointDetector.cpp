@@ -13,6 +13,13 @@ namespace {
 long long TruncX(const PointD& p) { return std::isfinite(p.x) ? static_cast<long long>(std::trunc(std::clamp(p.x, -1e15, 1e15))) : 0; }
 long long TruncY(const PointD& p) { return std::isfinite(p.y) ? static_cast<long long>(std::trunc(std::clamp(p.y, -1e15, 1e15))) : 0; }
 
+// The signed distance of p from the chord that starts at start and runs (dx, dy) of the given length. The
+// chord scan and the chord analysis both measure with it, so a chord the scan passes over is one the
+// analysis would find nothing in.
+double Deviation(const PointD& p, const PointD& start, double dx, double dy, double length) {
+    return ((p.x - start.x) * dy - (p.y - start.y) * dx) / length;
+}
+
 } // namespace
 
 int CriticalPointDetector::BoundingDiagonal(const Contour& curve) {
@@ -69,8 +76,7 @@ void CriticalPointDetector::AnalyseChord(const Contour& curve, int s, int e, boo
     bool seen = false;
     bool dropped = false;
     for (int k = s + 1; k < e; ++k) {
-        const PointD& p = at(k);
-        const double d = ((p.x - start.x) * dy - (p.y - start.y) * dx) / length;
+        const double d = Deviation(at(k), start, dx, dy, length);
         deviation[static_cast<std::size_t>(k - s)] = d;
         const double magnitude = std::fabs(d);
         if (magnitude >= threshold && magnitude > peak) {
@@ -132,7 +138,6 @@ void CriticalPointDetector::ScanChords(const Contour& curve) {
                 scanned.ends[at] = j;
                 if (j < 0)
                     continue;
-                // The same arithmetic as AnalyseChord's, so that a skipped chord is one it would pass over.
                 const PointD& start = walked[at];
                 const PointD& end = walked[static_cast<std::size_t>(j)];
                 const double dx = end.x - start.x;
@@ -140,9 +145,9 @@ void CriticalPointDetector::ScanChords(const Contour& curve) {
                 const double length = std::hypot(dx, dy);
                 double farthest = -1.0;
                 for (int k = i + 1; k < j; ++k) {
-                    const PointD& p = walked[static_cast<std::size_t>(k)];
                     // A NaN distance leaves farthest NaN, and a NaN chord is never skipped.
-                    farthest = std::max(farthest, std::fabs(((p.x - start.x) * dy - (p.y - start.y) * dx) / length));
+                    const PointD& p = walked[static_cast<std::size_t>(k)];
+                    farthest = std::max(farthest, std::fabs(Deviation(p, start, dx, dy, length)));
                 }
                 scanned.lengths[at] = length;
                 scanned.farthest[at] = farthest;
