@@ -28,17 +28,150 @@ bool ConsistencyChecker::SegmentsCross(const PointD& p0, const PointD& p1, const
     return ContourOps::SegmentIntersection(p0, p1, p2, p3, at);
 }
 
-bool ConsistencyChecker::SelfIntersects(const Contour& line) {
+namespace {
+
+// A segment of the line by its index (points index and index + 1) and its bounding box.
+struct SegmentBox {
+    std::size_t index;
+    double x0, y0, x1, y1;
+};
+
+// The first pair of segments, at least two apart along the line, that cross; checks every pair.
+bool AnyPairCrosses(const Contour& line) {
     const std::size_t n = line.size();
     for (std::size_t i = 1; i < n; ++i) {
         for (std::size_t k = i + 1; k + 1 < n; ++k) {
-            if (SegmentsCross(line[i - 1], line[i], line[k], line[k + 1])) {
-                Diagnostics::Log(1, "Intersection on the skin line detected.");
+            if (ConsistencyChecker::SegmentsCross(line[i - 1], line[i], line[k], line[k + 1]))
                 return true;
+        }
+    }
+    return false;
+}
+
+// The same answer through a uniform grid over the line's extent: two segments can only cross when their
+// bounding boxes overlap with an area (the crossing test demands that), so only segments sharing a cell
+// are compared, and each pair only in the cell that holds the low corner of the boxes' overlap. A line
+// whose segments are long against the grid falls back to fewer, larger cells, down to one cell, which is
+// the check of every pair.
+bool AnyPairCrossesInGrid(const Contour& line) {
+    std::vector<SegmentBox> boxes;
+    boxes.reserve(line.size());
+    double minX = 0.0;
+    double minY = 0.0;
+    double maxX = 0.0;
+    double maxY = 0.0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const PointD& a = line[i];
+        const PointD& b = line[i + 1];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            return AnyPairCrosses(line);
+        // A segment without extent in x or in y never overlaps another with an area.
+        if (a.x == b.x || a.y == b.y)
+            continue;
+        const SegmentBox box{i, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        if (boxes.empty()) {
+            minX = box.x0;
+            minY = box.y0;
+            maxX = box.x1;
+            maxY = box.y1;
+        }
+        minX = std::min(minX, box.x0);
+        minY = std::min(minY, box.y0);
+        maxX = std::max(maxX, box.x1);
+        maxY = std::max(maxY, box.y1);
+        boxes.push_back(box);
+    }
+    const std::size_t m = boxes.size();
+    if (m < 2)
+        return false;
+    if (!std::isfinite(maxX - minX) || !std::isfinite(maxY - minY))
+        return AnyPairCrosses(line);
+
+    // Cells per side: about one cell per segment, halved while the boxes would fill more than 16 cells
+    // per segment on average.
+    std::size_t side = static_cast<std::size_t>(std::sqrt(static_cast<double>(m))) + 1;
+    const auto cellOf = [](double v, double origin, double scale, std::size_t cells) {
+        const double c = std::floor((v - origin) * scale);
+        if (!(c > 0.0))
+            return std::size_t{0};
+        return c >= static_cast<double>(cells - 1) ? cells - 1 : static_cast<std::size_t>(c);
+    };
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    for (;;) {
+        scaleX = static_cast<double>(side) / (maxX - minX);
+        scaleY = static_cast<double>(side) / (maxY - minY);
+        std::size_t filled = 0;
+        for (const SegmentBox& b : boxes) {
+            filled += (cellOf(b.x1, minX, scaleX, side) - cellOf(b.x0, minX, scaleX, side) + 1) *
+                      (cellOf(b.y1, minY, scaleY, side) - cellOf(b.y0, minY, scaleY, side) + 1);
+        }
+        if (side == 1 || filled <= 16 * m)
+            break;
+        side = (side + 1) / 2;
+    }
+
+    // The segments of each cell, cell after cell.
+    std::vector<std::size_t> start(side * side + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::size_t> next;
+        std::vector<std::size_t> members;
+        if (pass == 1) {
+            for (std::size_t c = 1; c < start.size(); ++c)
+                start[c] += start[c - 1];
+            next.assign(start.begin(), start.end() - 1);
+            members.resize(start.back());
+        }
+        for (std::size_t s = 0; s < m; ++s) {
+            const SegmentBox& b = boxes[s];
+            const std::size_t cx0 = cellOf(b.x0, minX, scaleX, side);
+            const std::size_t cx1 = cellOf(b.x1, minX, scaleX, side);
+            const std::size_t cy0 = cellOf(b.y0, minY, scaleY, side);
+            const std::size_t cy1 = cellOf(b.y1, minY, scaleY, side);
+            for (std::size_t cy = cy0; cy <= cy1; ++cy) {
+                for (std::size_t cx = cx0; cx <= cx1; ++cx) {
+                    if (pass == 0)
+                        ++start[cy * side + cx + 1];
+                    else
+                        members[next[cy * side + cx]++] = s;
+                }
+            }
+        }
+        if (pass == 0)
+            continue;
+        for (std::size_t cell = 0; cell + 1 < start.size(); ++cell) {
+            for (std::size_t p = start[cell]; p < start[cell + 1]; ++p) {
+                const SegmentBox& a = boxes[members[p]];
+                for (std::size_t q = p + 1; q < start[cell + 1]; ++q) {
+                    const SegmentBox& b = boxes[members[q]];
+                    const std::size_t gap = a.index > b.index ? a.index - b.index : b.index - a.index;
+                    if (gap < 2)
+                        continue;
+                    const double lowX = std::max(a.x0, b.x0);
+                    const double lowY = std::max(a.y0, b.y0);
+                    if (!(lowX < std::min(a.x1, b.x1)) || !(lowY < std::min(a.y1, b.y1)))
+                        continue;
+                    if (cellOf(lowY, minY, scaleY, side) * side + cellOf(lowX, minX, scaleX, side) != cell)
+                        continue;
+                    const SegmentBox& first = a.index < b.index ? a : b;
+                    const SegmentBox& second = a.index < b.index ? b : a;
+                    if (ConsistencyChecker::SegmentsCross(line[first.index], line[first.index + 1],
+                                                          line[second.index], line[second.index + 1]))
+                        return true;
+                }
             }
         }
     }
     return false;
+}
+
+} // namespace
+
+bool ConsistencyChecker::SelfIntersects(const Contour& line) {
+    if (!AnyPairCrossesInGrid(line))
+        return false;
+    Diagnostics::Log(1, "Intersection on the skin line detected.");
+    return true;
 }
 
 std::vector<StraightSegment> ConsistencyChecker::StraightSegments(const Contour& line) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,56 @@ TEST_F(ConsistencyTest, SelfIntersections) {
     for (const Case& c : cases)
         EXPECT_EQ(ConsistencyChecker::SelfIntersects(c.line), c.expected) << c.what;
     EXPECT_NE(Log().find("Intersection on the skin line detected.\n"), std::string::npos);
+}
+
+// Every pair of segments at least two apart, checked one by one: the definition the line check answers.
+bool CrossesByEveryPair(const Contour& line) {
+    for (std::size_t a = 0; a + 1 < line.size(); ++a) {
+        for (std::size_t b = a + 2; b + 1 < line.size(); ++b) {
+            if (ConsistencyChecker::SegmentsCross(line[a], line[a + 1], line[b], line[b + 1]))
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ConsistencyTest, SelfIntersectionsAgreeWithEveryPairOnLongJaggedLines) {
+    // Arcs around a centre with a jagged radius, which never cross themselves; the same with one pair of
+    // neighbouring points swapped, which folds the line over itself at one place or misses narrowly; and
+    // lines running almost twice round, which cross far apart. On integer coordinates (box edges then lie
+    // on cell edges) and on fractional ones, with a few long spokes mixed in.
+    std::mt19937 random(7);
+    int crossing = 0;
+    int clean = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int kind = round % 3;
+        const int points = 20 + static_cast<int>(random() % 600);
+        const double jag = std::uniform_real_distribution<double>(0.0, 0.4)(random);
+        const bool integers = round % 2 == 0;
+        const bool spokes = round % 5 == 0;
+        const double turns = kind == 2 ? 1.9 : 0.9;
+        Contour line;
+        for (int i = 0; i < points; ++i) {
+            const double angle = turns * 2.0 * 3.14159265358979 * i / points;
+            double radius = 200.0 * (1.0 + jag * std::uniform_real_distribution<double>(-1.0, 1.0)(random));
+            if (spokes && random() % 50 == 0)
+                radius *= 0.1;
+            PointD p{300.0 + radius * std::cos(angle), 300.0 + radius * std::sin(angle)};
+            if (integers)
+                p = {std::round(p.x), std::round(p.y)};
+            line.push_back(p);
+        }
+        if (kind == 1) {
+            const std::size_t at = 1 + random() % (line.size() - 3);
+            std::swap(line[at], line[at + 1]);
+        }
+        const bool expected = CrossesByEveryPair(line);
+        (expected ? crossing : clean) += 1;
+        ASSERT_EQ(ConsistencyChecker::SelfIntersects(line), expected) << "round " << round;
+    }
+    // Both answers were exercised.
+    EXPECT_GT(crossing, 50);
+    EXPECT_GT(clean, 50);
 }
 
 TEST_F(ConsistencyTest, StraightSegmentsAreRunsOfAtLeastThreeEqualSteps) {
