@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tergum {
 
@@ -59,8 +60,71 @@ int CriticalPointDetector::NextBeyondRadius(const Contour& curve, int radius, in
     return -1;
 }
 
-void CriticalPointDetector::AnalyseChord(const Contour& curve, int s, int e, bool reversed,
-                                         std::vector<double>& values) const {
+bool CriticalPointDetector::SingleBump(const std::vector<double>& deviation, double threshold, double& peak) {
+    peak = -1.0;
+    bool seen = false;
+    bool dropped = false;
+    for (const double d : deviation) {
+        const double magnitude = std::fabs(d);
+        if (magnitude >= threshold && magnitude > peak) {
+            if (dropped)
+                return false; // a second, higher bump
+            peak = magnitude;
+            seen = true;
+        } else if (magnitude < threshold && seen) {
+            dropped = true;
+        }
+    }
+    return seen;
+}
+
+double CriticalPointDetector::BumpRanges(const std::vector<double>& deviation, std::size_t limit,
+                                         std::vector<BumpRange>& ranges) {
+    ranges.clear();
+    std::vector<double> prefix;
+    return BumpRanges(deviation.data(), deviation.size(), limit, ranges, prefix);
+}
+
+// The rule holds at t exactly when the points up to the first largest one that reach t form one run
+// ending at it: when some k splits them, every point before k lying below t and every point from k to
+// the largest reaching it. So each k where the largest magnitude before it lies below the smallest from
+// it to the largest gives the thresholds (largest before, smallest after]. Walking back from the largest
+// point these ranges come highest first, and touching ones are joined.
+double CriticalPointDetector::BumpRanges(const double* deviation, std::size_t count, std::size_t limit,
+                                         std::vector<BumpRange>& ranges, std::vector<double>& prefix) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    prefix.resize(count);
+    double running = -infinity;
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double magnitude = std::fabs(deviation[k]);
+        if (std::isnan(magnitude))
+            return infinity;
+        prefix[k] = running;
+        if (magnitude > running) {
+            running = magnitude;
+            top = k;
+        }
+    }
+    const std::size_t first = ranges.size();
+    double least = infinity;
+    for (std::size_t k = count == 0 ? 0 : top + 1; k-- > 0;) {
+        least = std::min(least, std::fabs(deviation[k]));
+        if (!(prefix[k] < least))
+            continue;
+        if (ranges.size() > first && ranges.back().low == least) {
+            ranges.back().low = prefix[k];
+            continue;
+        }
+        if (ranges.size() - first == limit)
+            return limit == 0 ? infinity : ranges.back().low;
+        ranges.push_back({prefix[k], least});
+    }
+    return -infinity;
+}
+
+double CriticalPointDetector::ChordDeviations(const Contour& curve, int s, int e, bool reversed,
+                                              std::vector<double>& deviation) {
     const int n = static_cast<int>(curve.size());
     auto at = [&](int k) -> const PointD& { return curve[static_cast<std::size_t>(reversed ? n - 1 - k : k)]; };
     const PointD& start = at(s);
@@ -68,30 +132,21 @@ void CriticalPointDetector::AnalyseChord(const Contour& curve, int s, int e, boo
     const double dx = end.x - start.x;
     const double dy = end.y - start.y;
     const double length = std::hypot(dx, dy);
-    if (!(length > 0.0))
+    deviation.clear();
+    for (int k = s + 1; k < e; ++k)
+        deviation.push_back(Deviation(at(k), start, dx, dy, length));
+    return length;
+}
+
+void CriticalPointDetector::AnalyseChord(const Contour& curve, int s, int e, bool reversed, std::vector<double>& values,
+                                         std::vector<double>& deviation) const {
+    const double length = ChordDeviations(curve, s, e, reversed, deviation);
+    double peak = 0.0;
+    if (!(length > 0.0) || !SingleBump(deviation, significance * length, peak))
         return;
-    const double threshold = significance * length;
-    std::vector<double> deviation(static_cast<std::size_t>(e - s), 0.0);
-    double peak = -1.0;
-    bool seen = false;
-    bool dropped = false;
+    const int n = static_cast<int>(curve.size());
     for (int k = s + 1; k < e; ++k) {
-        const double d = Deviation(at(k), start, dx, dy, length);
-        deviation[static_cast<std::size_t>(k - s)] = d;
-        const double magnitude = std::fabs(d);
-        if (magnitude >= threshold && magnitude > peak) {
-            if (dropped)
-                return; // a second, higher bump
-            peak = magnitude;
-            seen = true;
-        } else if (magnitude < threshold && seen) {
-            dropped = true;
-        }
-    }
-    if (!seen)
-        return;
-    for (int k = s + 1; k < e; ++k) {
-        const double d = deviation[static_cast<std::size_t>(k - s)];
+        const double d = deviation[static_cast<std::size_t>(k - s - 1)];
         if (std::fabs(d) >= peak) {
             if (reversed)
                 values[static_cast<std::size_t>(n - 1 - k)] -= d;
@@ -99,6 +154,30 @@ void CriticalPointDetector::AnalyseChord(const Contour& curve, int s, int e, boo
                 values[static_cast<std::size_t>(k)] += d;
         }
     }
+}
+
+void CriticalPointDetector::ShapeChord(const Contour& curve, int s, int e, bool reversed, Chords& chords,
+                                       std::vector<double>& deviation, std::vector<double>& prefix) {
+    // Ranges kept per chord; a chord with more is analysed in full at thresholds below them.
+    constexpr std::size_t kRangesPerChord = 8;
+    ChordShape& shape = chords.shapes[static_cast<std::size_t>(s)];
+    shape.known = true;
+    shape.exactAbove = std::numeric_limits<double>::infinity();
+    if (!(ChordDeviations(curve, s, e, reversed, deviation) > 0.0))
+        return; // analysed in full, which finds nothing
+    const double farthest = chords.farthest[static_cast<std::size_t>(s)];
+    int sharing = 0;
+    for (std::size_t k = 0; k < deviation.size(); ++k) {
+        if (std::fabs(deviation[k]) == farthest && sharing++ == 0) {
+            shape.peak = s + 1 + static_cast<int>(k);
+            shape.peakDeviation = deviation[k];
+        }
+    }
+    if (sharing > 1)
+        return;
+    shape.rangeAt = chords.ranges.size();
+    shape.exactAbove = BumpRanges(deviation.data(), deviation.size(), kRangesPerChord, chords.ranges, prefix);
+    shape.rangeCount = chords.ranges.size() - shape.rangeAt;
 }
 
 std::vector<CriticalPointDetector::Candidate> CriticalPointDetector::Suppress(std::vector<Candidate> candidates, int n) {
@@ -132,6 +211,7 @@ void CriticalPointDetector::ScanChords(const Contour& curve) {
             scanned.ends.assign(static_cast<std::size_t>(n), -1);
             scanned.lengths.assign(static_cast<std::size_t>(n), 0.0);
             scanned.farthest.assign(static_cast<std::size_t>(n), 0.0);
+            scanned.shapes.assign(static_cast<std::size_t>(n), ChordShape{});
             for (int i = 0; i < n; ++i) {
                 const int j = NextBeyondRadius(walked, windows[wi], i);
                 const std::size_t at = static_cast<std::size_t>(i);
@@ -145,7 +225,7 @@ void CriticalPointDetector::ScanChords(const Contour& curve) {
                 const double length = std::hypot(dx, dy);
                 double farthest = -1.0;
                 for (int k = i + 1; k < j; ++k) {
-                    // A NaN distance leaves farthest NaN, and a NaN chord is never skipped.
+                    // Distances that are not numbers are passed over, as the single-bump rule does.
                     const PointD& p = walked[static_cast<std::size_t>(k)];
                     farthest = std::max(farthest, std::fabs(Deviation(p, start, dx, dy, length)));
                 }
@@ -170,18 +250,38 @@ void CriticalPointDetector::FindCriticalPoints(const Contour& curve, std::vector
     std::vector<Candidate> maxima;
     std::vector<Candidate> minima;
     std::vector<double> values(static_cast<std::size_t>(n));
+    std::vector<double> deviation;
+    std::vector<double> prefix;
     for (std::size_t wi = 0; wi < windows.size(); ++wi) {
         const int w = windows[wi];
         std::fill(values.begin(), values.end(), 0.0);
         for (int direction = 0; direction < 2; ++direction) {
-            const Chords& scanned = chords_[2 * wi + static_cast<std::size_t>(direction)];
+            Chords& scanned = chords_[2 * wi + static_cast<std::size_t>(direction)];
             for (int i = 0; i < n; ++i) {
                 const std::size_t at = static_cast<std::size_t>(i);
                 const int j = scanned.ends[at];
+                const double threshold = significance * scanned.lengths[at];
                 // A chord none of whose points reaches the threshold adds nothing.
-                if (j < 0 || (scanned.lengths[at] > 0.0 && scanned.farthest[at] < significance * scanned.lengths[at]))
+                if (j < 0 || (scanned.lengths[at] > 0.0 && scanned.farthest[at] < threshold))
                     continue;
-                AnalyseChord(curve, i, j, direction == 1, values);
+                const ChordShape& shape = scanned.shapes[at];
+                if (!shape.known)
+                    ShapeChord(curve, i, j, direction == 1, scanned, deviation, prefix);
+                if (!(threshold > shape.exactAbove)) {
+                    AnalyseChord(curve, i, j, direction == 1, values, deviation);
+                    continue;
+                }
+                // A single bump adds its peak's deviation to its peak.
+                for (std::size_t r = shape.rangeAt; r < shape.rangeAt + shape.rangeCount; ++r) {
+                    const BumpRange& range = scanned.ranges[r];
+                    if (range.low < threshold && threshold <= range.high) {
+                        if (direction == 1)
+                            values[static_cast<std::size_t>(n - 1 - shape.peak)] -= shape.peakDeviation;
+                        else
+                            values[static_cast<std::size_t>(shape.peak)] += shape.peakDeviation;
+                        break;
+                    }
+                }
             }
         }
         const double area = static_cast<double>(w) * w;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,59 @@ TEST(CriticalPointDetectorTest, RunsAgainAtAnotherSignificanceFindWhatAFreshDete
             found += indices.size();
         }
     EXPECT_GT(found, 0u);
+}
+
+TEST(CriticalPointDetectorTest, BumpRangesAreTheThresholdsOfASingleBump) {
+    using Range = CriticalPointDetector::BumpRange;
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<Range> ranges;
+    // Two bumps of 5 and 10 apart from a dip of 1: one bump up to 1, two from 1 to 5, the higher alone above.
+    EXPECT_EQ(CriticalPointDetector::BumpRanges({5, -1, 10, 2}, 8, ranges), -infinity);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].low, 5);
+    EXPECT_EQ(ranges[0].high, 10);
+    EXPECT_EQ(ranges[1].low, -infinity);
+    EXPECT_EQ(ranges[1].high, 1);
+    // A steady rise is one bump at every threshold up to its top.
+    EXPECT_EQ(CriticalPointDetector::BumpRanges({1, 2, 2, 3, -4, 1}, 8, ranges), -infinity);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].high, 4);
+    EXPECT_EQ(CriticalPointDetector::BumpRanges({}, 8, ranges), -infinity);
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(CriticalPointDetector::BumpRanges({1, std::nan(""), 3}, 8, ranges), infinity);
+    EXPECT_TRUE(ranges.empty());
+
+    // Against the rule itself on short sequences of few magnitudes (plateaus, ties, dips to zero), at
+    // every threshold between and on them, the ranges kept whole or cut to one or two.
+    std::mt19937 rng(12);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<double> deviation(rng() % 12);
+        for (double& d : deviation)
+            d = static_cast<double>(rng() % 7) * (rng() % 2 ? 1.0 : -1.0) + (round % 3 == 0 ? 0.25 * (rng() % 4) : 0.0);
+        for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{100}}) {
+            const double incompleteAt = CriticalPointDetector::BumpRanges(deviation, limit, ranges);
+            ASSERT_LE(ranges.size(), limit);
+            for (std::size_t r = 0; r < ranges.size(); ++r) {
+                ASSERT_LT(ranges[r].low, ranges[r].high); // none empty
+                if (r > 0) {
+                    ASSERT_LT(ranges[r].high, ranges[r - 1].low); // highest first, touching ones joined
+                }
+            }
+            if (limit == 100) {
+                ASSERT_EQ(incompleteAt, -infinity);
+            }
+            for (double threshold = -1.0; threshold <= 7.5; threshold += 0.125) {
+                if (threshold <= incompleteAt)
+                    continue;
+                double peak = 0.0;
+                const bool bump = CriticalPointDetector::SingleBump(deviation, threshold, peak);
+                const bool inRange = std::any_of(ranges.begin(), ranges.end(), [threshold](const Range& r) {
+                    return r.low < threshold && threshold <= r.high;
+                });
+                ASSERT_EQ(inRange, bump) << "round " << round << " limit " << limit << " threshold " << threshold;
+            }
+        }
+    }
 }
 
 TEST(CriticalPointDetectorTest, Helpers) {
