@@ -90,75 +90,74 @@ bool AnyPairCrossesInGrid(const Contour& line) {
     // Cells per side: about one cell per segment, halved while the boxes would fill more than 16 cells
     // per segment on average.
     std::size_t side = static_cast<std::size_t>(std::sqrt(static_cast<double>(m))) + 1;
-    const auto cellOf = [](double v, double origin, double scale, std::size_t cells) {
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    const auto cellOf = [&side](double v, double origin, double scale) {
         const double c = std::floor((v - origin) * scale);
         if (!(c > 0.0))
             return std::size_t{0};
-        return c >= static_cast<double>(cells - 1) ? cells - 1 : static_cast<std::size_t>(c);
+        return c >= static_cast<double>(side - 1) ? side - 1 : static_cast<std::size_t>(c);
     };
-    double scaleX = 0.0;
-    double scaleY = 0.0;
+    struct Cells {
+        std::size_t x0, x1, y0, y1;
+    };
+    const auto cellsOf = [&](const SegmentBox& b) {
+        return Cells{cellOf(b.x0, minX, scaleX), cellOf(b.x1, minX, scaleX), cellOf(b.y0, minY, scaleY),
+                     cellOf(b.y1, minY, scaleY)};
+    };
     for (;;) {
         scaleX = static_cast<double>(side) / (maxX - minX);
         scaleY = static_cast<double>(side) / (maxY - minY);
         std::size_t filled = 0;
         for (const SegmentBox& b : boxes) {
-            filled += (cellOf(b.x1, minX, scaleX, side) - cellOf(b.x0, minX, scaleX, side) + 1) *
-                      (cellOf(b.y1, minY, scaleY, side) - cellOf(b.y0, minY, scaleY, side) + 1);
+            const Cells c = cellsOf(b);
+            filled += (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1);
         }
         if (side == 1 || filled <= 16 * m)
             break;
         side = (side + 1) / 2;
     }
 
-    // The segments of each cell, cell after cell.
+    // The segments of each cell, cell after cell: members[start[cell]] up to members[start[cell + 1]].
     std::vector<std::size_t> start(side * side + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::size_t> next;
-        std::vector<std::size_t> members;
-        if (pass == 1) {
-            for (std::size_t c = 1; c < start.size(); ++c)
-                start[c] += start[c - 1];
-            next.assign(start.begin(), start.end() - 1);
-            members.resize(start.back());
+    for (const SegmentBox& b : boxes) {
+        const Cells c = cellsOf(b);
+        for (std::size_t cy = c.y0; cy <= c.y1; ++cy) {
+            for (std::size_t cx = c.x0; cx <= c.x1; ++cx)
+                ++start[cy * side + cx + 1];
         }
-        for (std::size_t s = 0; s < m; ++s) {
-            const SegmentBox& b = boxes[s];
-            const std::size_t cx0 = cellOf(b.x0, minX, scaleX, side);
-            const std::size_t cx1 = cellOf(b.x1, minX, scaleX, side);
-            const std::size_t cy0 = cellOf(b.y0, minY, scaleY, side);
-            const std::size_t cy1 = cellOf(b.y1, minY, scaleY, side);
-            for (std::size_t cy = cy0; cy <= cy1; ++cy) {
-                for (std::size_t cx = cx0; cx <= cx1; ++cx) {
-                    if (pass == 0)
-                        ++start[cy * side + cx + 1];
-                    else
-                        members[next[cy * side + cx]++] = s;
-                }
-            }
+    }
+    for (std::size_t cell = 1; cell < start.size(); ++cell)
+        start[cell] += start[cell - 1];
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<std::size_t> members(start.back());
+    for (std::size_t s = 0; s < m; ++s) {
+        const Cells c = cellsOf(boxes[s]);
+        for (std::size_t cy = c.y0; cy <= c.y1; ++cy) {
+            for (std::size_t cx = c.x0; cx <= c.x1; ++cx)
+                members[next[cy * side + cx]++] = s;
         }
-        if (pass == 0)
-            continue;
-        for (std::size_t cell = 0; cell + 1 < start.size(); ++cell) {
-            for (std::size_t p = start[cell]; p < start[cell + 1]; ++p) {
-                const SegmentBox& a = boxes[members[p]];
-                for (std::size_t q = p + 1; q < start[cell + 1]; ++q) {
-                    const SegmentBox& b = boxes[members[q]];
-                    const std::size_t gap = a.index > b.index ? a.index - b.index : b.index - a.index;
-                    if (gap < 2)
-                        continue;
-                    const double lowX = std::max(a.x0, b.x0);
-                    const double lowY = std::max(a.y0, b.y0);
-                    if (!(lowX < std::min(a.x1, b.x1)) || !(lowY < std::min(a.y1, b.y1)))
-                        continue;
-                    if (cellOf(lowY, minY, scaleY, side) * side + cellOf(lowX, minX, scaleX, side) != cell)
-                        continue;
-                    const SegmentBox& first = a.index < b.index ? a : b;
-                    const SegmentBox& second = a.index < b.index ? b : a;
-                    if (ConsistencyChecker::SegmentsCross(line[first.index], line[first.index + 1],
-                                                          line[second.index], line[second.index + 1]))
-                        return true;
-                }
+    }
+
+    for (std::size_t cell = 0; cell + 1 < start.size(); ++cell) {
+        for (std::size_t p = start[cell]; p < start[cell + 1]; ++p) {
+            const SegmentBox& a = boxes[members[p]];
+            for (std::size_t q = p + 1; q < start[cell + 1]; ++q) {
+                const SegmentBox& b = boxes[members[q]];
+                const std::size_t gap = a.index > b.index ? a.index - b.index : b.index - a.index;
+                if (gap < 2)
+                    continue;
+                const double lowX = std::max(a.x0, b.x0);
+                const double lowY = std::max(a.y0, b.y0);
+                if (!(lowX < std::min(a.x1, b.x1)) || !(lowY < std::min(a.y1, b.y1)))
+                    continue;
+                if (cellOf(lowY, minY, scaleY) * side + cellOf(lowX, minX, scaleX) != cell)
+                    continue;
+                const SegmentBox& first = a.index < b.index ? a : b;
+                const SegmentBox& second = a.index < b.index ? b : a;
+                if (ConsistencyChecker::SegmentsCross(line[first.index], line[first.index + 1], line[second.index],
+                                                      line[second.index + 1]))
+                    return true;
             }
         }
     }

@@ -14,13 +14,6 @@ namespace {
 long long TruncX(const PointD& p) { return std::isfinite(p.x) ? static_cast<long long>(std::trunc(std::clamp(p.x, -1e15, 1e15))) : 0; }
 long long TruncY(const PointD& p) { return std::isfinite(p.y) ? static_cast<long long>(std::trunc(std::clamp(p.y, -1e15, 1e15))) : 0; }
 
-// The signed distance of p from the chord that starts at start and runs (dx, dy) of the given length. The
-// chord scan and the chord analysis both measure with it, so a chord the scan passes over is one the
-// analysis would find nothing in.
-double Deviation(const PointD& p, const PointD& start, double dx, double dy, double length) {
-    return ((p.x - start.x) * dy - (p.y - start.y) * dx) / length;
-}
-
 } // namespace
 
 int CriticalPointDetector::BoundingDiagonal(const Contour& curve) {
@@ -132,9 +125,13 @@ double CriticalPointDetector::ChordDeviations(const Contour& curve, int s, int e
     const double dx = end.x - start.x;
     const double dy = end.y - start.y;
     const double length = std::hypot(dx, dy);
+    // The chord scan, the shaping and the analysis all measure here, so a chord the scan passes over is one
+    // the analysis would find nothing in.
     deviation.clear();
-    for (int k = s + 1; k < e; ++k)
-        deviation.push_back(Deviation(at(k), start, dx, dy, length));
+    for (int k = s + 1; k < e; ++k) {
+        const PointD& p = at(k);
+        deviation.push_back(((p.x - start.x) * dy - (p.y - start.y) * dx) / length);
+    }
     return length;
 }
 
@@ -204,32 +201,25 @@ void CriticalPointDetector::ScanChords(const Contour& curve) {
     chordWindows_ = windows;
     chords_.assign(2 * windows.size(), Chords{});
     const Contour reversedCurve(curve.rbegin(), curve.rend());
+    std::vector<double> deviation;
     for (std::size_t wi = 0; wi < windows.size(); ++wi) {
         for (int direction = 0; direction < 2; ++direction) {
-            const Contour& walked = direction == 0 ? curve : reversedCurve;
             Chords& scanned = chords_[2 * wi + static_cast<std::size_t>(direction)];
             scanned.ends.assign(static_cast<std::size_t>(n), -1);
             scanned.lengths.assign(static_cast<std::size_t>(n), 0.0);
             scanned.farthest.assign(static_cast<std::size_t>(n), 0.0);
             scanned.shapes.assign(static_cast<std::size_t>(n), ChordShape{});
             for (int i = 0; i < n; ++i) {
-                const int j = NextBeyondRadius(walked, windows[wi], i);
+                const int j = NextBeyondRadius(direction == 0 ? curve : reversedCurve, windows[wi], i);
                 const std::size_t at = static_cast<std::size_t>(i);
                 scanned.ends[at] = j;
                 if (j < 0)
                     continue;
-                const PointD& start = walked[at];
-                const PointD& end = walked[static_cast<std::size_t>(j)];
-                const double dx = end.x - start.x;
-                const double dy = end.y - start.y;
-                const double length = std::hypot(dx, dy);
+                scanned.lengths[at] = ChordDeviations(curve, i, j, direction == 1, deviation);
+                // Distances that are not numbers are passed over, as the single-bump rule does.
                 double farthest = -1.0;
-                for (int k = i + 1; k < j; ++k) {
-                    // Distances that are not numbers are passed over, as the single-bump rule does.
-                    const PointD& p = walked[static_cast<std::size_t>(k)];
-                    farthest = std::max(farthest, std::fabs(Deviation(p, start, dx, dy, length)));
-                }
-                scanned.lengths[at] = length;
+                for (const double d : deviation)
+                    farthest = std::max(farthest, std::fabs(d));
                 scanned.farthest[at] = farthest;
             }
         }
