@@ -40,7 +40,7 @@ void Fill(DICOMDataObject& object, int index) {
     for (const Text& t : kTexts) {
         std::string value = t.value;
         if (t.group == 0x0008 && t.element == 0x0018)
-            value += "." + std::to_string(index);
+            value.append(1, '.').append(std::to_string(index));
         if (value.size() % 2)
             value += t.vr[0] == 'U' ? '\0' : ' ';
         VR* element = new VR(t.group, t.element, value.c_str(), static_cast<unsigned>(value.size()),
