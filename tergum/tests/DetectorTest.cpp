@@ -532,8 +532,13 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
         {"1 x 100", 1, 100, 0, TgmUnsigned16, TGM_ERROR},
         {"100 x 1", 100, 1, 0, TgmUnsigned16, TGM_ERROR},
         {"negative", -5, 100, 0, TgmUnsigned16, TGM_ERROR},
-        {"65535 x 1", 65535, 1, 0, TgmUnsigned16, TGM_ERROR},
-        {"65535 x 2: a working image of no rows", 65535, 2, 0, TgmUnsigned16, TGM_ERROR},
+        {"32768 x 1", 32768, 1, 0, TgmUnsigned16, TGM_ERROR},
+        {"32768 x 2: a working image of no rows", 32768, 2, 0, TgmUnsigned16, TGM_ERROR},
+        // Sizes whose columns or rows the result's 16-bit coordinates cannot hold are refused before any work.
+        {"32769 x 300", 32769, 300, 0, TgmUnsigned16, TGM_PARAM_ERROR},
+        {"40000 x 300", 40000, 300, 0, TgmUnsigned16, TGM_PARAM_ERROR},
+        {"300 x 40000", 300, 40000, 0, TgmSigned16, TGM_PARAM_ERROR},
+        {"65535 x 1", 65535, 1, 0, TgmUnsigned16, TGM_PARAM_ERROR},
         {"3 x 1000: a working image of one column", 3, 1000, 0, TgmUnsigned16, TGM_ERROR},
         {"2 x 2", 2, 2, 0, TgmUnsigned16, -1},
         {"3 x 3", 3, 3, 0, TgmSigned16, -1},
@@ -564,7 +569,7 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
                         status == TGM_WARN_SHAPE || status == TGM_WARN_BORDER)
                 << status;
         }
-        if (status == TGM_ERROR) {
+        if (status == TGM_ERROR || status == TGM_PARAM_ERROR) {
             EXPECT_EQ(result.record.numSkinLinePoints, 0);
         } else {
             EXPECT_GT(result.record.numSkinLinePoints, 0);
@@ -574,6 +579,7 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
     EXPECT_NE(Log().find("The image of 1 x 100 pixels is too small to analyse, return TGM_ERROR"), std::string::npos);
     EXPECT_NE(Log().find("The working image of 1 x 333 pixels is too small to analyse, return TGM_ERROR"),
               std::string::npos);
+    EXPECT_NE(Log().find("Unsupported image size 40000 x 300"), std::string::npos);
 }
 
 } // namespace
