@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -580,6 +581,47 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
     EXPECT_NE(Log().find("The working image of 1 x 333 pixels is too small to analyse, return TGM_ERROR"),
               std::string::npos);
     EXPECT_NE(Log().find("Unsupported image size 40000 x 300"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A breast at the chest wall beside a detached disc. A disc larger than the breast is taken for it (the
+// chest-wall gap is measured on the largest component, so the disc counts as touching): the result says
+// the shape is not to be trusted. A smaller disc is left out and the outline keeps to the breast.
+TEST_F(DetectorTest, ADetachedBlobLargerThanTheBreastGivesTheShapeWarning) {
+    const int nx = 1000, ny = 800;
+    for (int side : {TgmLeft, TgmRight}) {
+        for (double radius : {150.0, 280.0}) {
+            SCOPED_TRACE(std::string(side == TgmLeft ? "left" : "right") + " disc of radius " + std::to_string(radius));
+            std::filesystem::remove(log_);
+            std::vector<std::uint16_t> pixels(static_cast<std::size_t>(nx) * ny, 200);
+            std::mt19937 rng(3);
+            std::normal_distribution<double> noise(0, 30);
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const int column = side == TgmLeft ? x : nx - 1 - x;
+                    if (std::hypot(column, y - 400.0) < 220 || std::hypot(column - 620.0, y - 400.0) < radius)
+                        pixels[static_cast<std::size_t>(y) * nx + x] = static_cast<std::uint16_t>(3000 + noise(rng));
+                }
+            TgmImage image = tergum_test::ImageRecord(nx, ny, pixels);
+            image.chestWallSide = side;
+            TgmAlgorithm algorithm = RendererOptions();
+            Result result;
+            const int status = TgmDetect(&image, &algorithm, &result.record);
+            const bool larger = radius > 200;
+            EXPECT_EQ(status, larger ? TGM_WARN_SHAPE : TGM_OK);
+            EXPECT_EQ(Log().find("The largest component stands off the chest wall") != std::string::npos, larger);
+            if (!larger) {
+                for (int i = 0; i < result.record.numSkinLinePoints; ++i) {
+                    const int column = side == TgmLeft ? result.record.skinLinePoints[i].x
+                                                       : nx - 1 - result.record.skinLinePoints[i].x;
+                    ASSERT_LT(column, 260) << i;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
