@@ -625,3 +625,62 @@ TEST_F(DetectorTest, ADetachedBlobLargerThanTheBreastGivesTheShapeWarning) {
 }
 
 } // namespace
+
+namespace {
+
+// What real views hold beside the breast: a digitised film's bright edge strips along the top and bottom, a
+// burnt-in label, a black marker in the air; on either side. The detector keeps to the breast: no failure,
+// the outline along the phantom's edge. The figures go to the test's output.
+TEST_F(DetectorTest, FilmStripsLabelsAndMarkersLeaveTheOutlineOnTheBreast) {
+    struct Variant {
+        const char* name;
+        bool strips, label, marker;
+    };
+    const Variant variants[] = {{"plain", false, false, false},
+                                {"film edge strips", true, false, false},
+                                {"burnt-in label", false, true, false},
+                                {"black marker", false, false, true},
+                                {"strips, label and marker", true, true, true}};
+    for (const Variant& v : variants) {
+        for (int side : {TgmLeft, TgmRight}) {
+            SCOPED_TRACE(std::string(v.name) + (side == TgmLeft ? ", left" : ", right"));
+            PhantomOptions options;
+            options.width = 2000;
+            options.height = 2600;
+            options.chestWallSide = side;
+            options.filmEdgeStrips = v.strips;
+            options.label = v.label;
+            options.marker = v.marker;
+            MammogramPhantom phantom(options);
+            TgmImage image = phantom.Record();
+            TgmAlgorithm algorithm = RendererOptions();
+            Result result;
+            double seconds = 0.0;
+            const int status = TgmA(&image, &algorithm, &result.record, &seconds);
+            EXPECT_TRUE(status == TGM_OK || status == TGM_WARN_SHAPE || status == TGM_WARN_BORDER) << status;
+            // Distances of the outline from the phantom's edge, the chest-wall column left out.
+            std::vector<double> distances;
+            for (int i = 0; i < result.record.numSkinLinePoints; ++i) {
+                const TgmPoint& p = result.record.skinLinePoints[i];
+                const int fromWall = side == TgmLeft ? p.x : options.width - 1 - p.x;
+                if (fromWall > 30)
+                    distances.push_back(phantom.DistanceToBoundary(p.x, p.y));
+            }
+            ASSERT_GT(distances.size(), 100u);
+            std::sort(distances.begin(), distances.end());
+            double sum = 0.0;
+            for (double d : distances)
+                sum += d;
+            const double mean = sum / static_cast<double>(distances.size());
+            const double p95 = distances[distances.size() * 95 / 100];
+            // The outline lies 3 to 5 working pixels (of 10 input pixels) outside the edge by design.
+            EXPECT_LE(mean, 60.0);
+            EXPECT_LE(p95, 80.0);
+            std::printf("[ figures  ] %s, %s: status %d, %.3f s, distance from the edge mean %.1f px, 95th percentile "
+                        "%.1f px\n",
+                        v.name, side == TgmLeft ? "left" : "right", status, seconds, mean, p95);
+        }
+    }
+}
+
+} // namespace
