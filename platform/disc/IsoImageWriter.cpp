@@ -239,20 +239,29 @@ DiscResult IsoImageWriter::write(const DiscStorage::Node& root, const std::strin
     std::uint64_t written = 0;
     bool complete = false;
     bool writeFailed = false;
-    while (!build.failure->failed) {
-        const int got = DiscImageSourceRead(source, buffer.data(), static_cast<int>(buffer.size()));
-        if (got <= 0) {
-            complete = got == 0;
-            break;
+    // The source hands out whole blocks, one per call, then the end.
+    while (!build.failure->failed && !complete) {
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            const int got = DiscImageSourceRead(source, buffer.data() + filled, static_cast<int>(kBlock));
+            if (got <= 0) {
+                complete = got == 0;
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
         }
-        if (!WriteAll(descriptor, buffer.data(), static_cast<std::size_t>(got))) {
+        if (filled == 0)
+            break;
+        if (!WriteAll(descriptor, buffer.data(), filled)) {
             writeFailed = true;
             error = "cannot write " + temporary + ": " + std::strerror(errno);
             break;
         }
-        written += static_cast<std::uint64_t>(got);
+        written += filled;
         if (progress)
             progress(written / kBlock, total);
+        if (filled < buffer.size() && !complete)
+            break;
     }
     DiscImageSourceFree(source, complete ? 0 : 1);
     const bool synced = ::fsync(descriptor) == 0;
