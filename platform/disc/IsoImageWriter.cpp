@@ -199,6 +199,9 @@ DiscResult IsoImageWriter::write(const DiscStorage::Node& root, const std::strin
     iso_write_opts_set_rockridge(options, 0);
     iso_write_opts_set_joliet(options, 1);
     iso_write_opts_set_joliet_longer_paths(options, 1);
+    // Joliet names stand as the files are named: no version number, no dot added to a name without one.
+    iso_write_opts_set_omit_version_numbers(options, 2);
+    iso_write_opts_set_no_force_dots(options, 2);
     burn_source* source = nullptr;
     const int created = iso_image_create_burn_source(build.image, options, &source);
     iso_write_opts_free(options);
