@@ -34,13 +34,7 @@ CBurner* GetBurner(jlong handle) {
     return burner;
 }
 
-void ShowFatalErrorBox(const char* nativeName) {
-    char text[204];
-    std::snprintf(text, sizeof text,
-                  "Fatal exception has occurred and the user should relaunch the application.\nError Code : %s.",
-                  nativeName);
-    MessageSink::show("Discscribe - Fatal Error", text, MessageSink::Icon::Error);
-}
+void ShowFatalErrorBox(const char* nativeName) { MessageSink::showFatalError("Discscribe - Fatal Error", nativeName, 204); }
 
 void ThrowBurnerException(JNIEnv* env, const BRException& e) {
     jclass thrown = env->FindClass("com/quorin/dicomdir/BurnerException");

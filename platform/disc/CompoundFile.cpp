@@ -63,7 +63,8 @@ DiscResult CompoundStorage::createFile(const std::string& path, std::unique_ptr<
     return disc_result::kOk;
 }
 
-DiscResult CompoundStorage::takeName(const std::string& name) {
+DiscResult CompoundStorage::newChild(const std::string& name, bool storage, GsfOutput*& child) {
+    child = nullptr;
     if (!itsOutfile)
         return disc_result::kUnexpected;
     if (disc_names::CompoundNameProblem(name))
@@ -72,35 +73,30 @@ DiscResult CompoundStorage::takeName(const std::string& name) {
         if (disc_names::SameIgnoringCase(sibling, name))
             return disc_result::kFileExists;
     itsNames.push_back(name);
+    child = gsf_outfile_new_child(itsOutfile, name.c_str(), storage ? TRUE : FALSE);
+    if (!child) {
+        itsFailed = true;
+        return disc_result::kWriteFault;
+    }
     return disc_result::kOk;
 }
 
 DiscResult CompoundStorage::createStorage(const std::string& name, std::unique_ptr<CompoundStorage>& storage) {
     storage.reset();
-    const DiscResult named = takeName(name);
-    if (disc_result::Failed(named))
-        return named;
-    GsfOutput* child = gsf_outfile_new_child(itsOutfile, name.c_str(), TRUE);
-    if (!child) {
-        itsFailed = true;
-        return disc_result::kWriteFault;
-    }
-    storage.reset(new CompoundStorage(GSF_OUTFILE(child), nullptr));
-    return disc_result::kOk;
+    GsfOutput* child = nullptr;
+    const DiscResult made = newChild(name, true, child);
+    if (disc_result::Succeeded(made))
+        storage.reset(new CompoundStorage(GSF_OUTFILE(child), nullptr));
+    return made;
 }
 
 DiscResult CompoundStorage::createStream(const std::string& name, std::unique_ptr<CompoundStream>& stream) {
     stream.reset();
-    const DiscResult named = takeName(name);
-    if (disc_result::Failed(named))
-        return named;
-    GsfOutput* child = gsf_outfile_new_child(itsOutfile, name.c_str(), FALSE);
-    if (!child) {
-        itsFailed = true;
-        return disc_result::kWriteFault;
-    }
-    stream.reset(new CompoundStream(child));
-    return disc_result::kOk;
+    GsfOutput* child = nullptr;
+    const DiscResult made = newChild(name, false, child);
+    if (disc_result::Succeeded(made))
+        stream.reset(new CompoundStream(child));
+    return made;
 }
 
 DiscResult CompoundStorage::commit() const {

@@ -39,7 +39,8 @@ public:
 
 private:
     CompoundStorage(_GsfOutfile* outfile, _GsfOutput* sink);
-    DiscResult takeName(const std::string& name);
+    // A new child of a taken name: a storage or a stream.
+    DiscResult newChild(const std::string& name, bool storage, _GsfOutput*& child);
 
     _GsfOutfile* itsOutfile;
     _GsfOutput* itsSink; // the file under the root storage; null for the others

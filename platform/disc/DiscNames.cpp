@@ -98,30 +98,56 @@ bool SameIgnoringCase(const std::string& left, const std::string& right) {
     return true;
 }
 
-const char* CompoundNameProblem(const std::string& name) {
+namespace {
+
+const char* NameProblem(const std::string& name, std::size_t longest, const char16_t* refused, const char* tooLong,
+                        const char* refusedCharacter) {
     std::u16string units;
     if (!Utf8ToUtf16(name, units))
         return "the name is not valid UTF-8";
     if (units.empty())
         return "the name is empty";
-    if (units.size() > 31)
-        return "the name is longer than 31 characters";
-    if (HasControl(units) || units.find_first_of(u"/\\:!") != std::u16string::npos)
-        return "the name holds a character a compound file refuses";
+    if (units.size() > longest)
+        return tooLong;
+    if (HasControl(units) || units.find_first_of(refused) != std::u16string::npos)
+        return refusedCharacter;
     return nullptr;
 }
 
+} // namespace
+
+const char* CompoundNameProblem(const std::string& name) {
+    return NameProblem(name, 31, u"/\\:!", "the name is longer than 31 characters",
+                       "the name holds a character a compound file refuses");
+}
+
 const char* JolietNameProblem(const std::string& name) {
-    std::u16string units;
-    if (!Utf8ToUtf16(name, units))
-        return "the name is not valid UTF-8";
-    if (units.empty())
-        return "the name is empty";
-    if (units.size() > 64)
-        return "the name is longer than 64 characters";
-    if (HasControl(units) || units.find_first_of(u"*/:;?\\") != std::u16string::npos)
-        return "the name holds a character a Joliet disc refuses";
-    return nullptr;
+    return NameProblem(name, 64, u"*/:;?\\", "the name is longer than 64 characters",
+                       "the name holds a character a Joliet disc refuses");
+}
+
+std::vector<std::string> PathComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string::npos)
+            slash = path.size();
+        std::string part = path.substr(at, slash - at);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+bool LeadsPath(const std::vector<std::string>& folder, const std::vector<std::string>& path) {
+    if (folder.size() > path.size())
+        return false;
+    for (std::size_t i = 0; i < folder.size(); ++i)
+        if (!SameIgnoringCase(folder[i], path[i]))
+            return false;
+    return true;
 }
 
 } // namespace disc_names

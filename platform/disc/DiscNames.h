@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Names on a disc and in a compound file, as the system that reads them sees them: UTF-16 text taken from
 // the UTF-8 file names of this machine, compared without regard to case.
@@ -21,5 +22,11 @@ const char* CompoundNameProblem(const std::string& name);
 // Why a Joliet directory refuses a name (null when it takes it): at most 64 UTF-16 units, not empty, none of
 // '*', '/', ':', ';', '?' and '\', no control character, valid UTF-8.
 const char* JolietNameProblem(const std::string& name);
+
+// The components of a path: its names between slashes, without empty ones and ".".
+std::vector<std::string> PathComponents(const std::string& path);
+
+// Whether the folder's components lead the path's, compared without regard to case.
+bool LeadsPath(const std::vector<std::string>& folder, const std::vector<std::string>& path);
 
 } // namespace disc_names

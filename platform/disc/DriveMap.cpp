@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/disc/DiscNames.h"
 #include "platform/disc/RecorderTable.h"
@@ -22,16 +23,6 @@ std::string Unescape(const std::string& text) {
         }
     }
     return plain;
-}
-
-std::vector<std::string> Components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::istringstream in(path);
-    std::string part;
-    while (std::getline(in, part, '/'))
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-    return parts;
 }
 
 } // namespace
@@ -69,21 +60,16 @@ bool DriveMap::devicePathOf(const std::string& location, std::string& device) co
     device.clear();
     if (location.empty() || location[0] != '/')
         return false;
-    const std::vector<std::string> target = Components(location);
+    const std::vector<std::string> target = disc_names::PathComponents(location);
     std::size_t best = 0;
     bool found = false;
     for (const Mount& mount : itsMounts) {
-        const std::vector<std::string> folder = Components(mount.folder);
-        if (folder.size() > target.size() || (found && folder.size() <= best))
+        const std::vector<std::string> folder = disc_names::PathComponents(mount.folder);
+        if ((found && folder.size() <= best) || !disc_names::LeadsPath(folder, target))
             continue;
-        bool leading = true;
-        for (std::size_t i = 0; i < folder.size() && leading; ++i)
-            leading = disc_names::SameIgnoringCase(folder[i], target[i]);
-        if (leading) {
-            found = true;
-            best = folder.size();
-            device = mount.device;
-        }
+        found = true;
+        best = folder.size();
+        device = mount.device;
     }
     return found;
 }

@@ -13,21 +13,6 @@
 
 namespace {
 
-std::vector<std::string> Components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string part = path.substr(at, slash - at);
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-        at = slash + 1;
-    }
-    return parts;
-}
-
 bool ParseCount(const std::string& text, std::uint64_t& value) {
     if (text.empty() || text.size() > 19)
         return false;
@@ -99,13 +84,8 @@ bool ParseLine(const std::string& line, RecorderEntry& entry, std::string& error
 }
 
 bool SameFolder(const std::string& left, const std::string& right) {
-    const std::vector<std::string> a = Components(left), b = Components(right);
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!disc_names::SameIgnoringCase(a[i], b[i]))
-            return false;
-    return true;
+    const std::vector<std::string> a = disc_names::PathComponents(left), b = disc_names::PathComponents(right);
+    return a.size() == b.size() && disc_names::LeadsPath(a, b);
 }
 
 } // namespace
@@ -152,27 +132,6 @@ bool RecorderTable::load(const std::string& path, std::string& error) {
     }
     itsEntries = std::move(entries);
     return true;
-}
-
-const RecorderEntry* RecorderTable::findByLocation(const std::string& location) const {
-    const std::vector<std::string> target = Components(location);
-    if (location.empty() || location[0] != '/')
-        return nullptr;
-    const RecorderEntry* best = nullptr;
-    std::size_t bestLength = 0;
-    for (const RecorderEntry& entry : itsEntries) {
-        const std::vector<std::string> mount = Components(entry.mount);
-        if (mount.size() > target.size() || (best && mount.size() <= bestLength))
-            continue;
-        bool leading = true;
-        for (std::size_t i = 0; i < mount.size() && leading; ++i)
-            leading = disc_names::SameIgnoringCase(mount[i], target[i]);
-        if (leading) {
-            best = &entry;
-            bestLength = mount.size();
-        }
-    }
-    return best;
 }
 
 const RecorderEntry* RecorderTable::findByDevice(const std::string& device) const {

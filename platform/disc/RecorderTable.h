@@ -35,9 +35,6 @@ public:
 
     const std::vector<RecorderEntry>& entries() const { return itsEntries; }
 
-    // The recorder whose mount folder is the longest leading part of the location, compared component by
-    // component without regard to case; null when none is.
-    const RecorderEntry* findByLocation(const std::string& location) const;
     const RecorderEntry* findByDevice(const std::string& device) const;
 
     // Writes the medium of a recorder as written (free 0, next block after the image) into the table file,

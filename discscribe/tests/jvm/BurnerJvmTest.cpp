@@ -17,6 +17,7 @@
 #include "platform/disc/LocalFile.h"
 #include "platform/os/MessageSink.h"
 #include "tests/support/JvmTest.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/ShellCommand.h"
 
 namespace fs = std::filesystem;
@@ -24,8 +25,7 @@ using test_support::RunCommand;
 
 namespace {
 
-std::vector<MessageSink::Message> gBoxes;
-void RecordBox(const MessageSink::Message& message) { gBoxes.push_back(message); }
+std::vector<MessageSink::Message>& gBoxes = test_support::MessageCapture::Boxes();
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -52,9 +52,6 @@ class BurnerJvmTest : public JvmTest {
 protected:
     void SetUp() override {
         JvmTest::SetUp();
-        gBoxes.clear();
-        itsPreviousHook = MessageSink::setHook(&RecordBox);
-        MessageSink::setStandardError(false);
         itsScratch = fs::temp_directory_path() / ("discscribe-" + std::to_string(::getpid())) /
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(itsScratch);
@@ -66,8 +63,6 @@ protected:
     void TearDown() override {
         LocalFile::failOpening("");
         LocalFile::failReading("");
-        MessageSink::setStandardError(true);
-        MessageSink::setHook(itsPreviousHook);
         JvmTest::TearDown();
         if (!HasFailure())
             fs::remove_all(itsScratch);
@@ -145,25 +140,6 @@ protected:
         return false;
     }
 
-    // The pending exception as "class: message", cleared; "" when none.
-    std::string takeThrown() {
-        jthrowable thrown = env()->ExceptionOccurred();
-        if (!thrown)
-            return "";
-        env()->ExceptionClear();
-        jclass throwable = env()->FindClass("java/lang/Throwable");
-        jmethodID toString = env()->GetMethodID(throwable, "toString", "()Ljava/lang/String;");
-        auto text = static_cast<jstring>(env()->CallObjectMethod(thrown, toString));
-        if (env()->ExceptionCheck() || !text) {
-            env()->ExceptionClear();
-            return "(no message)";
-        }
-        const char* chars = env()->GetStringUTFChars(text, nullptr);
-        std::string message = chars;
-        env()->ReleaseStringUTFChars(text, chars);
-        return message;
-    }
-
     jboolean isLocationBurner(jlong burner, const char* location) {
         return Java_com_quorin_dicomdir_NativeBurner_isLocationBurner(env(), nullptr, burner,
                                                                       location ? newString(location) : nullptr);
@@ -210,7 +186,7 @@ protected:
 
     fs::path itsScratch;
     std::string itsThrown; // what the last discInfo threw
-    MessageSink::Hook itsPreviousHook = nullptr;
+    test_support::MessageCapture itsCapture;
 };
 
 TEST_F(BurnerJvmTest, RecorderOfALocationAndItsDisc) {

@@ -9,6 +9,7 @@
 
 #include "platform/disc/CompoundFile.h"
 #include "platform/disc/DiscNames.h"
+#include "platform/disc/DriveMap.h"
 #include "platform/disc/RecorderTable.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,9 @@ TEST(RecorderTable, LinesAndLocations) {
     RecorderTable table;
     std::string error;
     ASSERT_TRUE(table.load(path.string(), error)) << error;
+    ::setenv("QN_DISC_RECORDERS", path.c_str(), 1);
+    DriveMap drives;
+    ASSERT_TRUE(drives.load(error)) << error;
     struct Location {
         const char* path;
         const char* device;
@@ -104,15 +108,18 @@ TEST(RecorderTable, LinesAndLocations) {
                                                    {"/MEDIA/CdRom", "/dev/sr0"},
                                                    {"/media/cdrom/inner/x", "/dev/sr1"},
                                                    {"/media/cdrom//./inner", "/dev/sr1"},
-                                                   {"/media/cdromx", nullptr},
-                                                   {"/media", nullptr},
-                                                   {"media/cdrom", nullptr}}) {
-        const RecorderEntry* found = table.findByLocation(l.path);
-        if (l.device) {
-            ASSERT_NE(found, nullptr) << l.path;
-            EXPECT_EQ(found->device, l.device) << l.path;
-        } else {
-            EXPECT_EQ(found, nullptr) << l.path;
+                                                   {"/media/cdromx", "other"},
+                                                   {"/", "other"},
+                                                   {"media/cdrom", nullptr},
+                                                   {"", nullptr}}) {
+        // Outside the recorders a location lies on a mounted file system (at least the root's).
+        std::string device;
+        EXPECT_EQ(drives.devicePathOf(l.path, device), l.device != nullptr) << l.path;
+        if (l.device && std::string(l.device) != "other") {
+            EXPECT_EQ(device, l.device) << l.path;
+        }
+        if (l.device && std::string(l.device) == "other") {
+            EXPECT_TRUE(device.rfind("/dev/sr", 0) != 0) << l.path << " " << device;
         }
     }
     ASSERT_TRUE(RecorderTable::markWritten(path.string(), "/dev/sr0", 7, error)) << error;
