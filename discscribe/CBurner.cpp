@@ -32,6 +32,8 @@ CBurner::~CBurner() {
 bool CBurner::Initialize() {
     try {
         TheBRLogger().debug("CBurner::Initialize Started");
+        if (itsDiscMaster)
+            FreeMemory(); // initialised again: what the first time acquired is let go first
         if (disc_result::Failed(ComApartment::enter()))
             throw BRException("Failed to initialize the COM library");
         ++itsComEntries;

@@ -240,7 +240,9 @@ TEST_F(BurnerJvmTest, RecorderOfALocationAndItsDisc) {
     // The empty drive of the second recorder.
     ASSERT_TRUE(isLocationBurner(burner, (itsScratch / "media/dvd/x").c_str()));
     EXPECT_EQ(discInfo(burner), (std::vector<jint>{0, 0, 0}));
-    // A burner without a recorder.
+    // A burner initialised twice, and one without a recorder.
+    Java_com_quorin_dicomdir_NativeBurner_initializeBurner(env(), nullptr, burner);
+    EXPECT_EQ(takeThrown(), "");
     const jlong fresh = newBurner();
     EXPECT_EQ(discInfo(fresh), (std::vector<jint>{-7, -7, -7}));
     EXPECT_EQ(itsThrown, "com.quorin.dicomdir.BurnerException: Invalid Argument itsDiscRecorder == NULL");
