@@ -144,8 +144,19 @@ DiscResult JolietDiscMaster::AddData(const DiscStorage& storage, bool overwrite)
                 auto same = std::find_if(into.children.begin(), into.children.end(), [&](const DiscStorage::Node& n) {
                     return disc_names::SameIgnoringCase(n.name, child.name);
                 });
-                if (same == into.children.end()) {
-                    done += 1 + (child.folder ? static_cast<std::int32_t>(CountEntries(child)) : 0);
+                if (same == into.children.end() && child.folder) {
+                    // A new folder is filled entry by entry, so that names within it are checked as well.
+                    DiscStorage::Node folder;
+                    folder.name = child.name;
+                    folder.folder = true;
+                    folder.modified = child.modified;
+                    into.children.push_back(std::move(folder));
+                    ++done;
+                    if (!(*this)(into.children.back(), child, where + "/" + child.name))
+                        return false;
+                    continue;
+                } else if (same == into.children.end()) {
+                    ++done;
                     into.children.push_back(std::move(child));
                 } else if (same->folder && child.folder) {
                     ++done;

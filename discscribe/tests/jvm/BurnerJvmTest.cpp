@@ -514,6 +514,12 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
          "Failed to add data to the joliet disc master.", nullptr},
         {"colon", [](const fs::path& s) { WriteFile(s / "a:b", "x"); }, false,
          "Failed to add data to the joliet disc master.", nullptr},
+        {"case-twins",
+         [](const fs::path& s) {
+             WriteFile(s / "DICOM" / "im1", "x");
+             WriteFile(s / "DICOM" / "IM1", "y");
+         },
+         false, "Failed to add data to the joliet disc master.", nullptr},
         {"removed-stage",
          [](const fs::path& s) {
              for (int i = 0; i < 4; ++i)
