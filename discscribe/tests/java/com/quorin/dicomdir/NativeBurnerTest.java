@@ -102,8 +102,24 @@ class NativeBurnerTest {
                 assertThrows(BurnerException.class, () -> burner.getDiscInfo(handle, null)).getMessage());
         assertEquals("Burner Instance is NULL",
                 assertThrows(BurnerException.class, () -> burner.updateCache(0, null, "/")).getMessage());
-        // A progress target without updateProgress: the cache is built all the same.
-        assertThrows(BurnerException.class, () -> burner.updateCache(handle, new Object(), SCRATCH.resolve("none").toString()));
+        assertEquals("Failed to create the storage.", assertThrows(BurnerException.class,
+                () -> burner.updateCache(handle, new ProgressRecorder(), SCRATCH.resolve("none").toString())).getMessage());
+        burner.deleteBurner(handle);
+    }
+
+    @Test
+    void aProgressTargetWithoutItsMethodIsNoObstacle() throws Exception {
+        Path tree = SCRATCH.resolve("plain-viewer");
+        file(tree.resolve("a.txt"), "a");
+        long handle = burner.createBurner();
+        NativeLogger.take();
+        assertTrue(burner.updateCache(handle, new Object(), tree.toString()));
+        List<String> lines = Arrays.asList(NativeLogger.take());
+        assertTrue(lines.contains("error: BRUtil::GetJavaMethodID: Caught exception Failed to get the callback method"),
+                lines.toString());
+        assertTrue(lines.contains("error: BRUtil::CallJavaVoidMethod: Caught exception Invalid Data theMethodID == NULL"),
+                lines.toString());
+        assertTrue(Files.size(tree.resolve("Cache.mcb")) > 0);
         burner.deleteBurner(handle);
     }
 
