@@ -37,9 +37,10 @@ public:
 
     // The compound cache file of the viewer's tree.
     bool UpdateCache(const std::string& cacheFolder);
-    std::uint64_t GetFolderSize(const std::string& folder, const char* skip, bool top = true);
+    // Folders are taken to 128 levels below the cache folder; deeper ones are left out (the walk recurses).
+    std::uint64_t GetFolderSize(const std::string& folder, const char* skip, int depth = 0);
     DiscResult UpdateStageFile(const std::string& folder, CompoundStorage& storage, const char* skip,
-                               bool deleteAfterCopying, bool top = true);
+                               bool deleteAfterCopying, int depth = 0);
 
     // Where the last burn put its image (for tests and logs).
     const std::string& lastImage() const { return itsLastImage; }

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kCacheTemporary = "Cache.tmp";
 constexpr const char* kCacheFile = "Cache.mcb";
 constexpr std::size_t kCopyChunk = 1 << 20;
+constexpr int kDeepestFolder = 128;
 
 struct Entry {
     std::string name;
@@ -84,7 +85,8 @@ bool CBurner::UpdateCache(const std::string& cacheFolder) {
     }
 }
 
-std::uint64_t CBurner::GetFolderSize(const std::string& folder, const char* skip, bool top) {
+std::uint64_t CBurner::GetFolderSize(const std::string& folder, const char* skip, int depth) {
+    const bool top = depth == 0;
     std::uint64_t total = 0;
     try {
         std::vector<Entry> entries;
@@ -94,8 +96,8 @@ std::uint64_t CBurner::GetFolderSize(const std::string& folder, const char* skip
             return 0;
         }
         for (const Entry& entry : entries) {
-            if (S_ISDIR(entry.status.st_mode))
-                total += GetFolderSize(folder + "/" + entry.name, skip, false);
+            if (S_ISDIR(entry.status.st_mode) && depth < kDeepestFolder)
+                total += GetFolderSize(folder + "/" + entry.name, skip, depth + 1);
             else if (S_ISREG(entry.status.st_mode))
                 total += static_cast<std::uint64_t>(entry.status.st_size);
         }
@@ -106,7 +108,8 @@ std::uint64_t CBurner::GetFolderSize(const std::string& folder, const char* skip
 }
 
 DiscResult CBurner::UpdateStageFile(const std::string& folder, CompoundStorage& storage, const char* skip,
-                                    bool deleteAfterCopying, bool top) {
+                                    bool deleteAfterCopying, int depth) {
+    const bool top = depth == 0;
     DiscResult result = disc_result::kOk;
     try {
         std::vector<Entry> entries;
@@ -120,11 +123,11 @@ DiscResult CBurner::UpdateStageFile(const std::string& folder, CompoundStorage& 
             const std::string path = folder + "/" + entry.name;
             if (S_ISDIR(entry.status.st_mode)) {
                 std::unique_ptr<CompoundStorage> child;
-                if (disc_result::Failed(storage.createStorage(entry.name, child))) {
+                if (depth >= kDeepestFolder || disc_result::Failed(storage.createStorage(entry.name, child))) {
                     TheBRLogger().warn("CBurner::UpdateStageFile: Ignored the folder %s", path.c_str());
                     continue;
                 }
-                result = UpdateStageFile(path, *child, skip, deleteAfterCopying, false);
+                result = UpdateStageFile(path, *child, skip, deleteAfterCopying, depth + 1);
                 if (disc_result::Failed(result))
                     return result;
                 result = child->commit();

@@ -377,6 +377,32 @@ TEST_F(BurnerJvmTest, CacheFileOfTheViewerTree) {
     Java_com_quorin_dicomdir_NativeBurner_deleteBurner(env(), nullptr, burner);
 }
 
+TEST_F(BurnerJvmTest, CacheFileOfADeepTree) {
+    // Folders 128 levels below the cache folder are taken; deeper ones are left out with a warning.
+    const fs::path viewer = itsScratch / "viewer";
+    fs::path deep = viewer;
+    for (int level = 1; level <= 130; ++level)
+        deep /= "d";
+    WriteFile(deep / "f.txt", "too deep");
+    WriteFile(viewer / "top.txt", "top");
+    const jlong burner = newBurner(false);
+    ASSERT_TRUE(updateCache(burner, newRecorder(), viewer));
+    const auto listing = RunCommand("/usr/bin/python3 " QN_OLEFILE_LISTING " '" + (viewer / "Cache.mcb").string() +
+                                    "' '" + viewer.string() + "'");
+    ASSERT_EQ(listing.status, 0);
+    std::size_t storages = 0;
+    for (std::size_t at = listing.output.find("D "); at != std::string::npos; at = listing.output.find("\nD ", at + 1))
+        ++storages;
+    EXPECT_EQ(storages, 128u);
+    EXPECT_NE(listing.output.find("F top.txt 3 same"), std::string::npos);
+    EXPECT_EQ(listing.output.find("f.txt"), std::string::npos);
+    fs::path ignored = viewer;
+    for (int level = 1; level <= 129; ++level)
+        ignored /= "d";
+    EXPECT_TRUE(Has(takeLines(), "warn: CBurner::UpdateStageFile: Ignored the folder " + ignored.string()));
+    Java_com_quorin_dicomdir_NativeBurner_deleteBurner(env(), nullptr, burner);
+}
+
 TEST_F(BurnerJvmTest, CacheFileFailures) {
     const jlong burner = newBurner(false);
     struct Case {
@@ -419,6 +445,7 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     WriteFile(stage / "DICOM" / "ST000001" / "SE000001" / "IM000001", Bytes(600000, 8));
     WriteFile(stage / "DICOM" / "ST000001" / "SE000001" / "IM000002", Bytes(12345, 9));
     WriteFile(stage / (std::string(64, 'x')), "a name as long as the disc takes");
+    WriteFile(stage / "a" / "b" / "c" / "d" / "e" / "f" / "g" / "h" / "i" / "j" / "deeper than eight levels.txt", "deep");
     viewerTree(viewer);
     const jlong burner = newBurner();
     jobject recorder = newRecorder();
