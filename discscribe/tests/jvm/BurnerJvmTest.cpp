@@ -573,6 +573,23 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
         EXPECT_TRUE(images().empty()) << c.name;
         LocalFile::failOpening("");
     }
+    // A damaged cache file: cut short, or with its sector size field overwritten.
+    for (int damage = 0; damage < 2; ++damage) {
+        const fs::path damaged = itsScratch / ("damaged-" + std::to_string(damage) + ".mcb");
+        fs::copy_file(cache, damaged);
+        if (damage == 0) {
+            fs::resize_file(damaged, fs::file_size(damaged) / 2);
+        } else {
+            std::fstream patch(damaged, std::ios::in | std::ios::out | std::ios::binary);
+            patch.seekp(30);
+            patch.put('\x7F');
+        }
+        const fs::path stage = itsScratch / "stage" / ("damaged-" + std::to_string(damage));
+        WriteFile(stage / "DICOMDIR", "dir");
+        EXPECT_FALSE(burn(burner, newRecorder(), stage, &damaged)) << damage;
+        EXPECT_NE(takeThrown(), "") << damage;
+        EXPECT_TRUE(images().empty()) << damage;
+    }
     // The image would not fit, and then there is no medium at all.
     const fs::path stage = itsScratch / "stage" / "big";
     WriteFile(stage / "IM", Bytes(3 << 20, 4));
