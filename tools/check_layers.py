@@ -30,6 +30,8 @@ LIBRARIES = {
     'cadtrans': ['platform', 'tagcore', 'mediaindex'],
     'rastro': ['platform', 'pixkern', 'tergum', 'tagcore', 'modulon', 'mediaindex'],
     'launchers': ['platform'],
+    'folderscout': ['platform'],
+    'hostvars': ['platform'],
 }
 
 # The folders of a library in their order: each uses only itself and those before it.
