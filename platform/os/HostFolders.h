@@ -29,6 +29,10 @@ public:
     // The program folder when no variable names one.
     static constexpr const char* kDefaultProgramFiles = "/opt";
 
+    // An environment variable that holds an absolute path (without trailing separators); relative and
+    // empty values count as unset.
+    static std::optional<std::string> absoluteVariable(const char* name);
+
     // The folder of a number (with or without kCreate); nothing for an unknown number.
     static std::optional<std::string> folder(int numberAndFlags);
 
