@@ -69,7 +69,8 @@ bool RemoveContents(int folder) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        const int child = openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int child =
+            openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child >= 0) {
             removed = RemoveContents(child) && unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR) == 0;
         } else {
@@ -125,7 +126,8 @@ CDSAutoLauncher::CDSAutoLauncher() {
     itsDiscRoot = DiscRoot();
     const bool sixtyFourBit = HostSystem::sixtyFourBitSystem();
     itsProgramFiles = ProgramFiles(sixtyFourBit);
-    std::optional<std::string> x86 = sixtyFourBit ? HostFolders::absoluteVariable("ProgramFiles(x86)") : std::nullopt;
+    std::optional<std::string> x86 =
+        sixtyFourBit ? HostFolders::absoluteVariable("ProgramFiles(x86)") : std::nullopt;
     itsProgramFilesX86 = x86 ? *x86 : ProgramFiles(sixtyFourBit);
     std::optional<std::string> low = HostFolders::knownFolder(HostFolders::Known::LocalAppDataLow, true);
     if (!low || low->empty())
@@ -169,7 +171,8 @@ bool CDSAutoLauncher::chooseViewer() {
             const std::string folder = base + kind;
             if (!IsFile(folder + kLauncher) || outOfDate(folder))
                 continue;
-            logger.log(kind == kFullViewer ? "Viewer is already installed." : "CD Viewer is already installed.");
+            logger.log(kind == kFullViewer ? "Viewer is already installed."
+                                           : "CD Viewer is already installed.");
             if (!prepare(folder))
                 break; // the other bases are not tried for this kind
             itsStartTarget = folder + kLauncher;
@@ -222,7 +225,8 @@ bool CDSAutoLauncher::install(const std::string& folder) {
     CDSZip zip;
     if (zip.open(itsDiscArchive) != ZipResult::kOk || zip.extractAll(folder + "/") != ZipResult::kOk) {
         logger.log("UnZip Failed. Failed to open the Zip File %s.", itsDiscArchive.c_str());
-        logger.log("Installation Failed. Failed to UnZip the file %s to %s", itsDiscArchive.c_str(), folder.c_str());
+        logger.log("Installation Failed. Failed to UnZip the file %s to %s", itsDiscArchive.c_str(),
+                   folder.c_str());
         // A half-extracted viewer is never left to be taken for an installed one.
         zip.close();
         RemoveTree(folder);
@@ -276,8 +280,8 @@ std::vector<std::string> CDSAutoLauncher::launcherArguments(const std::string& v
             viewer + "/privatejre/lib/server/libjvm.so",
             "-run",
             "com.quorin.viewer.service.ViewerApplication",
-            "-J-Djava.class.path=" + viewer + "/QuorinViewer.jar:" + viewer + "/jars/" + kVendorClientJar + ":" +
-                viewer + "/jars/batik.jar",
+            "-J-Djava.class.path=" + viewer + "/QuorinViewer.jar:" + viewer + "/jars/" + kVendorClientJar +
+                ":" + viewer + "/jars/batik.jar",
             "-J-Dsun.java2d.ddoffscreen=false",
             "-Pcache.path=",
             "-Psecondary=false",

@@ -11,7 +11,9 @@ CDSLogger& CDSLogger::instance() {
 
 void CDSLogger::log(const char*, ...) {}
 
-CDSZip::~CDSZip() { close(); }
+CDSZip::~CDSZip() {
+    close();
+}
 
 std::uint32_t CDSZip::open(const std::string& archive) {
     ZipHandle* handle = ZipOpenReader(archive.c_str(), nullptr);

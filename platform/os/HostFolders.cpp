@@ -182,7 +182,9 @@ std::optional<std::string> HostFolders::folder(int numberAndFlags) {
     }
 }
 
-std::optional<std::string> HostFolders::absoluteVariable(const char* name) { return AbsoluteVariable(name); }
+std::optional<std::string> HostFolders::absoluteVariable(const char* name) {
+    return AbsoluteVariable(name);
+}
 
 bool HostFolders::knownFolderLookup() {
     // 0 not yet decided, 1 present, 2 absent. Two first calls at once decide the same.

@@ -18,8 +18,9 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
         argv.push_back(text.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int result = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                                  : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int result = searchPath
+                           ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+                           : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     return result == 0;
 }
 

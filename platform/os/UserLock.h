@@ -7,9 +7,9 @@
 class UserLock {
 public:
     enum class Outcome {
-        Taken,        // this process holds the name now, until it ends
+        Taken,         // this process holds the name now, until it ends
         HeldElsewhere, // another process of the user holds it
-        Unavailable,  // no lock could be made (no private folder): the caller goes on as if taken
+        Unavailable,   // no lock could be made (no private folder): the caller goes on as if taken
     };
     static Outcome take(const char* name);
 };

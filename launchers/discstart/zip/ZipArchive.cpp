@@ -31,9 +31,34 @@ struct Source {
     std::uint64_t size = 0; // of the memory block
     std::uint64_t position = 0;
     bool failed = false;
+    // The zip reader asks for headers a few bytes at a time: a descriptor is read through a window.
+    std::unique_ptr<unsigned char[]> window;
+    std::uint64_t windowStart = 0;
+    std::size_t windowSize = 0;
 };
 
-voidpf SourceOpen(voidpf, const void* source, int) { return const_cast<void*>(source); }
+constexpr std::size_t kWindowSize = 65536;
+
+// Reads from the descriptor at the archive offset; the bytes read (fewer at the end), or -1.
+ssize_t ReadAt(Source* source, void* buffer, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(source->fd, static_cast<char*>(buffer) + done, size - done,
+                                static_cast<off_t>(source->start + offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+voidpf SourceOpen(voidpf, const void* source, int) {
+    return const_cast<void*>(source);
+}
 
 uLong SourceRead(voidpf, voidpf stream, void* buffer, uLong size) {
     auto* source = static_cast<Source*>(stream);
@@ -45,27 +70,45 @@ uLong SourceRead(voidpf, voidpf stream, void* buffer, uLong size) {
         source->position += n;
         return static_cast<uLong>(n);
     }
-    uLong done = 0;
-    while (done < size) {
-        const ssize_t n = pread(source->fd, static_cast<char*>(buffer) + done, size - done,
-                                static_cast<off_t>(source->start + source->position));
-        if (n < 0 && errno == EINTR)
-            continue;
+    if (size >= kWindowSize) {
+        const ssize_t n = ReadAt(source, buffer, size, source->position);
         if (n < 0) {
             source->failed = true;
-            break;
+            return 0;
         }
-        if (n == 0)
-            break;
-        done += static_cast<uLong>(n);
         source->position += static_cast<std::uint64_t>(n);
+        return static_cast<uLong>(n);
     }
-    return done;
+    if (!source->window)
+        source->window.reset(new unsigned char[kWindowSize]);
+    const bool inside = source->position >= source->windowStart &&
+                        source->position - source->windowStart <= source->windowSize &&
+                        size <= source->windowSize - (source->position - source->windowStart);
+    if (!inside) {
+        const ssize_t n = ReadAt(source, source->window.get(), kWindowSize, source->position);
+        if (n < 0) {
+            source->failed = true;
+            source->windowSize = 0;
+            return 0;
+        }
+        source->windowStart = source->position;
+        source->windowSize = static_cast<std::size_t>(n);
+    }
+    const std::uint64_t offset = source->position - source->windowStart;
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, source->windowSize - offset));
+    std::memcpy(buffer, source->window.get() + offset, n);
+    source->position += n;
+    return static_cast<uLong>(n);
 }
 
-uLong SourceWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong SourceWrite(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 
-ZPOS64_T SourceTell(voidpf, voidpf stream) { return static_cast<Source*>(stream)->position; }
+ZPOS64_T SourceTell(voidpf, voidpf stream) {
+    return static_cast<Source*>(stream)->position;
+}
 
 std::uint64_t SourceSize(Source* source) {
     if (source->memory)
@@ -98,14 +141,20 @@ long SourceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     return 0;
 }
 
-int SourceClose(voidpf, voidpf) { return 0; }
+int SourceClose(voidpf, voidpf) {
+    return 0;
+}
 
-int SourceError(voidpf, voidpf stream) { return static_cast<Source*>(stream)->failed ? 1 : 0; }
+int SourceError(voidpf, voidpf stream) {
+    return static_cast<Source*>(stream)->failed ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Safe names, times, attributes.
 
-bool Separator(char c) { return c == '/' || c == '\\'; }
+bool Separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::vector<std::string> Components(const std::string& path) {
     std::vector<std::string> parts;
@@ -125,13 +174,15 @@ std::vector<std::string> Components(const std::string& path) {
 std::uint64_t FileTimeOf(std::int64_t unixSeconds) {
     if (unixSeconds < -static_cast<std::int64_t>(kEpochDifference))
         return 0;
-    return static_cast<std::uint64_t>(unixSeconds + static_cast<std::int64_t>(kEpochDifference)) * kTicksPerSecond;
+    return static_cast<std::uint64_t>(unixSeconds + static_cast<std::int64_t>(kEpochDifference)) *
+           kTicksPerSecond;
 }
 
 timespec TimespecOf(std::uint64_t fileTime) {
     timespec time{};
     const std::uint64_t seconds = fileTime / kTicksPerSecond;
-    time.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(seconds) - static_cast<std::int64_t>(kEpochDifference));
+    time.tv_sec =
+        static_cast<time_t>(static_cast<std::int64_t>(seconds) - static_cast<std::int64_t>(kEpochDifference));
     time.tv_nsec = static_cast<long>((fileTime % kTicksPerSecond) * 100);
     return time;
 }
@@ -326,8 +377,8 @@ struct ZipHandle {
     Source source;
     unzFile archive = nullptr;
     int entryCount = 0;
-    int current = -1;     // the entry the reader stands on
-    int openEntry = -1;   // the entry open for piecewise reading
+    int current = -1;   // the entry the reader stands on
+    int openEntry = -1; // the entry open for piecewise reading
     ZipEntry cached;
     int cachedIndex = -1;
     std::uint32_t cachedMode = 0; // the cached entry's Unix mode
@@ -380,8 +431,8 @@ std::uint32_t ReadEntry(ZipHandle* handle, int index) {
     if (unzGetCurrentFileInfo64(handle->archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZipResult::kCorrupt;
     std::vector<char> nameBuffer(info.size_filename + 1, '\0');
-    if (unzGetCurrentFileInfo64(handle->archive, &info, nameBuffer.data(), static_cast<uLong>(nameBuffer.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(handle->archive, &info, nameBuffer.data(),
+                                static_cast<uLong>(nameBuffer.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZipResult::kCorrupt;
     const std::string rawName(nameBuffer.data(), info.size_filename);
     // The local header is checked by opening the entry raw; its extra field is then read whole.
@@ -409,7 +460,8 @@ std::uint32_t ReadEntry(ZipHandle* handle, int index) {
     entry.accessTime = entry.creationTime = entry.writeTime = dosTime;
     ApplyExtendedTimestamp(extra, entry);
     entry.compressedSize = static_cast<std::uint32_t>(std::min<ZPOS64_T>(info.compressed_size, UINT32_MAX));
-    entry.uncompressedSize = static_cast<std::uint32_t>(std::min<ZPOS64_T>(info.uncompressed_size, UINT32_MAX));
+    entry.uncompressedSize =
+        static_cast<std::uint32_t>(std::min<ZPOS64_T>(info.uncompressed_size, UINT32_MAX));
     handle->cachedEncrypted = (info.flag & 1) != 0;
     handle->cached = std::move(entry);
     handle->cachedIndex = index;
@@ -559,8 +611,8 @@ ZipHandle* ZipOpenWriter(const void* target, std::uint64_t length, ZipPlace kind
     case ZipPlace::FileName:
         if (target == nullptr)
             return nullptr;
-        handle->outFd = open(static_cast<const char*>(target), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                             0666);
+        handle->outFd = open(static_cast<const char*>(target),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (handle->outFd < 0)
             return nullptr;
         handle->ownsOut = true;
@@ -608,7 +660,8 @@ std::uint32_t ZipGetEntry(ZipHandle* handle, int index, ZipEntry* entry) {
     return code;
 }
 
-std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::uint64_t length, ZipPlace kind) {
+std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::uint64_t length,
+                         ZipPlace kind) {
     if (handle == nullptr)
         return ZipResult::kBadArgument;
     if (handle->kind != 1)

@@ -19,18 +19,19 @@
 
 namespace ZipResult {
 constexpr std::uint32_t kOk = 0;
-constexpr std::uint32_t kNoFile = 0x200;         // a file could not be opened or created, or no zip archive
-constexpr std::uint32_t kWriteFailed = 0x400;    // writing extracted data or the central directory failed
-constexpr std::uint32_t kMore = 0x600;           // more data of the entry remains (piecewise extraction)
-constexpr std::uint32_t kCorrupt = 0x700;        // the entry's local header does not match
-constexpr std::uint32_t kReadFailed = 0x800;     // the local extra field could not be read
-constexpr std::uint32_t kPassword = 0x1000;      // the entry is encrypted
-constexpr std::uint32_t kBadArgument = 0x10000;  // no handle, index out of range, unknown kind
+constexpr std::uint32_t kNoFile = 0x200;           // a file could not be opened or created, or no zip archive
+constexpr std::uint32_t kWriteFailed = 0x400;      // writing extracted data or the central directory failed
+constexpr std::uint32_t kMore = 0x600;             // more data of the entry remains (piecewise extraction)
+constexpr std::uint32_t kCorrupt = 0x700;          // the entry's local header does not match
+constexpr std::uint32_t kReadFailed = 0x800;       // the local extra field could not be read
+constexpr std::uint32_t kPassword = 0x1000;        // the entry is encrypted
+constexpr std::uint32_t kBadArgument = 0x10000;    // no handle, index out of range, unknown kind
 constexpr std::uint32_t kMemoryTooSmall = 0x30000; // the writer's memory output is too small
-constexpr std::uint32_t kWrongKind = 0x80000;    // a writer given to a reader operation, or the reverse
-constexpr std::uint32_t kNoOutput = 0x1000000;   // the writer has no output
-constexpr std::uint32_t kSeekFailed = 0x2000000; // the descriptor given as source cannot be positioned
-constexpr std::uint32_t kInflateFailed = 0x5000000; // the entry's data could not be decompressed or ended early
+constexpr std::uint32_t kWrongKind = 0x80000;      // a writer given to a reader operation, or the reverse
+constexpr std::uint32_t kNoOutput = 0x1000000;     // the writer has no output
+constexpr std::uint32_t kSeekFailed = 0x2000000;   // the descriptor given as source cannot be positioned
+constexpr std::uint32_t kInflateFailed =
+    0x5000000; // the entry's data could not be decompressed or ended early
 } // namespace ZipResult
 
 // Where an archive comes from, or where an entry goes.
@@ -79,7 +80,8 @@ std::uint32_t ZipGetEntry(ZipHandle* handle, int index, ZipEntry* entry);
 // Extracts entry index: to the file named by target (below the base folder unless absolute; missing
 // folders are created), to a descriptor, or into a memory block of length bytes, one piece per call
 // (kMore while data remain, kOk with the last piece).
-std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::uint64_t length, ZipPlace kind);
+std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::uint64_t length,
+                         ZipPlace kind);
 std::uint32_t ZipExtract(ZipHandle* handle, int index, const char* fileName);
 std::uint32_t ZipCloseReader(ZipHandle* handle);
 std::uint32_t ZipCloseWriter(ZipHandle* handle);

@@ -22,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::RunCommand;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 void WriteFile(const fs::path& path, const std::string& data) {
     fs::create_directories(path.parent_path());
@@ -115,7 +117,8 @@ TEST_F(ZipArchiveTest, ExtractsTheSameTreeAsUnzip) {
         const fs::path archive = itsRoot / "a.zip";
         const fs::path ours = itsRoot / "ours";
         const fs::path theirs = itsRoot / "theirs";
-        ASSERT_EQ(RunCommand("cd " + Quoted(tree) + " && zip " + options + " " + Quoted(archive) + " .").status, 0);
+        ASSERT_EQ(
+            RunCommand("cd " + Quoted(tree) + " && zip " + options + " " + Quoted(archive) + " .").status, 0);
         for (std::uint32_t code : ExtractAll(archive, ours))
             EXPECT_EQ(code, ZipResult::kOk);
         ASSERT_EQ(RunCommand("unzip -q " + Quoted(archive) + " -d " + Quoted(theirs)).status, 0);
@@ -123,7 +126,8 @@ TEST_F(ZipArchiveTest, ExtractsTheSameTreeAsUnzip) {
         EXPECT_EQ(diff.status, 0) << diff.output;
         EXPECT_EQ(Tree(ours), Tree(theirs));
         for (const std::string& relative : Tree(theirs)) {
-            struct stat mine {}, other {};
+            struct stat mine {
+            }, other{};
             ASSERT_EQ(stat((ours / relative).c_str(), &mine), 0) << relative;
             ASSERT_EQ(stat((theirs / relative).c_str(), &other), 0) << relative;
             if (!S_ISREG(other.st_mode))
@@ -141,7 +145,10 @@ TEST_F(ZipArchiveTest, ExtractsTheSameTreeAsUnzip) {
 TEST_F(ZipArchiveTest, EntryInformation) {
     const fs::path tree = MakeTree();
     const fs::path archive = itsRoot / "a.zip";
-    ASSERT_EQ(RunCommand("cd " + Quoted(tree) + " && zip -r -q " + Quoted(archive) + " readme.txt locked.txt empty").status, 0);
+    ASSERT_EQ(
+        RunCommand("cd " + Quoted(tree) + " && zip -r -q " + Quoted(archive) + " readme.txt locked.txt empty")
+            .status,
+        0);
     ZipHandle* handle = ZipOpenReader(archive.c_str(), nullptr);
     ASSERT_NE(handle, nullptr);
     ZipEntry entry;
@@ -170,7 +177,8 @@ TEST_F(ZipArchiveTest, EntryInformation) {
     }
     // The UT block's modification time, as a file time.
     ASSERT_EQ(ZipGetEntry(handle, 0, &entry), ZipResult::kOk);
-    EXPECT_EQ(entry.writeTime, (static_cast<std::uint64_t>(info.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL);
+    EXPECT_EQ(entry.writeTime,
+              (static_cast<std::uint64_t>(info.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL);
     EXPECT_EQ(ZipCloseReader(handle), ZipResult::kOk);
 }
 
@@ -180,7 +188,10 @@ TEST_F(ZipArchiveTest, PiecewiseIntoMemory) {
     const fs::path archive = itsRoot / "a.zip";
     for (const char* level : {"-0", "-9"}) {
         fs::remove(archive);
-        ASSERT_EQ(RunCommand("cd " + Quoted(itsRoot / "tree") + " && zip -q " + level + " " + Quoted(archive) + " big.bin").status, 0);
+        ASSERT_EQ(RunCommand("cd " + Quoted(itsRoot / "tree") + " && zip -q " + level + " " +
+                             Quoted(archive) + " big.bin")
+                      .status,
+                  0);
         ZipHandle* handle = ZipOpenReader(archive.c_str(), nullptr);
         ASSERT_NE(handle, nullptr);
         std::vector<char> block(16384);
@@ -194,11 +205,13 @@ TEST_F(ZipArchiveTest, PiecewiseIntoMemory) {
         EXPECT_EQ(collected, data);
         // Asked again, the entry starts over.
         EXPECT_EQ(ZipExtract(handle, 0, block.data(), block.size(), ZipPlace::Memory), ZipResult::kMore);
-        EXPECT_EQ(ZipExtract(handle, 1, block.data(), block.size(), ZipPlace::Memory), ZipResult::kBadArgument);
+        EXPECT_EQ(ZipExtract(handle, 1, block.data(), block.size(), ZipPlace::Memory),
+                  ZipResult::kBadArgument);
         EXPECT_EQ(ZipExtract(handle, 0, nullptr, block.size(), ZipPlace::Memory), ZipResult::kBadArgument);
         // To a descriptor of the caller's, which stays open.
         const int fd = open((itsRoot / "out.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(ZipExtract(handle, 0, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), 0, ZipPlace::Descriptor),
+        EXPECT_EQ(ZipExtract(handle, 0, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), 0,
+                             ZipPlace::Descriptor),
                   ZipResult::kOk);
         EXPECT_EQ(write(fd, "!", 1), 1);
         close(fd);
@@ -211,7 +224,10 @@ TEST_F(ZipArchiveTest, SourcesAndWrongKinds) {
     WriteFile(itsRoot / "tree/a.txt", "alpha");
     WriteFile(itsRoot / "tree/docs/b.txt", "beta");
     const fs::path archive = itsRoot / "a.zip";
-    ASSERT_EQ(RunCommand("cd " + Quoted(itsRoot / "tree") + " && zip -q -r " + Quoted(archive) + " a.txt docs").status, 0);
+    ASSERT_EQ(
+        RunCommand("cd " + Quoted(itsRoot / "tree") + " && zip -q -r " + Quoted(archive) + " a.txt docs")
+            .status,
+        0);
     const std::string bytes = ReadFile(archive);
     // An archive in memory, and one that starts at a descriptor's position.
     ZipHandle* memory = ZipOpenReader(bytes.data(), bytes.size(), ZipPlace::Memory, nullptr);
@@ -223,8 +239,8 @@ TEST_F(ZipArchiveTest, SourcesAndWrongKinds) {
     WriteFile(itsRoot / "prefixed.bin", "PREFIX" + bytes);
     const int fd = open((itsRoot / "prefixed.bin").c_str(), O_RDONLY);
     ASSERT_EQ(lseek(fd, 6, SEEK_SET), 6);
-    ZipHandle* fromFd = ZipOpenReader(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), 0, ZipPlace::Descriptor,
-                                      nullptr);
+    ZipHandle* fromFd = ZipOpenReader(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), 0,
+                                      ZipPlace::Descriptor, nullptr);
     ASSERT_NE(fromFd, nullptr);
     ASSERT_EQ(ZipSetBaseFolder(fromFd, (itsRoot / "out").c_str()), ZipResult::kOk);
     // A directory entry makes only the folder.
@@ -237,7 +253,8 @@ TEST_F(ZipArchiveTest, SourcesAndWrongKinds) {
     EXPECT_EQ(ZipCloseReader(fromFd), ZipResult::kOk);
     EXPECT_NE(fcntl(fd, F_GETFD), -1); // the caller's descriptor stays open
     close(fd);
-    EXPECT_EQ(ZipOpenReader(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), 0, ZipPlace::Descriptor, nullptr),
+    EXPECT_EQ(ZipOpenReader(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), 0, ZipPlace::Descriptor,
+                            nullptr),
               nullptr);
     EXPECT_EQ(ZipOpenReader((itsRoot / "missing.zip").c_str(), nullptr), nullptr);
     EXPECT_EQ(ZipOpenReader(bytes.data(), bytes.size(), static_cast<ZipPlace>(4), nullptr), nullptr);
@@ -268,7 +285,10 @@ TEST_F(ZipArchiveTest, SourcesAndWrongKinds) {
 TEST_F(ZipArchiveTest, EncryptedEntryNeedsAPassword) {
     WriteFile(itsRoot / "tree/secret.txt", "classified");
     const fs::path archive = itsRoot / "a.zip";
-    ASSERT_EQ(RunCommand("cd " + Quoted(itsRoot / "tree") + " && zip -q -P secret " + Quoted(archive) + " secret.txt").status, 0);
+    ASSERT_EQ(RunCommand("cd " + Quoted(itsRoot / "tree") + " && zip -q -P secret " + Quoted(archive) +
+                         " secret.txt")
+                  .status,
+              0);
     for (const char* password : {static_cast<const char*>(nullptr), "secret"}) {
         ZipHandle* handle = ZipOpenReader(archive.c_str(), password);
         ASSERT_NE(handle, nullptr);
@@ -283,9 +303,20 @@ TEST_F(ZipArchiveTest, EncryptedEntryNeedsAPassword) {
 
 TEST_F(ZipArchiveTest, SafeNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\..\\..\\Windows\\x.dll", "Windows/x.dll"}, {"../../evil.txt", "evil.txt"}, {"a/b/../c.txt", "c.txt"},
-        {"/abs/p.txt", "abs/p.txt"}, {"a/../../b", "b"}, {"..\\w", "w"}, {"x/..", ""}, {"a/./../../c", "c"},
-        {"dir/", "dir"}, {"./a//b\\c", "a/b/c"}, {"..", ""}, {"C:", ""}, {"plain", "plain"}, {"a/..b/c", "a/..b/c"},
+        {"C:\\..\\..\\Windows\\x.dll", "Windows/x.dll"},
+        {"../../evil.txt", "evil.txt"},
+        {"a/b/../c.txt", "c.txt"},
+        {"/abs/p.txt", "abs/p.txt"},
+        {"a/../../b", "b"},
+        {"..\\w", "w"},
+        {"x/..", ""},
+        {"a/./../../c", "c"},
+        {"dir/", "dir"},
+        {"./a//b\\c", "a/b/c"},
+        {"..", ""},
+        {"C:", ""},
+        {"plain", "plain"},
+        {"a/..b/c", "a/..b/c"},
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(ZipSafeName(name), safe) << name;
@@ -307,11 +338,12 @@ z.close()
 )");
     const fs::path base = work / "base";
     const std::vector<std::uint32_t> codes = ExtractAll(work / "slip.zip", base);
-    const std::vector<std::uint32_t> expected = {ZipResult::kOk, ZipResult::kOk, ZipResult::kOk, ZipResult::kOk,
-                                                 ZipResult::kOk, ZipResult::kNoFile, ZipResult::kOk, ZipResult::kOk,
-                                                 ZipResult::kNoFile};
+    const std::vector<std::uint32_t> expected = {ZipResult::kOk, ZipResult::kOk, ZipResult::kOk,
+                                                 ZipResult::kOk, ZipResult::kOk, ZipResult::kNoFile,
+                                                 ZipResult::kOk, ZipResult::kOk, ZipResult::kNoFile};
     EXPECT_EQ(codes, expected);
-    EXPECT_EQ(Tree(base), (std::set<std::string>{"e.txt", "x.dll", "abs", "abs/p.txt", "b", "w", "c", "link"}));
+    EXPECT_EQ(Tree(base),
+              (std::set<std::string>{"e.txt", "x.dll", "abs", "abs/p.txt", "b", "w", "c", "link"}));
     EXPECT_EQ(ReadFile(base / "e.txt"), "data of ../../e.txt");
     struct stat info {};
     ASSERT_EQ(lstat((base / "link").c_str(), &info), 0);
