@@ -5,14 +5,13 @@
 
 #include "bench/BenchMedian.h"
 #include "launchers/discstart/zip/ZipArchive.h"
+#include "tests/support/ChildProcess.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +19,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -37,7 +34,8 @@ int Extract(const char* archive, const char* folder) {
     int failures = 0;
     for (int i = 0; i < all.index; ++i) {
         ZipEntry entry;
-        if (ZipGetEntry(handle, i, &entry) != ZipResult::kOk || ZipExtract(handle, i, entry.name.c_str()) != 0)
+        if (ZipGetEntry(handle, i, &entry) != ZipResult::kOk ||
+            ZipExtract(handle, i, entry.name.c_str()) != 0)
             ++failures;
     }
     ZipCloseReader(handle);
@@ -45,24 +43,16 @@ int Extract(const char* archive, const char* folder) {
 }
 
 bool RunProgram(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
+    const pid_t pid = test_support::StartProgram(std::move(arguments));
     int status = 0;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A viewer-like tree: many small compressible files (classes, texts) and some large incompressible ones.
 void MakeTree(const fs::path& tree) {
     std::mt19937 random(2026);
-    const std::string words[] = {"class ", "viewer ", "render ", "import ", "static ", "return ", "public ", "void "};
+    const std::string words[] = {"class ",  "viewer ", "render ", "import ",
+                                 "static ", "return ", "public ", "void "};
     for (int i = 0; i < 2000; ++i) {
         const fs::path file = tree / ("pkg" + std::to_string(i % 40)) / ("sub" + std::to_string(i % 7)) /
                               ("file" + std::to_string(i) + (i < 1900 ? ".class" : ".bin"));
@@ -93,7 +83,8 @@ int main(int argc, char** argv) {
     const fs::path root = pattern;
     MakeTree(root / "tree");
     const fs::path archive = root / "CDViewer.zip";
-    if (std::system(("cd '" + (root / "tree").string() + "' && zip -q -r '" + archive.string() + "' .").c_str()) != 0)
+    if (std::system(
+            ("cd '" + (root / "tree").string() + "' && zip -q -r '" + archive.string() + "' .").c_str()) != 0)
         return 1;
     fs::remove_all(root / "tree");
     std::printf("archive: %.1f MB, 2000 files\n", fs::file_size(archive) / 1e6);
@@ -104,9 +95,13 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
-        ours.push_back(Median(1, [&] { failed |= !RunProgram({self, "--extract", archive.string(), out.string()}); }));
+        ours.push_back(Median(1, [&] {
+            failed |= !RunProgram({self, "--extract", archive.string(), out.string()});
+        }));
         fs::remove_all(out);
-        theirs.push_back(Median(1, [&] { failed |= !RunProgram({"unzip", "-q", archive.string(), "-d", out.string()}); }));
+        theirs.push_back(Median(1, [&] {
+            failed |= !RunProgram({"unzip", "-q", archive.string(), "-d", out.string()});
+        }));
     }
     fs::remove_all(root);
     std::sort(ours.begin(), ours.end());

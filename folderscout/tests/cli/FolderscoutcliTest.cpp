@@ -1,6 +1,8 @@
 // Folderscoutcli run as a process in made-up environments: its thirteen lines, its exit code, and what it
 // creates.
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,41 +30,11 @@ struct Outcome {
 
 // Runs the program with exactly the given environment, in the given working folder.
 Outcome RunProgram(const Environment& environment, const fs::path& working) {
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment)
-        entries.push_back(name + "=" + value);
-    // The sanitizers' settings of the test itself go along.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name))
-            entries.push_back(std::string(name) + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addchdir_np(&actions, working.c_str());
-    std::string program = FOLDERSCOUTCLI;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
+    const test_support::ProgramRun run =
+        test_support::RunWithEnvironment(FOLDERSCOUTCLI, environment, working);
     Outcome outcome;
-    int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return outcome;
-    outcome.exitCode = WEXITSTATUS(status);
+    outcome.exitCode = run.exitCode;
+    const std::string& output = run.output;
     std::size_t at = 0;
     for (std::size_t end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
         outcome.lines.push_back(output.substr(at, end - at));

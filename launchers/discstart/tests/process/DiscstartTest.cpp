@@ -3,6 +3,7 @@
 // launcher is a script that records how it was started, and an opener that records what it was given.
 
 #include "platform/os/UserLock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ShellCommand.h"
 
 #include <gtest/gtest.h>
@@ -141,33 +142,10 @@ protected:
     }
 
     Outcome RunDiscstart() {
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : itsEnvironment)
-            entries.push_back(name + "=" + value);
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
-                entries.push_back(std::string(name) + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
         const std::string errors = At("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, itsRoot.c_str());
-        std::string program = (itsDisc / "Discstart").string();
-        char* argv[] = {program.data(), nullptr};
-        pid_t pid = -1;
-        Outcome run;
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-        run.error = ReadFile(errors);
-        return run;
+        const test_support::ProgramRun run = test_support::RunWithEnvironment(
+            (itsDisc / "Discstart").string(), itsEnvironment, itsRoot.string(), errors);
+        return {run.exitCode, ReadFile(errors)};
     }
 
     // The launcher that was started and its arguments, once it has recorded them; nothing when none was.
