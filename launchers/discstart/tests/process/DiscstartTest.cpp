@@ -218,6 +218,15 @@ TEST_F(DiscstartTest, InstallsIntoThe32BitProgramFolderAndStartsFromThere) {
     EXPECT_EQ(ReadFile(CDViewer("pf86") + "/version.txt"), "# the viewer\n\nproduct.version=7.0.0.0\n");
     EXPECT_FALSE(fs::exists(At("data/LocalLow/Quorin/D6AVIdadud")));
     EXPECT_FALSE(fs::exists(At("pf/Quorin")));
+
+    // On a 32-bit system both program folders are the one $ProgramFiles names.
+    fs::remove_all(At("pf86"));
+    fs::remove(At("record"));
+    itsEnvironment["QN_KERNEL_MACHINE"] = "i686";
+    itsEnvironment["ProgramFiles"] = At("pf32");
+    EXPECT_EQ(RunDiscstart().exitCode, 0);
+    ExpectStartedFrom(CDViewer("pf32"));
+    EXPECT_FALSE(fs::exists(At("pf86")));
 }
 
 TEST_F(DiscstartTest, FallsBackToLocalLowWhenThe32BitFolderFails) {
@@ -267,10 +276,14 @@ TEST_F(DiscstartTest, InstalledViewersAgainstTheDiscVersion) {
         fs::remove_all(itsDisc / "Viewer");
         MakeDisc(c.disc);
         MakeViewer(CDViewer("pf86"), c.installed, "installed before");
+        // A link in the old viewer: its removal must not reach what the link names.
+        WriteFile(At("keep/precious.txt"), "kept");
+        fs::create_directory_symlink(At("keep"), CDViewer("pf86") + "/linked");
         EXPECT_EQ(RunDiscstart().exitCode, 0);
         ExpectStartedFrom(CDViewer("pf86"));
         EXPECT_EQ(fs::exists(CDViewer("pf86") + "/marker"), !c.upgraded);
         EXPECT_FALSE(fs::exists(CDViewer("pf86") + "Temp"));
+        EXPECT_EQ(ReadFile(At("keep/precious.txt")), "kept");
         fs::remove_all(At("pf86"));
         fs::remove(At("record"));
     }

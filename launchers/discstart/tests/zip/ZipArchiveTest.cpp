@@ -48,7 +48,7 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 std::set<std::string> Tree(const fs::path& root) {
     std::set<std::string> paths;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        paths.insert(fs::relative(it->path(), root).string());
+        paths.insert(it->path().lexically_relative(root).string());
     return paths;
 }
 
@@ -216,6 +216,11 @@ TEST_F(ZipArchiveTest, PiecewiseIntoMemory) {
         EXPECT_EQ(write(fd, "!", 1), 1);
         close(fd);
         EXPECT_EQ(ReadFile(itsRoot / "out.bin"), data + "!");
+        const int full = open("/dev/full", O_WRONLY);
+        EXPECT_EQ(ZipExtract(handle, 0, reinterpret_cast<void*>(static_cast<std::intptr_t>(full)), 0,
+                             ZipPlace::Descriptor),
+                  ZipResult::kWriteFailed);
+        close(full);
         EXPECT_EQ(ZipCloseReader(handle), ZipResult::kOk);
     }
 }
@@ -275,6 +280,9 @@ TEST_F(ZipArchiveTest, SourcesAndWrongKinds) {
     ZipHandle* reader = ZipOpenReader(archive.c_str(), nullptr);
     EXPECT_EQ(ZipCloseWriter(reader), ZipResult::kWrongKind);
     EXPECT_EQ(ZipCloseReader(reader), ZipResult::kOk);
+    ZipHandle* nowhere =
+        ZipOpenWriter(reinterpret_cast<void*>(static_cast<std::intptr_t>(-1)), 0, ZipPlace::Descriptor);
+    EXPECT_EQ(ZipCloseWriter(nowhere), ZipResult::kNoOutput);
     char small[10];
     ZipHandle* tight = ZipOpenWriter(small, sizeof small, ZipPlace::Memory);
     EXPECT_EQ(ZipCloseWriter(tight), ZipResult::kMemoryTooSmall);
@@ -334,16 +342,21 @@ link.create_system = 3
 link.external_attr = 0o120777 << 16
 z.writestr(link, '../../../outside')
 z.writestr('link/through.txt', 'through the link')
+z.writestr('planted/x.txt', 'through a link that was there before')
 z.close()
 )");
     const fs::path base = work / "base";
+    fs::create_directories(base);
+    fs::create_directories(work / "outside");
+    fs::create_directory_symlink(work / "outside", base / "planted");
     const std::vector<std::uint32_t> codes = ExtractAll(work / "slip.zip", base);
-    const std::vector<std::uint32_t> expected = {ZipResult::kOk, ZipResult::kOk, ZipResult::kOk,
-                                                 ZipResult::kOk, ZipResult::kOk, ZipResult::kNoFile,
-                                                 ZipResult::kOk, ZipResult::kOk, ZipResult::kNoFile};
+    const std::vector<std::uint32_t> expected = {
+        ZipResult::kOk,     ZipResult::kOk, ZipResult::kOk, ZipResult::kOk,     ZipResult::kOk,
+        ZipResult::kNoFile, ZipResult::kOk, ZipResult::kOk, ZipResult::kNoFile, ZipResult::kNoFile};
     EXPECT_EQ(codes, expected);
-    EXPECT_EQ(Tree(base),
-              (std::set<std::string>{"e.txt", "x.dll", "abs", "abs/p.txt", "b", "w", "c", "link"}));
+    EXPECT_EQ(Tree(base), (std::set<std::string>{"e.txt", "x.dll", "abs", "abs/p.txt", "b", "w", "c", "link",
+                                                 "planted"}));
+    EXPECT_TRUE(fs::is_empty(work / "outside"));
     EXPECT_EQ(ReadFile(base / "e.txt"), "data of ../../e.txt");
     struct stat info {};
     ASSERT_EQ(lstat((base / "link").c_str(), &info), 0);
@@ -355,7 +368,8 @@ z.close()
         if (path.rfind("deep/down/base/", 0) != 0)
             outside.insert(path);
     }
-    EXPECT_EQ(outside, (std::set<std::string>{"deep", "deep/down", "deep/down/slip.zip", "deep/down/base"}));
+    EXPECT_EQ(outside, (std::set<std::string>{"deep", "deep/down", "deep/down/slip.zip", "deep/down/base",
+                                              "deep/down/outside"}));
 }
 
 TEST_F(ZipArchiveTest, DamagedArchives) {
