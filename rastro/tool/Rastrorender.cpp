@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "rastro/image/QNImage.h"
+#include "rastro/model/QNImageModel.h"
 #include "rastro/model/RenderableFiller.h"
 #include "rastro/presentation/QNColorPresentationState.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -111,7 +112,16 @@ int main(int argc, char** argv) {
         }
         QNBufferRenderer renderer;
         if (!renderer.setImageModel(&dataSet, filler.getRenderable())) {
-            std::fprintf(stderr, "Rastrorender: %s: the image cannot be rendered\n", paths[0]);
+            const std::string fault =
+                renderer.getImageModel() ? renderer.getImageModel()->getRenderableFault() : std::string();
+            std::fprintf(stderr, "Rastrorender: %s: the image cannot be rendered%s%s\n", paths[0],
+                         fault.empty() ? "" : ": ", fault.c_str());
+            return 1;
+        }
+        double slope = 1.0, intercept = 0.0;
+        if (renderer.getImageModel()->getRescaleSlopeIntercept(slope, intercept, true) && slope == 0.0) {
+            std::fprintf(stderr, "Rastrorender: %s: Rescale Slope (0028,1053) 0 maps every value to one grey\n",
+                         paths[0]);
             return 1;
         }
         const QNImage* source = renderer.getInputImage();

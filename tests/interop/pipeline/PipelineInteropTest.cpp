@@ -168,3 +168,31 @@ TEST_F(PipelineInteropTest, RenderProgramMatchesDcm2pnm) {
     EXPECT_NE(failed.output.find("ippiMalloc("), std::string::npos) << failed.output;
     EXPECT_FALSE(std::filesystem::exists(huge));
 }
+
+// Pixel descriptions the render program refuses, each named with its attribute and value (the files are
+// changed with dcmtk's dcmodify).
+TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {
+    const std::string folder = interop::WorkDir("pipeline-refusals");
+    const std::string program = QN_BINARY_DIR "/bin/Rastrorender";
+    const std::string file = MakeImage(folder, 31, 19);
+    struct Case {
+        const char* change;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"-m \"(0028,0100)=8\" -m \"(0028,0101)=16\" -m \"(0028,0102)=15\"",
+         "Bits Stored (0028,0101) 16 is more than Bits Allocated (0028,0100) 8"},
+        {"-m \"(0028,0102)=20\"", "High Bit (0028,0102) 20 lies outside Bits Allocated (0028,0100) 16"},
+        {"-m \"(0028,0101)=0\"", "Bits Stored (0028,0101) 0: a grey image needs 1 to 16"},
+        {"-i \"(0028,1053)=0\" -i \"(0028,1052)=0\"", "Rescale Slope (0028,1053) 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string changed = folder + "/changed.dcm";
+        std::filesystem::copy_file(file, changed, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(interop::Status(std::string("dcmodify -nb -q ") + c.change + " " + changed), 0);
+        const auto run = test_support::RunCommand(program + " " + changed + " " + folder + "/out.pgm 2>&1");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
