@@ -1,0 +1,158 @@
+#include "tagcore/dimse/StandardQuery.h"
+
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/CServiceCommand.h"
+#include "tagcore/dimse/MatchListGuard.h"
+#include "tagcore/foundation/TCTrace.h"
+#include "tagcore/network/PDU_Service.h"
+
+namespace {
+
+enum ClientEvent {
+    BeforeRequest = 1,
+    RequestNotSent = 2,
+    ResponseUnreadable = 3,
+    ResponseWithoutStatus = 4,
+    ResponseFailed = 5,
+    PendingWarning = 6,
+    FinalSuccess = 7,
+    Pending = 8,
+    ExchangeEnded = 9,
+};
+
+} // namespace
+
+StandardQuery::~StandardQuery() = default;
+
+int StandardQuery::GetUID(UID& uid) const { return uGetUID(uid); }
+
+int StandardQuery::QueryModelOf(const RWCString& sopClass) {
+    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.1.1"))
+        return 1;
+    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.2.1"))
+        return 2;
+    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.3.1"))
+        return 3;
+    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.31"))
+        return 4;
+    return 0;
+}
+
+int StandardQuery::Write(PDU_Service& association, DICOMDataObject& identifier) {
+    // Command sets are little endian whatever the identifier's byte order.
+    DICOMCommandObject response(TCEndian::LittleEndian);
+    DICOMDataObject responseIdentifier(identifier.GetEndian());
+    CFindClientProgressCallback(association, response, responseIdentifier, BeforeRequest);
+    int result = 0;
+    if (!CFindRQ::Write(association, identifier)) {
+        CFindClientProgressCallback(association, response, responseIdentifier, RequestNotSent);
+    } else {
+        for (;;) {
+            if (!association.Read(response) || !CFindRSP::Read(response, association, responseIdentifier)) {
+                CFindClientProgressCallback(association, response, responseIdentifier, ResponseUnreadable);
+                break;
+            }
+            unsigned short status = 0;
+            if (!response.GetUINT16(0x0000, 0x0900, status)) {
+                CFindClientProgressCallback(association, response, responseIdentifier, ResponseWithoutStatus);
+                break;
+            }
+            if (status == 0x0000) {
+                CFindClientProgressCallback(association, response, responseIdentifier, FinalSuccess);
+                result = 1;
+                break;
+            }
+            if (status != 0xFF00 && status != 0xFF01) {
+                CFindClientProgressCallback(association, response, responseIdentifier, ResponseFailed);
+                break;
+            }
+            CFindClientProgressCallback(association, response, responseIdentifier,
+                                        status == 0xFF00 ? Pending : PendingWarning);
+            response.Reset();
+            responseIdentifier.Reset();
+        }
+    }
+    CFindClientProgressCallback(association, response, responseIdentifier, ExchangeEnded);
+    return result;
+}
+
+int StandardQuery::Read(PDU_Service& association, const DICOMCommandObject& request, unsigned short& status,
+                        RWCString& errorComment, unsigned int& matchCount) {
+    status = 0;
+    errorComment = RWCString();
+    matchCount = 0;
+
+    RWCString requestClass;
+    request.GetString(0x0000, 0x0002, requestClass);
+    UID service;
+    GetUID(service);
+    const RWCString serviceClass = CServiceCommand::Text(service);
+    if (!CServiceCommand::SameUID(requestClass, serviceClass)) {
+        association.SetResultCode(TCSOPClassMismatch);
+        return 0;
+    }
+    const int model = QueryModelOf(serviceClass);
+    if (model == 0) {
+        association.SetResultCode(TCInternalError);
+        association.SetSystemErrorCode(0);
+        gTCErrorLog << startentry << "StandardQuery::Read: "
+                    << " query model unknown for SOP class UID = " << serviceClass.data() << endentry;
+        return 0;
+    }
+    DICOMDataObject identifier(request.GetEndian());
+    if (!CFindRQ::Read(request, association, identifier))
+        return 0;
+
+    MatchListGuard matches(64);
+    RWTValOrderedVector<MAttributeTag> offending;
+    // An exception of the hook leaves without a response; the guard deletes what it listed.
+    const int found = DoQuery(identifier, model, association.GetRemoteAddress(), matches.List(), status, errorComment,
+                              offending);
+    if (!found) {
+        if (status == 0) {
+            status = 0xC001;
+            if (errorComment.isNull())
+                errorComment = "Query error.";
+        }
+        matches.DeleteAll();
+        return CFindRSP::Write(association, request, status, errorComment, offending);
+    }
+    if (status == 0) {
+        errorComment = RWCString();
+        offending.clear();
+    }
+    MatchList& list = matches.List();
+    matchCount = static_cast<unsigned int>(list.entries());
+    int stopped = 0;
+    for (size_t i = 0; i < list.entries(); ++i) {
+        DICOMDataObject* match = list(i);
+        list(i) = nullptr;
+        if (!stopped) {
+            if (match) {
+                if (status != 0xFF01)
+                    status = 0xFF00;
+                if (!CFindRSP::Write(association, request, status, errorComment, offending, *match))
+                    stopped = 1;
+            } else {
+                status = 0xC002;
+                errorComment = "Internal program error at CFind service provider.";
+                CFindRSP::Write(association, request, status, errorComment, offending);
+                association.SetResultCode(TCInternalError);
+                association.SetSystemErrorCode(0);
+                gTCErrorLog << startentry << "StandardQuery::Read: "
+                            << " null pointer in response list at index " << static_cast<unsigned long>(i)
+                            << endentry;
+                stopped = 1;
+            }
+        }
+        delete match;
+    }
+    if (stopped)
+        return 0;
+    status = 0;
+    errorComment = RWCString();
+    offending.clear();
+    return CFindRSP::Write(association, request, status, errorComment, offending);
+}
