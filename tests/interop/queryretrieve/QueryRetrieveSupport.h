@@ -568,6 +568,7 @@ struct ClientEvent {
     unsigned short status;
     std::unique_ptr<DICOMDataObject> identifier;
     std::unique_ptr<DICOMCommandObject> response;
+    unsigned short remaining, failed;
 };
 
 template <class Model>
@@ -587,12 +588,17 @@ public:
             out.push_back(entry.event);
         return out;
     }
+    // keepObjects false keeps only the event and its status and counts.
     static void Record(std::vector<ClientEvent>& events, DICOMCommandObject& response, DICOMDataObject& identifier,
-                       int event) {
-        ClientEvent entry{event, 0, 0, nullptr, nullptr};
+                       int event, bool keepObjects = true) {
+        ClientEvent entry{event, 0, 0, nullptr, nullptr, 0xFFFF, 0xFFFF};
         entry.hasStatus = response.GetUINT16(0x0000, 0x0900, entry.status);
-        entry.identifier.reset(new DICOMDataObject(identifier));
-        entry.response.reset(new DICOMCommandObject(response));
+        response.GetUINT16(0x0000, 0x1020, entry.remaining);
+        response.GetUINT16(0x0000, 0x1022, entry.failed);
+        if (keepObjects) {
+            entry.identifier.reset(new DICOMDataObject(identifier));
+            entry.response.reset(new DICOMCommandObject(response));
+        }
         events.push_back(std::move(entry));
     }
     std::vector<ClientEvent> events;
@@ -613,10 +619,21 @@ public:
                                   VR*&) override {
         delete compressed;
     }
-    void CMoveClientProgressCallback(PDU_Service&, DICOMCommandObject& response, DICOMDataObject& identifier,
-                                     int event) override {
-        QueryClient<StudyRootQuery>::Record(events, response, identifier, event);
+    void CMoveClientProgressCallback(PDU_Service& association, DICOMCommandObject& response,
+                                     DICOMDataObject& identifier, int event) override {
+        QueryClient<StudyRootQuery>::Record(events, response, identifier, event, keepObjects);
+        if (event == 8 && --abortAfterPending == 0) {
+            try {
+                association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+            } catch (const ExceptionBase&) {
+            }
+            if (DULStream* transport = association.GetDULStream())
+                transport->Close();
+        }
     }
+    // Aborts the association after that many pending responses (0: never).
+    int abortAfterPending = 0;
+    bool keepObjects = true;
     int DoResolveMoveDestination(const RWCString&, RWCString&, RWCString&, RWCString&) override { return 0; }
     std::vector<int> Events() const {
         std::vector<int> out;
