@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,8 +85,8 @@ public:
         itsLoop.join();
         close(itsListener);
         std::lock_guard<std::mutex> hold(itsLock);
-        for (std::thread& worker : itsWorkers)
-            worker.join();
+        for (Worker& worker : itsWorkers)
+            worker.thread.join();
     }
     ThreadedAcceptor(const ThreadedAcceptor&) = delete;
     ThreadedAcceptor& operator=(const ThreadedAcceptor&) = delete;
@@ -105,7 +106,21 @@ private:
             if (fd < 0)
                 continue;
             std::lock_guard<std::mutex> hold(itsLock);
-            itsWorkers.emplace_back([this, fd] { Serve(fd); });
+            // Threads that have ended are joined, so that a long run keeps no stacks of old connections.
+            for (auto it = itsWorkers.begin(); it != itsWorkers.end();) {
+                if (it->done->load()) {
+                    it->thread.join();
+                    it = itsWorkers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            itsWorkers.push_back(Worker{std::thread([this, fd, done] {
+                                            Serve(fd);
+                                            done->store(true);
+                                        }),
+                                        done});
         }
     }
     void Serve(int fd) {
@@ -133,8 +148,12 @@ private:
     std::atomic<bool> itsStop{false};
     std::atomic<int> itsEstablished{0};
     std::thread itsLoop;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex itsLock;
-    std::vector<std::thread> itsWorkers;
+    std::list<Worker> itsWorkers;
 };
 
 // An acceptor association that takes only the listed transfer syntaxes (in the order the base prefers).
