@@ -5,24 +5,9 @@
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/dimse/MatchListGuard.h"
+#include "tagcore/dimse/RequesterExchange.h"
 #include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/PDU_Service.h"
-
-namespace {
-
-enum ClientEvent {
-    BeforeRequest = 1,
-    RequestNotSent = 2,
-    ResponseUnreadable = 3,
-    ResponseWithoutStatus = 4,
-    ResponseFailed = 5,
-    PendingWarning = 6,
-    FinalSuccess = 7,
-    Pending = 8,
-    ExchangeEnded = 9,
-};
-
-} // namespace
 
 StandardQuery::~StandardQuery() = default;
 
@@ -41,41 +26,16 @@ int StandardQuery::QueryModelOf(const RWCString& sopClass) {
 }
 
 int StandardQuery::Write(PDU_Service& association, DICOMDataObject& identifier) {
-    // Command sets are little endian whatever the identifier's byte order.
-    DICOMCommandObject response(TCEndian::LittleEndian);
-    DICOMDataObject responseIdentifier(identifier.GetEndian());
-    CFindClientProgressCallback(association, response, responseIdentifier, BeforeRequest);
-    int result = 0;
-    if (!CFindRQ::Write(association, identifier)) {
-        CFindClientProgressCallback(association, response, responseIdentifier, RequestNotSent);
-    } else {
-        for (;;) {
-            if (!association.Read(response) || !CFindRSP::Read(response, association, responseIdentifier)) {
-                CFindClientProgressCallback(association, response, responseIdentifier, ResponseUnreadable);
-                break;
-            }
-            unsigned short status = 0;
-            if (!response.GetUINT16(0x0000, 0x0900, status)) {
-                CFindClientProgressCallback(association, response, responseIdentifier, ResponseWithoutStatus);
-                break;
-            }
-            if (status == 0x0000) {
-                CFindClientProgressCallback(association, response, responseIdentifier, FinalSuccess);
-                result = 1;
-                break;
-            }
-            if (status != 0xFF00 && status != 0xFF01) {
-                CFindClientProgressCallback(association, response, responseIdentifier, ResponseFailed);
-                break;
-            }
-            CFindClientProgressCallback(association, response, responseIdentifier,
-                                        status == 0xFF00 ? Pending : PendingWarning);
-            response.Reset();
-            responseIdentifier.Reset();
-        }
-    }
-    CFindClientProgressCallback(association, response, responseIdentifier, ExchangeEnded);
-    return result;
+    using namespace requester_exchange;
+    return Run(
+        association, identifier.GetEndian(), [&] { return CFindRQ::Write(association, identifier); },
+        [&](DICOMCommandObject& response, DICOMDataObject& answer) {
+            return CFindRSP::Read(response, association, answer);
+        },
+        [](unsigned short status) { return status == 0xFF00 ? Pending : status == 0xFF01 ? PendingWarning : 0; },
+        [&](DICOMCommandObject& response, DICOMDataObject& answer, int event) {
+            CFindClientProgressCallback(association, response, answer, event);
+        });
 }
 
 int StandardQuery::Read(PDU_Service& association, const DICOMCommandObject& request, unsigned short& status,

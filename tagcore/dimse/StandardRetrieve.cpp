@@ -10,21 +10,11 @@
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/dimse/MatchListGuard.h"
+#include "tagcore/dimse/RequesterExchange.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {
-
-enum ClientEvent {
-    BeforeRequest = 1,
-    RequestNotSent = 2,
-    ResponseUnreadable = 3,
-    ResponseWithoutStatus = 4,
-    ResponseFailed = 5,
-    FinalSuccess = 7,
-    Pending = 8,
-    ExchangeEnded = 9,
-};
 
 // Counts travel as 16-bit values: a larger count is reported as 65535 rather than wrapping.
 unsigned short Clamped(size_t count) { return static_cast<unsigned short>(std::min<size_t>(count, 0xFFFF)); }
@@ -62,41 +52,18 @@ int StandardRetrieve::QueryModelOf(const RWCString& sopClass) {
 // ---- Requester -------------------------------------------------------------------------------------
 
 int StandardRetrieve::Write(PDU_Service& association, DICOMDataObject& identifier, const AETitle& moveDestination) {
-    // Command sets are little endian whatever the identifier's byte order.
-    DICOMCommandObject response(TCEndian::LittleEndian);
-    DICOMDataObject responseIdentifier(identifier.GetEndian());
-    CMoveClientProgressCallback(association, response, responseIdentifier, BeforeRequest);
-    int result = 0;
-    if (!CMoveRQ::Write(association, identifier, moveDestination)) {
-        CMoveClientProgressCallback(association, response, responseIdentifier, RequestNotSent);
-    } else {
-        for (;;) {
-            if (!association.Read(response) || !CMoveRSP::Read(response, association, responseIdentifier)) {
-                CMoveClientProgressCallback(association, response, responseIdentifier, ResponseUnreadable);
-                break;
-            }
-            unsigned short status = 0;
-            if (!response.GetUINT16(0x0000, 0x0900, status)) {
-                CMoveClientProgressCallback(association, response, responseIdentifier, ResponseWithoutStatus);
-                break;
-            }
-            if (status == 0xFF00) {
-                CMoveClientProgressCallback(association, response, responseIdentifier, Pending);
-                response.Reset();
-                responseIdentifier.Reset();
-                continue;
-            }
-            if (status == 0x0000) {
-                CMoveClientProgressCallback(association, response, responseIdentifier, FinalSuccess);
-                result = 1;
-            } else {
-                CMoveClientProgressCallback(association, response, responseIdentifier, ResponseFailed);
-            }
-            break;
-        }
-    }
-    CMoveClientProgressCallback(association, response, responseIdentifier, ExchangeEnded);
-    return result;
+    using namespace requester_exchange;
+    // A pending warning (0xFF01) is no pending status of a C-MOVE: it ends the exchange as a failure.
+    return Run(
+        association, identifier.GetEndian(),
+        [&] { return CMoveRQ::Write(association, identifier, moveDestination); },
+        [&](DICOMCommandObject& response, DICOMDataObject& answer) {
+            return CMoveRSP::Read(response, association, answer);
+        },
+        [](unsigned short status) { return status == 0xFF00 ? Pending : 0; },
+        [&](DICOMCommandObject& response, DICOMDataObject& answer, int event) {
+            CMoveClientProgressCallback(association, response, answer, event);
+        });
 }
 
 // ---- Provider --------------------------------------------------------------------------------------
