@@ -17,7 +17,7 @@ namespace {
 
 using namespace qr_support;
 
-const std::string kFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+const std::string kFiles = PydicomFiles();
 const char* const kStudyRootFind = "1.2.840.10008.5.1.4.1.2.2.1";
 const char* const kPatientRootFind = "1.2.840.10008.5.1.4.1.2.1.1";
 const char* const kWorklistFind = "1.2.840.10008.5.1.4.31";
@@ -27,16 +27,7 @@ const std::string kSCStudy = "1.2.826.0.1.3680043.8.498.124068315427310510352953
 class QueryInterop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadShippedDictionaries(); }
-    static const RecordStore& Store() {
-        static RecordStore store = [] {
-            RecordStore made;
-            for (const char* name : {"CT_small.dcm", "MR_small.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle.dcm",
-                                     "JPEG-lossy.dcm", "rtdose.dcm"})
-                made.AddFile(kFiles + name);
-            return made;
-        }();
-        return store;
-    }
+    static const RecordStore& Store() { return PydicomStore(); }
 };
 
 // The values of one tag in findscu's extracted responses (rsp*.dcm in the folder), sorted.

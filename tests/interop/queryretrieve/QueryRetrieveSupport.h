@@ -248,6 +248,19 @@ struct RecordStore {
     }
 };
 
+// The records of the test files both query and retrieve tests use (pydicom's, from the Debian package).
+inline const char* PydicomFiles() { return "/usr/lib/python3/dist-packages/pydicom/data/test_files/"; }
+inline const RecordStore& PydicomStore() {
+    static RecordStore store = [] {
+        RecordStore made;
+        for (const char* name : {"CT_small.dcm", "MR_small.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle.dcm",
+                                 "JPEG-lossy.dcm", "rtdose.dcm"})
+            made.AddFile(std::string(PydicomFiles()) + name);
+        return made;
+    }();
+    return store;
+}
+
 // DICOM matching of one key: universal (empty), wild cards * and ?, or a single value.
 inline bool Matches(const std::string& key, const std::string& value) {
     if (key.empty() || key == "*")

@@ -18,7 +18,7 @@ namespace {
 
 using namespace qr_support;
 
-const std::string kFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+const std::string kFiles = PydicomFiles();
 const char* const kStudyRootMove = "1.2.840.10008.5.1.4.1.2.2.2";
 const std::string kMRStudy = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
 const std::string kCTInstance = "1.3.6.1.4.1.5962.1.1.1.1.1.20040119072730.12322";
@@ -30,16 +30,7 @@ const std::string kJPEGLossyInstance = "1.3.6.1.4.1.5962.1.1.8.1.5.2004082618505
 class RetrieveInterop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadShippedDictionaries(); }
-    static const RecordStore& Store() {
-        static RecordStore store = [] {
-            RecordStore made;
-            for (const char* name : {"CT_small.dcm", "MR_small.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle.dcm",
-                                     "JPEG-lossy.dcm", "rtdose.dcm"})
-                made.AddFile(kFiles + name);
-            return made;
-        }();
-        return store;
-    }
+    static const RecordStore& Store() { return PydicomStore(); }
     // Matches naming the images, in order (an instance may come twice).
     static std::function<int(DICOMDataObject&, RWTPtrOrderedVector<DICOMDataObject>&)>
     Images(std::vector<std::string> instances) {
