@@ -88,6 +88,21 @@ TEST_F(QueryRetrieveBadInput, ResponsesThatBreakTheirCommand) {
         association.Close();
     }
     {
+        SCOPED_TRACE("a pending C-MOVE-RSP with the warning 0xFF01");
+        ThreadedAcceptor peer(Scripted([&](PDU_Service& association, DICOMCommandObject& request, DICOMDataObject&) {
+            moveMessages.CMoveRSP::Write(association, request, 0xFF01, 2, 1, 0, 0, RWCString(), none);
+            DICOMCommandObject ignored;
+            association.ReadCommand(ignored);
+        }));
+        PDU_Service association(SocketDULStreamFactory::GetInstance());
+        ASSERT_TRUE(Associate(association, peer.PortText(), "MOVESCU", "QRSCP", {kStudyRootMove}));
+        RetrieveClient<StudyRootRetrieve> client;
+        DICOMDataObject identifier = StudyKeys();
+        EXPECT_EQ(client.Write(association, identifier, AETitle("DEST")), 0);
+        EXPECT_EQ(client.Events(), (std::vector<int>{1, 5, 9}));
+        association.Close();
+    }
+    {
         SCOPED_TRACE("C-MOVE-RSPs without their counts");
         ThreadedAcceptor peer(Scripted([&](PDU_Service& association, DICOMCommandObject& request, DICOMDataObject&) {
             for (unsigned short status : {0xFF00, 0x0000}) {

@@ -433,7 +433,8 @@ public:
     int DoRetrieveHeader(const DICOMDataObject& match, DICOMDataObject& header, InputTransferSyntax*& reader,
                          const TransferSyntaxType*& syntax, unsigned int& value) override {
         itsFile.reset();
-        const Record* record = itsStore->ByInstance(Value(match, 0x0008, 0x0018));
+        const std::string instance = Value(match, 0x0008, 0x0018);
+        const Record* record = instance.empty() ? nullptr : itsStore->ByInstance(instance);
         if (!record)
             return TCFileOpenError;
         itsFile.reset(new Part10FileInputStream(RWCString(record->path.c_str()), 0, 0));

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
 #include "tests/interop/queryretrieve/QueryRetrievePeers.h"
@@ -295,6 +297,59 @@ TEST_F(RetrieveInterop, SubOperations) {
                                                     [](const ClientEvent& e) { return e.event == 8; })),
                   entry.images.size());
     }
+}
+
+// A big-endian image arrives with the values of its little-endian twin, and an image
+// without pixel data as header and trailing elements; the sub-operations trace what they send.
+TEST_F(RetrieveInterop, ImagesOfOtherShapes) {
+    dimse_interop::Storescp destination({"+B"});
+    ASSERT_TRUE(destination.Started());
+    char pattern[] = "/tmp/qr-shapes-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string headerOnly = folder + "/header-only.dcm";
+    {
+        std::unique_ptr<DICOMDataObject> header = ReadHeader(kFiles + "CT_small.dcm");
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->SaveToFile(headerOnly.c_str(), DICOMFileExplicitLittleEndian), 1);
+    }
+    RecordStore store;
+    store.AddFile(kFiles + "MR_small_bigendian.dcm");
+    store.AddFile(headerOnly);
+    StoreRetrieve<StudyRootRetrieve> retrieve(&store);
+    retrieve.destinations["STORESCP"] = {"127.0.0.1", destination.Port(), "QRSCP"};
+    retrieve.queryHook = Images({kMRInstance, kCTInstance});
+    std::ostringstream trace;
+    gTCTracer.On(trace);
+    gTCTracer.SetTrace(TCTrace::TCTraceDimsec);
+    gTCTracer.SetTrace(TCTrace::TCTraceDimsecDicomObjects);
+    const MoveRun run = Move(retrieve, "STORESCP");
+    gTCTracer.Clear();
+    gTCTracer.Off();
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.served.completed, 2u);
+    const std::vector<std::string> files = destination.Files();
+    ASSERT_EQ(files.size(), 2u);
+    const auto values = [](const std::string& path) {
+        std::string dump = dimse_interop::Normalised(dimse_interop::DumpOfDataSet(path), false);
+        const size_t syntax = dump.find("# Used TransferSyntax");
+        if (syntax != std::string::npos)
+            dump.erase(syntax, dump.find('\n', syntax) - syntax + 1);
+        return dump;
+    };
+    for (const std::string& file : files) {
+        const std::string dump = values(file);
+        if (dump.find("(7fe0,0010)") != std::string::npos) {
+            EXPECT_EQ(dump, values(kFiles + "MR_small.dcm"));
+        } else {
+            EXPECT_EQ(dump, values(headerOnly));
+        }
+    }
+    const std::string traced = trace.str();
+    EXPECT_NE(traced.find("StandardRetrieve::Read(): CStoreRQ \"Header\" of Dataset Written:"), std::string::npos);
+    EXPECT_NE(traced.find("Pixel data immediately follows header"), std::string::npos);
+    EXPECT_NE(traced.find("No Pixel data is present"), std::string::npos);
+    test_support::RunCommand("rm -rf '" + folder + "'");
 }
 
 TEST_F(RetrieveInterop, OurRequesterAgainstDcmqrscp) {
