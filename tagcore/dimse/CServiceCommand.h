@@ -68,6 +68,8 @@ public:
 
     // 1 when UID values are equal in length (at most 64 characters) and in every character.
     static int SameUID(const RWCString& a, const RWCString& b);
+    // The place (1 for the first) of the UID in a list of count UIDs, 0 when it is none of them.
+    static int PlaceOfUID(const RWCString& uid, const char* const* list, int count);
     // The UID as text (without padding).
     static RWCString Text(const UID& uid);
 

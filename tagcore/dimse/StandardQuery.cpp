@@ -14,15 +14,10 @@ StandardQuery::~StandardQuery() = default;
 int StandardQuery::GetUID(UID& uid) const { return uGetUID(uid); }
 
 int StandardQuery::QueryModelOf(const RWCString& sopClass) {
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.1.1"))
-        return 1;
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.2.1"))
-        return 2;
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.3.1"))
-        return 3;
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.31"))
-        return 4;
-    return 0;
+    // Patient root, study root, patient/study only, modality worklist.
+    static const char* const models[] = {"1.2.840.10008.5.1.4.1.2.1.1", "1.2.840.10008.5.1.4.1.2.2.1",
+                                         "1.2.840.10008.5.1.4.1.2.3.1", "1.2.840.10008.5.1.4.31"};
+    return CServiceCommand::PlaceOfUID(sopClass, models, 4);
 }
 
 int StandardQuery::Write(PDU_Service& association, DICOMDataObject& identifier) {

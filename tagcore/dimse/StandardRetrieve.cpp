@@ -40,13 +40,10 @@ void StandardRetrieve::CMoveServiceProgressCallback(PDU_Service&, const DICOMObj
                                                     const RWCString&, CMoveProgressType) {}
 
 int StandardRetrieve::QueryModelOf(const RWCString& sopClass) {
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.1.2"))
-        return 1;
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.2.2"))
-        return 2;
-    if (CServiceCommand::SameUID(sopClass, "1.2.840.10008.5.1.4.1.2.3.2"))
-        return 3;
-    return 0;
+    // Patient root, study root, patient/study only.
+    static const char* const models[] = {"1.2.840.10008.5.1.4.1.2.1.2", "1.2.840.10008.5.1.4.1.2.2.2",
+                                         "1.2.840.10008.5.1.4.1.2.3.2"};
+    return CServiceCommand::PlaceOfUID(sopClass, models, 3);
 }
 
 // ---- Requester -------------------------------------------------------------------------------------

@@ -174,19 +174,28 @@ TEST_F(QueryRetrieveBadInput, RefusedRequests) {
             delete command.RemoveVR(0x0000, 0x0002);
         ASSERT_EQ(association.Write(command, id, 1), 1);
         if (entry.nestedIdentifier) {
-            // One P-DATA-TF PDU with the whole identifier as its last fragment.
-            std::string pdu("\x04\x00", 2);
-            const uint32_t pdvLength = static_cast<uint32_t>(nested.size() + 2);
-            const uint32_t pduLength = pdvLength + 4;
-            for (int shift = 24; shift >= 0; shift -= 8)
-                pdu += static_cast<char>((pduLength >> shift) & 0xFF);
-            for (int shift = 24; shift >= 0; shift -= 8)
-                pdu += static_cast<char>((pdvLength >> shift) & 0xFF);
-            pdu += static_cast<char>(id);
-            pdu += '\x02';
-            pdu += nested;
-            association.GetDULStream()->Write(reinterpret_cast<const unsigned char*>(pdu.data()), pdu.size());
-            association.GetDULStream()->FlushOutput();
+            // P-DATA-TF PDUs of one fragment each, within the provider's maximum length. The provider may
+            // give up (and end the association) before the last one is written.
+            const size_t chunk = 16000;
+            try {
+                for (size_t at = 0; at < nested.size(); at += chunk) {
+                    const std::string part = nested.substr(at, chunk);
+                    const bool last = at + chunk >= nested.size();
+                    std::string pdu("\x04\x00", 2);
+                    const uint32_t pdvLength = static_cast<uint32_t>(part.size() + 2);
+                    const uint32_t pduLength = pdvLength + 4;
+                    for (int shift = 24; shift >= 0; shift -= 8)
+                        pdu += static_cast<char>((pduLength >> shift) & 0xFF);
+                    for (int shift = 24; shift >= 0; shift -= 8)
+                        pdu += static_cast<char>((pdvLength >> shift) & 0xFF);
+                    pdu += static_cast<char>(id);
+                    pdu += last ? '\x02' : '\x00';
+                    pdu += part;
+                    association.GetDULStream()->Write(reinterpret_cast<const unsigned char*>(pdu.data()), pdu.size());
+                    association.GetDULStream()->FlushOutput();
+                }
+            } catch (const ExceptionBase&) {
+            }
         } else {
             DICOMDataObject identifier = StudyKeys();
             ASSERT_EQ(association.Write(identifier, id, 1), 1);
