@@ -39,15 +39,11 @@ int StandardQuery::Read(PDU_Service& association, const DICOMCommandObject& requ
     errorComment = RWCString();
     matchCount = 0;
 
-    RWCString requestClass;
-    request.GetString(0x0000, 0x0002, requestClass);
     UID service;
     GetUID(service);
     const RWCString serviceClass = CServiceCommand::Text(service);
-    if (!CServiceCommand::SameUID(requestClass, serviceClass)) {
-        association.SetResultCode(TCSOPClassMismatch);
+    if (!CServiceCommand::RequestIsForService(request, serviceClass, association))
         return 0;
-    }
     const int model = QueryModelOf(serviceClass);
     if (model == 0) {
         association.SetResultCode(TCInternalError);

@@ -72,15 +72,11 @@ int StandardRetrieve::Read(PDU_Service& association, PDU_Service& subAssociation
     errorComment = RWCString();
     completed = failed = warning = 0;
 
-    RWCString requestClass;
-    request.GetString(0x0000, 0x0002, requestClass);
     UID service;
     GetUID(service);
     const RWCString serviceClass = CServiceCommand::Text(service);
-    if (!CServiceCommand::SameUID(requestClass, serviceClass)) {
-        association.SetResultCode(TCSOPClassMismatch);
+    if (!CServiceCommand::RequestIsForService(request, serviceClass, association))
         return 0;
-    }
     DICOMDataObject identifier(request.GetEndian());
     if (!CMoveRQ::Read(request, association, identifier))
         return 0;

@@ -40,6 +40,18 @@ ThreadedAcceptor::Handler Scripted(std::function<void(PDU_Service&, DICOMCommand
     };
 }
 
+// Our C-MOVE requester against a scripted peer: its result and events.
+std::pair<int, std::vector<int>> MoveAgainst(const ThreadedAcceptor& peer) {
+    PDU_Service association(SocketDULStreamFactory::GetInstance());
+    if (!Associate(association, peer.PortText(), "MOVESCU", "QRSCP", {kStudyRootMove}))
+        return {-1, {}};
+    RetrieveClient<StudyRootRetrieve> client;
+    DICOMDataObject identifier = StudyKeys();
+    const int result = client.Write(association, identifier, AETitle("DEST"));
+    association.Close();
+    return {result, client.Events()};
+}
+
 TEST_F(QueryRetrieveBadInput, PendingResponsesWithoutEndStopAtTheTimeOut) {
     StoreQuery<StudyRootQuery> messages(nullptr);
     std::atomic<bool> done{false};
@@ -94,13 +106,7 @@ TEST_F(QueryRetrieveBadInput, ResponsesThatBreakTheirCommand) {
             DICOMCommandObject ignored;
             association.ReadCommand(ignored);
         }));
-        PDU_Service association(SocketDULStreamFactory::GetInstance());
-        ASSERT_TRUE(Associate(association, peer.PortText(), "MOVESCU", "QRSCP", {kStudyRootMove}));
-        RetrieveClient<StudyRootRetrieve> client;
-        DICOMDataObject identifier = StudyKeys();
-        EXPECT_EQ(client.Write(association, identifier, AETitle("DEST")), 0);
-        EXPECT_EQ(client.Events(), (std::vector<int>{1, 5, 9}));
-        association.Close();
+        EXPECT_EQ(MoveAgainst(peer), std::make_pair(0, std::vector<int>{1, 5, 9}));
     }
     {
         SCOPED_TRACE("C-MOVE-RSPs without their counts");
@@ -115,13 +121,7 @@ TEST_F(QueryRetrieveBadInput, ResponsesThatBreakTheirCommand) {
             DICOMCommandObject ignored;
             association.ReadCommand(ignored);
         }));
-        PDU_Service association(SocketDULStreamFactory::GetInstance());
-        ASSERT_TRUE(Associate(association, peer.PortText(), "MOVESCU", "QRSCP", {kStudyRootMove}));
-        RetrieveClient<StudyRootRetrieve> client;
-        DICOMDataObject identifier = StudyKeys();
-        EXPECT_EQ(client.Write(association, identifier, AETitle("DEST")), 1);
-        EXPECT_EQ(client.Events(), (std::vector<int>{1, 8, 7, 9}));
-        association.Close();
+        EXPECT_EQ(MoveAgainst(peer), std::make_pair(1, std::vector<int>{1, 8, 7, 9}));
     }
 }
 
