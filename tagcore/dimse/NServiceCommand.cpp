@@ -107,6 +107,10 @@ void FillIdentifiers(DICOMDataObject& data, const RWTValOrderedVector<MAttribute
     }
 }
 
+// A data set of no element has no byte to send, and a message of no byte never leaves: such a data set is
+// announced as none, so that the peer does not wait for it.
+int Sendable(const DICOMDataObject* dataSet) { return dataSet && !dataSet->IsEmpty() ? 1 : 0; }
+
 } // namespace
 
 unsigned short NServiceCommand::RequestField(Service service) { return RowOf(service).requestField; }
@@ -129,8 +133,6 @@ TCResultCode NServiceCommand::BuildRequest(DICOMCommandObject& command, Service 
     const Row& row = RowOf(service);
     if (service == Get || service == Delete)
         dataSetType = NoDataSet;
-    else if (service == Set)
-        dataSetType = DataSetPresent;
     CServiceCommand::Clear(command);
     CServiceCommand::PutUID(command, row.classElement, Text(sopClass));
     CServiceCommand::PutUS(command, 0x0100, row.requestField);
@@ -223,7 +225,7 @@ int NServiceCommand::WriteRequest(PDU_Service& association, Service service, int
                                   const UID& instance, unsigned short typeID, DICOMDataObject* dataSet,
                                   const DICOMObject* attributes) {
     const Row& row = RowOf(service);
-    const int withData = dataSet && row.request.dataWritten;
+    const int withData = Sendable(dataSet) && row.request.dataWritten;
     if (!WriteRequestCommand(association, service, known, sopClass, instance, typeID,
                              withData ? DataSetPresent : NoDataSet, attributes))
         return 0;
@@ -239,7 +241,7 @@ int NServiceCommand::WriteResponse(PDU_Service& association, Service service, in
                                    const RWTValOrderedVector<MAttributeTag>& offendingElements,
                                    DICOMDataObject* dataSet) {
     const Row& row = RowOf(service);
-    const int withData = dataSet && row.response.dataWritten;
+    const int withData = Sendable(dataSet) && row.response.dataWritten;
     UID used;
     if (!WriteResponseCommand(association, service, known, sopClass, request, instance, typeID, status, errorComment,
                               offendingElements, withData ? DataSetPresent : NoDataSet, used))

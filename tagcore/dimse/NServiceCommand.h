@@ -43,7 +43,7 @@ public:
 
     // ---- Building (no association needed; known is what GetUID answered) ----
 
-    // A request. dataSetType is 0x0101 or 0x0102 (N-GET, N-SET and N-DELETE use their fixed value);
+    // A request. dataSetType is 0x0101 or 0x0102 (N-GET and N-DELETE always say 0x0101);
     // typeID is the event or action type; attributes gives N-GET its identifier list. An N-CREATE for an
     // empty instance has no (0000,1000). TCSOPClassNotSupported (and no message ID used) when !known.
     static TCResultCode BuildRequest(DICOMCommandObject& command, Service service, int known, const UID& sopClass,
@@ -72,11 +72,12 @@ public:
                                     unsigned short status, const RWCString& errorComment,
                                     const RWTValOrderedVector<MAttributeTag>& offendingElements,
                                     unsigned short dataSetType, UID& used);
-    // The request with its data set (none when null; N-GET and N-DELETE never send one) on the same context.
+    // The request with its data set (none when null or empty; N-GET and N-DELETE never send one) on the same
+    // context.
     static int WriteRequest(PDU_Service& association, Service service, int known, const UID& sopClass,
                             const UID& instance, unsigned short typeID, DICOMDataObject* dataSet,
                             const DICOMObject* attributes);
-    // The response with its data set (none when null; N-DELETE never sends one) on the current context.
+    // The response with its data set (none when null or empty; N-DELETE never sends one) on the current context.
     static int WriteResponse(PDU_Service& association, Service service, int known, const UID& sopClass,
                              const DICOMCommandObject& request, const UID& instance, unsigned short typeID,
                              unsigned short status, const RWCString& errorComment,

@@ -109,7 +109,7 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
         {"N-GET-RQ of an empty object: an empty list", S::Get, instance, 0, 0x0101, &empty,
          {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0110)}, {0x0700, US(0)}, {0x0800, US(0x0101)},
           {0x1001, UI("1.2.3.4.5")}, {0x1005, ""}}},
-        {"N-SET-RQ always announces its data", S::Set, instance, 0, 0x0101, nullptr,
+        {"N-SET-RQ with its modification list", S::Set, instance, 0, 0x0102, nullptr,
          {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0120)}, {0x0700, US(0)}, {0x0800, US(0x0102)},
           {0x1001, UI("1.2.3.4.5")}}},
         {"N-ACTION-RQ without data", S::Action, instance, 1, 0x0101, nullptr,
