@@ -4,9 +4,13 @@
 
 AbstractFilmSession::AbstractFilmSession() : DICOMDataObject(TCEndian::LittleEndian), itsPrintJobs(64) {}
 
-AbstractFilmSession::~AbstractFilmSession() { DeleteAll(); }
+AbstractFilmSession::~AbstractFilmSession() {
+    DeleteAll();
+}
 
-void AbstractFilmSession::Add(AbstractPrintJob* job) { itsPrintJobs.append(job); }
+void AbstractFilmSession::Add(AbstractPrintJob* job) {
+    itsPrintJobs.append(job);
+}
 
 int AbstractFilmSession::DeleteAll() {
     itsState.WaitWhileInUse();
@@ -19,6 +23,10 @@ int AbstractFilmSession::GetNewSOPInstanceUID(const UID&, UID& newInstance) {
     return 0;
 }
 
-int AbstractFilmSession::ActionStore(DICOMDataObject&) { return 1; }
+int AbstractFilmSession::ActionStore(DICOMDataObject&) {
+    return 1;
+}
 
-int AbstractFilmSession::ActionRetreive(DICOMDataObject&) { return 1; }
+int AbstractFilmSession::ActionRetreive(DICOMDataObject&) {
+    return 1;
+}

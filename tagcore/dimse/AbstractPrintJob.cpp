@@ -9,7 +9,8 @@ AbstractPrintJob::AbstractPrintJob(AbstractPrintManagementMeta& meta)
     meta.GetPrintJobMessage().GetUID(itsState.ClassUID());
 }
 
-AbstractPrintJob::AbstractPrintJob(const AbstractPrintJob& other) : DICOMDataObject(other), itsState(other.itsState) {}
+AbstractPrintJob::AbstractPrintJob(const AbstractPrintJob& other)
+    : DICOMDataObject(other), itsState(other.itsState) {}
 
 AbstractPrintJob& AbstractPrintJob::operator=(const AbstractPrintJob& other) {
     if (this != &other) {
@@ -19,7 +20,9 @@ AbstractPrintJob& AbstractPrintJob::operator=(const AbstractPrintJob& other) {
     return *this;
 }
 
-AbstractPrintJob::~AbstractPrintJob() { itsState.WaitWhileInUse(); }
+AbstractPrintJob::~AbstractPrintJob() {
+    itsState.WaitWhileInUse();
+}
 
 int AbstractPrintJob::GetSOPInstanceUID(UID& uid) {
     uid = itsState.InstanceUID();

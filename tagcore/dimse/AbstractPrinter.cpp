@@ -9,7 +9,8 @@ AbstractPrinter::AbstractPrinter(AbstractPrintManagementMeta& meta)
     meta.GetPrinterMessage().GetUID(itsState.ClassUID());
 }
 
-AbstractPrinter::AbstractPrinter(const AbstractPrinter& other) : DICOMDataObject(other), itsState(other.itsState) {}
+AbstractPrinter::AbstractPrinter(const AbstractPrinter& other)
+    : DICOMDataObject(other), itsState(other.itsState) {}
 
 AbstractPrinter& AbstractPrinter::operator=(const AbstractPrinter& other) {
     if (this != &other) {

@@ -7,8 +7,4 @@
 class TAGCORE_API BasicFilmSession : public StandardFilm {
 public:
     int uGetUID(UID& uid) const override;
-    // StandardFilm::Read.
-    int Read(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
-        return StandardFilm::Read(association, request, data);
-    }
 };

@@ -33,9 +33,10 @@ public:
     };
 
     ErrorDescription(const char* file = nullptr, int line = 0, const char* className = nullptr,
-                     const char* method = nullptr, const char* message = nullptr, ErrorType errorType = ErrorNone,
-                     Operation operation = OperationUnspecified, unsigned short status = 0,
-                     const DICOMObject* responseCommand = nullptr, const DICOMObject* responseDataset = nullptr);
+                     const char* method = nullptr, const char* message = nullptr,
+                     ErrorType errorType = ErrorNone, Operation operation = OperationUnspecified,
+                     unsigned short status = 0, const DICOMObject* responseCommand = nullptr,
+                     const DICOMObject* responseDataset = nullptr);
 
     const char* GetFile() const { return itsFile; }
     void SetFile(const char* file) { itsFile = Text(file); }

@@ -8,8 +8,8 @@
 int NActionRQ::WriteCommand(PDU_Service& association, const UID& instance, unsigned short actionTypeID,
                             unsigned short dataSetType, UID& sopClass) const {
     const int known = GetUID(sopClass);
-    return NServiceCommand::WriteRequestCommand(association, NServiceCommand::Action, known, sopClass, instance,
-                                                actionTypeID, dataSetType, nullptr);
+    return NServiceCommand::WriteRequestCommand(association, NServiceCommand::Action, known, sopClass,
+                                                instance, actionTypeID, dataSetType, nullptr);
 }
 
 int NActionRQ::Write(PDU_Service& association, DICOMDataObject& actionInformation, const UID& instance,

@@ -24,7 +24,8 @@ public:
               unsigned short actionTypeID) const;
     int Write(PDU_Service& association, const UID& instance, unsigned short actionTypeID) const;
     // Accepts a received N-ACTION-RQ and reads its data set, if any.
-    int Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& actionInformation) const;
+    int Read(const DICOMCommandObject& command, PDU_Service& association,
+             DICOMDataObject& actionInformation) const;
 
 protected:
     // Not deleted through this class: the deriving service owns the object.

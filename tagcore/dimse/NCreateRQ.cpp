@@ -8,8 +8,8 @@
 int NCreateRQ::WriteCommand(PDU_Service& association, const UID& instance, unsigned short dataSetType,
                             UID& sopClass) const {
     const int known = GetUID(sopClass);
-    return NServiceCommand::WriteRequestCommand(association, NServiceCommand::Create, known, sopClass, instance, 0,
-                                                dataSetType, nullptr);
+    return NServiceCommand::WriteRequestCommand(association, NServiceCommand::Create, known, sopClass,
+                                                instance, 0, dataSetType, nullptr);
 }
 
 int NCreateRQ::Write(PDU_Service& association, DICOMDataObject& attributeList, const UID& instance) const {

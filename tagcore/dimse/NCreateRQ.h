@@ -19,11 +19,13 @@ public:
     // The SOP class of the deriving service; nonzero when it is supported.
     virtual int GetUID(UID& uid) const = 0;
 
-    // With the attribute list as data set; an empty instance leaves (0000,1000) out (the provider assigns it).
+    // With the attribute list as data set; an empty instance leaves (0000,1000) out (the provider assigns
+    // it).
     int Write(PDU_Service& association, DICOMDataObject& attributeList, const UID& instance) const;
     int Write(PDU_Service& association, const UID& instance) const;
     // Accepts a received N-CREATE-RQ and reads its attribute list; a request without data set is refused.
-    int Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& attributeList) const;
+    int Read(const DICOMCommandObject& command, PDU_Service& association,
+             DICOMDataObject& attributeList) const;
 
 protected:
     // Not deleted through this class: the deriving service owns the object.

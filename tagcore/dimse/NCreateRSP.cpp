@@ -6,43 +6,35 @@
 #include "tagcore/dimse/NServiceCommand.h"
 
 int NCreateRSP::WriteCommand(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
+                             unsigned short status, const RWCString& errorComment,
+                             const RWTValOrderedVector<MAttributeTag>& offendingElements,
+                             unsigned short dataSetType, UID& sopClass) const {
+    UID service;
+    const int known = GetUID(service);
+    return NServiceCommand::WriteResponseCommand(association, NServiceCommand::Create, known, service,
+                                                 request, instance, 0, status, errorComment,
+                                                 offendingElements, dataSetType, sopClass);
+}
+
+int NCreateRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
+                      DICOMDataObject& attributeList, unsigned short status, const RWCString& errorComment,
+                      const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
+    UID service;
+    const int known = GetUID(service);
+    return NServiceCommand::WriteResponse(association, NServiceCommand::Create, known, service, request,
+                                          instance, 0, status, errorComment, offendingElements,
+                                          &attributeList);
+}
+
+int NCreateRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
                       unsigned short status, const RWCString& errorComment,
-                      const RWTValOrderedVector<MAttributeTag>& offendingElements, unsigned short dataSetType,
-                      UID& sopClass) const {
-    UID service;
-    const int known = GetUID(service);
-    return NServiceCommand::WriteResponseCommand(association, NServiceCommand::Create, known, service, request,
-                                                 instance, 0, status, errorComment, offendingElements,
-                                                 dataSetType, sopClass);
-}
-
-int NCreateRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               DICOMDataObject& attributeList, unsigned short status, const RWCString& errorComment,
-               const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
-    UID service;
-    const int known = GetUID(service);
-    return NServiceCommand::WriteResponse(association, NServiceCommand::Create, known, service, request, instance,
-                                          0, status, errorComment, offendingElements, &attributeList);
-}
-
-int NCreateRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               DICOMDataObject& attributeList, unsigned short status) const {
-    return Write(association, request, instance, attributeList, status, RWCString(), RWTValOrderedVector<MAttributeTag>());
-}
-
-int NCreateRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               unsigned short status, const RWCString& errorComment,
-               const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
+                      const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
     UID sopClass;
     return WriteCommand(association, request, instance, status, errorComment, offendingElements,
                         NServiceCommand::NoDataSet, sopClass);
 }
 
-int NCreateRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               unsigned short status) const {
-    return Write(association, request, instance, status, RWCString(), RWTValOrderedVector<MAttributeTag>());
-}
-
-int NCreateRSP::Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& attributeList) const {
+int NCreateRSP::Read(const DICOMCommandObject& command, PDU_Service& association,
+                     DICOMDataObject& attributeList) const {
     return NServiceCommand::ReadResponse(NServiceCommand::Create, command, association, &attributeList);
 }

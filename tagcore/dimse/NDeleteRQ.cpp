@@ -8,8 +8,8 @@
 int NDeleteRQ::Write(PDU_Service& association, const UID& instance) const {
     UID sopClass;
     const int known = GetUID(sopClass);
-    return NServiceCommand::WriteRequest(association, NServiceCommand::Delete, known, sopClass, instance, 0, nullptr,
-                                         nullptr);
+    return NServiceCommand::WriteRequest(association, NServiceCommand::Delete, known, sopClass, instance, 0,
+                                         nullptr, nullptr);
 }
 
 int NDeleteRQ::Read(const DICOMCommandObject& command, PDU_Service& association) const {

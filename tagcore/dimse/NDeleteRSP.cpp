@@ -10,13 +10,8 @@ int NDeleteRSP::Write(PDU_Service& association, const DICOMCommandObject& reques
                       const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
     UID sopClass;
     const int known = GetUID(sopClass);
-    return NServiceCommand::WriteResponse(association, NServiceCommand::Delete, known, sopClass, request, instance, 0,
-                                          status, errorComment, offendingElements, nullptr);
-}
-
-int NDeleteRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-                      unsigned short status) const {
-    return Write(association, request, instance, status, RWCString(), RWTValOrderedVector<MAttributeTag>());
+    return NServiceCommand::WriteResponse(association, NServiceCommand::Delete, known, sopClass, request,
+                                          instance, 0, status, errorComment, offendingElements, nullptr);
 }
 
 int NDeleteRSP::Read(const DICOMCommandObject& command, PDU_Service& association) const {

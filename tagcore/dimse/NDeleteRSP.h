@@ -20,10 +20,10 @@ public:
     virtual int GetUID(UID& uid) const = 0;
 
     // Answers the request on the association's current context; never with a data set.
-    int Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance, unsigned short status,
-              const RWCString& errorComment, const RWTValOrderedVector<MAttributeTag>& offendingElements) const;
     int Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-              unsigned short status) const;
+              unsigned short status, const RWCString& errorComment = RWCString(),
+              const RWTValOrderedVector<MAttributeTag>& offendingElements =
+                  RWTValOrderedVector<MAttributeTag>()) const;
     // Accepts a received N-DELETE-RSP (TCCommandNotSupported for another command); one that announces a data
     // set is refused (TCUnexpectedDataSet).
     int Read(const DICOMCommandObject& command, PDU_Service& association) const;

@@ -8,8 +8,8 @@
 int NEventReportRQ::WriteCommand(PDU_Service& association, const UID& instance, unsigned short eventTypeID,
                                  unsigned short dataSetType, UID& sopClass) const {
     const int known = GetUID(sopClass);
-    return NServiceCommand::WriteRequestCommand(association, NServiceCommand::EventReport, known, sopClass, instance,
-                                                eventTypeID, dataSetType, nullptr);
+    return NServiceCommand::WriteRequestCommand(association, NServiceCommand::EventReport, known, sopClass,
+                                                instance, eventTypeID, dataSetType, nullptr);
 }
 
 int NEventReportRQ::Write(PDU_Service& association, DICOMDataObject& eventInformation, const UID& instance,
@@ -27,5 +27,6 @@ int NEventReportRQ::Write(PDU_Service& association, const UID& instance, unsigne
 
 int NEventReportRQ::Read(const DICOMCommandObject& command, PDU_Service& association,
                          DICOMDataObject& eventInformation) const {
-    return NServiceCommand::ReadRequest(NServiceCommand::EventReport, command, association, &eventInformation);
+    return NServiceCommand::ReadRequest(NServiceCommand::EventReport, command, association,
+                                        &eventInformation);
 }

@@ -24,7 +24,8 @@ public:
               unsigned short eventTypeID) const;
     int Write(PDU_Service& association, const UID& instance, unsigned short eventTypeID) const;
     // Accepts a received N-EVENT-REPORT-RQ (0 without a code for another command) and reads its data set.
-    int Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& eventInformation) const;
+    int Read(const DICOMCommandObject& command, PDU_Service& association,
+             DICOMDataObject& eventInformation) const;
 
 protected:
     // Not deleted through this class: the deriving service owns the object.

@@ -8,10 +8,11 @@
 int NGetRQ::Write(PDU_Service& association, DICOMDataObject& attributes, const UID& instance) const {
     UID sopClass;
     const int known = GetUID(sopClass);
-    return NServiceCommand::WriteRequest(association, NServiceCommand::Get, known, sopClass, instance, 0, nullptr,
-                                         &attributes);
+    return NServiceCommand::WriteRequest(association, NServiceCommand::Get, known, sopClass, instance, 0,
+                                         nullptr, &attributes);
 }
 
-int NGetRQ::Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& attributes) const {
+int NGetRQ::Read(const DICOMCommandObject& command, PDU_Service& association,
+                 DICOMDataObject& attributes) const {
     return NServiceCommand::ReadRequest(NServiceCommand::Get, command, association, &attributes);
 }

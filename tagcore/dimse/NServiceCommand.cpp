@@ -37,49 +37,73 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {0x0100, 0x0002, 0x1000, 0x1002,
+    {0x0100,
+     0x0002,
+     0x1000,
+     0x1002,
      {"NEventReportRQ::Read(): ", "NEventReport Request Command Read: ", "NEventReport Request Data Read: ",
       "NEventReportRQ::Write(): ", "NEventReport Request Command Written: ", "NEventReportRQ::Write(): ",
       "NEventReport Event Information DataSet Written: "},
-     {"NEventReportRSP::Read(): ", "NEventReport Response Command Read: ", "NEventReport Event Reply DataSet Read: ",
-      "NEventReportRSP::WriteCommand(): ", "NEventReport Response Command Written: ", "NEventReportRSP::Write(): ",
+     {"NEventReportRSP::Read(): ", "NEventReport Response Command Read: ",
+      "NEventReport Event Reply DataSet Read: ", "NEventReportRSP::WriteCommand(): ",
+      "NEventReport Response Command Written: ", "NEventReportRSP::Write(): ",
       "NEventReport Event Reply DataSet Written: "}},
-    {0x0110, 0x0003, 0x1001, 0,
-     {"NGetRQ::Read(): ", "NGet Request Command Read: ", nullptr, "NGetRQ::Write(): ", "NGet Request Command Written: ",
-      nullptr, nullptr},
+    {0x0110,
+     0x0003,
+     0x1001,
+     0,
+     {"NGetRQ::Read(): ", "NGet Request Command Read: ", nullptr,
+      "NGetRQ::Write(): ", "NGet Request Command Written: ", nullptr, nullptr},
      {"NGetRSP::Read(): ", "NGet Response Command Read: ", "NGet Event Reply DataSet Read: ",
       "NGetRSP::WriteCommand(): ", "NGet Response Command Written: ", "NGetRSP::Write(): ",
       "NGet Event Reply DataSet Written: "}},
-    {0x0120, 0x0003, 0x1001, 0,
-     {"NSetRQ::Read(): ", "NSet Request Command Read: ", "NSet Modification List DataSet Read: ", "NSetRQ::Write(): ",
-      "NSet Request Command Written: ", "NSetRQ::Write(): ", "NSet Modification List DataSet Written: "},
+    {0x0120,
+     0x0003,
+     0x1001,
+     0,
+     {"NSetRQ::Read(): ", "NSet Request Command Read: ", "NSet Modification List DataSet Read: ",
+      "NSetRQ::Write(): ", "NSet Request Command Written: ", "NSetRQ::Write(): ",
+      "NSet Modification List DataSet Written: "},
      {"NSetRSP::Read(): ", "NSet Response Command Read: ", "NSet Attribute DataSet Read: ",
       "NSetRSP::WriteCommand(): ", "NSet Response Command Written: ", "NSetRSP::Write(): ",
       "NSet Event Reply DataSet Written: "}},
-    {0x0130, 0x0003, 0x1001, 0x1008,
+    {0x0130,
+     0x0003,
+     0x1001,
+     0x1008,
      {"NActionRQ::Read(): ", "NAction Request Command Read: ", "NAction Modification List DataSet Read: ",
       "NActionRQ::Write(): ", "NAction Request Command Written: ", "NActionRQ::Write(): ",
       "NAction Action Information DataSet Written: "},
      {"NActionRSP::Read(): ", "NAction Response Command Read: ", "NAction Attribute DataSet Read: ",
       "NActionRSP::WriteCommand(): ", "NAction Response Command Written: ", "NActionRSP::Write(): ",
       "NAction Event Reply DataSet Written: "}},
-    {0x0140, 0x0002, 0x1000, 0,
+    {0x0140,
+     0x0002,
+     0x1000,
+     0,
      {"NCreateRQ::Read(): ", "NCreate Request Command Read: ", "NCreate Modification List DataSet Read: ",
       "NCreateRQ::Write(): ", "NCreate Request Command Written: ", "NCreateRQ::Write(): ",
       "NCreate Attribute List DataSet Written: "},
      {"NCreateRSP::Read(): ", "NCreate Response Command Read: ", "NCreate Attribute DataSet Read: ",
       "NCreateRSP::WriteCommand(): ", "NCreate Response Command Written: ", "NCreateRSP::Write(): ",
       "NCreate Event Reply DataSet Written: "}},
-    {0x0150, 0x0003, 0x1001, 0,
-     {"NDeleteRQ::Read(): ", "NDelete Request Command Read: ", nullptr, "NDeleteRQ::Write(): ",
-      "NDelete Request Command Written: ", nullptr, nullptr},
-     {"NDeleteRSP::Read(): ", "NDelete Response Command Read: ", nullptr, "NDeleteRSP::Write(): ",
-      "NDelete Response Command Written: ", nullptr, nullptr}},
+    {0x0150,
+     0x0003,
+     0x1001,
+     0,
+     {"NDeleteRQ::Read(): ", "NDelete Request Command Read: ", nullptr,
+      "NDeleteRQ::Write(): ", "NDelete Request Command Written: ", nullptr, nullptr},
+     {"NDeleteRSP::Read(): ", "NDelete Response Command Read: ", nullptr,
+      "NDeleteRSP::Write(): ", "NDelete Response Command Written: ", nullptr, nullptr}},
 };
 
-const Row& RowOf(NServiceCommand::Service service) { return kRows[static_cast<int>(service)]; }
+const Row& RowOf(NServiceCommand::Service service) {
+    return kRows[static_cast<int>(service)];
+}
 
-RWCString Text(const UID& uid) { return RWCString(static_cast<const char*>(uid)); }
+RWCString Text(const UID& uid) {
+    return RWCString(static_cast<const char*>(uid));
+}
 
 // The tag of every element of the object in its order, group lengths left out.
 RWTValOrderedVector<MAttributeTag> IdentifierList(const DICOMObject& attributes) {
@@ -109,13 +133,21 @@ void FillIdentifiers(DICOMDataObject& data, const RWTValOrderedVector<MAttribute
 
 // A data set of no element has no byte to send, and a message of no byte never leaves: such a data set is
 // announced as none, so that the peer does not wait for it.
-int Sendable(const DICOMDataObject* dataSet) { return dataSet && !dataSet->IsEmpty() ? 1 : 0; }
+int Sendable(const DICOMDataObject* dataSet) {
+    return dataSet && !dataSet->IsEmpty() ? 1 : 0;
+}
 
 } // namespace
 
-unsigned short NServiceCommand::RequestField(Service service) { return RowOf(service).requestField; }
-unsigned short NServiceCommand::RequestClassElement(Service service) { return RowOf(service).classElement; }
-unsigned short NServiceCommand::RequestInstanceElement(Service service) { return RowOf(service).instanceElement; }
+unsigned short NServiceCommand::RequestField(Service service) {
+    return RowOf(service).requestField;
+}
+unsigned short NServiceCommand::RequestClassElement(Service service) {
+    return RowOf(service).classElement;
+}
+unsigned short NServiceCommand::RequestInstanceElement(Service service) {
+    return RowOf(service).instanceElement;
+}
 
 void NServiceCommand::Trace(const char* prefix, const char* text, const DICOMObject& object) {
     if (!gTCTracer.Trace(TCTrace::TCTraceDimsen))
@@ -182,9 +214,9 @@ TCResultCode NServiceCommand::BuildResponse(DICOMCommandObject& command, Service
     return TCNoError;
 }
 
-int NServiceCommand::WriteRequestCommand(PDU_Service& association, Service service, int known, const UID& sopClass,
-                                         const UID& instance, unsigned short typeID, unsigned short dataSetType,
-                                         const DICOMObject* attributes) {
+int NServiceCommand::WriteRequestCommand(PDU_Service& association, Service service, int known,
+                                         const UID& sopClass, const UID& instance, unsigned short typeID,
+                                         unsigned short dataSetType, const DICOMObject* attributes) {
     const Row& row = RowOf(service);
     DICOMCommandObject command(TCEndian::LittleEndian);
     const TCResultCode built =
@@ -199,15 +231,16 @@ int NServiceCommand::WriteRequestCommand(PDU_Service& association, Service servi
     return association.Write(command, sopClass, announced == NoDataSet ? 1 : 0);
 }
 
-int NServiceCommand::WriteResponseCommand(PDU_Service& association, Service service, int known, const UID& sopClass,
-                                          const DICOMCommandObject& request, const UID& instance,
-                                          unsigned short typeID, unsigned short status, const RWCString& errorComment,
+int NServiceCommand::WriteResponseCommand(PDU_Service& association, Service service, int known,
+                                          const UID& sopClass, const DICOMCommandObject& request,
+                                          const UID& instance, unsigned short typeID, unsigned short status,
+                                          const RWCString& errorComment,
                                           const RWTValOrderedVector<MAttributeTag>& offendingElements,
                                           unsigned short dataSetType, UID& used) {
     const Row& row = RowOf(service);
     DICOMCommandObject command(TCEndian::LittleEndian);
-    const TCResultCode built = BuildResponse(command, service, known, sopClass, request, instance, typeID, status,
-                                             errorComment, offendingElements, dataSetType);
+    const TCResultCode built = BuildResponse(command, service, known, sopClass, request, instance, typeID,
+                                             status, errorComment, offendingElements, dataSetType);
     if (built != TCNoError) {
         association.SetResultCode(built);
         return 0;
@@ -218,7 +251,8 @@ int NServiceCommand::WriteResponseCommand(PDU_Service& association, Service serv
     Trace(row.response.writePrefix, row.response.commandWritten, command);
     unsigned short announced = NoDataSet;
     command.GetUINT16(0x0000, 0x0800, announced);
-    return association.Write(command, association.GetCurrentPresentationContextID(), announced == NoDataSet ? 1 : 0);
+    return association.Write(command, association.GetCurrentPresentationContextID(),
+                             announced == NoDataSet ? 1 : 0);
 }
 
 int NServiceCommand::WriteRequest(PDU_Service& association, Service service, int known, const UID& sopClass,
@@ -236,15 +270,16 @@ int NServiceCommand::WriteRequest(PDU_Service& association, Service service, int
 }
 
 int NServiceCommand::WriteResponse(PDU_Service& association, Service service, int known, const UID& sopClass,
-                                   const DICOMCommandObject& request, const UID& instance, unsigned short typeID,
-                                   unsigned short status, const RWCString& errorComment,
+                                   const DICOMCommandObject& request, const UID& instance,
+                                   unsigned short typeID, unsigned short status,
+                                   const RWCString& errorComment,
                                    const RWTValOrderedVector<MAttributeTag>& offendingElements,
                                    DICOMDataObject* dataSet) {
     const Row& row = RowOf(service);
     const int withData = Sendable(dataSet) && row.response.dataWritten;
     UID used;
-    if (!WriteResponseCommand(association, service, known, sopClass, request, instance, typeID, status, errorComment,
-                              offendingElements, withData ? DataSetPresent : NoDataSet, used))
+    if (!WriteResponseCommand(association, service, known, sopClass, request, instance, typeID, status,
+                              errorComment, offendingElements, withData ? DataSetPresent : NoDataSet, used))
         return 0;
     if (!withData)
         return 1;
@@ -290,10 +325,11 @@ int NServiceCommand::ReadRequest(Service service, const DICOMCommandObject& comm
     return ReadAnnounced(association, data, row.request);
 }
 
-int NServiceCommand::ReadResponse(Service service, const DICOMCommandObject& command, PDU_Service& association,
-                                  DICOMDataObject* data) {
+int NServiceCommand::ReadResponse(Service service, const DICOMCommandObject& command,
+                                  PDU_Service& association, DICOMDataObject* data) {
     const Row& row = RowOf(service);
-    if (!CServiceCommand::HasCommandField(command, static_cast<unsigned short>(row.requestField | ResponseBit))) {
+    if (!CServiceCommand::HasCommandField(command,
+                                          static_cast<unsigned short>(row.requestField | ResponseBit))) {
         association.SetResultCode(TCCommandNotSupported);
         return 0;
     }

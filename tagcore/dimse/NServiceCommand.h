@@ -46,15 +46,16 @@ public:
     // A request. dataSetType is 0x0101 or 0x0102 (N-GET and N-DELETE always say 0x0101);
     // typeID is the event or action type; attributes gives N-GET its identifier list. An N-CREATE for an
     // empty instance has no (0000,1000). TCSOPClassNotSupported (and no message ID used) when !known.
-    static TCResultCode BuildRequest(DICOMCommandObject& command, Service service, int known, const UID& sopClass,
-                                     const UID& instance, unsigned short typeID, unsigned short dataSetType,
-                                     const DICOMObject* attributes);
+    static TCResultCode BuildRequest(DICOMCommandObject& command, Service service, int known,
+                                     const UID& sopClass, const UID& instance, unsigned short typeID,
+                                     unsigned short dataSetType, const DICOMObject* attributes);
     // A response to the request: the request's SOP class when it holds one, else sopClass; (0000,0120) the
     // request's message ID (0 without); (0000,0902) only for a comment, (0000,0901) only for a non-empty
     // list; the event or action type last. N-DELETE-RSP always says 0x0101.
-    static TCResultCode BuildResponse(DICOMCommandObject& command, Service service, int known, const UID& sopClass,
-                                      const DICOMCommandObject& request, const UID& instance,
-                                      unsigned short typeID, unsigned short status, const RWCString& errorComment,
+    static TCResultCode BuildResponse(DICOMCommandObject& command, Service service, int known,
+                                      const UID& sopClass, const DICOMCommandObject& request,
+                                      const UID& instance, unsigned short typeID, unsigned short status,
+                                      const RWCString& errorComment,
                                       const RWTValOrderedVector<MAttributeTag>& offendingElements,
                                       unsigned short dataSetType);
 
@@ -68,8 +69,9 @@ public:
     // Builds and sends a response command on the association's current context (ID 0 when none); used
     // receives the SOP class the response names.
     static int WriteResponseCommand(PDU_Service& association, Service service, int known, const UID& sopClass,
-                                    const DICOMCommandObject& request, const UID& instance, unsigned short typeID,
-                                    unsigned short status, const RWCString& errorComment,
+                                    const DICOMCommandObject& request, const UID& instance,
+                                    unsigned short typeID, unsigned short status,
+                                    const RWCString& errorComment,
                                     const RWTValOrderedVector<MAttributeTag>& offendingElements,
                                     unsigned short dataSetType, UID& used);
     // The request with its data set (none when null or empty; N-GET and N-DELETE never send one) on the same
@@ -77,11 +79,13 @@ public:
     static int WriteRequest(PDU_Service& association, Service service, int known, const UID& sopClass,
                             const UID& instance, unsigned short typeID, DICOMDataObject* dataSet,
                             const DICOMObject* attributes);
-    // The response with its data set (none when null or empty; N-DELETE never sends one) on the current context.
+    // The response with its data set (none when null or empty; N-DELETE never sends one) on the current
+    // context.
     static int WriteResponse(PDU_Service& association, Service service, int known, const UID& sopClass,
                              const DICOMCommandObject& request, const UID& instance, unsigned short typeID,
                              unsigned short status, const RWCString& errorComment,
-                             const RWTValOrderedVector<MAttributeTag>& offendingElements, DICOMDataObject* dataSet);
+                             const RWTValOrderedVector<MAttributeTag>& offendingElements,
+                             DICOMDataObject* dataSet);
 
     // ---- Receiving ----
 

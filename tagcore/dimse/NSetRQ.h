@@ -22,7 +22,8 @@ public:
     // Always with the modification list as data set.
     int Write(PDU_Service& association, DICOMDataObject& modificationList, const UID& instance) const;
     // Accepts a received N-SET-RQ and reads its modification list; a request without data set is refused.
-    int Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& modificationList) const;
+    int Read(const DICOMCommandObject& command, PDU_Service& association,
+             DICOMDataObject& modificationList) const;
 
 protected:
     // Not deleted through this class: the deriving service owns the object.

@@ -6,9 +6,9 @@
 #include "tagcore/dimse/NServiceCommand.h"
 
 int NSetRSP::WriteCommand(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-                      unsigned short status, const RWCString& errorComment,
-                      const RWTValOrderedVector<MAttributeTag>& offendingElements, unsigned short dataSetType,
-                      UID& sopClass) const {
+                          unsigned short status, const RWCString& errorComment,
+                          const RWTValOrderedVector<MAttributeTag>& offendingElements,
+                          unsigned short dataSetType, UID& sopClass) const {
     UID service;
     const int known = GetUID(service);
     return NServiceCommand::WriteResponseCommand(association, NServiceCommand::Set, known, service, request,
@@ -17,32 +17,24 @@ int NSetRSP::WriteCommand(PDU_Service& association, const DICOMCommandObject& re
 }
 
 int NSetRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               DICOMDataObject& attributeList, unsigned short status, const RWCString& errorComment,
-               const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
+                   DICOMDataObject& attributeList, unsigned short status, const RWCString& errorComment,
+                   const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
     UID service;
     const int known = GetUID(service);
-    return NServiceCommand::WriteResponse(association, NServiceCommand::Set, known, service, request, instance,
-                                          0, status, errorComment, offendingElements, &attributeList);
+    return NServiceCommand::WriteResponse(association, NServiceCommand::Set, known, service, request,
+                                          instance, 0, status, errorComment, offendingElements,
+                                          &attributeList);
 }
 
 int NSetRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               DICOMDataObject& attributeList, unsigned short status) const {
-    return Write(association, request, instance, attributeList, status, RWCString(), RWTValOrderedVector<MAttributeTag>());
-}
-
-int NSetRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               unsigned short status, const RWCString& errorComment,
-               const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
+                   unsigned short status, const RWCString& errorComment,
+                   const RWTValOrderedVector<MAttributeTag>& offendingElements) const {
     UID sopClass;
     return WriteCommand(association, request, instance, status, errorComment, offendingElements,
                         NServiceCommand::NoDataSet, sopClass);
 }
 
-int NSetRSP::Write(PDU_Service& association, const DICOMCommandObject& request, const UID& instance,
-               unsigned short status) const {
-    return Write(association, request, instance, status, RWCString(), RWTValOrderedVector<MAttributeTag>());
-}
-
-int NSetRSP::Read(const DICOMCommandObject& command, PDU_Service& association, DICOMDataObject& attributeList) const {
+int NSetRSP::Read(const DICOMCommandObject& command, PDU_Service& association,
+                  DICOMDataObject& attributeList) const {
     return NServiceCommand::ReadResponse(NServiceCommand::Set, command, association, &attributeList);
 }

@@ -67,8 +67,12 @@ const StatusRow kBox[] = {
 
 } // namespace
 
-const char* PrintExchange::DescribeStatus(StatusTable table, unsigned short status, ErrorDescription::ErrorType& type) {
-    const StatusRow* rows = table == CreateTable ? kCreate : table == SetTable ? kSet : table == ActionTable ? kAction : kBox;
+const char* PrintExchange::DescribeStatus(StatusTable table, unsigned short status,
+                                          ErrorDescription::ErrorType& type) {
+    const StatusRow* rows = table == CreateTable   ? kCreate
+                            : table == SetTable    ? kSet
+                            : table == ActionTable ? kAction
+                                                   : kBox;
     for (; rows->message; ++rows) {
         if (rows->status == status) {
             type = rows->type;
@@ -79,15 +83,15 @@ const char* PrintExchange::DescribeStatus(StatusTable table, unsigned short stat
     return "Unknown Status Returned";
 }
 
-int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& meta, const Step* step, StatusRule rule,
-                       const std::function<int()>& send,
+int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& meta, const Step* step,
+                       StatusRule rule, const std::function<int()>& send,
                        const std::function<int(const DICOMCommandObject&)>& accept,
                        const std::function<void()>& beforeRead, DICOMCommandObject& response,
                        const std::function<const DICOMObject*()>& responseData) {
-    auto report = [&](ErrorDescription::Operation operation, ErrorDescription::ErrorType type, const char* message,
-                      unsigned short status, bool received) {
-        const ErrorDescription description("PrintExchange.cpp", __LINE__, step->className, step->method, message,
-                                           type, operation, status, received ? &response : nullptr,
+    auto report = [&](ErrorDescription::Operation operation, ErrorDescription::ErrorType type,
+                      const char* message, unsigned short status, bool received) {
+        const ErrorDescription description("PrintExchange.cpp", __LINE__, step->className, step->method,
+                                           message, type, operation, status, received ? &response : nullptr,
                                            received ? responseData() : nullptr);
         return meta.HandleError(description);
     };
@@ -102,15 +106,16 @@ int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& me
         response.SetEndian(TCEndian::LittleEndian);
         if (!association.ReadCommand(response)) {
             if (step)
-                report(ErrorDescription::OperationReadCommand, ErrorDescription::ErrorReadFailed, step->readFailed, 0,
-                       false);
+                report(ErrorDescription::OperationReadCommand, ErrorDescription::ErrorReadFailed,
+                       step->readFailed, 0, false);
             return 0;
         }
         if (accept(response))
             break;
         if (!meta.ReadEventReport(association, response)) {
             if (step)
-                report(step->responseOperation, ErrorDescription::ErrorUnexpectedResponse, step->unexpected, 0, true);
+                report(step->responseOperation, ErrorDescription::ErrorUnexpectedResponse, step->unexpected,
+                       0, true);
             return 0;
         }
     }
@@ -128,8 +133,8 @@ int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& me
     return report(step->responseOperation, type, message, status, true) ? 1 : 0;
 }
 
-int PrintExchange::Identify(const DICOMCommandObject& request, NServiceCommand::Service service, const UID& sopClass,
-                            UID& instance) {
+int PrintExchange::Identify(const DICOMCommandObject& request, NServiceCommand::Service service,
+                            const UID& sopClass, UID& instance) {
     RWCString requested;
     if (!request.GetString(0x0000, NServiceCommand::RequestClassElement(service), requested))
         return 0;

@@ -21,7 +21,8 @@ public:
     enum StatusTable { CreateTable, SetTable, ActionTable, BoxTable };
     // The error type and message of a non-zero status in a table; error type 9 and "Unknown Status Returned"
     // for a value the table does not know.
-    static const char* DescribeStatus(StatusTable table, unsigned short status, ErrorDescription::ErrorType& type);
+    static const char* DescribeStatus(StatusTable table, unsigned short status,
+                                      ErrorDescription::ErrorType& type);
 
     // What a requester does with the response's status.
     enum StatusRule {
@@ -45,24 +46,27 @@ public:
     // the meta object's ReadEventReport; before each read, beforeRead prepares the target of the response's
     // data set (which responseData names for the reports). response receives the response's command. The
     // response's status then counts as the rule says. 1 for success; 0 after the reports of a step.
-    static int Run(PDU_Service& association, AbstractPrintManagementMeta& meta, const Step* step, StatusRule rule,
-                   const std::function<int()>& send, const std::function<int(const DICOMCommandObject&)>& accept,
+    static int Run(PDU_Service& association, AbstractPrintManagementMeta& meta, const Step* step,
+                   StatusRule rule, const std::function<int()>& send,
+                   const std::function<int(const DICOMCommandObject&)>& accept,
                    const std::function<void()>& beforeRead, DICOMCommandObject& response,
                    const std::function<const DICOMObject*()>& responseData);
 
     // The SOP instance of a received request of the service when its SOP class is present and equals
     // sopClass (same length, at most 64 characters) and its instance element is present; 0 otherwise.
-    static int Identify(const DICOMCommandObject& request, NServiceCommand::Service service, const UID& sopClass,
-                        UID& instance);
+    static int Identify(const DICOMCommandObject& request, NServiceCommand::Service service,
+                        const UID& sopClass, UID& instance);
     // ---- The exchanges the families share (instantiated with a family, which holds the messages) ----
 
     // N-CREATE: instance may be empty and receives the response's (0000,1000).
     template <class Family>
-    static int WriteCreate(const Family& family, PDU_Service& association, UID& instance, DICOMDataObject& data,
-                           AbstractPrintManagementMeta& meta, const Step* step, StatusRule rule);
+    static int WriteCreate(const Family& family, PDU_Service& association, UID& instance,
+                           DICOMDataObject& data, AbstractPrintManagementMeta& meta, const Step* step,
+                           StatusRule rule);
     template <class Family>
-    static int WriteSet(const Family& family, PDU_Service& association, const UID& instance, DICOMDataObject& data,
-                        AbstractPrintManagementMeta& meta, const Step* step, StatusRule rule);
+    static int WriteSet(const Family& family, PDU_Service& association, const UID& instance,
+                        DICOMDataObject& data, AbstractPrintManagementMeta& meta, const Step* step,
+                        StatusRule rule);
     // N-DELETE: success on any response.
     template <class Family>
     static int WriteDelete(const Family& family, PDU_Service& association, const UID& instance,
@@ -81,13 +85,16 @@ public:
 // ---- template definitions ----
 
 template <class Family>
-int PrintExchange::WriteCreate(const Family& family, PDU_Service& association, UID& instance, DICOMDataObject& data,
-                               AbstractPrintManagementMeta& meta, const Step* step, StatusRule rule) {
+int PrintExchange::WriteCreate(const Family& family, PDU_Service& association, UID& instance,
+                               DICOMDataObject& data, AbstractPrintManagementMeta& meta, const Step* step,
+                               StatusRule rule) {
     DICOMCommandObject response(TCEndian::LittleEndian);
     const UID requested(instance);
     const int done = Run(
         association, meta, step, rule, [&] { return family.NCreateRQ::Write(association, data, requested); },
-        [&](const DICOMCommandObject& command) { return family.NCreateRSP::Read(command, association, data); },
+        [&](const DICOMCommandObject& command) {
+            return family.NCreateRSP::Read(command, association, data);
+        },
         [&] { data.Reset(); }, response, [&] { return &data; });
     if (!done)
         return 0;
@@ -98,8 +105,9 @@ int PrintExchange::WriteCreate(const Family& family, PDU_Service& association, U
 }
 
 template <class Family>
-int PrintExchange::WriteSet(const Family& family, PDU_Service& association, const UID& instance, DICOMDataObject& data,
-                            AbstractPrintManagementMeta& meta, const Step* step, StatusRule rule) {
+int PrintExchange::WriteSet(const Family& family, PDU_Service& association, const UID& instance,
+                            DICOMDataObject& data, AbstractPrintManagementMeta& meta, const Step* step,
+                            StatusRule rule) {
     DICOMCommandObject response(TCEndian::LittleEndian);
     return Run(
         association, meta, step, rule, [&] { return family.NSetRQ::Write(association, data, instance); },
@@ -112,14 +120,15 @@ int PrintExchange::WriteDelete(const Family& family, PDU_Service& association, c
                                AbstractPrintManagementMeta& meta) {
     DICOMCommandObject response(TCEndian::LittleEndian);
     return Run(
-        association, meta, nullptr, IgnoreStatus, [&] { return family.NDeleteRQ::Write(association, instance); },
-        [&](const DICOMCommandObject& command) { return family.NDeleteRSP::Read(command, association); }, [] {},
-        response, [] { return static_cast<const DICOMObject*>(nullptr); });
+        association, meta, nullptr, IgnoreStatus,
+        [&] { return family.NDeleteRQ::Write(association, instance); },
+        [&](const DICOMCommandObject& command) { return family.NDeleteRSP::Read(command, association); },
+        [] {}, response, [] { return static_cast<const DICOMObject*>(nullptr); });
 }
 
 template <class Family>
-int PrintExchange::ReadCreate(const Family& family, PDU_Service& association, const DICOMCommandObject& request,
-                              DICOMDataObject& data) {
+int PrintExchange::ReadCreate(const Family& family, PDU_Service& association,
+                              const DICOMCommandObject& request, DICOMDataObject& data) {
     UID sopClass, instance;
     if (!family.GetUID(sopClass) || !Identify(request, NServiceCommand::Create, sopClass, instance))
         return 0;
@@ -141,7 +150,8 @@ int PrintExchange::ReadSet(const Family& family, PDU_Service& association, const
 }
 
 template <class Family>
-int PrintExchange::ReadDelete(const Family& family, PDU_Service& association, const DICOMCommandObject& request) {
+int PrintExchange::ReadDelete(const Family& family, PDU_Service& association,
+                              const DICOMCommandObject& request) {
     UID sopClass, instance;
     if (!family.GetUID(sopClass) || !Identify(request, NServiceCommand::Delete, sopClass, instance))
         return 0;

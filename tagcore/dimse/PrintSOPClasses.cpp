@@ -1,5 +1,6 @@
 // The SOP class UIDs of the print management message classes.
 
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/BasicAnnotationBox.h"
 #include "tagcore/dimse/BasicColorImageBox.h"
 #include "tagcore/dimse/BasicFilmBox.h"
@@ -12,7 +13,6 @@
 #include "tagcore/dimse/PrintOverlayBox.h"
 #include "tagcore/dimse/ReferencedImageBox.h"
 #include "tagcore/dimse/VOILUTBox.h"
-#include "tagcore/dictionary/UID.h"
 
 int BasicFilmSession::uGetUID(UID& uid) const {
     uid.Set("1.2.840.10008.5.1.1.1", -1);

@@ -7,11 +7,4 @@
 class TAGCORE_API ReferencedImageBox : public StandardBox {
 public:
     int uGetUID(UID& uid) const override;
-    int Write(PDU_Service& association, const UID& instance, DICOMDataObject& data,
-              AbstractPrintManagementMeta& meta) const {
-        return StandardBox::Write(association, instance, data, meta);
-    }
-    int Read(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
-        return StandardBox::Read(association, request, data);
-    }
 };

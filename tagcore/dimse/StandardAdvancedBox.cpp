@@ -5,16 +5,20 @@
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/PrintExchange.h"
 
-int StandardAdvancedBox::GetUID(UID& uid) const { return uGetUID(uid); }
+int StandardAdvancedBox::GetUID(UID& uid) const {
+    return uGetUID(uid);
+}
 
 int StandardAdvancedBox::WriteCreate(PDU_Service& association, UID& instance, DICOMDataObject& data,
                                      AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteCreate(*this, association, instance, data, meta, nullptr, PrintExchange::FailOnStatus);
+    return PrintExchange::WriteCreate(*this, association, instance, data, meta, nullptr,
+                                      PrintExchange::FailOnStatus);
 }
 
 int StandardAdvancedBox::WriteSet(PDU_Service& association, const UID& instance, DICOMDataObject& data,
                                   AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteSet(*this, association, instance, data, meta, nullptr, PrintExchange::FailOnStatus);
+    return PrintExchange::WriteSet(*this, association, instance, data, meta, nullptr,
+                                   PrintExchange::FailOnStatus);
 }
 
 int StandardAdvancedBox::WriteDelete(PDU_Service& association, const UID& instance,

@@ -18,13 +18,17 @@ const PrintExchange::Step kSet{"StandardBox",
 
 } // namespace
 
-int StandardBox::GetUID(UID& uid) const { return uGetUID(uid); }
+int StandardBox::GetUID(UID& uid) const {
+    return uGetUID(uid);
+}
 
 int StandardBox::Write(PDU_Service& association, const UID& instance, DICOMDataObject& data,
                        AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteSet(*this, association, instance, data, meta, &kSet, PrintExchange::ReportStatus);
+    return PrintExchange::WriteSet(*this, association, instance, data, meta, &kSet,
+                                   PrintExchange::ReportStatus);
 }
 
-int StandardBox::Read(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
+int StandardBox::Read(PDU_Service& association, const DICOMCommandObject& request,
+                      DICOMDataObject& data) const {
     return PrintExchange::ReadSet(*this, association, request, data);
 }

@@ -40,23 +40,29 @@ const unsigned short kPrintAction = 1;
 
 } // namespace
 
-int StandardFilm::GetUID(UID& uid) const { return uGetUID(uid); }
+int StandardFilm::GetUID(UID& uid) const {
+    return uGetUID(uid);
+}
 
 int StandardFilm::WriteCreate(PDU_Service& association, UID& instance, DICOMDataObject& data,
                               AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteCreate(*this, association, instance, data, meta, &kCreate, PrintExchange::ReportStatus);
+    return PrintExchange::WriteCreate(*this, association, instance, data, meta, &kCreate,
+                                      PrintExchange::ReportStatus);
 }
 
 int StandardFilm::WriteSet(PDU_Service& association, const UID& instance, DICOMDataObject& data,
                            AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteSet(*this, association, instance, data, meta, &kSet, PrintExchange::ReportStatus);
+    return PrintExchange::WriteSet(*this, association, instance, data, meta, &kSet,
+                                   PrintExchange::ReportStatus);
 }
 
-int StandardFilm::WriteDelete(PDU_Service& association, const UID& instance, AbstractPrintManagementMeta& meta) const {
+int StandardFilm::WriteDelete(PDU_Service& association, const UID& instance,
+                              AbstractPrintManagementMeta& meta) const {
     return PrintExchange::WriteDelete(*this, association, instance, meta);
 }
 
-int StandardFilm::WritePrint(PDU_Service& association, const UID& instance, AbstractPrintManagementMeta& meta) const {
+int StandardFilm::WritePrint(PDU_Service& association, const UID& instance,
+                             AbstractPrintManagementMeta& meta) const {
     DICOMCommandObject response(TCEndian::LittleEndian);
     std::unique_ptr<AbstractPrintJob> job;
     const int done = PrintExchange::Run(
@@ -71,11 +77,13 @@ int StandardFilm::WritePrint(PDU_Service& association, const UID& instance, Abst
     return 1;
 }
 
-int StandardFilm::ReadCreate(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
+int StandardFilm::ReadCreate(PDU_Service& association, const DICOMCommandObject& request,
+                             DICOMDataObject& data) const {
     return PrintExchange::ReadCreate(*this, association, request, data);
 }
 
-int StandardFilm::ReadSet(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
+int StandardFilm::ReadSet(PDU_Service& association, const DICOMCommandObject& request,
+                          DICOMDataObject& data) const {
     return PrintExchange::ReadSet(*this, association, request, data);
 }
 
@@ -83,7 +91,8 @@ int StandardFilm::ReadDelete(PDU_Service& association, const DICOMCommandObject&
     return PrintExchange::ReadDelete(*this, association, request);
 }
 
-int StandardFilm::ReadPrint(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
+int StandardFilm::ReadPrint(PDU_Service& association, const DICOMCommandObject& request,
+                            DICOMDataObject& data) const {
     UID sopClass, instance;
     if (!GetUID(sopClass) || !PrintExchange::Identify(request, NServiceCommand::Action, sopClass, instance))
         return 0;
@@ -92,7 +101,8 @@ int StandardFilm::ReadPrint(PDU_Service& association, const DICOMCommandObject& 
     return NActionRSP::Write(association, request, instance, kPrintAction, 0x0000);
 }
 
-int StandardFilm::Read(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& data) const {
+int StandardFilm::Read(PDU_Service& association, const DICOMCommandObject& request,
+                       DICOMDataObject& data) const {
     if (int result = ReadCreate(association, request, data))
         return result;
     if (int result = ReadSet(association, request, data))

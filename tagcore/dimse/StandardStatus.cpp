@@ -6,7 +6,9 @@
 #include "tagcore/dimse/PrintExchange.h"
 #include "tagcore/network/PDU_Service.h"
 
-int StandardStatus::GetUID(UID& uid) const { return uGetUID(uid); }
+int StandardStatus::GetUID(UID& uid) const {
+    return uGetUID(uid);
+}
 
 int StandardStatus::WriteGet(PDU_Service& association, const UID& instance, DICOMDataObject& data,
                              AbstractPrintManagementMeta& meta) const {
@@ -33,7 +35,8 @@ int StandardStatus::ReadGet(PDU_Service& association, const DICOMCommandObject& 
 int StandardStatus::ReadEventReport(PDU_Service& association, const DICOMCommandObject& request,
                                     DICOMDataObject& data, const UID& expectedInstance) const {
     UID sopClass, instance;
-    if (!GetUID(sopClass) || !PrintExchange::Identify(request, NServiceCommand::EventReport, sopClass, instance))
+    if (!GetUID(sopClass) ||
+        !PrintExchange::Identify(request, NServiceCommand::EventReport, sopClass, instance))
         return 0;
     if (!expectedInstance.IsNull() && !(expectedInstance == instance))
         return 0;
@@ -45,8 +48,8 @@ int StandardStatus::ReadEventReport(PDU_Service& association, const DICOMCommand
     return NEventReportRSP::Write(association, request, instance, eventType, 0x0000);
 }
 
-int StandardStatus::WriteEventReport(PDU_Service& association, const UID& instance, unsigned short eventTypeID,
-                                     DICOMDataObject& data) const {
+int StandardStatus::WriteEventReport(PDU_Service& association, const UID& instance,
+                                     unsigned short eventTypeID, DICOMDataObject& data) const {
     if (!NEventReportRQ::Write(association, data, instance, eventTypeID))
         return 0;
     data.Reset();

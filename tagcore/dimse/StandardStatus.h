@@ -9,7 +9,10 @@
 class AbstractPrintManagementMeta;
 
 // The printer and print job SOP classes: N-GET of their status and their N-EVENT-REPORTs, on both sides.
-class TAGCORE_API StandardStatus : public NGetRQ, public NGetRSP, public NEventReportRQ, public NEventReportRSP {
+class TAGCORE_API StandardStatus : public NGetRQ,
+                                   public NGetRSP,
+                                   public NEventReportRQ,
+                                   public NEventReportRSP {
 public:
     StandardStatus() = default;
     StandardStatus(const StandardStatus&) = default;

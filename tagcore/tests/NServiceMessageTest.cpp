@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
@@ -20,6 +21,7 @@
 #include "tagcore/dimse/NServiceCommand.h"
 #include "tagcore/dimse/PresentationLUTBox.h"
 #include "tagcore/element/VR.h"
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/tests/ObjectTestSupport.h"
@@ -100,28 +102,93 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
         const DICOMObject* attributes;
         Elements expected; // without (0000,0110), checked apart
     } cases[] = {
-        {"N-EVENT-REPORT-RQ with data", S::EventReport, instance, 3, 0x0102, nullptr,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x0100)}, {0x0700, US(0)}, {0x0800, US(0x0102)},
-          {0x1000, UI("1.2.3.4.5")}, {0x1002, US(3)}}},
-        {"N-GET-RQ lists (0010,0010) then (0010,0020)", S::Get, instance, 0, 0x0102, &attributes,
-         {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0110)}, {0x0700, US(0)}, {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")}, {0x1005, AT({{0x0010, 0x0010}, {0x0010, 0x0020}})}}},
-        {"N-GET-RQ of an empty object: an empty list", S::Get, instance, 0, 0x0101, &empty,
-         {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0110)}, {0x0700, US(0)}, {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")}, {0x1005, ""}}},
-        {"N-SET-RQ with its modification list", S::Set, instance, 0, 0x0102, nullptr,
-         {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0120)}, {0x0700, US(0)}, {0x0800, US(0x0102)},
+        {"N-EVENT-REPORT-RQ with data",
+         S::EventReport,
+         instance,
+         3,
+         0x0102,
+         nullptr,
+         {{0x0002, UI(kFilmBox)},
+          {0x0100, US(0x0100)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0102)},
+          {0x1000, UI("1.2.3.4.5")},
+          {0x1002, US(3)}}},
+        {"N-GET-RQ lists (0010,0010) then (0010,0020)",
+         S::Get,
+         instance,
+         0,
+         0x0102,
+         &attributes,
+         {{0x0003, UI(kFilmBox)},
+          {0x0100, US(0x0110)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0101)},
+          {0x1001, UI("1.2.3.4.5")},
+          {0x1005, AT({{0x0010, 0x0010}, {0x0010, 0x0020}})}}},
+        {"N-GET-RQ of an empty object: an empty list",
+         S::Get,
+         instance,
+         0,
+         0x0101,
+         &empty,
+         {{0x0003, UI(kFilmBox)},
+          {0x0100, US(0x0110)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0101)},
+          {0x1001, UI("1.2.3.4.5")},
+          {0x1005, ""}}},
+        {"N-SET-RQ with its modification list",
+         S::Set,
+         instance,
+         0,
+         0x0102,
+         nullptr,
+         {{0x0003, UI(kFilmBox)},
+          {0x0100, US(0x0120)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0102)},
           {0x1001, UI("1.2.3.4.5")}}},
-        {"N-ACTION-RQ without data", S::Action, instance, 1, 0x0101, nullptr,
-         {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0130)}, {0x0700, US(0)}, {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")}, {0x1008, US(1)}}},
-        {"N-CREATE-RQ for an instance", S::Create, instance, 0, 0x0102, nullptr,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x0140)}, {0x0700, US(0)}, {0x0800, US(0x0102)},
+        {"N-ACTION-RQ without data",
+         S::Action,
+         instance,
+         1,
+         0x0101,
+         nullptr,
+         {{0x0003, UI(kFilmBox)},
+          {0x0100, US(0x0130)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0101)},
+          {0x1001, UI("1.2.3.4.5")},
+          {0x1008, US(1)}}},
+        {"N-CREATE-RQ for an instance",
+         S::Create,
+         instance,
+         0,
+         0x0102,
+         nullptr,
+         {{0x0002, UI(kFilmBox)},
+          {0x0100, US(0x0140)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0102)},
           {0x1000, UI("1.2.3.4.5")}}},
-        {"N-CREATE-RQ without instance has no (0000,1000)", S::Create, none, 0, 0x0102, nullptr,
+        {"N-CREATE-RQ without instance has no (0000,1000)",
+         S::Create,
+         none,
+         0,
+         0x0102,
+         nullptr,
          {{0x0002, UI(kFilmBox)}, {0x0100, US(0x0140)}, {0x0700, US(0)}, {0x0800, US(0x0102)}}},
-        {"N-DELETE-RQ never announces data", S::Delete, instance, 0, 0x0102, nullptr,
-         {{0x0003, UI(kFilmBox)}, {0x0100, US(0x0150)}, {0x0700, US(0)}, {0x0800, US(0x0101)},
+        {"N-DELETE-RQ never announces data",
+         S::Delete,
+         instance,
+         0,
+         0x0102,
+         nullptr,
+         {{0x0003, UI(kFilmBox)},
+          {0x0100, US(0x0150)},
+          {0x0700, US(0)},
+          {0x0800, US(0x0101)},
           {0x1001, UI("1.2.3.4.5")}}},
     };
     unsigned short previous = 0;
@@ -129,13 +196,14 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DICOMCommandObject command(TCEndian::BigEndian);
-        ASSERT_EQ(S::BuildRequest(command, c.service, 1, box, c.instance, c.type, c.dataSetType, c.attributes),
-                  TCNoError);
+        ASSERT_EQ(
+            S::BuildRequest(command, c.service, 1, box, c.instance, c.type, c.dataSetType, c.attributes),
+            TCNoError);
         EXPECT_EQ(command.GetEndian(), TCEndian::LittleEndian);
         Elements all = Collect(command);
         ASSERT_EQ(all.count(0x0110), 1u);
-        const unsigned short id = static_cast<unsigned short>(static_cast<unsigned char>(all[0x0110][0]) |
-                                                              (static_cast<unsigned char>(all[0x0110][1]) << 8));
+        const unsigned short id = static_cast<unsigned short>(
+            static_cast<unsigned char>(all[0x0110][0]) | (static_cast<unsigned char>(all[0x0110][1]) << 8));
         if (!first) {
             EXPECT_EQ(id, static_cast<unsigned short>(previous + 1));
         }
@@ -160,30 +228,108 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
         const RWTValOrderedVector<MAttributeTag>& list;
         Elements expected;
     } cases[] = {
-        {"N-SET-RSP names the request's class over its own", S::Set, Request(0x0003, kSession, 41), 0, 0, 0x0101,
-         "", none,
-         {{0x0002, UI(kSession)}, {0x0100, US(0x8120)}, {0x0120, US(41)}, {0x0800, US(0x0101)}, {0x0900, US(0)},
+        {"N-SET-RSP names the request's class over its own",
+         S::Set,
+         Request(0x0003, kSession, 41),
+         0,
+         0,
+         0x0101,
+         "",
+         none,
+         {{0x0002, UI(kSession)},
+          {0x0100, US(0x8120)},
+          {0x0120, US(41)},
+          {0x0800, US(0x0101)},
+          {0x0900, US(0)},
           {0x1000, UI("1.2.3")}}},
-        {"N-SET-RSP to a request without message ID or class", S::Set, Request(0x0003, nullptr, -1), 0, 0x0106,
-         0x0101, "", none,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x8120)}, {0x0120, US(0)}, {0x0800, US(0x0101)},
-          {0x0900, US(0x0106)}, {0x1000, UI("1.2.3")}}},
-        {"N-CREATE-RSP with data, odd comment padded, offending list", S::Create, Request(0x0002, kFilmBox, 7), 0,
-         0xB600, 0x0102, "Odd", offending,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x8140)}, {0x0120, US(7)}, {0x0800, US(0x0102)},
-          {0x0900, US(0xB600)}, {0x0901, AT({{0x2010, 0x0010}})}, {0x0902, "Odd "}, {0x1000, UI("1.2.3")}}},
-        {"N-EVENT-REPORT-RSP ends with the event type", S::EventReport, Request(0x0002, kPrinter, 9), 2, 0, 0x0101,
-         "Even", none,
-         {{0x0002, UI(kPrinter)}, {0x0100, US(0x8100)}, {0x0120, US(9)}, {0x0800, US(0x0101)}, {0x0900, US(0)},
-          {0x0902, "Even"}, {0x1000, UI("1.2.3")}, {0x1002, US(2)}}},
-        {"N-ACTION-RSP ends with the action type", S::Action, Request(0x0003, kFilmBox, 11), 1, 0, 0x0101, "", none,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x8130)}, {0x0120, US(11)}, {0x0800, US(0x0101)}, {0x0900, US(0)},
-          {0x1000, UI("1.2.3")}, {0x1008, US(1)}}},
-        {"N-GET-RSP with the attribute list", S::Get, Request(0x0003, kPrinter, 12), 0, 0, 0x0102, "", none,
-         {{0x0002, UI(kPrinter)}, {0x0100, US(0x8110)}, {0x0120, US(12)}, {0x0800, US(0x0102)}, {0x0900, US(0)},
+        {"N-SET-RSP to a request without message ID or class",
+         S::Set,
+         Request(0x0003, nullptr, -1),
+         0,
+         0x0106,
+         0x0101,
+         "",
+         none,
+         {{0x0002, UI(kFilmBox)},
+          {0x0100, US(0x8120)},
+          {0x0120, US(0)},
+          {0x0800, US(0x0101)},
+          {0x0900, US(0x0106)},
           {0x1000, UI("1.2.3")}}},
-        {"N-DELETE-RSP never announces data", S::Delete, Request(0x0003, kFilmBox, 13), 0, 0, 0x0102, "", none,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x8150)}, {0x0120, US(13)}, {0x0800, US(0x0101)}, {0x0900, US(0)},
+        {"N-CREATE-RSP with data, odd comment padded, offending list",
+         S::Create,
+         Request(0x0002, kFilmBox, 7),
+         0,
+         0xB600,
+         0x0102,
+         "Odd",
+         offending,
+         {{0x0002, UI(kFilmBox)},
+          {0x0100, US(0x8140)},
+          {0x0120, US(7)},
+          {0x0800, US(0x0102)},
+          {0x0900, US(0xB600)},
+          {0x0901, AT({{0x2010, 0x0010}})},
+          {0x0902, "Odd "},
+          {0x1000, UI("1.2.3")}}},
+        {"N-EVENT-REPORT-RSP ends with the event type",
+         S::EventReport,
+         Request(0x0002, kPrinter, 9),
+         2,
+         0,
+         0x0101,
+         "Even",
+         none,
+         {{0x0002, UI(kPrinter)},
+          {0x0100, US(0x8100)},
+          {0x0120, US(9)},
+          {0x0800, US(0x0101)},
+          {0x0900, US(0)},
+          {0x0902, "Even"},
+          {0x1000, UI("1.2.3")},
+          {0x1002, US(2)}}},
+        {"N-ACTION-RSP ends with the action type",
+         S::Action,
+         Request(0x0003, kFilmBox, 11),
+         1,
+         0,
+         0x0101,
+         "",
+         none,
+         {{0x0002, UI(kFilmBox)},
+          {0x0100, US(0x8130)},
+          {0x0120, US(11)},
+          {0x0800, US(0x0101)},
+          {0x0900, US(0)},
+          {0x1000, UI("1.2.3")},
+          {0x1008, US(1)}}},
+        {"N-GET-RSP with the attribute list",
+         S::Get,
+         Request(0x0003, kPrinter, 12),
+         0,
+         0,
+         0x0102,
+         "",
+         none,
+         {{0x0002, UI(kPrinter)},
+          {0x0100, US(0x8110)},
+          {0x0120, US(12)},
+          {0x0800, US(0x0102)},
+          {0x0900, US(0)},
+          {0x1000, UI("1.2.3")}}},
+        {"N-DELETE-RSP never announces data",
+         S::Delete,
+         Request(0x0003, kFilmBox, 13),
+         0,
+         0,
+         0x0102,
+         "",
+         none,
+         {{0x0002, UI(kFilmBox)},
+          {0x0100, US(0x8150)},
+          {0x0120, US(13)},
+          {0x0800, US(0x0101)},
+          {0x0900, US(0)},
           {0x1000, UI("1.2.3")}}},
     };
     const unsigned short before = GetNextMessageID();
@@ -215,7 +361,8 @@ TEST_F(NServiceMessage, UnsupportedClassSendsNothingAndUsesNoMessageID) {
         {"N-ACTION-RQ", [&] { return refusing.NActionRQ::Write(association, instance, 1); }},
         {"N-DELETE-RQ", [&] { return refusing.NDeleteRQ::Write(association, instance); }},
         {"N-SET-RSP", [&] { return refusing.NSetRSP::Write(association, request, instance, 0); }},
-        {"N-CREATE-RSP with data", [&] { return refusing.NCreateRSP::Write(association, request, instance, data, 0); }},
+        {"N-CREATE-RSP with data",
+         [&] { return refusing.NCreateRSP::Write(association, request, instance, data, 0); }},
         {"N-ACTION-RSP", [&] { return refusing.NActionRSP::Write(association, request, instance, 1, 0); }},
         {"N-DELETE-RSP", [&] { return refusing.NDeleteRSP::Write(association, request, instance, 0); }},
     };
@@ -278,10 +425,12 @@ TEST_F(NServiceMessage, ReadersFollowCommandFieldAndDataSetType) {
          command(0x0150, 0x0101), 1, TCNoError},
         {"N-DELETE-RSP announcing data", [&](auto& c) { return box.NDeleteRSP::Read(c, association); },
          command(0x8150, 0x0102), 0, TCUnexpectedDataSet},
-        {"request reader given another command", [&](auto& c) { return box.NSetRQ::Read(c, association, data); },
-         command(0x0130, 0x0102), 0, TCNoError},
-        {"N-GET-RSP reader given an N-SET-RSP", [&](auto& c) { return printer.NGetRSP::Read(c, association, data); },
-         command(0x8120, 0x0101), 0, TCCommandNotSupported},
+        {"request reader given another command",
+         [&](auto& c) { return box.NSetRQ::Read(c, association, data); }, command(0x0130, 0x0102), 0,
+         TCNoError},
+        {"N-GET-RSP reader given an N-SET-RSP",
+         [&](auto& c) { return printer.NGetRSP::Read(c, association, data); }, command(0x8120, 0x0101), 0,
+         TCCommandNotSupported},
         {"N-CREATE-RSP reader given no command field",
          [&](auto& c) { return lut.NCreateRSP::Read(c, association, data); }, command(0x0000, 0x0101), 0,
          TCCommandNotSupported},
@@ -346,6 +495,34 @@ TEST_F(NServiceMessage, EveryPartOfAFamilyReportsItsClass) {
         EXPECT_EQ(known, 1);
         EXPECT_STREQ(static_cast<const char*>(uid), kFilmBox);
     }
+}
+
+// Under the DIMSE-N trace flag each message writes its entry, prefix and text, then the object's dump.
+TEST_F(NServiceMessage, TraceEntriesNameTheMessage) {
+    BasicFilmBox box;
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    DICOMCommandObject action = Request(0x0003, kFilmBox, 5);
+    CServiceCommand::PutUS(action, 0x0100, 0x0130);
+    CServiceCommand::PutUS(action, 0x0800, 0x0101);
+    DICOMDataObject data(TCEndian::LittleEndian);
+    std::ostringstream out;
+    gTCTracer.On(out);
+    box.NActionRQ::Read(action, association, data); // flag off: nothing
+    gTCTracer.SetTrace(TCTrace::TCTraceDimsen);
+    EXPECT_EQ(box.NActionRQ::Read(action, association, data), 1);
+    EXPECT_EQ(box.NSetRSP::Write(association, action, UID(RWCString("1.2")), 0), 0); // traced, then not sent
+    gTCTracer.ClearTrace(TCTrace::TCTraceDimsen);
+    gTCTracer.Off();
+    const std::string text = out.str();
+    EXPECT_EQ(text.find("NActionRQ::Read(): NAction Request Command Read: "),
+              text.rfind("NActionRQ::Read(): NAction Request Command Read: "))
+        << "one entry, written while the flag was set";
+    EXPECT_NE(text.find("NActionRQ::Read(): NAction Request Command Read: "), std::string::npos) << text;
+    EXPECT_NE(text.find("NSetRSP::WriteCommand(): NSet Response Command Written: "), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(0000, 0100) 2/US \"Command Field\": 304"), std::string::npos)
+        << "the dump follows: " << text;
 }
 
 } // namespace

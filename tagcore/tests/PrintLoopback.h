@@ -36,8 +36,8 @@ inline const char* const kPresentationLUT = "1.2.840.10008.5.1.1.23";
 
 // Every print SOP class goes on the meta class's context.
 inline void AliasPrintClasses(PDU_Service& association) {
-    for (const char* sopClass : {kSession, kFilmBox, kGrayImageBox, kAnnotationBox, kPrintJob, kPrinter,
-                                 kPresentationLUT})
+    for (const char* sopClass :
+         {kSession, kFilmBox, kGrayImageBox, kAnnotationBox, kPrintJob, kPrinter, kPresentationLUT})
         association.AddAbstractSyntaxAlias(UID(RWCString(kGrayscaleMeta)), UID(RWCString(sopClass)));
 }
 
@@ -116,23 +116,31 @@ public:
     std::vector<Event> printerEvents, jobEvents;
 
     int HandleError(const ErrorDescription& error) override {
-        Report report{error.GetClass(), error.GetMethod(), error.GetMessage(), error.GetErrorType(),
-                      error.GetOperation(), error.GetDICOMStatus(), error.GetResponseCommand() != nullptr,
-                      error.GetResponseDataset() != nullptr, ""};
+        Report report{error.GetClass(),
+                      error.GetMethod(),
+                      error.GetMessage(),
+                      error.GetErrorType(),
+                      error.GetOperation(),
+                      error.GetDICOMStatus(),
+                      error.GetResponseCommand() != nullptr,
+                      error.GetResponseDataset() != nullptr,
+                      ""};
         RWCString instance;
         if (error.GetResponseCommand() && error.GetResponseCommand()->GetString(0x0000, 0x1000, instance))
             report.responseInstance = instance.data();
         reports.push_back(report);
         return carryOn;
     }
-    int PrinterEvent(AbstractPrinter* printer, const UID& instance, unsigned short type, void* userArg) override {
-        printerEvents.push_back({static_cast<const DICOMDataObject*>(printer), static_cast<const char*>(instance),
-                                 type, userArg});
+    int PrinterEvent(AbstractPrinter* printer, const UID& instance, unsigned short type,
+                     void* userArg) override {
+        printerEvents.push_back({static_cast<const DICOMDataObject*>(printer),
+                                 static_cast<const char*>(instance), type, userArg});
         return 1;
     }
-    int PrintJobEvent(AbstractPrintJob* job, const UID& instance, unsigned short type, void* userArg) override {
-        jobEvents.push_back({static_cast<const DICOMDataObject*>(job), static_cast<const char*>(instance), type,
-                             userArg});
+    int PrintJobEvent(AbstractPrintJob* job, const UID& instance, unsigned short type,
+                      void* userArg) override {
+        jobEvents.push_back(
+            {static_cast<const DICOMDataObject*>(job), static_cast<const char*>(instance), type, userArg});
         return 1;
     }
 };

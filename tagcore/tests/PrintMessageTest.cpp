@@ -32,7 +32,9 @@ namespace {
 
 using namespace print_test;
 
-UID Uid(const char* text) { return UID(RWCString(text)); }
+UID Uid(const char* text) {
+    return UID(RWCString(text));
+}
 
 void PutText(DICOMDataObject& data, unsigned short group, unsigned short element, const char* text) {
     MVRFactory<VR> factory(data);
@@ -219,13 +221,13 @@ TEST_F(PrintMessage, ResponsesAndTheirReports) {
         const char* name;
         // The request, sent by the test body.
         std::function<int(PDU_Service&, RecordingMeta&, UID&)> request;
-        int status;                 // -1: the response has no status
-        int field;                  // -1: the request's response field
-        int messageIDShift;         // added to the echoed message ID
-        unsigned commentSize;       // an error comment of this many characters
-        int carryOn;                // what the error handler answers
+        int status;           // -1: the response has no status
+        int field;            // -1: the request's response field
+        int messageIDShift;   // added to the echoed message ID
+        unsigned commentSize; // an error comment of this many characters
+        int carryOn;          // what the error handler answers
         int result;
-        const char* message;        // the report expected, null for none
+        const char* message; // the report expected, null for none
         int errorType, operation;
     };
     BasicFilmBox filmBox;
@@ -273,13 +275,14 @@ TEST_F(PrintMessage, ResponsesAndTheirReports) {
         {"film box create, failure", create, 0x0213, -1, 0, 0, 0, 0,
          "Resource Limitation: Can't Create Session or Film", 8, 10},
         {"film box set, unknown status", set, 0x0105, -1, 0, 0, 0, 0, "Unknown Status Returned", 9, 26},
-        {"film box set, instance gone", set, 0x0112, -1, 0, 0, 0, 0, "Specified SOP Instance does not exist", 8, 26},
+        {"film box set, instance gone", set, 0x0112, -1, 0, 0, 0, 0, "Specified SOP Instance does not exist",
+         8, 26},
         {"film box set, no status", set, -1, -1, 0, 0, 0, 0, "Unknown Status Returned", 9, 26},
         {"film box set, answered by an N-GET-RSP", set, 0, 0x8110, 0, 0, 0, 0,
          "NSetRSP::Read() received unexpected response", 4, 26},
         {"film box set, another message ID is taken as the answer", set, 0, -1, 5, 0, 0, 1, nullptr, 0, 0},
-        {"film box set, 1 MB error comment", set, 0xB600, -1, 0, 1u << 20, 1, 1, "Memory Allocation Not Supported",
-         7, 26},
+        {"film box set, 1 MB error comment", set, 0xB600, -1, 0, 1u << 20, 1, 1,
+         "Memory Allocation Not Supported", 7, 26},
         {"film box set of an empty list: announced without data set, answered", setNothing, 0, -1, 0, 0, 0, 1,
          nullptr, 0, 0},
         {"image box set, printer out of memory", box, 0xC605, -1, 0, 0, 0, 0,
@@ -287,8 +290,8 @@ TEST_F(PrintMessage, ResponsesAndTheirReports) {
         {"image box set, answered by an N-CREATE-RSP", box, 0, 0x8140, 0, 0, 0, 0,
          "NSetRSP::Read received unexpected response", 4, 26},
         {"print, queue full", print, 0xC601, -1, 0, 0, 0, 0, "Print Queue Full", 8, 6},
-        {"print, empty page warning", print, 0xB603, -1, 0, 0, 1, 1, "Film Session Contains No Images(Empty Page)", 7,
-         6},
+        {"print, empty page warning", print, 0xB603, -1, 0, 0, 1, 1,
+         "Film Session Contains No Images(Empty Page)", 7, 6},
         {"delete succeeds on a failure status", remove, 0xC000, -1, 0, 0, 0, 1, nullptr, 0, 0},
         {"LUT box set fails on a warning without a report", lutSet, 0xB600, -1, 0, 0, 1, 0, nullptr, 0, 0},
         {"printer get succeeds on a failure status", get, 0xC000, -1, 0, 0, 0, 1, nullptr, 0, 0},
@@ -304,15 +307,18 @@ TEST_F(PrintMessage, ResponsesAndTheirReports) {
             RWCString sopClass;
             request.GetString(0x0000, 0x0002, sopClass) || request.GetString(0x0000, 0x0003, sopClass);
             CServiceCommand::PutUID(response, 0x0002, sopClass);
-            CServiceCommand::PutUS(response, 0x0100,
-                                   static_cast<unsigned short>(c.field >= 0 ? c.field : requestField | 0x8000));
-            CServiceCommand::PutUS(response, 0x0120,
-                                   static_cast<unsigned short>(request.GetUINT16(0x0000, 0x0110) + c.messageIDShift));
+            CServiceCommand::PutUS(
+                response, 0x0100,
+                static_cast<unsigned short>(c.field >= 0 ? c.field : requestField | 0x8000));
+            CServiceCommand::PutUS(
+                response, 0x0120,
+                static_cast<unsigned short>(request.GetUINT16(0x0000, 0x0110) + c.messageIDShift));
             CServiceCommand::PutUS(response, 0x0800, 0x0101);
             if (c.status >= 0)
                 CServiceCommand::PutUS(response, 0x0900, static_cast<unsigned short>(c.status));
             if (c.commentSize)
-                CServiceCommand::PutText(response, 0x0902, RWCString(std::string(c.commentSize, 'x').c_str()));
+                CServiceCommand::PutText(response, 0x0902,
+                                         RWCString(std::string(c.commentSize, 'x').c_str()));
             CServiceCommand::PutUID(response, 0x1000, "1.2.3.100");
             Send(scp, response);
         });
@@ -367,8 +373,8 @@ TEST_F(PrintMessage, ProvidersThatFailTheWait) {
              DICOMDataObject data(TCEndian::LittleEndian);
              NextRequest(scp, command, data);
              DICOMCommandObject event(TCEndian::LittleEndian);
-             NServiceCommand::BuildRequest(event, NServiceCommand::EventReport, 1, Uid(kPrinter), Uid("9.9.9"), 1,
-                                           0x0101, nullptr);
+             NServiceCommand::BuildRequest(event, NServiceCommand::EventReport, 1, Uid(kPrinter),
+                                           Uid("9.9.9"), 1, 0x0101, nullptr);
              Send(scp, event);
              DICOMCommandObject ignored(TCEndian::LittleEndian);
              scp.ReadCommand(ignored);
@@ -433,21 +439,29 @@ TEST_F(PrintMessage, ProviderRefusalsSendNothing) {
         std::function<int()> read;
     } cases[] = {
         {"film session reader given a film box N-SET",
-         [&] { return filmSession.Read(association, request(0x0120, 0x0003, kFilmBox, 0x1001, "1.2"), data); }},
+         [&] {
+             return filmSession.Read(association, request(0x0120, 0x0003, kFilmBox, 0x1001, "1.2"), data);
+         }},
         {"N-CREATE without (0000,1000)",
-         [&] { return filmSession.ReadCreate(association, request(0x0140, 0x0002, kSession, 0x1000, nullptr), data); }},
+         [&] {
+             return filmSession.ReadCreate(association, request(0x0140, 0x0002, kSession, 0x1000, nullptr),
+                                           data);
+         }},
         {"N-SET of the class with an over-long class UID",
          [&] {
              const std::string longer = std::string(kSession) + "." + std::string(60, '1');
-             return filmSession.ReadSet(association, request(0x0120, 0x0003, longer.c_str(), 0x1001, "1.2"), data);
+             return filmSession.ReadSet(association, request(0x0120, 0x0003, longer.c_str(), 0x1001, "1.2"),
+                                        data);
          }},
         {"event report for another printer instance",
          [&] {
-             return printer.ReadEventReport(association, request(0x0100, 0x0002, kPrinter, 0x1000, "9.9"), data,
-                                            Uid(kPrinterInstance));
+             return printer.ReadEventReport(association, request(0x0100, 0x0002, kPrinter, 0x1000, "9.9"),
+                                            data, Uid(kPrinterInstance));
          }},
         {"N-GET of the printer class sent as a film session",
-         [&] { return printer.ReadGet(association, request(0x0110, 0x0003, kSession, 0x1001, kPrinterInstance)); }},
+         [&] {
+             return printer.ReadGet(association, request(0x0110, 0x0003, kSession, 0x1001, kPrinterInstance));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,7 +70,8 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-void PutText(DICOMObject& data, unsigned short group, unsigned short element, const char* text, char pad = ' ') {
+void PutText(DICOMObject& data, unsigned short group, unsigned short element, const char* text,
+             char pad = ' ') {
     MVRFactory<VR> factory(data);
     data.Push(factory.GetVR(group, element, RWCString(text), pad));
 }
@@ -138,7 +139,8 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         ASSERT_EQ(scu.RequestAssociation(SocketDULStreamFactory::GetInstance().GetConnectedDULStream(
                       "127.0.0.1", std::to_string(port).c_str())),
                   1)
-            << TCResult::Describe(scu.GetResultCode()) << "\n" << ReadAll(logPath);
+            << TCResult::Describe(scu.GetResultCode()) << "\n"
+            << ReadAll(logPath);
         AliasPrintClasses(scu);
         scu.SetTimeout(20);
 
@@ -160,7 +162,8 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         DICOMDataObject boxData(TCEndian::LittleEndian);
         PutText(boxData, 0x2010, 0x0010, "STANDARD\\1,1");
         PutText(boxData, 0x2010, 0x0050, "8INX10IN");
-        boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession), RWCString(static_cast<const char*>(session)));
+        boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession),
+                                     RWCString(static_cast<const char*>(session)));
         ASSERT_EQ(filmBox.WriteCreate(scu, box, boxData, meta), 1) << ReadAll(logPath);
         ASSERT_FALSE(box.IsNull());
         const std::string imageBoxUID = FirstReference(boxData, 0x2010, 0x0510);
@@ -169,14 +172,15 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         DICOMDataObject image(TCEndian::LittleEndian);
         PutUS(image, 0x2020, 0x0010, 1);
         PutImage(image, 64, 48);
-        ASSERT_EQ(imageBox.Write(scu, UID(RWCString(imageBoxUID.c_str())), image, meta), 1) << ReadAll(logPath);
+        ASSERT_EQ(imageBox.Write(scu, UID(RWCString(imageBoxUID.c_str())), image, meta), 1)
+            << ReadAll(logPath);
 
         ASSERT_EQ(filmBox.WritePrint(scu, box, meta), 1) << ReadAll(logPath);
         ASSERT_EQ(filmBox.WriteDelete(scu, box, meta), 1);
         ASSERT_EQ(filmSession.WriteDelete(scu, session, meta), 1);
         for (const Report& report : meta.reports) {
-            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex << report.status
-                          << ": " << report.message;
+            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex
+                          << report.status << ": " << report.message;
         }
         scu.Close();
     }
