@@ -1,11 +1,19 @@
 #include "tagcore/dimse/AbstractFilmSession.h"
 
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/dimse/AbstractFilmBox.h"
 #include "tagcore/dimse/AbstractPrintJob.h"
+#include "tagcore/dimse/PrintReferences.h"
 
-AbstractFilmSession::AbstractFilmSession() : DICOMDataObject(TCEndian::LittleEndian), itsPrintJobs(64) {}
+AbstractFilmSession::AbstractFilmSession()
+    : DICOMDataObject(TCEndian::LittleEndian), itsFilmBoxes(64), itsPrintJobs(64) {}
 
 AbstractFilmSession::~AbstractFilmSession() {
     DeleteAll();
+}
+
+void AbstractFilmSession::Add(AbstractFilmBox* box) {
+    itsFilmBoxes.append(box);
 }
 
 void AbstractFilmSession::Add(AbstractPrintJob* job) {
@@ -14,7 +22,31 @@ void AbstractFilmSession::Add(AbstractPrintJob* job) {
 
 int AbstractFilmSession::DeleteAll() {
     itsState.WaitWhileInUse();
+    itsFilmBoxes.clearAndDestroy();
     itsPrintJobs.clearAndDestroy();
+    return 1;
+}
+
+int AbstractFilmSession::ProtoGen() {
+    DeleteAll();
+    itsFilmSessionMessage.GetUID(itsState.ClassUID());
+    GetNewSOPInstanceUID(itsState.ClassUID(), itsState.InstanceUID());
+    return 1;
+}
+
+int AbstractFilmSession::ResyncAbstractFilmBoxs() {
+    if (!PrintReferences::Resync(*this, 0x2000, 0x0500, itsFilmBoxes))
+        return 0;
+    for (size_t i = 0; i < itsFilmBoxes.entries(); ++i) {
+        AbstractFilmBox* box = itsFilmBoxes[i];
+        if (!box)
+            continue;
+        if (!box->HasAttribute(0x2010, 0x0500)) {
+            MVRFactory<VR> factory(*box);
+            box->Push(factory.GetSequenceVR(0x2010, 0x0500));
+        }
+        PrintReferences::AddItem(box->GetVR(0x2010, 0x0500), itsState.ClassUID(), itsState.InstanceUID());
+    }
     return 1;
 }
 

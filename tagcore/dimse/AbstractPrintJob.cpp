@@ -2,40 +2,18 @@
 
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dimse/AbstractPrintManagementMeta.h"
-#include "tagcore/dimse/PrintObjectCopy.h"
 
-AbstractPrintJob::AbstractPrintJob(AbstractPrintManagementMeta& meta)
-    : DICOMDataObject(TCEndian::LittleEndian), itsState(&meta) {
-    meta.GetPrintJobMessage().GetUID(itsState.ClassUID());
-}
-
-AbstractPrintJob::AbstractPrintJob(const AbstractPrintJob& other)
-    : DICOMDataObject(other), itsState(other.itsState) {}
-
-AbstractPrintJob& AbstractPrintJob::operator=(const AbstractPrintJob& other) {
-    if (this != &other) {
-        CopyElements(*this, other);
-        itsState = other.itsState;
-    }
-    return *this;
-}
-
-AbstractPrintJob::~AbstractPrintJob() {
-    itsState.WaitWhileInUse();
+AbstractPrintJob::AbstractPrintJob(AbstractPrintManagementMeta& meta) : AbstractPrintLeaf(meta) {
+    meta.GetPrintJobMessage().GetUID(State().ClassUID());
 }
 
 int AbstractPrintJob::GetSOPInstanceUID(UID& uid) {
-    uid = itsState.InstanceUID();
+    uid = State().InstanceUID();
     return 1;
 }
 
 int AbstractPrintJob::SetSOPInstanceUID(const UID& uid) {
-    itsState.InstanceUID() = uid;
-    return 1;
-}
-
-int AbstractPrintJob::DeleteAll() {
-    itsState.WaitWhileInUse();
+    State().InstanceUID() = uid;
     return 1;
 }
 
@@ -48,10 +26,10 @@ int AbstractPrintJob::ProtoGen() {
     for (size_t i = 0; i < items.entries(); ++i) {
         const DICOMDataObject* item = items[i];
         RWCString sopClass, sopInstance;
-        if (!item || !item->GetString(0x0008, 0x1150, sopClass) || !(itsState.ClassUID() == sopClass) ||
+        if (!item || !item->GetString(0x0008, 0x1150, sopClass) || !(State().ClassUID() == sopClass) ||
             !item->GetString(0x0008, 0x1155, sopInstance))
             continue;
-        itsState.ClassUID().Set(sopClass);
+        State().ClassUID().Set(sopClass);
         SetSOPInstanceUID(UID(sopInstance));
         return 1;
     }

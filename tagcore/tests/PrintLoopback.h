@@ -15,6 +15,7 @@
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/AbstractPrintJob.h"
 #include "tagcore/dimse/AbstractPrintManagementMeta.h"
+#include "tagcore/dimse/BasicGrayscalePrintManagementMeta.h"
 #include "tagcore/dimse/AbstractPrinter.h"
 #include "tagcore/dimse/ErrorDescription.h"
 #include "tagcore/network/PDU_Service.h"
@@ -102,10 +103,14 @@ struct Report {
     std::string responseInstance; // (0000,1000) of the response command, when one came
 };
 
-// A meta object that records its reports and events; HandleError answers `carryOn`.
-class RecordingMeta : public AbstractPrintManagementMeta {
+// A grayscale meta object that records its reports, events and prints; HandleError answers `carryOn`; new
+// instance UIDs are "1.2.826.0.1.3680043.9.7.<n>" under the given prefix.
+class RecordingMeta : public BasicGrayscalePrintManagementMeta {
 public:
+    explicit RecordingMeta(const char* uidPrefix = "1.2.826.0.1.3680043.9.7.1") : itsPrefix(uidPrefix) {}
     int carryOn = 0;
+    int printedBoxes = 0;
+    unsigned made = 0;
     std::vector<Report> reports;
     struct Event {
         const DICOMDataObject* target;
@@ -137,12 +142,23 @@ public:
                                  static_cast<const char*>(instance), type, userArg});
         return 1;
     }
+    int GetNewSOPInstanceUID(const UID&, UID& newInstance) override {
+        newInstance.Set(RWCString((itsPrefix + "." + std::to_string(++made)).c_str()));
+        return 1;
+    }
+    int ActionPrintFilmBox(AbstractFilmBox*, DICOMDataObject&) override {
+        ++printedBoxes;
+        return 1;
+    }
     int PrintJobEvent(AbstractPrintJob* job, const UID& instance, unsigned short type,
                       void* userArg) override {
         jobEvents.push_back(
             {static_cast<const DICOMDataObject*>(job), static_cast<const char*>(instance), type, userArg});
         return 1;
     }
+
+private:
+    std::string itsPrefix;
 };
 
 } // namespace print_test
