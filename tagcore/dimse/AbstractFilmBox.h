@@ -39,7 +39,7 @@ public:
     int ResyncAbstractAnnotationBoxs();
     // The image boxes take their UIDs from the printer's (2010,0510), item by item; an image box with
     // presentation LUT or print overlay boxes also gets a (2050,0500) or (2020,0130) item naming the first.
-    // 1 without image boxes or with an empty item list; 0 without the sequence or its item list.
+    // 1 without image boxes or with an empty sequence; 0 without the sequence.
     int SetImageBoxInstanceUIDS();
     // The annotation boxes likewise from (2010,0520).
     int SetAnnotationBoxInstanceUIDS();

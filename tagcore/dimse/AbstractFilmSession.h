@@ -40,8 +40,8 @@ public:
     // 0 when the session has no (2000,0500).
     int ResyncAbstractFilmBoxs();
 
-    // A new SOP instance UID for an instance of the class, made by a provider. The default answers
-    // "You.Need.To.Override.This.For.An.SCP" and 0.
+    // A new SOP instance UID for an instance of the class, made by a provider. The default answers 0 and
+    // sets "You.Need.To.Override.This.For.An.SCP", which a UID cannot hold: the instance comes back empty.
     virtual int GetNewSOPInstanceUID(const UID& sopClass, UID& newInstance);
     // Provider hooks after a box is stored and before it is read back; the defaults do nothing (1).
     virtual int ActionStore(DICOMDataObject& box);

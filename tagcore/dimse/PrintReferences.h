@@ -41,8 +41,10 @@ public:
         if (children.entries() == 0)
             return 1;
         SequenceVR* sequence = Sequence(parent, group, element);
-        if (!sequence || !sequence->GetSequenceArray())
+        if (!sequence)
             return 0;
+        if (!sequence->GetSequenceArray())
+            return 1; // an empty sequence: the printer made none
         const RWTPtrOrderedVector<DICOMDataObject>& items = *sequence->GetSequenceArray();
         for (size_t i = 0; i < children.entries() && i < items.entries(); ++i) {
             Child* child = children[i];
