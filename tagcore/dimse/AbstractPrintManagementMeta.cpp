@@ -127,6 +127,10 @@ int AbstractPrintManagementMeta::AcceptSOPClass(const UID&) {
     return 1;
 }
 
+unsigned AbstractPrintManagementMeta::AnnotationPositions(const AbstractFilmBox&) {
+    return 0;
+}
+
 // ---- Requester ----
 
 int AbstractPrintManagementMeta::Write(PDU_Service& association) {
@@ -347,11 +351,11 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
     switch (commandField) {
     case NServiceCommand::NSetRQField: {
         DICOMDataObject modifications(TCEndian::LittleEndian);
-        if (!ours || !messages.ReadSet(association, request, modifications))
+        if (!ours || !messages.NSetRQ::Read(request, association, modifications))
             return 0;
-        // Only the attributes named change; the session keeps its UIDs and its film boxes.
+        // Only the attributes named change (before the answer); the session keeps its UIDs and film boxes.
         Merge(*this, modifications);
-        return 1;
+        return messages.NSetRSP::Write(association, request, instance, 0x0000);
     }
     case NServiceCommand::NActionRQField: {
         if (!ours)
@@ -384,12 +388,12 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
         return messages.NCreateRSP::Write(association, request, State().InstanceUID(), 0x0000);
     }
     case NServiceCommand::NDeleteRQField:
-        if (!ours || !messages.ReadDelete(association, request))
+        if (!ours || !messages.NDeleteRQ::Read(request, association))
             return 0;
         DeleteAll();
         Reset();
         ProtoGen();
-        return 1;
+        return messages.NDeleteRSP::Write(association, request, instance, 0x0000);
     default:
         return 0;
     }
@@ -424,10 +428,20 @@ int AbstractPrintManagementMeta::ReadBasicFilmBox(PDU_Service& association, cons
                 break;
             made->Add(image.release());
         }
+        const unsigned annotations = AnnotationPositions(*made);
+        for (unsigned i = 0; i < annotations && i < 64; ++i) {
+            std::unique_ptr<AbstractAnnotationBox> annotation(new AbstractAnnotationBox(*this));
+            annotation->ProtoGen();
+            made->Add(annotation.release());
+        }
+        MVRFactory<VR> factory(*made);
         if (made->GetImageBoxes().entries() != 0) {
-            MVRFactory<VR> factory(*made);
             made->Push(factory.GetSequenceVR(0x2010, 0x0510));
             made->ResyncAbstractImageBoxs();
+        }
+        if (made->GetAnnotationBoxes().entries() != 0) {
+            made->Push(factory.GetSequenceVR(0x2010, 0x0520));
+            made->ResyncAbstractAnnotationBoxs();
         }
         if (PrintReferences::Sequence(*this, 0x2000, 0x0500))
             PrintReferences::AddItem(GetVR(0x2000, 0x0500), made->State().ClassUID(),
@@ -458,11 +472,11 @@ int AbstractPrintManagementMeta::ReadBasicFilmBox(PDU_Service& association, cons
         return ActionPrintFilmBox(box, information);
     }
     case NServiceCommand::NDeleteRQField:
-        if (!itsFilmBoxMessage.ReadDelete(association, request))
+        if (!itsFilmBoxMessage.NDeleteRQ::Read(request, association))
             return 0;
         delete boxes.removeAt(index);
         ResyncAbstractFilmBoxs();
-        return 1;
+        return itsFilmBoxMessage.NDeleteRSP::Write(association, request, instance, 0x0000);
     default:
         return 0;
     }

@@ -54,6 +54,9 @@ public:
     virtual int ActionPrint(AbstractFilmSession* session, DICOMDataObject& actionInformation);
     // Provider gate for every request; 1.
     virtual int AcceptSOPClass(const UID& sopClass);
+    // Provider: how many annotation boxes a new film box gets (named in (2010,0520) of the answer); the
+    // count belongs to the printer's annotation display formats. 0.
+    virtual unsigned AnnotationPositions(const AbstractFilmBox& box);
     // The image box message's Read and Write.
     virtual int ReadBox(PDU_Service& association, const DICOMCommandObject& request,
                         DICOMDataObject& box) = 0;

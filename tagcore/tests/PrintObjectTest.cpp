@@ -37,7 +37,9 @@ public:
     }
 };
 
-std::string Str(const UID& uid) { return static_cast<const char*>(uid); }
+std::string Str(const UID& uid) {
+    return static_cast<const char*>(uid);
+}
 
 size_t Items(DICOMDataObject& object, unsigned short group, unsigned short element) {
     SequenceVR* sequence = PrintReferences::Sequence(object, group, element);
@@ -46,7 +48,8 @@ size_t Items(DICOMDataObject& object, unsigned short group, unsigned short eleme
 
 std::string ItemInstance(DICOMDataObject& object, unsigned short group, unsigned short element, size_t i) {
     RWCString uid;
-    (*PrintReferences::Sequence(object, group, element)->GetSequenceArray())[i]->GetString(0x0008, 0x1155, uid);
+    (*PrintReferences::Sequence(object, group, element)->GetSequenceArray())[i]->GetString(0x0008, 0x1155,
+                                                                                           uid);
     return uid.data();
 }
 
@@ -135,7 +138,8 @@ TEST_F(PrintObject, ImageBoxesTakeTheirUIDsFromTheFilmBox) {
         EXPECT_EQ(Str(box.GetImageBoxes()[1]->State().InstanceUID()), c.second);
         if (c.items > 0) {
             EXPECT_EQ(Str(box.GetImageBoxes()[1]->State().ClassUID()), kGrayImageBox);
-            ASSERT_EQ(Items(*second, 0x2050, 0x0500), 1u) << "the box refers to its first presentation LUT box";
+            ASSERT_EQ(Items(*second, 0x2050, 0x0500), 1u)
+                << "the box refers to its first presentation LUT box";
             EXPECT_EQ(ItemInstance(*second, 0x2050, 0x0500, 0), "1.9.9");
         }
     }

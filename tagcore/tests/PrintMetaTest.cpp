@@ -1,0 +1,217 @@
+// The print meta SOP classes of ours on both sides of one association on 127.0.0.1: a whole film session
+// run by the requester meta against the provider meta, with the provider's state checked after each step,
+// and the provider's answers to requests it must refuse.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/AbstractAnnotationBox.h"
+#include "tagcore/dimse/AbstractFilmBox.h"
+#include "tagcore/dimse/AbstractImageBox.h"
+#include "tagcore/dimse/CServiceCommand.h"
+#include "tagcore/element/VR.h"
+#include "tagcore/tests/ObjectTestSupport.h"
+#include "tagcore/tests/PrintLoopback.h"
+
+namespace {
+
+using namespace print_test;
+
+std::string Str(const UID& uid) {
+    return static_cast<const char*>(uid);
+}
+
+std::string Text(const DICOMObject& object, unsigned short group, unsigned short element) {
+    RWCString value;
+    return object.GetString(group, element, value) ? std::string(value.data()) : std::string("<none>");
+}
+
+void PutText(DICOMDataObject& data, unsigned short group, unsigned short element, const char* text) {
+    MVRFactory<VR> factory(data);
+    data.Push(factory.GetVR(group, element, RWCString(text), ' '));
+}
+
+// The provider: one annotation box per film box that asks for an annotation format, and a printer event
+// before it answers a film box print.
+class ProviderMeta : public RecordingMeta {
+public:
+    ProviderMeta() : RecordingMeta("1.2.826.0.1.3680043.9.7.2") {}
+    std::atomic<int> handled{0}, refused{0};
+    unsigned AnnotationPositions(const AbstractFilmBox& box) override {
+        return box.HasAttribute(0x2010, 0x0030) ? 1 : 0;
+    }
+    int ReadBasicFilmBox(PDU_Service& association, const DICOMCommandObject& request, unsigned short field,
+                         const UID& instance) override {
+        if (field == 0x0130) {
+            DICOMDataObject event(TCEndian::LittleEndian);
+            PutText(event, 0x2110, 0x0010, "WARNING");
+            GetPrinterMessage().WriteEventReport(association, GetPrinterObject().State().InstanceUID(), 2,
+                                                 event);
+        }
+        return RecordingMeta::ReadBasicFilmBox(association, request, field, instance);
+    }
+};
+
+void Serve(PDU_Service& scp, ProviderMeta& provider) {
+    for (;;) {
+        DICOMCommandObject command(TCEndian::LittleEndian);
+        if (!scp.ReadCommand(command))
+            return;
+        if (provider.Read(scp, command))
+            ++provider.handled;
+        else
+            ++provider.refused;
+    }
+}
+
+class PrintMeta : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadShippedDictionaries(); }
+};
+
+TEST_F(PrintMeta, WholeFilmSessionBetweenOurRequesterAndProvider) {
+    ProviderMeta provider;
+    PrintLoopback loopback([&](PDU_Service& scp) { Serve(scp, provider); });
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(loopback.Connect(scu), 1);
+    RecordingMeta meta;
+    int printerArgument = 0;
+    meta.SetPrinterEventUserArg(&printerArgument);
+    PutText(meta, 0x2000, 0x0010, "2");
+    AbstractFilmBox* box = new AbstractFilmBox(meta);
+    PutText(*box, 0x2010, 0x0010, "STANDARD\\2,1");
+    PutText(*box, 0x2010, 0x0030, "ANNOTATION");
+    for (int i = 0; i < 2; ++i) {
+        AbstractImageBox* image = new AbstractImageBox(meta);
+        MVRFactory<VR> factory(*image);
+        image->Push(factory.InternalGetVR(0x2020, 0x0010, static_cast<unsigned short>(i + 1), nullptr));
+        box->Add(image);
+    }
+    AbstractAnnotationBox* annotation = new AbstractAnnotationBox(meta);
+    PutText(*annotation, 0x2030, 0x0020, "LEFT CC");
+    box->Add(annotation);
+    meta.Add(box);
+
+    // Session, film box, both image boxes and the annotation box, then the session's print.
+    UID job;
+    ASSERT_EQ(meta.PrintSession(scu, job), 1);
+    EXPECT_TRUE(job.IsNull());
+    EXPECT_TRUE(meta.IsCreated());
+    EXPECT_EQ(Str(meta.State().InstanceUID()), "1.2.826.0.1.3680043.9.7.2.1")
+        << "the provider named the session";
+    EXPECT_EQ(Text(provider, 0x2000, 0x0010), "2");
+    ASSERT_EQ(provider.GetFilmBoxes().entries(), 1u);
+    AbstractFilmBox& served = *provider.GetFilmBoxes()[0];
+    EXPECT_EQ(Str(served.State().InstanceUID()), Str(box->State().InstanceUID()));
+    ASSERT_EQ(served.GetImageBoxes().entries(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Str(served.GetImageBoxes()[i]->State().InstanceUID()),
+                  Str(box->GetImageBoxes()[i]->State().InstanceUID()));
+        EXPECT_EQ(served.GetImageBoxes()[i]->GetUINT16(0x2020, 0x0010), i + 1)
+            << "the image box's attributes arrived";
+    }
+    ASSERT_EQ(served.GetAnnotationBoxes().entries(), 1u);
+    EXPECT_EQ(Text(*served.GetAnnotationBoxes()[0], 0x2030, 0x0020), "LEFT CC");
+
+    // A second Write sends nothing (counted at the end); the film box print brings a printer event first.
+    ASSERT_EQ(meta.Write(scu), 1);
+    EXPECT_EQ(meta.PrintFilm(scu, job, 1), 0) << "an index past the film boxes sends nothing";
+    ASSERT_EQ(meta.PrintFilm(scu, job, 0xFFFF), 1);
+    ASSERT_EQ(meta.printerEvents.size(), 1u);
+    EXPECT_EQ(meta.printerEvents[0].userArg, &printerArgument);
+    EXPECT_EQ(Text(meta.GetPrinterObject(), 0x2110, 0x0010), "WARNING");
+
+    // One attribute of the session changes; the rest and its name stay.
+    DICOMDataObject change(TCEndian::LittleEndian);
+    PutText(change, 0x2000, 0x0030, "BLUE FILM");
+    ASSERT_EQ(meta.GetFilmSessionMessage().WriteSet(scu, meta.State().InstanceUID(), change, meta), 1);
+    EXPECT_EQ(Text(provider, 0x2000, 0x0030), "BLUE FILM");
+    EXPECT_EQ(Text(provider, 0x2000, 0x0010), "2");
+    EXPECT_EQ(Str(provider.State().InstanceUID()), Str(meta.State().InstanceUID()));
+
+    // Another action type, and a film box the provider does not have.
+    ASSERT_EQ(meta.GetFilmSessionMessage().NActionRQ::Write(scu, meta.State().InstanceUID(), 2), 1);
+    DICOMCommandObject response(TCEndian::LittleEndian);
+    ASSERT_EQ(scu.ReadCommand(response), 1);
+    EXPECT_EQ(response.GetUINT16(0x0000, 0x0900), 0x0FFF);
+    DICOMDataObject unknown(TCEndian::LittleEndian);
+    PutText(unknown, 0x2010, 0x0040, "PORTRAIT");
+    EXPECT_EQ(meta.GetFilmBoxMessage().WriteSet(scu, UID(RWCString("9.9.9")), unknown, meta), 0);
+    ASSERT_EQ(meta.reports.size(), 1u);
+    EXPECT_EQ(meta.reports[0].status, 0x0214);
+
+    // The film box goes on both sides, then the session.
+    ASSERT_EQ(meta.DeleteFilm(scu), 1);
+    EXPECT_EQ(meta.GetFilmBoxes().entries(), 0u);
+    EXPECT_EQ(provider.GetFilmBoxes().entries(), 0u);
+    ASSERT_EQ(meta.Delete(scu), 1);
+    EXPECT_EQ(Text(provider, 0x2000, 0x0030), "<none>") << "the deleted session's attributes are gone";
+    scu.Close();
+    loopback.Join();
+    // Session, film box, two image boxes, annotation, session print, film print, session set, film box and
+    // session deletes; refused: the other action type and the unknown film box.
+    EXPECT_EQ(provider.handled.load(), 10);
+    EXPECT_EQ(provider.refused.load(), 2);
+    EXPECT_EQ(provider.printedBoxes, 1);
+}
+
+TEST_F(PrintMeta, WriteOfAnEmptySessionCreatesItOnce) {
+    ProviderMeta provider;
+    PrintLoopback loopback([&](PDU_Service& scp) { Serve(scp, provider); });
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(loopback.Connect(scu), 1);
+    RecordingMeta meta;
+    ASSERT_EQ(meta.Write(scu), 1);
+    ASSERT_EQ(meta.Write(scu), 1);
+    UID job;
+    EXPECT_EQ(meta.PrintSession(scu, job), 0) << "nothing to print";
+    EXPECT_EQ(meta.DeleteFilm(scu), 1) << "no film box to delete";
+    scu.Close();
+    loopback.Join();
+    EXPECT_EQ(provider.handled.load(), 1);
+    EXPECT_FALSE(meta.State().InstanceUID().IsNull());
+}
+
+// Requests the provider refuses without answering (an unconnected association would take an answer as a
+// failed send).
+TEST_F(PrintMeta, RefusalsSendNothing) {
+    class Refusing : public ProviderMeta {
+    public:
+        int AcceptSOPClass(const UID& sopClass) override { return !(sopClass == kAnnotationBox); }
+    } provider;
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    auto request = [](unsigned short field, const char* sopClass, const char* instance) {
+        DICOMCommandObject command(TCEndian::LittleEndian);
+        CServiceCommand::PutUID(command, 0x0003, sopClass);
+        CServiceCommand::PutUS(command, 0x0100, field);
+        CServiceCommand::PutUS(command, 0x0110, 1);
+        CServiceCommand::PutUS(command, 0x0800, 0x0101);
+        CServiceCommand::PutUID(command, 0x1001, instance);
+        return command;
+    };
+    struct Case {
+        const char* name;
+        DICOMCommandObject command;
+    } cases[] = {
+        {"a class the gate refuses", request(0x0120, kAnnotationBox, "1.2")},
+        {"a box nobody has", request(0x0120, kGrayImageBox, "1.2")},
+        {"an N-GET of an image box", request(0x0110, kGrayImageBox, "1.2")},
+        {"an N-ACTION for another session", request(0x0130, kSession, "1.2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        association.SetResultCode(TCNoError);
+        EXPECT_EQ(provider.Read(association, c.command), 0);
+        EXPECT_EQ(association.GetResultCode(), TCNoError);
+    }
+}
+
+} // namespace
