@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,6 +25,8 @@
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/BasicFilmBox.h"
 #include "tagcore/dimse/BasicFilmSession.h"
+#include "tagcore/dimse/AbstractFilmBox.h"
+#include "tagcore/dimse/AbstractImageBox.h"
 #include "tagcore/dimse/BasicGrayscaleImageBox.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/network/PDU_Service.h"
@@ -30,6 +34,7 @@
 #include "tagcore/tests/ObjectTestSupport.h"
 #include "tagcore/tests/PrintLoopback.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
@@ -118,32 +123,87 @@ std::string FirstReference(const DICOMDataObject& data, unsigned short group, un
     return uid.data();
 }
 
-TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
-    LoadShippedDictionaries();
-    const int port = test_support::FreePort();
-    const std::string configuration = WriteConfiguration(port);
-    ASSERT_FALSE(configuration.empty()) << "no [IHEFULL] printer in /etc/dcmtk/printers.cfg";
-    const std::string logPath = kWork + "/dcmprscp.log";
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(log, 0);
-    {
-        test_support::ChildProcess peer({"dcmprscp", "-d", "-c", configuration, "-p", "IHEFULL"}, log, log);
-        ASSERT_TRUE(peer.Started());
-        ASSERT_TRUE(test_support::WaitUntilListening(port)) << ReadAll(logPath);
+// Every file of a folder, removed.
+void Empty(const std::string& folder) {
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.')
+                std::remove((folder + "/" + entry->d_name).c_str());
+        closedir(listing);
+    }
+}
 
-        PDU_Service scu(SocketDULStreamFactory::GetInstance());
+// The files of a folder whose names start with the prefix.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(listing))
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0)
+                found.push_back(folder + "/" + entry->d_name);
+        closedir(listing);
+    }
+    return found;
+}
+
+// dcmprscp with the test's configuration, its debug log in kWork/<log>; an association to it.
+class Dcmprscp {
+public:
+    explicit Dcmprscp(const std::string& log)
+        : itsPort(test_support::FreePort()), itsConfiguration(WriteConfiguration(itsPort)), itsLogPath(kWork + "/" + log) {
+        Empty(kWork + "/db");
+        itsLog = open(itsLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (!itsConfiguration.empty() && itsLog >= 0)
+            itsPeer.reset(new test_support::ChildProcess(
+                {"dcmprscp", "-d", "-c", itsConfiguration, "-p", "IHEFULL"}, itsLog, itsLog));
+    }
+    ~Dcmprscp() {
+        itsPeer.reset();
+        if (itsLog >= 0)
+            close(itsLog);
+    }
+    bool Started() const { return itsPeer && itsPeer->Started() && test_support::WaitUntilListening(itsPort); }
+    int Associate(PDU_Service& scu) const {
         scu.SetLocalAddress("PRINTSCU");
         scu.SetRemoteAddress("IHEFULL");
         scu.AddPresentationContextProposal(kGrayscaleMeta, "1.2.840.10008.1.2.1");
         scu.AddPresentationContextProposal(kGrayscaleMeta, "1.2.840.10008.1.2");
-        ASSERT_EQ(scu.RequestAssociation(SocketDULStreamFactory::GetInstance().GetConnectedDULStream(
-                      "127.0.0.1", std::to_string(port).c_str())),
-                  1)
-            << TCResult::Describe(scu.GetResultCode()) << "\n"
-            << ReadAll(logPath);
+        if (!scu.RequestAssociation(SocketDULStreamFactory::GetInstance().GetConnectedDULStream(
+                "127.0.0.1", std::to_string(itsPort).c_str())))
+            return 0;
         AliasPrintClasses(scu);
         scu.SetTimeout(20);
+        return 1;
+    }
+    // Ends the peer and gives its log.
+    std::string Stop() {
+        itsPeer.reset();
+        return ReadAll(itsLogPath);
+    }
+    std::string Log() const { return ReadAll(itsLogPath); }
+    const std::string& LogPath() const { return itsLogPath; }
 
+private:
+    int itsPort;
+    std::string itsConfiguration;
+    std::string itsLogPath;
+    int itsLog = -1;
+    std::unique_ptr<test_support::ChildProcess> itsPeer;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
+    LoadShippedDictionaries();
+    Dcmprscp peer("dcmprscp-messages.log");
+    ASSERT_TRUE(peer.Started()) << peer.Log();
+    {
+        PDU_Service scu(SocketDULStreamFactory::GetInstance());
+        ASSERT_EQ(peer.Associate(scu), 1) << TCResult::Describe(scu.GetResultCode()) << "\n" << peer.Log();
         RecordingMeta meta;
         meta.carryOn = 1; // warnings are reported and the session goes on
         BasicFilmSession filmSession;
@@ -155,16 +215,15 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         DICOMDataObject sessionData(TCEndian::LittleEndian);
         PutText(sessionData, 0x2000, 0x0010, "1");
         PutText(sessionData, 0x2000, 0x0030, "PAPER");
-        ASSERT_EQ(filmSession.WriteCreate(scu, session, sessionData, meta), 1) << ReadAll(logPath);
+        ASSERT_EQ(filmSession.WriteCreate(scu, session, sessionData, meta), 1) << peer.Log();
         ASSERT_FALSE(session.IsNull());
 
         UID box;
         DICOMDataObject boxData(TCEndian::LittleEndian);
         PutText(boxData, 0x2010, 0x0010, "STANDARD\\1,1");
         PutText(boxData, 0x2010, 0x0050, "8INX10IN");
-        boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession),
-                                     RWCString(static_cast<const char*>(session)));
-        ASSERT_EQ(filmBox.WriteCreate(scu, box, boxData, meta), 1) << ReadAll(logPath);
+        boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession), RWCString(static_cast<const char*>(session)));
+        ASSERT_EQ(filmBox.WriteCreate(scu, box, boxData, meta), 1) << peer.Log();
         ASSERT_FALSE(box.IsNull());
         const std::string imageBoxUID = FirstReference(boxData, 0x2010, 0x0510);
         ASSERT_FALSE(imageBoxUID.empty()) << "the printer names the film box's image box";
@@ -172,29 +231,79 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         DICOMDataObject image(TCEndian::LittleEndian);
         PutUS(image, 0x2020, 0x0010, 1);
         PutImage(image, 64, 48);
-        ASSERT_EQ(imageBox.Write(scu, UID(RWCString(imageBoxUID.c_str())), image, meta), 1)
-            << ReadAll(logPath);
+        ASSERT_EQ(imageBox.Write(scu, UID(RWCString(imageBoxUID.c_str())), image, meta), 1) << peer.Log();
 
-        ASSERT_EQ(filmBox.WritePrint(scu, box, meta), 1) << ReadAll(logPath);
+        ASSERT_EQ(filmBox.WritePrint(scu, box, meta), 1) << peer.Log();
         ASSERT_EQ(filmBox.WriteDelete(scu, box, meta), 1);
         ASSERT_EQ(filmSession.WriteDelete(scu, session, meta), 1);
         for (const Report& report : meta.reports) {
-            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex
-                          << report.status << ": " << report.message;
+            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex << report.status
+                          << ": " << report.message;
         }
         scu.Close();
     }
-    close(log);
     // dcmprscp's log shows each request and its Success answer.
-    const std::string evidence = ReadAll(logPath);
-    size_t successes = 0;
-    for (size_t at = evidence.find("0x0000: Success"); at != std::string::npos;
-         at = evidence.find("0x0000: Success", at + 1))
-        ++successes;
-    EXPECT_EQ(successes, 6u) << "six requests answered with Success, see " << logPath;
+    const std::string evidence = peer.Stop();
+    EXPECT_EQ(Count(evidence, "0x0000: Success"), 6u) << "six requests answered with Success, see " << peer.LogPath();
     for (const char* seen : {"N-CREATE RQ", "N-SET RQ", "N-ACTION RQ", "N-DELETE RQ"})
-        EXPECT_NE(evidence.find(seen), std::string::npos) << seen << " missing from " << logPath;
-    std::cout << "dcmprscp log: " << logPath << std::endl;
+        EXPECT_NE(evidence.find(seen), std::string::npos) << seen << " missing from " << peer.LogPath();
+}
+
+// A whole film session as the grayscale meta class sends it: the session, a film box whose image box gets a
+// 12-bit image, the print and the deletes. dcmprscp keeps the printed image as a hardcopy file in its
+// database folder: its pixel data are the bytes we sent.
+TEST(PrintInterop, MetaClassPrintsASessionThatDcmprscpStores) {
+    LoadShippedDictionaries();
+    Dcmprscp peer("dcmprscp-session.log");
+    ASSERT_TRUE(peer.Started()) << peer.Log();
+    std::vector<unsigned char> sent;
+    {
+        PDU_Service scu(SocketDULStreamFactory::GetInstance());
+        ASSERT_EQ(peer.Associate(scu), 1) << peer.Log();
+        RecordingMeta meta;
+        PutText(meta, 0x2000, 0x0010, "1");
+        PutText(meta, 0x2000, 0x0040, "MAGAZINE");
+        AbstractFilmBox* box = new AbstractFilmBox(meta);
+        PutText(*box, 0x2010, 0x0010, "STANDARD\\1,1");
+        PutText(*box, 0x2010, 0x0050, "14INX17IN");
+        AbstractImageBox* image = new AbstractImageBox(meta);
+        PutUS(*image, 0x2020, 0x0010, 1);
+        PutImage(*image, 40, 30);
+        VR* sequence = image->GetVR(0x2020, 0x0110);
+        ASSERT_NE(sequence, nullptr);
+        const VR* pixels = (*sequence->GetAsSequenceVR()->GetSequenceArray())[0]->GetVR(0x7FE0, 0x0010);
+        sent.assign(pixels->GetData(), pixels->GetData() + pixels->GetLength());
+        box->Add(image);
+        meta.Add(box);
+
+        UID job;
+        ASSERT_EQ(meta.PrintFilm(scu, job, 0xFFFF), 1) << peer.Log();
+        EXPECT_FALSE(meta.State().InstanceUID().IsNull());
+        EXPECT_FALSE(box->State().InstanceUID().IsNull());
+        ASSERT_EQ(meta.DeleteFilm(scu), 1);
+        EXPECT_EQ(meta.GetFilmBoxes().entries(), 0u);
+        ASSERT_EQ(meta.Delete(scu), 1);
+        for (const Report& report : meta.reports) {
+            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex << report.status
+                          << ": " << report.message;
+        }
+        scu.Close();
+    }
+    const std::string evidence = peer.Stop();
+    EXPECT_EQ(Count(evidence, "0x0000: Success"), 6u) << peer.LogPath();
+    const std::vector<std::string> hardcopies = FilesStartingWith(kWork + "/db", "HG_");
+    ASSERT_EQ(hardcopies.size(), 1u) << "one stored hardcopy image, see " << peer.LogPath();
+    const std::string raw = kWork + "/raw";
+    mkdir(raw.c_str(), 0755);
+    Empty(raw);
+    test_support::RunCommand("dcmdump -q +W '" + raw + "' '" + hardcopies[0] + "' > /dev/null 2>&1");
+    const std::vector<std::string> pixelFiles = FilesStartingWith(raw, "HG_");
+    ASSERT_EQ(pixelFiles.size(), 1u);
+    const std::string stored = ReadAll(pixelFiles[0]);
+    EXPECT_EQ(stored.size(), sent.size());
+    EXPECT_TRUE(stored == std::string(sent.begin(), sent.end())) << "the printed pixels are the ones sent";
+    EXPECT_NE(test_support::RunCommand("dcmdump '" + hardcopies[0] + "'").output.find("(0028,0101) US 12"),
+              std::string::npos);
 }
 
 } // namespace
