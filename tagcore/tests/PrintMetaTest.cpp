@@ -7,10 +7,13 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/rw/RWTPtrSlist.h"
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
+#include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/AbstractAnnotationBox.h"
 #include "tagcore/dimse/AbstractFilmBox.h"
@@ -212,6 +215,91 @@ TEST_F(PrintMeta, RefusalsSendNothing) {
         EXPECT_EQ(provider.Read(association, c.command), 0);
         EXPECT_EQ(association.GetResultCode(), TCNoError);
     }
+}
+
+// Data a provider cannot trust: values of the wrong type, pixel data larger than the image it describes,
+// a thousand film boxes in one session. Every request is answered, the provider keeps what came, and
+// deleting the session frees it all.
+TEST_F(PrintMeta, ProviderTakesOddDataAndManyFilmBoxes) {
+    ProviderMeta provider;
+    PrintLoopback loopback([&](PDU_Service& scp) { Serve(scp, provider); });
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(loopback.Connect(scu), 1);
+    RecordingMeta meta;
+    const int boxes = 1000;
+    for (int i = 0; i < boxes; ++i) {
+        AbstractFilmBox* box = new AbstractFilmBox(meta);
+        PutText(*box, 0x2010, 0x0010, "STANDARD\\1,1");
+        AbstractImageBox* image = new AbstractImageBox(meta);
+        if (i != 0) {
+            MVRFactory<VR> factory(*image);
+            image->Push(factory.InternalGetVR(0x2020, 0x0010, static_cast<unsigned short>(1), nullptr));
+        } else {
+            // (2020,0010) Image Box Position as text, and 1 MB of pixels for a 2 x 2 image.
+            const char* const text = "ABC ";
+            VR* position = new VR(0x2020, 0x0010, text, 4, TCEndian::LittleEndian);
+            position->SetTypeCode(VR::MakeTypeCode('L', 'O'));
+            image->Push(position);
+            MVRFactory<VR> factory(*image);
+            RWTPtrSlist<VR> item;
+            item.append(factory.InternalGetVR(0x0028, 0x0010, static_cast<unsigned short>(2), nullptr));
+            item.append(factory.InternalGetVR(0x0028, 0x0011, static_cast<unsigned short>(2), nullptr));
+            const std::vector<unsigned char> pixels(1u << 20, 0x5A);
+            VR* data = factory.InternalGetVR(0x7FE0, 0x0010, pixels.data(), pixels.size(), '\0', nullptr);
+            data->SetTypeCode(VR::MakeTypeCode('O', 'W'));
+            item.append(data);
+            image->AddSequenceItem(0x2020, 0x0110, item);
+        }
+        box->Add(image);
+        meta.Add(box);
+    }
+    ASSERT_EQ(meta.Write(scu), 1) << (meta.reports.empty() ? std::string() : meta.reports[0].message) << " "
+                                  << TCResult::Describe(scu.GetResultCode()) << " refused "
+                                  << provider.refused.load() << " handled " << provider.handled.load();
+    ASSERT_EQ(provider.GetFilmBoxes().entries(), static_cast<size_t>(boxes));
+    AbstractImageBox& odd = *provider.GetFilmBoxes()[0]->GetImageBoxes()[0];
+    unsigned short position = 0;
+    EXPECT_FALSE(odd.GetUINT16(0x2020, 0x0010, position)) << "text is no number";
+    VR* sequence = odd.GetVR(0x2020, 0x0110);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_NE(sequence->GetAsSequenceVR(), nullptr);
+    EXPECT_EQ((*sequence->GetAsSequenceVR()->GetSequenceArray())[0]->GetVR(0x7FE0, 0x0010)->GetLength(),
+              1u << 20);
+    ASSERT_EQ(meta.Delete(scu), 1);
+    EXPECT_EQ(provider.GetFilmBoxes().entries(), 0u);
+    scu.Close();
+    loopback.Join();
+    EXPECT_EQ(provider.refused.load(), 0);
+}
+
+// A printer that aborts the association halfway through a session: the requester fails cleanly, keeps what
+// was created marked so, and nothing is left behind.
+TEST_F(PrintMeta, PeerAbortingHalfway) {
+    PrintLoopback loopback([](PDU_Service& scp) {
+        ProviderMeta provider;
+        DICOMCommandObject command(TCEndian::LittleEndian);
+        if (scp.ReadCommand(command))
+            provider.Read(scp, command); // the session
+        if (scp.ReadCommand(command)) {  // the film box: abort instead of answering
+            DICOMDataObject data(TCEndian::LittleEndian);
+            scp.Read(data);
+            scp.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+        }
+    });
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(loopback.Connect(scu), 1);
+    RecordingMeta meta;
+    AbstractFilmBox* box = new AbstractFilmBox(meta);
+    PutText(*box, 0x2010, 0x0010, "STANDARD\\1,1");
+    box->Add(new AbstractImageBox(meta));
+    meta.Add(box);
+    EXPECT_EQ(meta.Write(scu), 0);
+    EXPECT_TRUE(meta.IsCreated());
+    EXPECT_FALSE(box->IsCreated());
+    ASSERT_EQ(meta.reports.size(), 1u);
+    EXPECT_EQ(meta.reports[0].message, "thePDU::Read() failed");
+    scu.Close();
+    loopback.Join();
 }
 
 } // namespace
