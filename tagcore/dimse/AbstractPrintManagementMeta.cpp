@@ -277,6 +277,9 @@ int AbstractPrintManagementMeta::Read(PDU_Service& association, const DICOMComma
         return ReadBasicFilmSession(association, request, field, instance);
     if (sopClass == filmBox)
         return ReadBasicFilmBox(association, request, field, instance);
+    // The printer's status, asked before a session: answered with the attributes named, without values.
+    if (field == NServiceCommand::NGetRQField)
+        return GetPrinterMessage().ReadGet(association, request);
     if (field != NServiceCommand::NSetRQField && field != NServiceCommand::NCreateRQField &&
         field != NServiceCommand::NDeleteRQField)
         return 0;

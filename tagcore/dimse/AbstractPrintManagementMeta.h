@@ -79,7 +79,8 @@ public:
     virtual int ReadEventReport(PDU_Service& association, const DICOMCommandObject& request);
 
     // ---- Provider ----
-    // One received request, routed by its class and instance; 1 when handled.
+    // One received request, routed by its class and instance (an N-GET of the printer is answered with the
+    // attributes it names, without values); 1 when handled.
     int Read(PDU_Service& association, const DICOMCommandObject& request);
 
     AbstractPrinter& GetPrinterObject() { return *itsPrinter; }

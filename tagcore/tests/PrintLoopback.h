@@ -84,6 +84,7 @@ public:
         AliasPrintClasses(requester);
         return 1;
     }
+    int Port() const { return itsLoopback.Port(); }
     void Join() {
         if (itsThread.joinable())
             itsThread.join();

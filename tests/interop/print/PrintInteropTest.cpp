@@ -8,9 +8,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -23,10 +23,10 @@
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dictionary/UID.h"
-#include "tagcore/dimse/BasicFilmBox.h"
-#include "tagcore/dimse/BasicFilmSession.h"
 #include "tagcore/dimse/AbstractFilmBox.h"
 #include "tagcore/dimse/AbstractImageBox.h"
+#include "tagcore/dimse/BasicFilmBox.h"
+#include "tagcore/dimse/BasicFilmSession.h"
 #include "tagcore/dimse/BasicGrayscaleImageBox.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/network/PDU_Service.h"
@@ -42,7 +42,8 @@ using namespace print_test;
 
 const std::string kWork = QN_BINARY_DIR "/print-interop";
 
-// The [IHEFULL] printer of Debian's printers.cfg on the given port, with the folders under kWork.
+// The [IHEFULL] printer of Debian's printers.cfg on 127.0.0.1 and the given port, with the folders under
+// kWork.
 std::string WriteConfiguration(int port) {
     std::ifstream debian("/etc/dcmtk/printers.cfg");
     std::string line, printer;
@@ -54,6 +55,8 @@ std::string WriteConfiguration(int port) {
             continue;
         if (line.rfind("Port", 0) == 0)
             line = "Port = " + std::to_string(port);
+        if (line.rfind("Hostname", 0) == 0)
+            line = "Hostname = 127.0.0.1";
         printer += line + "\n";
     }
     if (printer.empty())
@@ -149,7 +152,8 @@ std::vector<std::string> FilesStartingWith(const std::string& folder, const std:
 class Dcmprscp {
 public:
     explicit Dcmprscp(const std::string& log)
-        : itsPort(test_support::FreePort()), itsConfiguration(WriteConfiguration(itsPort)), itsLogPath(kWork + "/" + log) {
+        : itsPort(test_support::FreePort()), itsConfiguration(WriteConfiguration(itsPort)),
+          itsLogPath(kWork + "/" + log) {
         Empty(kWork + "/db");
         itsLog = open(itsLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (!itsConfiguration.empty() && itsLog >= 0)
@@ -161,7 +165,9 @@ public:
         if (itsLog >= 0)
             close(itsLog);
     }
-    bool Started() const { return itsPeer && itsPeer->Started() && test_support::WaitUntilListening(itsPort); }
+    bool Started() const {
+        return itsPeer && itsPeer->Started() && test_support::WaitUntilListening(itsPort);
+    }
     int Associate(PDU_Service& scu) const {
         scu.SetLocalAddress("PRINTSCU");
         scu.SetRemoteAddress("IHEFULL");
@@ -222,7 +228,8 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         DICOMDataObject boxData(TCEndian::LittleEndian);
         PutText(boxData, 0x2010, 0x0010, "STANDARD\\1,1");
         PutText(boxData, 0x2010, 0x0050, "8INX10IN");
-        boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession), RWCString(static_cast<const char*>(session)));
+        boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession),
+                                     RWCString(static_cast<const char*>(session)));
         ASSERT_EQ(filmBox.WriteCreate(scu, box, boxData, meta), 1) << peer.Log();
         ASSERT_FALSE(box.IsNull());
         const std::string imageBoxUID = FirstReference(boxData, 0x2010, 0x0510);
@@ -237,14 +244,15 @@ TEST(PrintInterop, GrayscaleFilmSessionAgainstDcmprscp) {
         ASSERT_EQ(filmBox.WriteDelete(scu, box, meta), 1);
         ASSERT_EQ(filmSession.WriteDelete(scu, session, meta), 1);
         for (const Report& report : meta.reports) {
-            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex << report.status
-                          << ": " << report.message;
+            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex
+                          << report.status << ": " << report.message;
         }
         scu.Close();
     }
     // dcmprscp's log shows each request and its Success answer.
     const std::string evidence = peer.Stop();
-    EXPECT_EQ(Count(evidence, "0x0000: Success"), 6u) << "six requests answered with Success, see " << peer.LogPath();
+    EXPECT_EQ(Count(evidence, "0x0000: Success"), 6u)
+        << "six requests answered with Success, see " << peer.LogPath();
     for (const char* seen : {"N-CREATE RQ", "N-SET RQ", "N-ACTION RQ", "N-DELETE RQ"})
         EXPECT_NE(evidence.find(seen), std::string::npos) << seen << " missing from " << peer.LogPath();
 }
@@ -284,8 +292,8 @@ TEST(PrintInterop, MetaClassPrintsASessionThatDcmprscpStores) {
         EXPECT_EQ(meta.GetFilmBoxes().entries(), 0u);
         ASSERT_EQ(meta.Delete(scu), 1);
         for (const Report& report : meta.reports) {
-            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex << report.status
-                          << ": " << report.message;
+            ADD_FAILURE() << report.className << "::" << report.method << " status " << std::hex
+                          << report.status << ": " << report.message;
         }
         scu.Close();
     }
@@ -304,6 +312,77 @@ TEST(PrintInterop, MetaClassPrintsASessionThatDcmprscpStores) {
     EXPECT_TRUE(stored == std::string(sent.begin(), sent.end())) << "the printed pixels are the ones sent";
     EXPECT_NE(test_support::RunCommand("dcmdump '" + hardcopies[0] + "'").output.find("(0028,0101) US 12"),
               std::string::npos);
+}
+
+// dcmtk's print client against our provider: dcmpsprt renders pydicom's CT_small.dcm into a stored print
+// and a hardcopy image, dcmprscu sends them as a film session to the grayscale meta class of ours, which
+// answers every request; the image box it keeps holds the hardcopy's pixels.
+TEST(PrintInterop, DcmprscuPrintsOnOurProvider) {
+    LoadShippedDictionaries();
+    class Printer : public RecordingMeta {
+    public:
+        std::string printed;
+        int ActionPrintFilmBox(AbstractFilmBox* box, DICOMDataObject& information) override {
+            if (box && box->GetImageBoxes().entries() != 0) {
+                VR* sequence = box->GetImageBoxes()[0]->GetVR(0x2020, 0x0110);
+                if (sequence && sequence->GetAsSequenceVR() && sequence->GetAsSequenceVR()->Entries() != 0)
+                    if (const VR* pixels =
+                            (*sequence->GetAsSequenceVR()->GetSequenceArray())[0]->GetVR(0x7FE0, 0x0010))
+                        printed.assign(reinterpret_cast<const char*>(pixels->GetData()), pixels->GetLength());
+            }
+            return RecordingMeta::ActionPrintFilmBox(box, information);
+        }
+    } printer;
+    int handled = 0, refused = 0;
+    PrintLoopback provider([&](PDU_Service& scp) {
+        for (;;) {
+            DICOMCommandObject command(TCEndian::LittleEndian);
+            if (!scp.ReadCommand(command))
+                return;
+            if (printer.Read(scp, command))
+                ++handled;
+            else
+                ++refused;
+        }
+    });
+    // Our printer in dcmtk's configuration: Debian's [IHEFULL] description without presentation LUTs.
+    const std::string debian = WriteConfiguration(provider.Port());
+    ASSERT_FALSE(debian.empty());
+    std::string text = ReadAll(debian);
+    const size_t at = text.find("SupportsPresentationLUT = true");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("SupportsPresentationLUT = true").size(), "SupportsPresentationLUT = false");
+    const std::string configuration = kWork + "/dcmprscu.cfg";
+    std::ofstream(configuration) << text;
+    Empty(kWork + "/db");
+    const std::string source = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+    const test_support::CommandResult rendered =
+        test_support::RunCommand("dcmpsprt -c '" + configuration + "' -p IHEFULL '" + source + "' 2>&1");
+    const std::vector<std::string> stored = FilesStartingWith(kWork + "/db", "SP_");
+    ASSERT_EQ(stored.size(), 1u) << rendered.output;
+    const std::vector<std::string> hardcopies = FilesStartingWith(kWork + "/db", "HG_");
+    ASSERT_EQ(hardcopies.size(), 1u);
+
+    const std::string log = kWork + "/dcmprscu.log";
+    test_support::RunCommand("dcmprscu -d -c '" + configuration + "' -p IHEFULL '" + stored[0] + "' > '" +
+                             log + "' 2>&1");
+    provider.Join();
+    EXPECT_EQ(refused, 0) << ReadAll(log);
+    EXPECT_GE(handled, 4) << "session, film box, image box and print at least; " << log;
+    EXPECT_EQ(printer.printedBoxes, 1) << ReadAll(log);
+    EXPECT_EQ(Count(ReadAll(log), "0x0000: Success"), 7u)
+        << "printer status, two creates, set, print, two deletes";
+    const std::string raw = kWork + "/raw";
+    mkdir(raw.c_str(), 0755);
+    Empty(raw);
+    test_support::RunCommand("dcmdump -q +W '" + raw + "' '" + hardcopies[0] + "' > /dev/null 2>&1");
+    const std::vector<std::string> pixelFiles = FilesStartingWith(raw, "HG_");
+    ASSERT_EQ(pixelFiles.size(), 1u);
+    const std::string expected = ReadAll(pixelFiles[0]);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(printer.printed == expected)
+        << "the image box holds the hardcopy's pixels (" << printer.printed.size() << " bytes against "
+        << expected.size() << ")";
 }
 
 } // namespace
