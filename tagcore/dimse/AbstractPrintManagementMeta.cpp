@@ -1,6 +1,7 @@
 #include "tagcore/dimse/AbstractPrintManagementMeta.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
@@ -50,6 +51,22 @@ int AnswerStatus(const StandardFilm& messages, PDU_Service& association, const D
     default:
         return 0;
     }
+}
+
+// An N-ACTION: print (action type 1) is read, answered with Success and handed to print; another action
+// type is answered with 0x0FFF and gives 0.
+int ReadPrintAction(const StandardFilm& messages, PDU_Service& association, const DICOMCommandObject& request,
+                    const UID& instance, const std::function<int(DICOMDataObject&)>& print) {
+    unsigned short action = 0;
+    request.GetUINT16(0x0000, 0x1008, action);
+    if (action != kPrintAction) {
+        AnswerStatus(messages, association, request, NServiceCommand::NActionRQField, instance, 0x0FFF);
+        return 0;
+    }
+    DICOMDataObject information(TCEndian::LittleEndian);
+    if (!messages.ReadPrint(association, request, information))
+        return 0;
+    return print(information);
 }
 
 // The number of image positions of an Image Display Format "STANDARD\C,R": C x R; 0 for any other format.
@@ -363,16 +380,8 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
     case NServiceCommand::NActionRQField: {
         if (!ours)
             return 0;
-        unsigned short action = 0;
-        request.GetUINT16(0x0000, 0x1008, action);
-        if (action != kPrintAction) {
-            AnswerStatus(messages, association, request, commandField, instance, 0x0FFF);
-            return 0;
-        }
-        DICOMDataObject information(TCEndian::LittleEndian);
-        if (!messages.ReadPrint(association, request, information))
-            return 0;
-        return ActionPrint(this, information);
+        return ReadPrintAction(messages, association, request, instance,
+                               [&](DICOMDataObject& information) { return ActionPrint(this, information); });
     }
     case NServiceCommand::NCreateRQField: {
         if (ours) {
@@ -463,16 +472,9 @@ int AbstractPrintManagementMeta::ReadBasicFilmBox(PDU_Service& association, cons
         // The box's attributes become the modification list; it keeps its UIDs and its image boxes.
         return itsFilmBoxMessage.ReadSet(association, request, *box) ? 1 : 0;
     case NServiceCommand::NActionRQField: {
-        unsigned short action = 0;
-        request.GetUINT16(0x0000, 0x1008, action);
-        if (action != kPrintAction) {
-            AnswerStatus(itsFilmBoxMessage, association, request, commandField, instance, 0x0FFF);
-            return 0;
-        }
-        DICOMDataObject information(TCEndian::LittleEndian);
-        if (!itsFilmBoxMessage.ReadPrint(association, request, information))
-            return 0;
-        return ActionPrintFilmBox(box, information);
+        return ReadPrintAction(
+            itsFilmBoxMessage, association, request, instance,
+            [&](DICOMDataObject& information) { return ActionPrintFilmBox(box, information); });
     }
     case NServiceCommand::NDeleteRQField:
         if (!itsFilmBoxMessage.NDeleteRQ::Read(request, association))

@@ -196,6 +196,16 @@ private:
     std::unique_ptr<test_support::ChildProcess> itsPeer;
 };
 
+// The pixel data of a file as dcmdump writes it out (+W); empty when there is none.
+std::string PixelDataOf(const std::string& file) {
+    const std::string raw = kWork + "/raw";
+    mkdir(raw.c_str(), 0755);
+    Empty(raw);
+    test_support::RunCommand("dcmdump -q +W '" + raw + "' '" + file + "' > /dev/null 2>&1");
+    const std::vector<std::string> written = FilesStartingWith(raw, file.substr(file.rfind('/') + 1));
+    return written.size() == 1 ? ReadAll(written[0]) : std::string();
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -301,13 +311,7 @@ TEST(PrintInterop, MetaClassPrintsASessionThatDcmprscpStores) {
     EXPECT_EQ(Count(evidence, "0x0000: Success"), 6u) << peer.LogPath();
     const std::vector<std::string> hardcopies = FilesStartingWith(kWork + "/db", "HG_");
     ASSERT_EQ(hardcopies.size(), 1u) << "one stored hardcopy image, see " << peer.LogPath();
-    const std::string raw = kWork + "/raw";
-    mkdir(raw.c_str(), 0755);
-    Empty(raw);
-    test_support::RunCommand("dcmdump -q +W '" + raw + "' '" + hardcopies[0] + "' > /dev/null 2>&1");
-    const std::vector<std::string> pixelFiles = FilesStartingWith(raw, "HG_");
-    ASSERT_EQ(pixelFiles.size(), 1u);
-    const std::string stored = ReadAll(pixelFiles[0]);
+    const std::string stored = PixelDataOf(hardcopies[0]);
     EXPECT_EQ(stored.size(), sent.size());
     EXPECT_TRUE(stored == std::string(sent.begin(), sent.end())) << "the printed pixels are the ones sent";
     EXPECT_NE(test_support::RunCommand("dcmdump '" + hardcopies[0] + "'").output.find("(0028,0101) US 12"),
@@ -372,13 +376,7 @@ TEST(PrintInterop, DcmprscuPrintsOnOurProvider) {
     EXPECT_EQ(printer.printedBoxes, 1) << ReadAll(log);
     EXPECT_EQ(Count(ReadAll(log), "0x0000: Success"), 7u)
         << "printer status, two creates, set, print, two deletes";
-    const std::string raw = kWork + "/raw";
-    mkdir(raw.c_str(), 0755);
-    Empty(raw);
-    test_support::RunCommand("dcmdump -q +W '" + raw + "' '" + hardcopies[0] + "' > /dev/null 2>&1");
-    const std::vector<std::string> pixelFiles = FilesStartingWith(raw, "HG_");
-    ASSERT_EQ(pixelFiles.size(), 1u);
-    const std::string expected = ReadAll(pixelFiles[0]);
+    const std::string expected = PixelDataOf(hardcopies[0]);
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(printer.printed == expected)
         << "the image box holds the hardcopy's pixels (" << printer.printed.size() << " bytes against "
