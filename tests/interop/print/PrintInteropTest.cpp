@@ -40,10 +40,17 @@ namespace {
 
 using namespace print_test;
 
-const std::string kWork = QN_BINARY_DIR "/print-interop";
+// The running test's own folder under build/<preset>/print-interop (tests may run at once), made when missing.
+std::string Work() {
+    const std::string root = QN_BINARY_DIR "/print-interop";
+    mkdir(root.c_str(), 0755);
+    const std::string folder = root + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}
 
 // The [IHEFULL] printer of Debian's printers.cfg on 127.0.0.1 and the given port, with the folders under
-// kWork.
+// the running test's folder.
 std::string WriteConfiguration(int port) {
     std::ifstream debian("/etc/dcmtk/printers.cfg");
     std::string line, printer;
@@ -62,11 +69,11 @@ std::string WriteConfiguration(int port) {
     if (printer.empty())
         return std::string();
     for (const char* folder : {"", "/db", "/spool", "/lut"})
-        mkdir((kWork + folder).c_str(), 0755);
-    const std::string path = kWork + "/dcmprscp.cfg";
+        mkdir((Work() + folder).c_str(), 0755);
+    const std::string path = Work() + "/dcmprscp.cfg";
     std::ofstream out(path);
-    out << "[[GENERAL]]\n[DATABASE]\nDirectory = " << kWork << "/db\n[PRINT]\nDirectory = " << kWork
-        << "/spool\n[LUT]\nDirectory = " << kWork << "/lut\n[[COMMUNICATION]]\n"
+    out << "[[GENERAL]]\n[DATABASE]\nDirectory = " << Work() << "/db\n[PRINT]\nDirectory = " << Work()
+        << "/spool\n[LUT]\nDirectory = " << Work() << "/lut\n[[COMMUNICATION]]\n"
         << printer;
     return path;
 }
@@ -148,13 +155,13 @@ std::vector<std::string> FilesStartingWith(const std::string& folder, const std:
     return found;
 }
 
-// dcmprscp with the test's configuration, its debug log in kWork/<log>; an association to it.
+// dcmprscp with the test's configuration, its debug log in Work()/<log>; an association to it.
 class Dcmprscp {
 public:
     explicit Dcmprscp(const std::string& log)
         : itsPort(test_support::FreePort()), itsConfiguration(WriteConfiguration(itsPort)),
-          itsLogPath(kWork + "/" + log) {
-        Empty(kWork + "/db");
+          itsLogPath(Work() + "/" + log) {
+        Empty(Work() + "/db");
         itsLog = open(itsLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (!itsConfiguration.empty() && itsLog >= 0)
             itsPeer.reset(new test_support::ChildProcess(
@@ -198,7 +205,7 @@ private:
 
 // The pixel data of a file as dcmdump writes it out (+W); empty when there is none.
 std::string PixelDataOf(const std::string& file) {
-    const std::string raw = kWork + "/raw";
+    const std::string raw = Work() + "/raw";
     mkdir(raw.c_str(), 0755);
     Empty(raw);
     test_support::RunCommand("dcmdump -q +W '" + raw + "' '" + file + "' > /dev/null 2>&1");
@@ -309,7 +316,7 @@ TEST(PrintInterop, MetaClassPrintsASessionThatDcmprscpStores) {
     }
     const std::string evidence = peer.Stop();
     EXPECT_EQ(Count(evidence, "0x0000: Success"), 6u) << peer.LogPath();
-    const std::vector<std::string> hardcopies = FilesStartingWith(kWork + "/db", "HG_");
+    const std::vector<std::string> hardcopies = FilesStartingWith(Work() + "/db", "HG_");
     ASSERT_EQ(hardcopies.size(), 1u) << "one stored hardcopy image, see " << peer.LogPath();
     const std::string stored = PixelDataOf(hardcopies[0]);
     EXPECT_EQ(stored.size(), sent.size());
@@ -356,18 +363,18 @@ TEST(PrintInterop, DcmprscuPrintsOnOurProvider) {
     const size_t at = text.find("SupportsPresentationLUT = true");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::string("SupportsPresentationLUT = true").size(), "SupportsPresentationLUT = false");
-    const std::string configuration = kWork + "/dcmprscu.cfg";
+    const std::string configuration = Work() + "/dcmprscu.cfg";
     std::ofstream(configuration) << text;
-    Empty(kWork + "/db");
+    Empty(Work() + "/db");
     const std::string source = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
     const test_support::CommandResult rendered =
         test_support::RunCommand("dcmpsprt -c '" + configuration + "' -p IHEFULL '" + source + "' 2>&1");
-    const std::vector<std::string> stored = FilesStartingWith(kWork + "/db", "SP_");
+    const std::vector<std::string> stored = FilesStartingWith(Work() + "/db", "SP_");
     ASSERT_EQ(stored.size(), 1u) << rendered.output;
-    const std::vector<std::string> hardcopies = FilesStartingWith(kWork + "/db", "HG_");
+    const std::vector<std::string> hardcopies = FilesStartingWith(Work() + "/db", "HG_");
     ASSERT_EQ(hardcopies.size(), 1u);
 
-    const std::string log = kWork + "/dcmprscu.log";
+    const std::string log = Work() + "/dcmprscu.log";
     test_support::RunCommand("dcmprscu -d -c '" + configuration + "' -p IHEFULL '" + stored[0] + "' > '" +
                              log + "' 2>&1");
     provider.Join();
