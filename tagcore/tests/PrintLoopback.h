@@ -34,11 +34,12 @@ inline const char* const kPrintJob = "1.2.840.10008.5.1.1.14";
 inline const char* const kPrinter = "1.2.840.10008.5.1.1.16";
 inline const char* const kPrinterInstance = "1.2.840.10008.5.1.1.17";
 inline const char* const kPresentationLUT = "1.2.840.10008.5.1.1.23";
+inline const char* const kPrintOverlayBox = "1.2.840.10008.5.1.1.24.1";
 
 // Every print SOP class goes on the meta class's context.
 inline void AliasPrintClasses(PDU_Service& association) {
-    for (const char* sopClass :
-         {kSession, kFilmBox, kGrayImageBox, kAnnotationBox, kPrintJob, kPrinter, kPresentationLUT})
+    for (const char* sopClass : {kSession, kFilmBox, kGrayImageBox, kAnnotationBox, kPrintJob, kPrinter,
+                                 kPresentationLUT, kPrintOverlayBox})
         association.AddAbstractSyntaxAlias(UID(RWCString(kGrayscaleMeta)), UID(RWCString(sopClass)));
 }
 

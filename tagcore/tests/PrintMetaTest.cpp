@@ -18,7 +18,9 @@
 #include "tagcore/dimse/AbstractAnnotationBox.h"
 #include "tagcore/dimse/AbstractFilmBox.h"
 #include "tagcore/dimse/AbstractImageBox.h"
+#include "tagcore/dimse/AbstractPrintOverlayBox.h"
 #include "tagcore/dimse/CServiceCommand.h"
+#include "tagcore/dimse/NServiceCommand.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 #include "tagcore/tests/PrintLoopback.h"
@@ -300,6 +302,81 @@ TEST_F(PrintMeta, PeerAbortingHalfway) {
     EXPECT_EQ(meta.reports[0].message, "thePDU::Read() failed");
     scu.Close();
     loopback.Join();
+}
+
+// What the requester sends for film boxes the printer answers differently: the first without (2010,0510)
+// (its image box stays unsent, its annotation box is still set), the second with one image box that has two
+// print overlay boxes (one N-CREATE, for the first).
+TEST_F(PrintMeta, RequesterFollowsThePrintersFilmBoxAnswers) {
+    std::vector<std::string> seen; // "<command field> <class>"
+    PrintLoopback loopback([&](PDU_Service& scp) {
+        int filmBoxes = 0;
+        for (;;) {
+            DICOMCommandObject command(TCEndian::LittleEndian);
+            if (!scp.ReadCommand(command))
+                return;
+            DICOMDataObject data(TCEndian::LittleEndian);
+            if (CServiceCommand::HasDataSet(command) && !scp.Read(data))
+                return;
+            const unsigned short field = command.GetUINT16(0x0000, 0x0100);
+            RWCString sopClass;
+            command.GetString(0x0000, field == 0x0140 ? 0x0002 : 0x0003, sopClass);
+            seen.push_back(std::to_string(field) + " " + sopClass.data());
+            DICOMDataObject answer(TCEndian::LittleEndian);
+            std::string instance = "4.4." + std::to_string(seen.size());
+            if (field == 0x0140 && sopClass == RWCString(kFilmBox)) {
+                if (++filmBoxes == 1)
+                    answer.AddReferenceSequence(0x2010, 0x0520, RWCString(kAnnotationBox),
+                                                RWCString("4.5.1"));
+                else
+                    answer.AddReferenceSequence(0x2010, 0x0510, RWCString(kGrayImageBox), RWCString("4.6.1"));
+            }
+            DICOMCommandObject response(TCEndian::LittleEndian);
+            NServiceCommand::BuildResponse(response, NServiceCommand::Create, 1, UID(sopClass), command,
+                                           UID(RWCString(instance.c_str())), 0, 0, RWCString(),
+                                           RWTValOrderedVector<MAttributeTag>(),
+                                           answer.IsEmpty() ? 0x0101 : 0x0102);
+            CServiceCommand::PutUS(response, 0x0100, static_cast<unsigned short>(field | 0x8000));
+            const unsigned char context = scp.GetCurrentPresentationContextID();
+            if (!scp.Write(response, context, answer.IsEmpty() ? 1 : 0) ||
+                (!answer.IsEmpty() && !scp.Write(answer, context, 1)))
+                return;
+        }
+    });
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(loopback.Connect(scu), 1);
+    RecordingMeta meta;
+    for (int b = 0; b < 2; ++b) {
+        AbstractFilmBox* box = new AbstractFilmBox(meta);
+        PutText(*box, 0x2010, 0x0010, "STANDARD\\1,1");
+        AbstractImageBox* image = new AbstractImageBox(meta);
+        MVRFactory<VR> factory(*image);
+        image->Push(factory.InternalGetVR(0x2020, 0x0010, static_cast<unsigned short>(1), nullptr));
+        if (b == 1) {
+            for (int o = 0; o < 2; ++o) {
+                AbstractPrintOverlayBox* overlay = new AbstractPrintOverlayBox(meta);
+                PutText(*overlay, 0x2040, 0x0060, "REPLICATE");
+                image->Add(overlay);
+            }
+        } else {
+            AbstractAnnotationBox* annotation = new AbstractAnnotationBox(meta);
+            PutText(*annotation, 0x2030, 0x0020, "RIGHT MLO");
+            box->Add(annotation);
+        }
+        box->Add(image);
+        meta.Add(box);
+    }
+    EXPECT_EQ(meta.Write(scu), 1) << TCResult::Describe(scu.GetResultCode());
+    scu.Close();
+    loopback.Join();
+    const std::vector<std::string> expected = {
+        "320 " + std::string(kSession), "320 " + std::string(kFilmBox), "288 " + std::string(kAnnotationBox),
+        "320 " + std::string(kFilmBox), "320 1.2.840.10008.5.1.1.24.1", "288 " + std::string(kGrayImageBox)};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(
+        Str(meta.GetFilmBoxes()[1]->GetImageBoxes()[0]->GetPrintOverlayBoxes()[0]->State().InstanceUID()),
+        "4.4.5")
+        << "the printer named the first print overlay box";
 }
 
 } // namespace
