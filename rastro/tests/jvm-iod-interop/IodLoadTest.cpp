@@ -169,7 +169,8 @@ TEST_F(IodLoadTest, HandOverCases) {
         {"frames",
          Sequence("0008,1115", {Images(Image(kMG, "1.2.3.10", "1\\3\\7") + Image(kMG, "1.2.3.11") + Image("", "1.2.3.12")) +
                                 "    (0020,000e) UI [1.2.3.5]\n"}),
-         "references ", "[series 1.2.3.5 [1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|7, 1.2.840.10008.5.1.4.1.1.1.2|1.2.3.11|-1]]"},
+         "references ", "[series 1.2.3.5 [1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|1, 1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|3, "
+         "1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|7, 1.2.840.10008.5.1.4.1.1.1.2|1.2.3.11|-1]]"},
         {"emptyshape", "(2050,0020) CS (no value available)\n", "luts ", "presentation LUT IDENTITY []"},
         {"centeronly", Sequence("0028,3110", {"    (0028,1050) DS [40]\n"}), "luts ", "null [voi null []]"},
         {"oddwindow", Sequence("0028,3110", {"    (0028,1050) DS [40\\50\\60]\n    (0028,1051) DS [400]\n"}), "luts ",
@@ -224,12 +225,13 @@ TEST_F(IodLoadTest, TypeConfusionAndOddValues) {
          Sequence("0070,0001", {"    (0070,0009) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
                                 "        (0070,0005) CS [PIXEL]\n        (0070,0022) FL 1\\2\\3\n"
                                 "        (0070,0023) CS [POINT]\n      (fffe,e00d) na\n    (fffe,e0dd) na\n"}),
-         "annotations ", "[annotation null [] [graphic POINT PIXEL [1.0, 2.0, 3.0]] []]"},
+         "annotations ", "[annotation null [] [graphic POINT PIXEL [1.0, 2.0]] []]"},
+        // A single float is no point: the graphic object is not handed over.
         {"graphicAsOB",
          Sequence("0070,0001", {"    (0070,0009) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
                                 "        (0070,0005) CS [PIXEL]\n        (0070,0022) OB 01\\02\\03\n"
                                 "        (0070,0023) CS [POINT]\n      (fffe,e00d) na\n    (fffe,e0dd) na\n"}),
-         "annotations ", "[annotation null [] [graphic POINT PIXEL [2.76225E-40]] []]"},
+         "annotations ", "[annotation null [] [] []]"},
         {"framesAsUS", Sequence("0008,1115", {Images(Image(kMG, "1.2.3.10") ) + "    (0020,000e) UI [1.2.3.5]\n"}),
          "references ", "[series 1.2.3.5 [1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|-1]]"},
     };

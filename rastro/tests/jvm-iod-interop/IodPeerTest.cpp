@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modulon/interop/InteropSupport.h"
+#include "rastro/tests/jvm-iod-interop/IodPeers.h"
 #include "rastro/tests/jvm-iod/IodJvmTest.h"
 
 namespace {
@@ -45,29 +46,6 @@ protected:
             std::printf("dciodvfy: %s\n", finding.c_str());
         }
     }
-
-    // dcmpschk's findings on a file other than the meta group length, which it recounts with the blanks that
-    // pad the Source AE Title "Modulon" to 16 characters left out (the title as the toolkit writes it); "passed"
-    // when there is none.
-    static std::string Dcmpschk(const fs::path& file) {
-        const containers::CommandResult check = containers::RunCommand("dcmpschk " + file.string() + " 2>&1");
-        std::istringstream lines(check.output);
-        std::string kept;
-        bool groupLength = false;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("Invalid meta-header group length") != std::string::npos)
-                groupLength = true;
-            if (line.find("Testing:") != std::string::npos || line.find("Test failed") != std::string::npos ||
-                line.find("Test passed") != std::string::npos || line.find("Attribute is incorrect") != std::string::npos ||
-                line.find("meta-header group length") != std::string::npos || line.find("(0002,0000)") != std::string::npos ||
-                line.find("Affected attribute") != std::string::npos || line == "W: ")
-                continue;
-            kept += line + "\n";
-        }
-        if (!kept.empty())
-            return kept;
-        return groupLength || check.status == 0 ? "passed" : check.output;
-    }
 };
 
 // The fully populated grayscale state as savePresentationStateIOD writes it: dcmpschk passes it, dciodvfy finds no
@@ -76,7 +54,7 @@ TEST_F(IodPeerTest, GrayscaleStatePassesPeersAndLoadsBack) {
     const fs::path file = dir() / "grayscale.dcm";
     jobject fixture = fullGrayscale();
     ASSERT_TRUE(save(fixture, file));
-    EXPECT_EQ(Dcmpschk(file), "passed");
+    EXPECT_EQ(iodpeers::Dcmpschk(file), "passed");
     ExpectOnlyKnownFindings(file);
 
     const std::vector<std::string> dump = interop::Dump(file);
@@ -112,7 +90,7 @@ TEST_F(IodPeerTest, ColorStatePassesPeersAndLoadsBack) {
     const fs::path file = dir() / "color.dcm";
     jobject fixture = fullColor();
     ASSERT_TRUE(save(fixture, file));
-    EXPECT_EQ(Dcmpschk(file), "passed");
+    EXPECT_EQ(iodpeers::Dcmpschk(file), "passed");
     ExpectOnlyKnownFindings(file);
     EXPECT_TRUE(interop::IodFindings(file).count(
         "Error - Missing attribute Type 1 Required Element=<ICCProfile> Module=<ICCProfile>"));
