@@ -24,6 +24,7 @@
 #include "modulon/presentation/DisplayedAreaSelectionSequence.h"
 #include "modulon/presentation/DisplayedAreaSelectionSequenceItem.h"
 #include "modulon/presentation/GraphicAnnotationModule.h"
+#include "modulon/presentation/ICCProfileModule.h"
 #include "modulon/presentation/GraphicAnnotationSequence.h"
 #include "modulon/presentation/GraphicAnnotationSequenceItem.h"
 #include "modulon/presentation/GraphicLayerModule.h"
@@ -46,6 +47,7 @@
 #include "modulon/presentation/TextObjectSequenceItem.h"
 #include "rastro/iod/IODText.h"
 #include "rastro/iod/JavaIODAccess.h"
+#include "rastro/iod/SRGBProfile.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMFileType.h"
 #include "tagcore/foundation/TCResult.h"
@@ -166,6 +168,12 @@ ColorSoftcopyPresentationStateCompositeIOD* QNPresentationStateIOD::convertToCSP
                 getColorPresentationInformationEntity(env, javaClass, object)) {
             iod->setColorPresentationInformationEntity(entity);
             declareCharacterSet(entity);
+            // A colour state declares its profile; the viewer's state holds none, so the standard sRGB one. The
+            // module borrows the block, which lives as long as the process and is never written.
+            auto profile = std::make_unique<ICCProfileModule>();
+            const std::vector<unsigned char>& sRGB = SRGBProfile();
+            profile->setICCProfileElement(const_cast<unsigned char*>(sRGB.data()), static_cast<unsigned>(sRGB.size()));
+            entity->setICCProfileModule(profile.release());
         }
         return iod.release();
     });

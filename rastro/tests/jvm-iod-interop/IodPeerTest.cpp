@@ -31,11 +31,9 @@ class IodPeerTest : public IodJvmTest {
 protected:
     // dciodvfy's errors are only those that follow from what the viewer's state holds and the conversion
     // writes as it must: no laterality (the viewer's state carries none), and the Referenced Frame Number that
-    // every referenced image is written with, also for a single-frame image (the import selects by it); for the
-    // colour state, the ICC profile, which the viewer's colour state does not carry.
+    // the fixture's images are given with, also for a single-frame image (the viewer names frame 1).
     static void ExpectOnlyKnownFindings(const fs::path& file) {
         const std::set<std::string> known = {
-            "Error - Missing attribute Type 1 Required Element=<ICCProfile> Module=<ICCProfile>",
             "Error - Missing attribute Type 2C Conditional Element=<Laterality> Module=<GeneralSeries>",
             "Error - Shall not be present for Referenced SOP Class that is not multi-frame - attribute "
             "<ReferencedFrameNumber>"};
@@ -85,15 +83,19 @@ TEST_F(IodPeerTest, GrayscaleStatePassesPeersAndLoadsBack) {
     takeLogLines();
 }
 
-// The colour state likewise, without any lookup-table module.
+// The colour state likewise, without any lookup-table module, with the standard sRGB profile (the viewer's state
+// holds none), which Python's imaging library reads as such.
 TEST_F(IodPeerTest, ColorStatePassesPeersAndLoadsBack) {
     const fs::path file = dir() / "color.dcm";
     jobject fixture = fullColor();
     ASSERT_TRUE(save(fixture, file));
     EXPECT_EQ(iodpeers::Dcmpschk(file), "passed");
     ExpectOnlyKnownFindings(file);
-    EXPECT_TRUE(interop::IodFindings(file).count(
-        "Error - Missing attribute Type 1 Required Element=<ICCProfile> Module=<ICCProfile>"));
+    // pydicom's reading of the profile: its size as declared, the profile signature, display class, RGB to XYZ.
+    EXPECT_EQ(interop::Command("/usr/bin/python3 -c \"import pydicom, sys; p = pydicom.dcmread(sys.argv[1]).ICCProfile; "
+                               "print(len(p) == int.from_bytes(p[:4], 'big'), p[12:24], p[36:40])\" " +
+                               file.string()),
+              "True b'mntrRGB XYZ ' b'acsp'\n");
     const std::vector<std::string> dump = interop::Dump(file);
     for (const char* tag : {"2050,0010", "2050,0020", "0028,3110", "0028,3000", "0028,1050"})
         EXPECT_EQ(DumpValue(dump, tag), "") << tag;

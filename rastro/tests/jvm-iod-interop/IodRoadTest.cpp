@@ -162,6 +162,10 @@ TEST_F(IodRoadTest, DcmpsmkStatesKeepPassingThePeers) {
          Notes(Text(0, "\xe8\x85\xab\xe7\x98\xa4", false)) + " -i \"(0010,0010)=\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e\"",
          "\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e",
          {{"0008,0005", "CS [ISO_IR 192]"}, {"0070,0006", "ST [\xe8\x85\xab\xe7\x98\xa4]"}}},
+        // dcmpsmk makes grayscale states only: its state made a colour one (without a profile).
+        {"colour", {ImageDump(1, window)}, "+Vw",
+         " -m \"(0008,0016)=1.2.840.10008.5.1.4.1.1.11.2\" -e \"(2050,0020)\" -e \"(0028,3110)\"", "Doe^Jane",
+         {{"0008,0016", "UI =ColorSoftcopyPresentationStateStorage"}, {"2050,0020", ""}, {"0028,1050", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +179,8 @@ TEST_F(IodRoadTest, DcmpsmkStatesKeepPassingThePeers) {
 
         std::unique_ptr<DICOMDataObject> dataSet = loadFile(input);
         bool loaded = false;
-        jobject state = load(*dataSet, kGrayscale, &loaded);
+        const bool colour = std::string(c.name) == "colour";
+        jobject state = load(*dataSet, colour ? kColor : kGrayscale, &loaded);
         ASSERT_TRUE(loaded);
         fillAsTheViewer(state, *dataSet, c.patient);
         const fs::path output = dir() / (std::string(c.name) + "-out.dcm");
@@ -188,6 +193,9 @@ TEST_F(IodRoadTest, DcmpsmkStatesKeepPassingThePeers) {
         const std::set<std::string> errorsBefore = iodpeers::Dciodvfy(input);
         for (const std::string& error : iodpeers::Dciodvfy(output))
             EXPECT_EQ(errorsBefore.count(error), 1u) << error;
+        EXPECT_EQ(iodpeers::Dciodvfy(output).count(
+                      "Error - Missing attribute Type 1 Required Element=<ICCProfile> Module=<ICCProfile>"),
+                  0u);
         std::printf("%-9s dcmpschk %s -> %s; dciodvfy errors %zu -> %zu, warnings %zu -> %zu\n", c.name,
                     before == "passed" ? "passed" : "failed", after == "passed" ? "passed" : "failed",
                     errorsBefore.size(), iodpeers::Dciodvfy(output).size(), iodpeers::Dciodvfy(input, true).size(),
