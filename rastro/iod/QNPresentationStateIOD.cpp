@@ -50,6 +50,7 @@
 #include "rastro/iod/SRGBProfile.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMFileType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TCResult.h"
 
 namespace {
@@ -78,6 +79,17 @@ jobject ViewerObject(JNIEnv* env, jclass javaClass, jobject object, const char* 
 }
 
 using LocalRef = JavaIODAccess::LocalRef;
+
+// A new ICC profile module that owns a copy of the profile's bytes (read, as from a file, from a data set of the
+// one element).
+ICCProfileModule* ProfileModule(const unsigned char* bytes, unsigned length) {
+    DICOMDataObject holder(TCEndian::LittleEndian);
+    auto element = std::make_unique<VR>(0x0028, 0x2000, TCEndian::LittleEndian);
+    element->SetData(bytes, length, '\0');
+    element->SetTypeCode(VR::MakeTypeCode('O', 'B'));
+    holder.Push(element.release());
+    return ICCProfileModule::create(holder);
+}
 
 }  // namespace
 
@@ -168,12 +180,13 @@ ColorSoftcopyPresentationStateCompositeIOD* QNPresentationStateIOD::convertToCSP
                 getColorPresentationInformationEntity(env, javaClass, object)) {
             iod->setColorPresentationInformationEntity(entity);
             declareCharacterSet(entity);
-            // A colour state declares its profile; the viewer's state holds none, so the standard sRGB one. The
-            // module borrows the block, which lives as long as the process and is never written.
-            auto profile = std::make_unique<ICCProfileModule>();
+            // A colour state declares its profile: the one the viewer's state holds, else the standard sRGB one.
+            int count = 0;
+            std::unique_ptr<jbyte[]> own = QNUtil::getByteArray(env, javaClass, object, count, "getICCProfile");
             const std::vector<unsigned char>& sRGB = SRGBProfile();
-            profile->setICCProfileElement(const_cast<unsigned char*>(sRGB.data()), static_cast<unsigned>(sRGB.size()));
-            entity->setICCProfileModule(profile.release());
+            const bool given = own && count > 0;
+            entity->setICCProfileModule(ProfileModule(given ? reinterpret_cast<const unsigned char*>(own.get()) : sRGB.data(),
+                                                      given ? static_cast<unsigned>(count) : static_cast<unsigned>(sRGB.size())));
         }
         return iod.release();
     });

@@ -26,6 +26,7 @@
 #include "modulon/presentation/GraphicLayerSequenceItem.h"
 #include "modulon/presentation/GraphicObjectSequence.h"
 #include "modulon/presentation/GraphicObjectSequenceItem.h"
+#include "modulon/presentation/ICCProfileModule.h"
 #include "modulon/presentation/GrayscaleSoftcopyPresentationStateCompositeIOD.h"
 #include "modulon/presentation/PresentationInformationEntity.h"
 #include "modulon/presentation/PresentationStateIdentificationModule.h"
@@ -389,6 +390,20 @@ void QNPresentationStateIOD::setColorPresentationInformationEntity(ColorPresenta
             return;
         }
         handPresentationModules(*entity, env, javaClass, object, imageUID, frame);
+        // The profile of the colours, to setICCProfile([B)V.
+        const ICCProfileModule* profile = entity->getICCProfileModule();
+        if (profile && profile->isICCProfileElementPresent() && profile->getICCProfileElementLength() > 0 &&
+            profile->getICCProfileElementLength() <= 0x7FFFFFFFu && !env->ExceptionCheck()) {
+            const auto length = static_cast<jsize>(profile->getICCProfileElementLength());
+            Local bytes(env, env->NewByteArray(length));
+            if (bytes.get()) {
+                env->SetByteArrayRegion(static_cast<jbyteArray>(bytes.get()), 0, length,
+                                        reinterpret_cast<const jbyte*>(profile->getICCProfileElement()));
+                jvalue argument;
+                argument.l = bytes.get();
+                QNUtil::callVoidMethod(env, javaClass, object, "setICCProfile", "([B)V", &argument);
+            }
+        }
     });
 }
 

@@ -134,6 +134,10 @@ TEST_F(IodRoadTest, DcmpsmkStatesKeepPassingThePeers) {
     std::string frames = Put("(0070,0001)[0].(0008,1140)[0].(0008,1150)", "1.2.840.10008.5.1.4.1.1.7.3") +
                          Put("(0070,0001)[0].(0008,1140)[0].(0008,1155)", "1.2.826.0.1.3680043.2.1143.99.2.1") +
                          Put("(0070,0001)[0].(0008,1140)[0].(0008,1160)", "1\\3\\7");
+    const std::string kColourEdits =
+        " -m \"(0008,0016)=1.2.840.10008.5.1.4.1.1.11.2\" -e \"(2050,0020)\" -e \"(0028,3110)\"";
+    const fs::path profile = dir() / "profile.icc";
+    std::ofstream(profile) << "QUORIN TEST ICC ";
     const Case cases[] = {
         {"plain", {ImageDump(1, "")}, "-V", "", "Doe^Jane", {{"2050,0020", "CS [IDENTITY]"}, {"0028,3110", ""}}},
         {"window", {ImageDump(1, window)}, "+Vw", "", "Doe^Jane", {{"0028,1050", "DS [2048]"}, {"0028,1051", "DS [4096]"}}},
@@ -162,10 +166,12 @@ TEST_F(IodRoadTest, DcmpsmkStatesKeepPassingThePeers) {
          Notes(Text(0, "\xe8\x85\xab\xe7\x98\xa4", false)) + " -i \"(0010,0010)=\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e\"",
          "\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e",
          {{"0008,0005", "CS [ISO_IR 192]"}, {"0070,0006", "ST [\xe8\x85\xab\xe7\x98\xa4]"}}},
-        // dcmpsmk makes grayscale states only: its state made a colour one (without a profile).
-        {"colour", {ImageDump(1, window)}, "+Vw",
-         " -m \"(0008,0016)=1.2.840.10008.5.1.4.1.1.11.2\" -e \"(2050,0020)\" -e \"(0028,3110)\"", "Doe^Jane",
+        // dcmpsmk makes grayscale states only: its state made a colour one, without a profile (the save declares
+        // sRGB) and with a profile of its own (kept).
+        {"colour", {ImageDump(1, window)}, "+Vw", kColourEdits, "Doe^Jane",
          {{"0008,0016", "UI =ColorSoftcopyPresentationStateStorage"}, {"2050,0020", ""}, {"0028,1050", ""}}},
+        {"profile", {ImageDump(1, window)}, "+Vw", kColourEdits + " -if \"(0028,2000)=" + profile.string() + "\"",
+         "Doe^Jane", {{"0028,2000", "OB 51\\55\\4f\\52\\49\\4e\\20\\54\\45\\53\\54\\20\\49\\43\\43\\20"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +185,7 @@ TEST_F(IodRoadTest, DcmpsmkStatesKeepPassingThePeers) {
 
         std::unique_ptr<DICOMDataObject> dataSet = loadFile(input);
         bool loaded = false;
-        const bool colour = std::string(c.name) == "colour";
+        const bool colour = c.edits.find("1.2.840.10008.5.1.4.1.1.11.2") != std::string::npos;
         jobject state = load(*dataSet, colour ? kColor : kGrayscale, &loaded);
         ASSERT_TRUE(loaded);
         fillAsTheViewer(state, *dataSet, c.patient);
