@@ -242,6 +242,11 @@ TEST_F(IodLoadTest, TypeConfusionAndOddValues) {
                                 "        (0070,0005) CS [PIXEL]\n        (0070,0022) FL 1\\2\\3\n"
                                 "        (0070,0023) CS [POINT]\n      (fffe,e00d) na\n    (fffe,e0dd) na\n"}),
          "annotations ", "[annotation null [] [graphic POINT PIXEL [1.0, 2.0]] []]"},
+        // Bytes that the named character set does not explain are read as UTF-8 or ISO 8859-1.
+        {"brokenJIS", "(0008,0005) CS [\\ISO 2022 IR 87]\n(0070,0081) LO [\x1b$B\xff\xfe]\n", "identification ",
+         "0 null \x1b$B\xc3\xbf\xc3\xbe null null null"},
+        {"cutGB18030", "(0008,0005) CS [GB18030]\n(0070,0081) LO [a\x81]\n", "identification ",
+         "0 null a\xc2\x81 null null null"},
         // A single float is no point: the graphic object is not handed over.
         {"graphicAsOB",
          Sequence("0070,0001", {"    (0070,0009) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"

@@ -210,6 +210,29 @@ TEST_F(IodSaveTest, FramesOfAnImageMergeIntoOneItem) {
     }
 }
 
+// Java's texts are saved as standard UTF-8, declared by ISO_IR 192 when one is outside ASCII: a supplementary
+// character in four bytes (Java hands it over as two encoded surrogates), a NUL character left out.
+TEST_F(IodSaveTest, TextsAreSavedAsUtf8) {
+    struct Case {
+        std::u16string description;
+        const char* written;
+        const char* characterSet;
+    };
+    const Case cases[] = {{u"plain", "plain", "<absent>"},
+                          {u"L\u00e4sion", "L\xc3\xa4sion", "ISO_IR 192"},
+                          {std::u16string(u"a\0b\U0001F600", 5), "ab\xf0\x9f\x98\x80", "ISO_IR 192"}};
+    for (const Case& c : cases) {
+        jobject made = state("empty", "");
+        jstring text = env()->NewString(reinterpret_cast<const jchar*>(c.description.data()),
+                                        static_cast<jsize>(c.description.size()));
+        jclass stateClass = env()->GetObjectClass(made);
+        env()->SetObjectField(made, env()->GetFieldID(stateClass, "contentDescription", "Ljava/lang/String;"), text);
+        std::unique_ptr<DICOMDataObject> dataSet = saved(made);
+        EXPECT_EQ(Value(*dataSet, 0x0070, 0x0081), c.written);
+        EXPECT_EQ(Value(*dataSet, 0x0008, 0x0005), c.characterSet) << c.written;
+    }
+}
+
 // Sharpening: no kernel without columns; a module with nothing in it is not written at all.
 TEST_F(IodSaveTest, SharpenWithoutColumns) {
     struct Case {
