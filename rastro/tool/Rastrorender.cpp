@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         const int runs = static_cast<int>(repeat);
         for (int n = 0; n < runs; ++n) {
-            // Every run but the last moves the centre, so that each one renders anew as a new window does.
-            renderer.setPresentationState(makeState(n + 1 < runs ? centre + 1.0 + (n % 2) : centre));
+            // Every run has a centre of its own, so that each one builds its table anew as a new window does.
+            renderer.setPresentationState(makeState(centre + (runs - 1 - n)));
             pixels = renderer.renderInMemory(W, H, size);
         }
         const double milliseconds =
