@@ -97,6 +97,14 @@ TEST_F(RecordChain, BrokenChainsGiveTheirMessage) {
         {"a lower level naming no record", [](Loaded& l) { l.record(1).setLowerLevelDirectoryOffsetElement(3); },
          "While following lower-level record chain: Unable to find lower level directory record index for offset 3 "
          "in directory record at index 1"},
+        {"a lower level into the middle of a record",
+         [](Loaded& l) { l.record(1).setLowerLevelDirectoryOffsetElement(l.offset(2) + 8); },
+         "While following lower-level record chain: Unable to find lower level directory record index for offset "
+         "732 in directory record at index 1"},
+        {"a next offset beyond the file",
+         [](Loaded& l) { l.record(2).setNextDirectoryRecordOffsetElement(0xFFFFFFF0u); },
+         "While following next-record chain: Unable to find next directory record index for offset 4294967280 in "
+         "directory record at index 2"},
         {"an unreachable record", [](Loaded& l) { l.record(2).setNextDirectoryRecordOffsetElement(0); },
          "While verifying record chains: one or more records were not visited"},
     };
@@ -115,6 +123,27 @@ TEST_F(RecordChain, BrokenChainsGiveTheirMessage) {
                 << printed;
         }
     }
+}
+
+TEST_F(RecordChain, ThousandLevelsDeepAndACycleAtTheBottom) {
+    // 1000 records, each the lower level of the one before, at made-up offsets: walked without recursion.
+    Loaded loaded;
+    Load("DICOMDIR-empty.dcm", loaded);
+    DirectoryRecordSequence& sequence = loaded.information().getDirectoryRecordSequenceElement();
+    ASSERT_EQ(0u, sequence.length());
+    const unsigned levels = 1000;
+    for (unsigned i = 0; i < levels; ++i) {
+        auto* record = new DirectoryRecordSequenceItem;
+        record->setLowerLevelDirectoryOffsetElement(i + 1 < levels ? 1000 + 10 * (i + 1) : 0);
+        sequence.addItem(record);
+        loaded.offsets.append(new RWInteger(static_cast<int>(1000 + 10 * i)));
+    }
+    loaded.information().setRootDirectoryFirstRecordElement(1000);
+    EXPECT_EQ("", Check(loaded));
+    sequence.at(levels - 1)->setLowerLevelDirectoryOffsetElement(1000);
+    EXPECT_EQ("FollowDirectoryRecordChains for record at index 0: record was previously referred to (each record "
+              "may be referred to only once)",
+              Check(loaded));
 }
 
 TEST_F(RecordChain, NextChainErrorsNameTheRecordWhereTheWalkBegan) {
