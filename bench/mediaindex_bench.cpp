@@ -48,19 +48,25 @@ double MedianOf(std::vector<double> values) {
 bool Prepare() {
     if (!MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")))
         return false;
-    if (fs::exists(kOurs / "DICOM" / "S009" / "I09999"))
-        return true;
-    fs::remove_all(kRoot);
-    const std::string make = "/usr/bin/python3 " QN_SOURCE_DIR "/bench/mediaindex_files.py " + kOurs.string() + " " +
-                             std::to_string(kInstances);
-    if (std::system(make.c_str()) != 0)
-        return false;
-    fs::create_directories(kTheirs);
-    fs::create_directories(kTheirs2000 / "DICOM");
     const std::string from = (kOurs / "DICOM").string();
-    return std::system(("cp -r " + from + " " + kTheirs.string() + " && cp -r " + from + "/S000 " + from + "/S001 " +
-                        (kTheirs2000 / "DICOM").string())
-                           .c_str()) == 0;
+    if (!fs::exists(kOurs / "DICOM" / "S009" / "I09999")) {
+        fs::remove_all(kRoot);
+        const std::string make = "/usr/bin/python3 " QN_SOURCE_DIR "/bench/mediaindex_files.py " + kOurs.string() +
+                                 " " + std::to_string(kInstances);
+        if (std::system(make.c_str()) != 0)
+            return false;
+    }
+    if (!fs::exists(kTheirs / "DICOM" / "S009" / "I09999")) {
+        fs::create_directories(kTheirs);
+        if (std::system(("cp -r " + from + " " + kTheirs.string()).c_str()) != 0)
+            return false;
+    }
+    if (!fs::exists(kTheirs2000 / "DICOM" / "S001" / "I01999")) {
+        fs::create_directories(kTheirs2000 / "DICOM");
+        if (std::system(("cp -r " + from + "/S000 " + from + "/S001 " + (kTheirs2000 / "DICOM").string()).c_str()) != 0)
+            return false;
+    }
+    return true;
 }
 
 RWTValOrderedVector<RWCString> One(const std::string& text) {
