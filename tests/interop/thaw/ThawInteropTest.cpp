@@ -138,4 +138,36 @@ TEST(ThawInterop, EveryCaseDecodesLikeItsPeer) {
     }();
 }
 
+// Damaged frames made from the cases: a clear error (or, for '*', any outcome), never a crash, an
+// out-of-bounds read or an allocation of what a header merely claims (the sanitizers watch).
+TEST(ThawInterop, DamagedFramesFailCleanly) {
+    ASSERT_FALSE(Cases().empty());
+    std::ifstream in(WorkDir() / "bad.txt");
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, file, frame, expected;
+        std::getline(fields, name, '\t');
+        std::getline(fields, file, '\t');
+        std::getline(fields, frame, '\t');
+        std::getline(fields, expected, '\t');
+        SCOPED_TRACE(name);
+        ++count;
+        DICOMDataObject data;
+        if (data.LoadFromFile(file.c_str()) != 1) {
+            EXPECT_EQ(expected, "*") << "the toolkit refused the file";
+            continue;
+        }
+        std::string error;
+        auto image = PixthawImage::decode(data, std::atoi(frame.c_str()) - 1, error);
+        if (expected == "*")
+            continue;
+        EXPECT_FALSE(image);
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+        std::cout << "  " << name << ": " << error << "\n";
+    }
+    EXPECT_GE(count, 12);
+}
+
 } // namespace

@@ -344,6 +344,70 @@ for name, tool in (('MR_small_RLE.dcm', 'dcmdrle'), ('SC_rgb_rle.dcm', 'dcmdrle'
         lossy = 'lossy' in name or 'J2KI' in name or name in ('JPEG2000.dcm', 'SC_rgb_dcmtk_+eb+cy+n1.dcm')
         add(name + ' (pydicom)', src, ref, frames, 1 if lossy else 0)
 
+# Damaged frames: each must fail with a clear error (the text given), or '*' for any outcome but a crash.
+bad = []
+
+
+def damaged(name, source, frame_bytes, expected, frame=1, **changes):
+    ds = pydicom.dcmread(source)
+    for key, value in changes.items():
+        setattr(ds, key, value)
+    if frame_bytes is not None:
+        ds.PixelData = encapsulate(frame_bytes)
+        ds['PixelData'].VR = 'OB'
+        ds['PixelData'].is_undefined_length = True
+    ds.save_as(path('bad_' + name + '.dcm'), write_like_original=False)
+    bad.append((name, path('bad_' + name + '.dcm'), frame, expected))
+
+
+def frame_of(source):
+    ds = pydicom.dcmread(source)
+    from pydicom.encaps import generate_pixel_data_frame
+    return next(generate_pixel_data_frame(ds.PixelData))
+
+
+def even(b):
+    return b + (b'\0' if len(b) % 2 else b'')
+
+
+lossless = frame_of(path('mono16_sv1.dcm'))
+damaged('jpeg lossless cut in half', path('mono16_sv1.dcm'), [even(lossless[:len(lossless) // 2])], 'truncated')
+scrambled = bytearray(lossless)
+for i in range(len(scrambled) // 2, len(scrambled) - 2, 7):
+    scrambled[i] ^= 0x5A
+damaged('jpeg lossless scrambled', path('mono16_sv1.dcm'), [bytes(scrambled)], '*')
+damaged('jpeg lossless of other rows', path('mono16_sv1.dcm'), None, 'where the data set says', Rows=rows + 2)
+damaged('jpeg lossless frame past the end', path('frames3_sv1.dcm'), None, 'past the end', frame=4)
+baseline = frame_of(path('mono8_lossy.dcm'))
+damaged('jpeg baseline cut', path('mono8_lossy.dcm'), [even(baseline[:len(baseline) * 2 // 3])], 'JPEG')
+damaged('jpeg baseline of other columns', path('mono8_lossy.dcm'), None, 'where the data set says', Columns=columns - 2)
+ls = frame_of(path('mono16_jls+il.dcm'))
+damaged('jpeg-ls cut in half', path('mono16_jls+il.dcm'), [even(ls[:len(ls) // 2])], 'JPEG-LS')
+rle = frame_of(path('mono16_rle.dcm'))
+damaged('rle cut in half', path('mono16_rle.dcm'), [even(rle[:len(rle) // 2])], 'RLE')
+lying = bytearray(rle)
+lying[8:12] = (0x7FFFFFF0).to_bytes(4, 'little')
+damaged('rle segment offset past the frame', path('mono16_rle.dcm'), [bytes(lying)], 'outside the frame')
+if os.path.exists(path('mono16.j2k')):
+    j2k = open(path('mono16.j2k'), 'rb').read()
+    damaged('jpeg 2000 cut in half', path('mono16_j2k.dcm'), [even(j2k[:len(j2k) // 2])], 'JPEG 2000')
+    huge = bytearray(open(path('mono8.j2k'), 'rb').read())
+    huge[8:12] = (60000).to_bytes(4, 'big')
+    huge[12:16] = (60000).to_bytes(4, 'big')
+    damaged('jpeg 2000 claiming 60000 x 60000', path('mono8_j2k.dcm'), [even(bytes(huge))], '60000 x 60000')
+    damaged('jpeg 2000 and data set claiming 60000 x 60000', path('mono8_j2k.dcm'), [even(bytes(huge))], 'too large',
+            Rows=60000, Columns=60000)
+# A fragment whose length runs past the end of the file.
+lie = open(path('mono16_sv1.dcm'), 'rb').read()
+at = lie.rfind(b'\xfe\xff\x00\xe0')
+with open(path('bad_fragment_length_lies.dcm'), 'wb') as f:
+    f.write(lie[:at + 4] + (0x7FFFFFF0).to_bytes(4, 'little') + lie[at + 8:])
+bad.append(('fragment length lies', path('bad_fragment_length_lies.dcm'), 1, '*'))
+
+with open(path('bad.txt'), 'w') as f:
+    for case in bad:
+        f.write('\t'.join(str(v) for v in case) + '\n')
+
 with open(path('cases.txt'), 'w') as f:
     for case in cases:
         f.write('\t'.join(str(v) for v in case) + '\n')
