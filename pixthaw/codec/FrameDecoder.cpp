@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pixthaw/codec/Jpeg12Decoder.h"
 #include "pixthaw/codec/Jpeg2000Decoder.h"
 #include "pixthaw/codec/JpegDctDecoder.h"
 #include "pixthaw/codec/JpegLosslessDecoder.h"
@@ -24,6 +25,8 @@ CodestreamKind SniffCodestream(const std::uint8_t* theData, std::size_t theSize,
         return CodestreamKind::JpegLs;
     if (marker == 0xC3)
         return CodestreamKind::JpegLossless;
+    if ((marker == 0xC0 || marker == 0xC1) && precision == 12)
+        return CodestreamKind::JpegDct12;
     if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
         return CodestreamKind::JpegDct;
     return CodestreamKind::Unknown;
@@ -35,6 +38,8 @@ std::unique_ptr<FrameDecoder> MakeFrameDecoder(CodestreamKind theKind, const std
     switch (theKind) {
     case CodestreamKind::JpegDct:
         return std::make_unique<JpegDctDecoder>(theData, theSize, theStoredAsRgb);
+    case CodestreamKind::JpegDct12:
+        return std::make_unique<Jpeg12Decoder>(theData, theSize);
     case CodestreamKind::JpegLossless:
         return std::make_unique<JpegLosslessDecoder>(theData, theSize);
     case CodestreamKind::JpegLs:

@@ -50,7 +50,7 @@ protected:
 };
 
 // The kinds of codestream a frame can hold, told from its first bytes.
-enum class CodestreamKind { Unknown, JpegDct, JpegLossless, JpegLs, Jpeg2000, Jp2, Rle };
+enum class CodestreamKind { Unknown, JpegDct, JpegDct12, JpegLossless, JpegLs, Jpeg2000, Jp2, Rle };
 
 // The kind of the codestream; Rle only when theRleExpected (an RLE frame has no signature of its own).
 CodestreamKind SniffCodestream(const std::uint8_t* theData, std::size_t theSize, bool theRleExpected);

@@ -21,7 +21,11 @@ void Fail(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-void Quiet(j_common_ptr, int) {}
+// Warnings are counted, not printed: a frame whose data ran out is padded by the library with a warning.
+void Quiet(j_common_ptr info, int level) {
+    if (level < 0)
+        ++info->err->num_warnings;
+}
 
 // Runs the library on the codestream: the header only, or the whole frame into theOut.
 bool Run(const std::uint8_t* data, std::size_t size, bool storedAsRgb, const SampleBuffer* out,
@@ -98,8 +102,7 @@ bool JpegDctDecoder::readHeader(std::string& theError) {
         return false;
     }
     if (precision != 8) {
-        theError = "JPEG Extended frames of " + std::to_string(precision) +
-                   "-bit samples cannot be decoded: no decoder for them is available";
+        theError = "JPEG frames of " + std::to_string(precision) + "-bit samples in this process cannot be decoded";
         return false;
     }
     return Run(itsData, itsSize, itsStoredAsRgb, nullptr, itsInfo, theError);

@@ -3,55 +3,10 @@
 #include <algorithm>
 
 #include "pixthaw/codec/JpegBits.h"
+#include "pixthaw/codec/JpegHuffman.h"
 #include "pixthaw/codec/JpegMarkers.h"
 
 namespace {
-
-constexpr int kFastBits = 9;
-
-bool BuildTable(const std::uint8_t* counts, const std::uint8_t* values, int total,
-                JpegLosslessDecoder::HuffmanTable& table) {
-    table = JpegLosslessDecoder::HuffmanTable();
-    table.fast.assign(1u << kFastBits, 0);
-    std::copy(values, values + total, table.values);
-    int code = 0, k = 0;
-    for (int length = 1; length <= 16; ++length) {
-        table.valueOffset[length] = k - code;
-        for (int i = 0; i < counts[length - 1]; ++i, ++k, ++code) {
-            if (code >= (1 << length))
-                return false;
-            if (length <= kFastBits) {
-                const int shift = kFastBits - length;
-                for (int j = 0; j < (1 << shift); ++j)
-                    table.fast[static_cast<std::size_t>((code << shift) | j)] =
-                        static_cast<std::uint16_t>(length << 8 | values[k]);
-            }
-        }
-        table.maxCode[length] = counts[length - 1] ? code - 1 : -1;
-        code <<= 1;
-    }
-    table.maxCode[17] = 0x7FFFFFFF;
-    table.defined = true;
-    return true;
-}
-
-// The next symbol of the table, or -1 for a code the table lacks.
-inline int Symbol(JpegBits& bits, const JpegLosslessDecoder::HuffmanTable& table) {
-    const unsigned look = bits.peek(16);
-    const std::uint16_t entry = table.fast[look >> (16 - kFastBits)];
-    if (entry) {
-        bits.skip(entry >> 8);
-        return entry & 0xFF;
-    }
-    for (int length = kFastBits + 1; length <= 16; ++length) {
-        const int code = static_cast<int>(look >> (16 - length));
-        if (table.maxCode[length] >= 0 && code <= table.maxCode[length]) {
-            bits.skip(length);
-            return table.values[table.valueOffset[length] + code];
-        }
-    }
-    return -1;
-}
 
 // The difference a category and its extra bits stand for.
 inline int Difference(JpegBits& bits, int category) {
@@ -83,7 +38,7 @@ inline int Predict(int a, int b, int c) {
 
 struct ScanState {
     JpegBits* bits;
-    const JpegLosslessDecoder::HuffmanTable* tables[4];
+    const JpegHuffman* tables[4];
     int offsets[4]; // sample index of each scan component within a pixel
     int count;      // components in the scan
     int components; // components in a pixel
@@ -104,7 +59,7 @@ bool DecodeRow(ScanState& s, int y, const std::uint16_t* previous, std::uint16_t
                                        static_cast<std::size_t>(s.components) * static_cast<std::size_t>(s.bytes);
     for (int x = startX; x < endX; ++x) {
         for (int c = 0; c < n; ++c) {
-            const int symbol = Symbol(*s.bits, *s.tables[c]);
+            const int symbol = s.tables[c]->decode(*s.bits);
             if (symbol < 0 || symbol > 16)
                 return false;
             const int diff = Difference(*s.bits, symbol);
@@ -262,7 +217,7 @@ bool JpegLosslessDecoder::readTables(std::size_t theBody, std::string& theError)
             theError = "a JPEG Huffman table is not a lossless table or is truncated";
             return false;
         }
-        if (!BuildTable(counts, itsData + at + 17, total, itsTables[slot])) {
+        if (!itsTables[slot].build(counts, itsData + at + 17, total)) {
             theError = "a JPEG Huffman table has more codes than its lengths allow";
             return false;
         }
@@ -287,7 +242,7 @@ bool JpegLosslessDecoder::readScan(std::size_t theBody, std::string& theError) {
     for (int i = 0; i < count; ++i) {
         const int id = p[1 + 2 * i], table = p[2 + 2 * i] >> 4;
         auto found = std::find_if(itsComponents.begin(), itsComponents.end(), [id](const Component& c) { return c.id == id; });
-        if (found == itsComponents.end() || table > 3 || !itsTables[table].defined) {
+        if (found == itsComponents.end() || table > 3 || !itsTables[table].isDefined()) {
             theError = "a JPEG scan names a component or Huffman table the frame lacks";
             return false;
         }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pixthaw/codec/FrameDecoder.h"
+#include "pixthaw/codec/JpegHuffman.h"
 
 // JPEG lossless (process 14, SOF3): Huffman-coded differences of one of the seven predictors, 2 to 16 bits,
 // any point transform, restart intervals, one interleaved scan or one scan per component.
@@ -13,15 +14,6 @@ public:
     bool readHeader(std::string& theError) override;
     std::uint64_t getMostSamples() const override;
     bool decode(const SampleBuffer& theOut, std::string& theError) override;
-
-    struct HuffmanTable {
-        bool defined = false;
-        // Fast look-up of codes up to kFastBits long: (length << 8) | symbol, 0 for a longer code.
-        std::vector<std::uint16_t> fast;
-        int maxCode[18] = {};  // largest code of each length, -1 for none
-        int valueOffset[17] = {};
-        std::uint8_t values[256] = {};
-    };
 
 private:
     struct Component {
@@ -42,7 +34,7 @@ private:
     bool itsEnded = false;
     int itsRestartInterval = 0;
     std::vector<Component> itsComponents;
-    HuffmanTable itsTables[4];
+    JpegHuffman itsTables[4];
     // The current scan.
     std::vector<int> itsScanComponents; // indices into itsComponents
     int itsPredictor = 0;

@@ -315,8 +315,8 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
     const std::string ratio = Text(theDataSet, 0x0028, 0x2112);
     if (!ratio.empty()) {
         const double value = std::strtod(ratio.substr(0, ratio.find('\\')).c_str(), nullptr);
-        if (std::isfinite(value) && value > 0 && value < 2e9)
-            r.lossyRatio = static_cast<std::int32_t>(std::lround(value));
+        if (std::isfinite(value) && value > 0)
+            r.lossyRatio = value >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(std::lround(value));
     }
     if (!colour) {
         r.imageKind = 1;

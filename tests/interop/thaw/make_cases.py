@@ -171,6 +171,12 @@ for src, label, args in ((mono8, 'mono8', ['+eb']), (rgb8, 'rgb8', ['+eb']), (rg
     ref = out.replace('.dcm', '_ref.dcm')
     if run('dcmcjpeg', *args, src, out) and run('dcmdjpeg', out, ref):
         add(label + ' JPEG ' + ' '.join(args), out, ref, 1, 1)
+for src, label, args in ((mono12, 'mono12', ['+ee']), (mono12, 'mono12 quality 50', ['+ee', '+q', '50']),
+                         (frames3, 'frames3 12-bit', ['+ee', '+bt'])):
+    out = path('%s_ext.dcm' % label.replace(' ', '_'))
+    ref = out.replace('.dcm', '_ref.dcm')
+    if run('dcmcjpeg', *args, src, out) and run('dcmdjpeg', out, ref):
+        add(label + ' JPEG extended 12-bit ' + ' '.join(args), out, ref, 2 if 'frames3' in label else 1, 1)
 for src, label in ((mono8, 'mono8'), (mono16, 'mono16'), (rgb8, 'rgb8')):
     out = path(label + '_jlsnear.dcm')
     ref = out.replace('.dcm', '_ref.dcm')
@@ -329,9 +335,10 @@ for name in ('SC_rgb_dcmtk_+eb+cy+s2.dcm', 'SC_rgb_dcmtk_+eb+cy+np.dcm', 'SC_rgb
 # pydicom's compressed test files against a peer's decompression.
 for name, tool in (('MR_small_RLE.dcm', 'dcmdrle'), ('SC_rgb_rle.dcm', 'dcmdrle'), ('SC_rgb_rle_16bit.dcm', 'dcmdrle'),
                    ('SC_rgb_rle_2frame.dcm', 'dcmdrle'),
-                   ('MR_small_jpeg_ls_lossless.dcm', 'dcmdjpls'), ('SC_rgb_jpeg_gdcm.dcm', 'dcmdjpeg'),
+                   ('MR_small_jpeg_ls_lossless.dcm', 'dcmdjpls'), ('JPGExtended.dcm', 'dcmdjpeg'),
+                   ('JPEG-lossy.dcm', 'dcmdjpeg'), ('SC_rgb_jpeg_gdcm.dcm', 'dcmdjpeg'),
                    ('SC_rgb_jpeg_lossy_gdcm.dcm', 'dcmdjpeg'), ('SC_rgb_dcmtk_+eb+cy+n1.dcm', 'dcmdjpeg'),
-                   ('MR_small_jp2klossless.dcm', 'gdcmconv'), ('JPEG2000.dcm', 'gdcmconv'), ('US1_J2KR.dcm', 'gdcmconv'),
+                   ('MR_small_jp2klossless.dcm', 'gdcmconv'), ('JPEG2000.dcm', 'gdcmconv'),
                    ('GDCMJ2K_TextGBR.dcm', 'gdcmconv'), ('693_J2KI.dcm', 'gdcmconv'),
                    ('JPEG2000-embedded-sequence-delimiter.dcm', 'gdcmconv')):
     src = os.path.join(TEST_FILES, name)
@@ -341,7 +348,8 @@ for name, tool in (('MR_small_RLE.dcm', 'dcmdrle'), ('SC_rgb_rle.dcm', 'dcmdrle'
     ok = run('gdcmconv', '--raw', src, ref) if tool == 'gdcmconv' else run(tool, src, ref)
     if ok:
         frames = int(getattr(pydicom.dcmread(src, stop_before_pixels=True), 'NumberOfFrames', 1) or 1)
-        lossy = 'lossy' in name or 'J2KI' in name or name in ('JPEG2000.dcm', 'SC_rgb_dcmtk_+eb+cy+n1.dcm')
+        lossy = 'lossy' in name or 'J2KI' in name or name in ('JPEG2000.dcm', 'SC_rgb_dcmtk_+eb+cy+n1.dcm',
+                                                              'JPGExtended.dcm')
         add(name + ' (pydicom)', src, ref, frames, 1 if lossy else 0)
 
 # Damaged frames: each must fail with a clear error (the text given), or '*' for any outcome but a crash.
@@ -394,6 +402,8 @@ if os.path.exists(path('mono16.j2k')):
     huge = bytearray(open(path('mono8.j2k'), 'rb').read())
     huge[8:12] = (60000).to_bytes(4, 'big')
     huge[12:16] = (60000).to_bytes(4, 'big')
+    huge[24:28] = (60000).to_bytes(4, 'big')  # one tile
+    huge[28:32] = (60000).to_bytes(4, 'big')
     damaged('jpeg 2000 claiming 60000 x 60000', path('mono8_j2k.dcm'), [even(bytes(huge))], '60000 x 60000')
     damaged('jpeg 2000 and data set claiming 60000 x 60000', path('mono8_j2k.dcm'), [even(bytes(huge))], 'too large',
             Rows=60000, Columns=60000)

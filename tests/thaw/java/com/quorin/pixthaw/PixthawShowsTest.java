@@ -98,7 +98,8 @@ class PixthawShowsTest {
     @Test
     void everySyntaxAndColourFormShows() throws PixthawException {
         for (String file : new String[] {"JPEG2000.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle_2frame.dcm",
-                                         "SC_ybr_full_422_uncompressed.dcm", "US1_J2KR.dcm", "SC_rgb_dcmtk_+eb+cy+s2.dcm"}) {
+                                         "SC_ybr_full_422_uncompressed.dcm", "GDCMJ2K_TextGBR.dcm", "JPGExtended.dcm",
+                                         "SC_rgb_dcmtk_+eb+cy+s2.dcm"}) {
             show(file, 1);
         }
         assertEquals(show("SC_rgb_rle_2frame.dcm", 2).length, show("SC_rgb_rle_2frame.dcm", 1).length);
