@@ -9,6 +9,7 @@
 //   thaw_bench --decode in.dcm out     this library's process: load, decode frame 1, write the samples
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,8 @@ int Decode(const char* in, const char* out) {
     return file ? 0 : 1;
 }
 
-bool Run(const std::vector<std::string>& args) {
+// Runs the program to its end; its CPU time (user + system, milliseconds) into theCpu.
+bool Run(const std::vector<std::string>& args, double* theCpu = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -63,7 +65,12 @@ bool Run(const std::vector<std::string>& args) {
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage{};
+    const bool ended = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
+    if (theCpu)
+        *theCpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -94,25 +101,28 @@ int main(int argc, char** argv) {
         const char* name;
         std::vector<std::string> ours, theirs;
         const char* peer;
-        std::vector<double> oursTimes, theirTimes;
+        std::vector<double> oursTimes, theirTimes, oursCpu, theirCpu;
     };
     std::vector<Pair> pairs = {
         {"JPEG 2000 lossless", {self, "--decode", dir + "/j2k.dcm", dir + "/ours.raw"},
-         {"opj_decompress", "-i", dir + "/frame.j2k", "-o", dir + "/opj.raw"}, "opj_decompress", {}, {}},
+         {"opj_decompress", "-i", dir + "/frame.j2k", "-o", dir + "/opj.raw"}, "opj_decompress", {}, {}, {}, {}},
         {"JPEG lossless SV1", {self, "--decode", dir + "/jpegll.dcm", dir + "/ours.raw"},
-         {"dcmdjpeg", dir + "/jpegll.dcm", dir + "/dcmtk.dcm"}, "dcmdjpeg", {}, {}},
+         {"dcmdjpeg", dir + "/jpegll.dcm", dir + "/dcmtk.dcm"}, "dcmdjpeg", {}, {}, {}, {}},
     };
     // Interleaved: each round runs every program once.
     for (int i = 0; i < runs; ++i) {
         for (Pair& p : pairs) {
+            double cpu = 0;
             p.oursTimes.push_back(Median(1, [&] {
-                if (!Run(p.ours))
+                if (!Run(p.ours, &cpu))
                     std::fprintf(stderr, "thaw_bench: our decoding failed\n");
             }));
+            p.oursCpu.push_back(cpu);
             p.theirTimes.push_back(Median(1, [&] {
-                if (!Run(p.theirs))
+                if (!Run(p.theirs, &cpu))
                     std::fprintf(stderr, "thaw_bench: %s failed\n", p.peer);
             }));
+            p.theirCpu.push_back(cpu);
         }
     }
     auto median = [](std::vector<double> v) {
@@ -122,8 +132,9 @@ int main(int argc, char** argv) {
     std::printf("4096 x 5120 16-bit mammogram, whole process, median of %d interleaved runs:\n", runs);
     for (Pair& p : pairs) {
         const double ours = median(p.oursTimes), theirs = median(p.theirTimes);
-        std::printf("  %-20s Pixthaw %8.1f ms   %-15s %8.1f ms   ratio %.2f\n", p.name, ours, p.peer, theirs,
-                    ours / theirs);
+        const double oursCpu = median(p.oursCpu), theirCpu = median(p.theirCpu);
+        std::printf("  %-20s wall: Pixthaw %8.1f ms  %-15s %8.1f ms  ratio %.2f;  cpu: %8.1f ms  %8.1f ms  ratio %.2f\n",
+                    p.name, ours, p.peer, theirs, ours / theirs, oursCpu, theirCpu, oursCpu / theirCpu);
     }
     std::vector<double> picture;
     for (int i = 0; i < runs; ++i)
