@@ -55,20 +55,9 @@ inline int Extend(unsigned value, int bits) {
 
 } // namespace
 
-bool Jpeg12Decoder::readHeader(std::string& theError) {
-    if (itsSize < 4 || itsData[0] != 0xFF || itsData[1] != 0xD8) {
-        theError = "the JPEG codestream does not start with a start-of-image marker";
-        return false;
-    }
-    itsPosition = 2;
-    if (!readSegments(theError))
-        return false;
-    if (!itsFrameSeen || itsEnded) {
-        theError = "the JPEG codestream has no frame or no scan";
-        return false;
-    }
+Jpeg12Decoder::Jpeg12Decoder(const std::uint8_t* theData, std::size_t theSize) : JpegSegmentDecoder(theData, theSize) {
+    itsUsesAcTables = true;
     itsInfo.isLossy = true;
-    return true;
 }
 
 std::uint64_t Jpeg12Decoder::getMostSamples() const {
@@ -76,154 +65,51 @@ std::uint64_t Jpeg12Decoder::getMostSamples() const {
     return static_cast<std::uint64_t>(itsSize) * 4u * 64u;
 }
 
-bool Jpeg12Decoder::readSegments(std::string& theError) {
-    while (true) {
-        JpegSegment segment;
-        if (!NextJpegSegment(itsData, itsSize, itsPosition, segment)) {
-            if (itsPosition >= itsSize && itsFrameSeen) {
-                itsEnded = true;
-                return true;
-            }
-            theError = "the JPEG codestream is truncated or has a damaged marker segment";
-            return false;
-        }
-        const std::uint8_t* p = itsData + segment.offset;
-        const std::size_t length = segment.length;
-        itsPosition = segment.offset + segment.length;
-        switch (segment.marker) {
-        case 0xD9:
-            itsEnded = true;
-            return true;
-        case 0xC0:
-        case 0xC1: {
-            if (itsFrameSeen || length < 6) {
-                theError = "the JPEG frame header is repeated or truncated";
-                return false;
-            }
-            itsInfo.precision = p[0];
-            itsInfo.height = p[1] << 8 | p[2];
-            itsInfo.width = p[3] << 8 | p[4];
-            itsInfo.components = p[5];
-            if (itsInfo.precision != 12 || itsInfo.width == 0 || itsInfo.height == 0 || itsInfo.components < 1 ||
-                itsInfo.components > 4 || length < 6u + 3u * static_cast<std::size_t>(itsInfo.components)) {
-                theError = "the 12-bit JPEG frame header is not valid";
-                return false;
-            }
-            for (int i = 0; i < itsInfo.components; ++i) {
-                const std::uint8_t* c = p + 6 + 3 * i;
-                if ((itsInfo.components > 1 && c[1] != 0x11) || c[2] > 3) {
-                    theError = "subsampled components of a 12-bit JPEG are not supported";
-                    return false;
-                }
-                Component component;
-                component.id = c[0];
-                component.quantisation = c[2];
-                itsComponents.push_back(component);
-            }
-            itsDecoded.assign(static_cast<std::size_t>(itsInfo.components), false);
-            itsFrameSeen = true;
-            break;
-        }
-        case 0xC4: {
-            std::size_t at = 0;
-            while (at < length) {
-                if (length - at < 17) {
-                    theError = "a JPEG Huffman table is truncated";
-                    return false;
-                }
-                const int kind = p[at] >> 4, slot = p[at] & 0x0F;
-                int total = 0;
-                for (int i = 0; i < 16; ++i)
-                    total += p[at + 1 + static_cast<std::size_t>(i)];
-                if (kind > 1 || slot > 3 || total > 256 || length - at - 17 < static_cast<std::size_t>(total) ||
-                    !(kind ? itsAc : itsDc)[slot].build(p + at + 1, p + at + 17, total)) {
-                    theError = "a JPEG Huffman table is damaged";
-                    return false;
-                }
-                at += 17u + static_cast<std::size_t>(total);
-            }
-            break;
-        }
-        case 0xDB: {
-            std::size_t at = 0;
-            while (at < length) {
-                const int wide = p[at] >> 4, slot = p[at] & 0x0F;
-                const std::size_t need = 1u + (wide ? 128u : 64u);
-                if (wide > 1 || slot > 3 || length - at < need) {
-                    theError = "a JPEG quantisation table is damaged";
-                    return false;
-                }
-                for (int k = 0; k < 64; ++k)
-                    itsQuantisation[slot][k] = wide ? static_cast<std::uint16_t>(p[at + 1 + 2 * static_cast<std::size_t>(k)] << 8 |
-                                                                                p[at + 2 + 2 * static_cast<std::size_t>(k)])
-                                                    : p[at + 1 + static_cast<std::size_t>(k)];
-                itsQuantisationDefined[slot] = true;
-                at += need;
-            }
-            break;
-        }
-        case 0xDD:
-            if (length < 2) {
-                theError = "the JPEG restart interval segment is truncated";
-                return false;
-            }
-            itsRestartInterval = p[0] << 8 | p[1];
-            break;
-        case 0xDA: {
-            if (!itsFrameSeen || length < 1) {
-                theError = "a JPEG scan comes before its frame header";
-                return false;
-            }
-            const int count = p[0];
-            // A sequential scan always covers coefficients 0 to 63: its spectral fields are not read (some
-            // encoders leave them 0).
-            if (count < 1 || count > itsInfo.components || length != 4u + 2u * static_cast<std::size_t>(count)) {
-                theError = "the JPEG scan header is damaged";
-                return false;
-            }
-            itsScanComponents.clear();
-            for (int i = 0; i < count; ++i) {
-                const int id = p[1 + 2 * i], dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 0x0F;
-                auto found = std::find_if(itsComponents.begin(), itsComponents.end(),
-                                          [id](const Component& c) { return c.id == id; });
-                if (found == itsComponents.end() || dc > 3 || ac > 3 || !itsDc[dc].isDefined() ||
-                    !itsAc[ac].isDefined() || !itsQuantisationDefined[found->quantisation]) {
-                    theError = "a JPEG scan names a component or table the codestream lacks";
-                    return false;
-                }
-                found->dcTable = dc;
-                found->acTable = ac;
-                itsScanComponents.push_back(static_cast<int>(found - itsComponents.begin()));
-            }
-            return true;
-        }
-        default:
-            if (IsJpegFrameMarker(segment.marker)) {
-                theError = "the JPEG frame marker 0xFF" + JpegMarkerHex(segment.marker) +
-                           " of 12-bit samples is not supported";
-                return false;
-            }
-            break;
-        }
+bool Jpeg12Decoder::readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength, std::string& theError) {
+    if (theMarker != 0xC0 && theMarker != 0xC1) {
+        theError = "JPEG frames of 12-bit samples in this process cannot be decoded (frame marker 0xFF" +
+                   JpegMarkerHex(theMarker) + ")";
+        return false;
     }
+    return readFrameHeader(theBody, theLength, 12, 12, true, theError);
 }
 
-bool Jpeg12Decoder::decode(const SampleBuffer& theOut, std::string& theError) {
-    const std::size_t samples = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height) *
-                                static_cast<std::size_t>(itsInfo.components);
-    if (theOut.bytesPerSample != 2 || theOut.size < samples * 2u) {
-        theError = "the JPEG frame does not fit the buffer";
-        return false;
-    }
-    while (!itsEnded) {
-        if (!decodeScan(theOut, theError) || !readSegments(theError))
+bool Jpeg12Decoder::readOther(int theMarker, const std::uint8_t* p, std::size_t theLength, std::string& theError) {
+    if (theMarker != 0xDB)
+        return true;
+    std::size_t at = 0;
+    while (at < theLength) {
+        const int wide = p[at] >> 4, slot = p[at] & 0x0F;
+        const std::size_t need = 1u + (wide ? 128u : 64u);
+        if (wide > 1 || slot > 3 || theLength - at < need) {
+            theError = "a JPEG quantisation table is damaged";
             return false;
-    }
-    if (std::find(itsDecoded.begin(), itsDecoded.end(), false) != itsDecoded.end()) {
-        theError = "the JPEG codestream ends before every component is decoded";
-        return false;
+        }
+        for (std::size_t k = 0; k < 64; ++k)
+            itsQuantisation[slot][k] = wide ? static_cast<std::uint16_t>(p[at + 1 + 2 * k] << 8 | p[at + 2 + 2 * k])
+                                            : p[at + 1 + k];
+        itsQuantisationDefined[slot] = true;
+        at += need;
     }
     return true;
+}
+
+bool Jpeg12Decoder::readScanFields(const std::uint8_t*, std::string& theError) {
+    // A sequential scan always covers coefficients 0 to 63: its spectral fields are not read (some
+    // encoders leave them 0).
+    for (int index : itsScanComponents) {
+        if (!itsQuantisationDefined[itsComponents[static_cast<std::size_t>(index)].quantisation]) {
+            theError = "a JPEG scan's component has no quantisation table";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Jpeg12Decoder::fits(const SampleBuffer& theOut) const {
+    const std::size_t samples = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height) *
+                                static_cast<std::size_t>(itsInfo.components);
+    return theOut.bytesPerSample == 2 && theOut.size >= samples * 2u;
 }
 
 bool Jpeg12Decoder::decodeScan(const SampleBuffer& theOut, std::string& theError) {
@@ -300,12 +186,5 @@ bool Jpeg12Decoder::decodeScan(const SampleBuffer& theOut, std::string& theError
             }
         }
     }
-    if (bits.overran()) {
-        theError = "the JPEG scan is truncated";
-        return false;
-    }
-    itsPosition = static_cast<std::size_t>(bits.position() - itsData);
-    for (int index : itsScanComponents)
-        itsDecoded[static_cast<std::size_t>(index)] = true;
-    return true;
+    return endScan(bits, theError);
 }

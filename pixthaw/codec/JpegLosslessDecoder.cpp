@@ -102,155 +102,23 @@ RowDecoder RowDecoderFor(int predictor) {
 
 } // namespace
 
-bool JpegLosslessDecoder::readHeader(std::string& theError) {
-    itsPosition = 0;
-    if (itsSize < 4 || itsData[0] != 0xFF || itsData[1] != 0xD8) {
-        theError = "the JPEG codestream does not start with a start-of-image marker";
-        return false;
-    }
-    itsPosition = 2;
-    if (!readSegments(theError))
-        return false;
-    if (!itsFrameSeen || itsEnded) {
-        theError = "the JPEG codestream has no frame or no scan";
-        return false;
-    }
-    return true;
-}
-
 std::uint64_t JpegLosslessDecoder::getMostSamples() const {
     // Every sample takes at least one bit.
     return static_cast<std::uint64_t>(itsSize) * 8u;
 }
 
-bool JpegLosslessDecoder::readSegments(std::string& theError) {
-    while (true) {
-        JpegSegment segment;
-        if (!NextJpegSegment(itsData, itsSize, itsPosition, segment)) {
-            if (itsPosition >= itsSize && itsFrameSeen) {
-                itsEnded = true; // no end-of-image marker: tolerated once the frame is complete
-                return true;
-            }
-            theError = "the JPEG codestream is truncated or has a damaged marker segment";
-            return false;
-        }
-        const std::size_t body = segment.offset;
-        itsPosition = segment.offset + segment.length;
-        switch (segment.marker) {
-        case 0xD9:
-            itsEnded = true;
-            return true;
-        case 0xC3:
-            if (!readFrame(body, theError))
-                return false;
-            break;
-        case 0xC4:
-            if (!readTables(body, theError))
-                return false;
-            break;
-        case 0xDD:
-            if (segment.length < 2) {
-                theError = "the JPEG restart interval segment is truncated";
-                return false;
-            }
-            itsRestartInterval = itsData[body] << 8 | itsData[body + 1];
-            break;
-        case 0xDA:
-            return readScan(body, theError);
-        default:
-            if (IsJpegFrameMarker(segment.marker)) {
-                theError = "the JPEG codestream is not lossless process 14 (frame marker 0xFF" +
-                           JpegMarkerHex(segment.marker) + ")";
-                return false;
-            }
-            break; // application data, comments, DNL and the like
-        }
+bool JpegLosslessDecoder::readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
+                                    std::string& theError) {
+    if (theMarker != 0xC3) {
+        theError = "the JPEG codestream is not lossless process 14 (frame marker 0xFF" + JpegMarkerHex(theMarker) + ")";
+        return false;
     }
+    return readFrameHeader(theBody, theLength, 2, 16, false, theError);
 }
 
-bool JpegLosslessDecoder::readFrame(std::size_t theBody, std::string& theError) {
-    const std::size_t length = itsPosition - theBody;
-    if (itsFrameSeen || length < 6) {
-        theError = "the JPEG frame header is repeated or truncated";
-        return false;
-    }
-    const std::uint8_t* p = itsData + theBody;
-    itsInfo.precision = p[0];
-    itsInfo.height = p[1] << 8 | p[2];
-    itsInfo.width = p[3] << 8 | p[4];
-    itsInfo.components = p[5];
-    if (itsInfo.precision < 2 || itsInfo.precision > 16) {
-        theError = "the JPEG lossless precision " + std::to_string(itsInfo.precision) + " is not 2 to 16";
-        return false;
-    }
-    if (itsInfo.width == 0 || itsInfo.height == 0 || itsInfo.components < 1 || itsInfo.components > 4 ||
-        length < 6u + 3u * static_cast<std::size_t>(itsInfo.components)) {
-        theError = "the JPEG frame header has no size, no component or too many components";
-        return false;
-    }
-    for (int i = 0; i < itsInfo.components; ++i) {
-        const std::uint8_t* c = p + 6 + 3 * i;
-        if (c[1] != 0x11) {
-            theError = "subsampled components of a lossless JPEG are not supported";
-            return false;
-        }
-        itsComponents.push_back(Component{c[0], 0});
-    }
-    itsDecoded.assign(static_cast<std::size_t>(itsInfo.components), false);
-    itsFrameSeen = true;
-    return true;
-}
-
-bool JpegLosslessDecoder::readTables(std::size_t theBody, std::string& theError) {
-    std::size_t at = theBody;
-    while (at < itsPosition) {
-        if (itsPosition - at < 17) {
-            theError = "a JPEG Huffman table is truncated";
-            return false;
-        }
-        const int kind = itsData[at] >> 4, slot = itsData[at] & 0x0F;
-        const std::uint8_t* counts = itsData + at + 1;
-        int total = 0;
-        for (int i = 0; i < 16; ++i)
-            total += counts[i];
-        if (kind != 0 || slot > 3 || total > 256 || itsPosition - at - 17 < static_cast<std::size_t>(total)) {
-            theError = "a JPEG Huffman table is not a lossless table or is truncated";
-            return false;
-        }
-        if (!itsTables[slot].build(counts, itsData + at + 17, total)) {
-            theError = "a JPEG Huffman table has more codes than its lengths allow";
-            return false;
-        }
-        at += 17u + static_cast<std::size_t>(total);
-    }
-    return true;
-}
-
-bool JpegLosslessDecoder::readScan(std::size_t theBody, std::string& theError) {
-    const std::size_t length = itsPosition - theBody;
-    if (!itsFrameSeen || length < 1) {
-        theError = "a JPEG scan comes before its frame header";
-        return false;
-    }
-    const std::uint8_t* p = itsData + theBody;
-    const int count = p[0];
-    if (count < 1 || count > itsInfo.components || length != 4u + 2u * static_cast<std::size_t>(count)) {
-        theError = "the JPEG scan header is damaged";
-        return false;
-    }
-    itsScanComponents.clear();
-    for (int i = 0; i < count; ++i) {
-        const int id = p[1 + 2 * i], table = p[2 + 2 * i] >> 4;
-        auto found = std::find_if(itsComponents.begin(), itsComponents.end(), [id](const Component& c) { return c.id == id; });
-        if (found == itsComponents.end() || table > 3 || !itsTables[table].isDefined()) {
-            theError = "a JPEG scan names a component or Huffman table the frame lacks";
-            return false;
-        }
-        found->table = table;
-        itsScanComponents.push_back(static_cast<int>(found - itsComponents.begin()));
-    }
-    itsPredictor = p[1 + 2 * count];
-    itsPointTransform = p[3 + 2 * count] & 0x0F;
+bool JpegLosslessDecoder::readScanFields(const std::uint8_t* theFields, std::string& theError) {
+    itsPredictor = theFields[0];
+    itsPointTransform = theFields[2] & 0x0F;
     if (itsPredictor < 1 || itsPredictor > 7 || itsPointTransform >= itsInfo.precision) {
         theError = "the JPEG scan's predictor " + std::to_string(itsPredictor) + " or point transform is not valid";
         return false;
@@ -258,30 +126,12 @@ bool JpegLosslessDecoder::readScan(std::size_t theBody, std::string& theError) {
     return true;
 }
 
-bool JpegLosslessDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
+bool JpegLosslessDecoder::fits(const SampleBuffer& theOut) const {
     const std::size_t samples = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height) *
                                 static_cast<std::size_t>(itsInfo.components);
-    if ((theOut.bytesPerSample != 1 && theOut.bytesPerSample != 2) ||
-        (theOut.bytesPerSample == 1 && itsInfo.precision > 8) ||
-        theOut.size < samples * static_cast<std::size_t>(theOut.bytesPerSample)) {
-        theError = "the JPEG frame does not fit the buffer";
-        return false;
-    }
-    if (itsScanComponents.empty()) {
-        if (!readHeader(theError))
-            return false;
-    }
-    while (!itsEnded) {
-        if (!decodeScan(theOut, theError))
-            return false;
-        if (!readSegments(theError))
-            return false;
-    }
-    if (std::find(itsDecoded.begin(), itsDecoded.end(), false) != itsDecoded.end()) {
-        theError = "the JPEG codestream ends before every component is decoded";
-        return false;
-    }
-    return true;
+    return (theOut.bytesPerSample == 1 || theOut.bytesPerSample == 2) &&
+           !(theOut.bytesPerSample == 1 && itsInfo.precision > 8) &&
+           theOut.size >= samples * static_cast<std::size_t>(theOut.bytesPerSample);
 }
 
 bool JpegLosslessDecoder::decodeScan(const SampleBuffer& theOut, std::string& theError) {
@@ -291,7 +141,7 @@ bool JpegLosslessDecoder::decodeScan(const SampleBuffer& theOut, std::string& th
     s.count = static_cast<int>(itsScanComponents.size());
     for (int c = 0; c < s.count; ++c) {
         const int index = itsScanComponents[static_cast<std::size_t>(c)];
-        s.tables[c] = &itsTables[itsComponents[static_cast<std::size_t>(index)].table];
+        s.tables[c] = &itsDc[itsComponents[static_cast<std::size_t>(index)].dcTable];
         s.offsets[c] = index;
     }
     s.components = itsInfo.components;
@@ -335,12 +185,5 @@ bool JpegLosslessDecoder::decodeScan(const SampleBuffer& theOut, std::string& th
         firstRow = false;
         std::swap(previous, current);
     }
-    if (bits.overran()) {
-        theError = "the JPEG scan is truncated";
-        return false;
-    }
-    itsPosition = static_cast<std::size_t>(bits.position() - itsData);
-    for (int index : itsScanComponents)
-        itsDecoded[static_cast<std::size_t>(index)] = true;
-    return true;
+    return endScan(bits, theError);
 }
