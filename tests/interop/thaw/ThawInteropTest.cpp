@@ -18,6 +18,7 @@
 
 #include "pixthaw/image/PixthawImage.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,16 +30,7 @@ struct Case {
     int tolerance = 0;
 };
 
-fs::path WorkDir() {
-    static const fs::path dir = fs::path(QN_BINARY_DIR) / ("interop-thaw-" + std::to_string(getpid()));
-    static const struct Remover {
-        ~Remover() {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    } remover;
-    return dir;
-}
+fs::path WorkDir() { return test_support::ProcessScratch("interop-thaw"); }
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = [] {
