@@ -11,6 +11,7 @@ PKGS=(
   dcmtk dicom3tools python3-pydicom python3-numpy python3-scipy libopenjp2-tools libxml2-utils valgrind
   libopenjp2-7-dev libcharls-dev libjpeg62-turbo-dev libgdcm-tools
   xvfb xauth
+  libisofs-dev libgsf-1-dev python3-olefile xorriso genisoimage
   netbase
   locales
 )
