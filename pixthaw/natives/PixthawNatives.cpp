@@ -47,10 +47,11 @@ JNIEXPORT jlong JNICALL Java_com_quorin_pixthaw_Pixthaw_decodeFrame(JNIEnv* env,
         Throw(env, "java/lang/IllegalArgumentException", "no data object");
         return 0;
     }
-    std::string error;
+    std::string error = "frame " + std::to_string(frame) + " is not a frame number (the first is 1)";
     std::unique_ptr<PixthawImage> image;
     try {
-        image = PixthawImage::decode(*DataObject(dataObject), frame - 1, error);
+        if (frame >= 1)
+            image = PixthawImage::decode(*DataObject(dataObject), frame - 1, error);
     } catch (const ExceptionBase& e) {
         error = e.why();
     } catch (const std::bad_alloc&) {

@@ -113,7 +113,10 @@ class PixthawShowsTest {
             assertEquals(2, Pixthaw.getFrameCount(dataObject));
             PixthawException past = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, 3));
             assertTrue(past.getMessage().contains("past the end"), past.getMessage());
-            assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, 0));
+            for (int notAFrame : new int[] {0, -1, Integer.MIN_VALUE}) {
+                PixthawException refused = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, notAFrame));
+                assertTrue(refused.getMessage().contains("not a frame number"), refused.getMessage());
+            }
         } finally {
             DICOMObjectProxy.nativeFreeInstance(dataObject, null);
         }
