@@ -73,7 +73,9 @@ bool Run(const std::vector<std::string>& args, double* theCpu = nullptr) {
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 } // namespace
 
@@ -92,8 +94,11 @@ int main(int argc, char** argv) {
                "/mammogram.dcm 5120 4096 MONOCHROME2 0") ||
         !Shell("gdcmconv --j2k " + dir + "/mammogram.dcm " + dir + "/j2k.dcm") ||
         !Shell("dcmcjpeg +e1 " + dir + "/mammogram.dcm " + dir + "/jpegll.dcm") ||
-        !Shell("/usr/bin/python3 -c \"import pydicom; from pydicom.encaps import generate_pixel_data_frame as g; "
-               "open('" + dir + "/frame.j2k', 'wb').write(next(g(pydicom.dcmread('" + dir + "/j2k.dcm').PixelData)))\"")) {
+        !Shell("/usr/bin/python3 -c \"import pydicom; from pydicom.encaps import generate_pixel_data_frame "
+               "as g; "
+               "open('" +
+               dir + "/frame.j2k', 'wb').write(next(g(pydicom.dcmread('" + dir +
+               "/j2k.dcm').PixelData)))\"")) {
         std::fprintf(stderr, "thaw_bench: the inputs could not be made\n");
         return 1;
     }
@@ -104,10 +109,22 @@ int main(int argc, char** argv) {
         std::vector<double> oursTimes, theirTimes, oursCpu, theirCpu;
     };
     std::vector<Pair> pairs = {
-        {"JPEG 2000 lossless", {self, "--decode", dir + "/j2k.dcm", dir + "/ours.raw"},
-         {"opj_decompress", "-i", dir + "/frame.j2k", "-o", dir + "/opj.raw"}, "opj_decompress", {}, {}, {}, {}},
-        {"JPEG lossless SV1", {self, "--decode", dir + "/jpegll.dcm", dir + "/ours.raw"},
-         {"dcmdjpeg", dir + "/jpegll.dcm", dir + "/dcmtk.dcm"}, "dcmdjpeg", {}, {}, {}, {}},
+        {"JPEG 2000 lossless",
+         {self, "--decode", dir + "/j2k.dcm", dir + "/ours.raw"},
+         {"opj_decompress", "-i", dir + "/frame.j2k", "-o", dir + "/opj.raw"},
+         "opj_decompress",
+         {},
+         {},
+         {},
+         {}},
+        {"JPEG lossless SV1",
+         {self, "--decode", dir + "/jpegll.dcm", dir + "/ours.raw"},
+         {"dcmdjpeg", dir + "/jpegll.dcm", dir + "/dcmtk.dcm"},
+         "dcmdjpeg",
+         {},
+         {},
+         {},
+         {}},
     };
     // Interleaved: each round runs every program once.
     for (int i = 0; i < runs; ++i) {
@@ -133,16 +150,18 @@ int main(int argc, char** argv) {
     for (Pair& p : pairs) {
         const double ours = median(p.oursTimes), theirs = median(p.theirTimes);
         const double oursCpu = median(p.oursCpu), theirCpu = median(p.theirCpu);
-        std::printf("  %-20s wall: Pixthaw %8.1f ms  %-15s %8.1f ms  ratio %.2f;  cpu: %8.1f ms  %8.1f ms  ratio %.2f\n",
+        std::printf("  %-20s wall: Pixthaw %8.1f ms  %-15s %8.1f ms  ratio %.2f;  cpu: %8.1f ms  %8.1f ms  "
+                    "ratio %.2f\n",
                     p.name, ours, p.peer, theirs, ours / theirs, oursCpu, theirCpu, oursCpu / theirCpu);
     }
     std::vector<double> picture;
     for (int i = 0; i < runs; ++i)
         picture.push_back(Median(1, [&] {
-            Run({(bin / "Rastrorender").string(), "--width", "1024", "--window", std::to_string(7000 + i), "9000",
-                 dir + "/j2k.dcm", dir + "/picture.pgm"});
+            Run({(bin / "Rastrorender").string(), "--width", "1024", "--window", std::to_string(7000 + i),
+                 "9000", dir + "/j2k.dcm", dir + "/picture.pgm"});
         }));
-    std::printf("  JPEG 2000 file to the first picture 1024 pixels wide (Rastrorender): %.1f ms\n", median(picture));
+    std::printf("  JPEG 2000 file to the first picture 1024 pixels wide (Rastrorender): %.1f ms\n",
+                median(picture));
     std::error_code ignored;
     fs::remove_all(work, ignored);
     return 0;

@@ -10,8 +10,8 @@
 // in the highest bits of a byte. pixelDataLength tells how many bytes pixelData holds: the renderer never
 // reads past it.
 struct Renderable {
-    std::uint16_t imageKind;       // 1 monochrome, 3 RGB colour, 4 palette colour
-    std::int32_t photometric;      // of a monochrome image: 2 MONOCHROME2, any other value MONOCHROME1
+    std::uint16_t imageKind;  // 1 monochrome, 3 RGB colour, 4 palette colour
+    std::int32_t photometric; // of a monochrome image: 2 MONOCHROME2, any other value MONOCHROME1
     std::int32_t rows;
     std::int32_t columns;
     std::uint16_t bitsAllocated;

@@ -11,7 +11,8 @@
 #include "pixthaw/codec/RleDecoder.h"
 
 CodestreamKind SniffCodestream(const std::uint8_t* theData, std::size_t theSize, bool theRleExpected) {
-    static const std::uint8_t jp2[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+    static const std::uint8_t jp2[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50,
+                                       0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
     if (theRleExpected)
         return theSize >= 64 ? CodestreamKind::Rle : CodestreamKind::Unknown;
     if (theSize >= sizeof jp2 && std::memcmp(theData, jp2, sizeof jp2) == 0)
@@ -33,8 +34,8 @@ CodestreamKind SniffCodestream(const std::uint8_t* theData, std::size_t theSize,
 }
 
 std::unique_ptr<FrameDecoder> MakeFrameDecoder(CodestreamKind theKind, const std::uint8_t* theData,
-                                               std::size_t theSize, int theRows, int theColumns, int theSamples,
-                                               int theBitsAllocated, bool theStoredAsRgb) {
+                                               std::size_t theSize, int theRows, int theColumns,
+                                               int theSamples, int theBitsAllocated, bool theStoredAsRgb) {
     switch (theKind) {
     case CodestreamKind::JpegDct:
         return std::make_unique<JpegDctDecoder>(theData, theSize, theStoredAsRgb);
@@ -48,7 +49,8 @@ std::unique_ptr<FrameDecoder> MakeFrameDecoder(CodestreamKind theKind, const std
     case CodestreamKind::Jp2:
         return std::make_unique<Jpeg2000Decoder>(theData, theSize, theKind == CodestreamKind::Jp2);
     case CodestreamKind::Rle:
-        return std::make_unique<RleDecoder>(theData, theSize, theRows, theColumns, theSamples, theBitsAllocated);
+        return std::make_unique<RleDecoder>(theData, theSize, theRows, theColumns, theSamples,
+                                            theBitsAllocated);
     default:
         return nullptr;
     }

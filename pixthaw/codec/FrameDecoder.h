@@ -11,10 +11,10 @@ struct CodestreamInfo {
     int width = 0;
     int height = 0;
     int components = 0;
-    int precision = 0;           // bits per sample
-    bool isSigned = false;       // samples come out two's complement (JPEG 2000 only)
-    bool deliversRgb = false;    // a colour codestream the decoder turns into RGB itself
-    bool isLossy = false;        // the codestream's process loses information
+    int precision = 0;        // bits per sample
+    bool isSigned = false;    // samples come out two's complement (JPEG 2000 only)
+    bool deliversRgb = false; // a colour codestream the decoder turns into RGB itself
+    bool isLossy = false;     // the codestream's process loses information
 };
 
 // Where a decoder writes: width x height pixels, the components of a pixel one after another, each sample
@@ -58,5 +58,5 @@ CodestreamKind SniffCodestream(const std::uint8_t* theData, std::size_t theSize,
 // A decoder for the kind; RLE needs the frame's size from the data set (its codestream does not tell it),
 // and a JPEG colour frame without a colour-space marker is taken as RGB when theStoredAsRgb.
 std::unique_ptr<FrameDecoder> MakeFrameDecoder(CodestreamKind theKind, const std::uint8_t* theData,
-                                               std::size_t theSize, int theRows, int theColumns, int theSamples,
-                                               int theBitsAllocated, bool theStoredAsRgb);
+                                               std::size_t theSize, int theRows, int theColumns,
+                                               int theSamples, int theBitsAllocated, bool theStoredAsRgb);

@@ -9,9 +9,10 @@
 namespace {
 
 // Natural order of the coefficients in zig-zag order.
-constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-                             41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-                             30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // cos((2x + 1) u pi / 16) x C(u) / 2, by [x][u].
 struct Cosines {
@@ -55,7 +56,8 @@ inline int Extend(unsigned value, int bits) {
 
 } // namespace
 
-Jpeg12Decoder::Jpeg12Decoder(const std::uint8_t* theData, std::size_t theSize) : JpegSegmentDecoder(theData, theSize) {
+Jpeg12Decoder::Jpeg12Decoder(const std::uint8_t* theData, std::size_t theSize)
+    : JpegSegmentDecoder(theData, theSize) {
     itsUsesAcTables = true;
     itsInfo.isLossy = true;
 }
@@ -65,7 +67,8 @@ std::uint64_t Jpeg12Decoder::getMostSamples() const {
     return static_cast<std::uint64_t>(itsSize) * 4u * 64u;
 }
 
-bool Jpeg12Decoder::readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength, std::string& theError) {
+bool Jpeg12Decoder::readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
+                              std::string& theError) {
     if (theMarker != 0xC0 && theMarker != 0xC1) {
         theError = "JPEG frames of 12-bit samples in this process cannot be decoded (frame marker 0xFF" +
                    JpegMarkerHex(theMarker) + ")";
@@ -74,7 +77,8 @@ bool Jpeg12Decoder::readFrame(int theMarker, const std::uint8_t* theBody, std::s
     return readFrameHeader(theBody, theLength, 12, 12, true, theError);
 }
 
-bool Jpeg12Decoder::readOther(int theMarker, const std::uint8_t* p, std::size_t theLength, std::string& theError) {
+bool Jpeg12Decoder::readOther(int theMarker, const std::uint8_t* p, std::size_t theLength,
+                              std::string& theError) {
     if (theMarker != 0xDB)
         return true;
     std::size_t at = 0;
@@ -86,8 +90,8 @@ bool Jpeg12Decoder::readOther(int theMarker, const std::uint8_t* p, std::size_t 
             return false;
         }
         for (std::size_t k = 0; k < 64; ++k)
-            itsQuantisation[slot][k] = wide ? static_cast<std::uint16_t>(p[at + 1 + 2 * k] << 8 | p[at + 2 + 2 * k])
-                                            : p[at + 1 + k];
+            itsQuantisation[slot][k] =
+                wide ? static_cast<std::uint16_t>(p[at + 1 + 2 * k] << 8 | p[at + 2 + 2 * k]) : p[at + 1 + k];
         itsQuantisationDefined[slot] = true;
         at += need;
     }
@@ -107,7 +111,8 @@ bool Jpeg12Decoder::readScanFields(const std::uint8_t*, std::string& theError) {
 }
 
 bool Jpeg12Decoder::fits(const SampleBuffer& theOut) const {
-    const std::size_t samples = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height) *
+    const std::size_t samples = static_cast<std::size_t>(itsInfo.width) *
+                                static_cast<std::size_t>(itsInfo.height) *
                                 static_cast<std::size_t>(itsInfo.components);
     return theOut.bytesPerSample == 2 && theOut.size >= samples * 2u;
 }
@@ -179,8 +184,9 @@ bool Jpeg12Decoder::decodeScan(const SampleBuffer& theOut, std::string& theError
                         if (column >= itsInfo.width)
                             break;
                         out[(static_cast<std::size_t>(row) * static_cast<std::size_t>(itsInfo.width) +
-                             static_cast<std::size_t>(column)) * components + static_cast<std::size_t>(index)] =
-                            block[y * 8 + x];
+                             static_cast<std::size_t>(column)) *
+                                components +
+                            static_cast<std::size_t>(index)] = block[y * 8 + x];
                     }
                 }
             }

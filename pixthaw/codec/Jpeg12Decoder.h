@@ -12,8 +12,10 @@ public:
     std::uint64_t getMostSamples() const override;
 
 private:
-    bool readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength, std::string& theError) override;
-    bool readOther(int theMarker, const std::uint8_t* theBody, std::size_t theLength, std::string& theError) override;
+    bool readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
+                   std::string& theError) override;
+    bool readOther(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
+                   std::string& theError) override;
     bool readScanFields(const std::uint8_t* theFields, std::string& theError) override;
     bool fits(const SampleBuffer& theOut) const override;
     bool decodeScan(const SampleBuffer& theOut, std::string& theError) override;

@@ -67,7 +67,8 @@ void Ignore(const char*, void*) {}
 void ReadCodingStyle(const std::uint8_t* data, std::size_t size, bool& transform, bool& irreversible) {
     transform = irreversible = false;
     std::size_t at = 0;
-    while (at + 4 <= size && !(data[at] == 0xFF && data[at + 1] == 0x4F && data[at + 2] == 0xFF && data[at + 3] == 0x51))
+    while (at + 4 <= size &&
+           !(data[at] == 0xFF && data[at + 1] == 0x4F && data[at + 2] == 0xFF && data[at + 3] == 0x51))
         ++at;
     at += 2;
     while (at + 4 <= size && data[at] == 0xFF) {
@@ -122,7 +123,8 @@ bool Jpeg2000Decoder::readHeader(std::string& theError) {
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(s.codec, &parameters) || !opj_decoder_set_strict_mode(s.codec, OPJ_TRUE) ||
         !opj_read_header(s.stream, s.codec, &s.image) || !s.image) {
-        theError = "the JPEG 2000 codestream cannot be read: " + (s.message.empty() ? "damaged header" : s.message);
+        theError =
+            "the JPEG 2000 codestream cannot be read: " + (s.message.empty() ? "damaged header" : s.message);
         return false;
     }
     const opj_image_t& image = *s.image;
@@ -135,10 +137,11 @@ bool Jpeg2000Decoder::readHeader(std::string& theError) {
     }
     for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
         const opj_image_comp_t& comp = image.comps[c];
-        if (comp.dx != 1 || comp.dy != 1 || comp.prec < 1 || comp.prec > 16 || comp.sgnd != image.comps[0].sgnd ||
-            comp.prec != image.comps[0].prec) {
-            theError = "JPEG 2000 components that are subsampled, deeper than 16 bits or unlike one another are not "
-                       "supported";
+        if (comp.dx != 1 || comp.dy != 1 || comp.prec < 1 || comp.prec > 16 ||
+            comp.sgnd != image.comps[0].sgnd || comp.prec != image.comps[0].prec) {
+            theError =
+                "JPEG 2000 components that are subsampled, deeper than 16 bits or unlike one another are not "
+                "supported";
             return false;
         }
     }
@@ -156,17 +159,21 @@ bool Jpeg2000Decoder::readHeader(std::string& theError) {
 
 bool Jpeg2000Decoder::decode(const SampleBuffer& theOut, std::string& theError) {
     State& s = *itsState;
-    const std::size_t pixels = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height);
     const std::size_t components = static_cast<std::size_t>(itsInfo.components);
     if ((theOut.bytesPerSample == 1 && itsInfo.precision > 8) || theOut.bytesPerSample < 1 ||
-        theOut.bytesPerSample > 2 || theOut.size < pixels * components * static_cast<std::size_t>(theOut.bytesPerSample)) {
+        theOut.bytesPerSample > 2 ||
+        theOut.size < pixels * components * static_cast<std::size_t>(theOut.bytesPerSample)) {
         theError = "the JPEG 2000 frame does not fit the buffer";
         return false;
     }
     if (pixels >= kThreadedPixels)
-        opj_codec_set_threads(s.codec, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+        opj_codec_set_threads(s.codec,
+                              static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
     if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream)) {
-        theError = "the JPEG 2000 codestream cannot be decoded: " + (s.message.empty() ? "damaged data" : s.message);
+        theError =
+            "the JPEG 2000 codestream cannot be decoded: " + (s.message.empty() ? "damaged data" : s.message);
         return false;
     }
     const opj_image_t& image = *s.image;

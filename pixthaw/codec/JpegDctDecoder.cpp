@@ -68,8 +68,9 @@ bool Run(const std::uint8_t* data, std::size_t size, bool storedAsRgb, const Sam
     jpeg_start_decompress(&decompress);
     const std::size_t rowBytes = static_cast<std::size_t>(decompress.output_width) *
                                  static_cast<std::size_t>(decompress.output_components);
-    if (decompress.output_width != decompress.image_width || decompress.output_height != decompress.image_height ||
-        out->bytesPerSample != 1 || out->size < rowBytes * decompress.output_height) {
+    if (decompress.output_width != decompress.image_width ||
+        decompress.output_height != decompress.image_height || out->bytesPerSample != 1 ||
+        out->size < rowBytes * decompress.output_height) {
         jpeg_destroy_decompress(&decompress);
         error = "the JPEG frame does not fit the buffer";
         return false;
@@ -102,7 +103,8 @@ bool JpegDctDecoder::readHeader(std::string& theError) {
         return false;
     }
     if (precision != 8) {
-        theError = "JPEG frames of " + std::to_string(precision) + "-bit samples in this process cannot be decoded";
+        theError =
+            "JPEG frames of " + std::to_string(precision) + "-bit samples in this process cannot be decoded";
         return false;
     }
     return Run(itsData, itsSize, itsStoredAsRgb, nullptr, itsInfo, theError);

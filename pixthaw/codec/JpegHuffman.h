@@ -5,7 +5,8 @@
 
 #include "pixthaw/codec/JpegBits.h"
 
-// A Huffman table of a JPEG codestream: codes of up to 16 bits, those of up to kFastBits found in one look-up.
+// A Huffman table of a JPEG codestream: codes of up to 16 bits, those of up to kFastBits found in one
+// look-up.
 class JpegHuffman {
 public:
     // From the counts of codes of each length 1 to 16 and the symbols in code order; false when the
@@ -60,7 +61,7 @@ private:
 
     bool itsDefined = false;
     std::vector<std::uint16_t> itsFast; // (length << 8) | symbol, 0 for a longer code
-    int itsMaxCode[17] = {};             // largest code of each length, -1 for none
-    int itsOffset[17] = {};              // symbol index minus code, per length
+    int itsMaxCode[17] = {};            // largest code of each length, -1 for none
+    int itsOffset[17] = {};             // symbol index minus code, per length
     std::uint8_t itsSymbols[256] = {};
 };

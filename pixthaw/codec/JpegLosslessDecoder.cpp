@@ -18,8 +18,7 @@ inline int Difference(JpegBits& bits, int category) {
     return v < (1 << (category - 1)) ? v - (1 << category) + 1 : v;
 }
 
-template <int Predictor>
-inline int Predict(int a, int b, int c) {
+template <int Predictor> inline int Predict(int a, int b, int c) {
     if constexpr (Predictor == 1)
         return a;
     else if constexpr (Predictor == 2)
@@ -43,8 +42,8 @@ struct ScanState {
     int count;      // components in the scan
     int components; // components in a pixel
     int width;
-    int shift;      // point transform
-    int initial;    // prediction at the start of the image and of each restart interval
+    int shift;   // point transform
+    int initial; // prediction at the start of the image and of each restart interval
     int bytes;
     std::uint8_t* out;
 };
@@ -56,14 +55,16 @@ bool DecodeRow(ScanState& s, int y, const std::uint16_t* previous, std::uint16_t
                int startX, int endX) {
     const int n = s.count;
     std::uint8_t* rowOut = s.out + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) *
-                                       static_cast<std::size_t>(s.components) * static_cast<std::size_t>(s.bytes);
+                                       static_cast<std::size_t>(s.components) *
+                                       static_cast<std::size_t>(s.bytes);
     for (int x = startX; x < endX; ++x) {
         for (int c = 0; c < n; ++c) {
             const int symbol = s.tables[c]->decode(*s.bits);
             if (symbol < 0 || symbol > 16)
                 return false;
             const int diff = Difference(*s.bits, symbol);
-            const std::size_t here = static_cast<std::size_t>(x) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c);
+            const std::size_t here =
+                static_cast<std::size_t>(x) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c);
             int prediction;
             if (firstRow)
                 prediction = x == startX ? s.initial : current[here - static_cast<std::size_t>(n)];
@@ -90,13 +91,20 @@ using RowDecoder = bool (*)(ScanState&, int, const std::uint16_t*, std::uint16_t
 
 RowDecoder RowDecoderFor(int predictor) {
     switch (predictor) {
-    case 1: return DecodeRow<1>;
-    case 2: return DecodeRow<2>;
-    case 3: return DecodeRow<3>;
-    case 4: return DecodeRow<4>;
-    case 5: return DecodeRow<5>;
-    case 6: return DecodeRow<6>;
-    default: return DecodeRow<7>;
+    case 1:
+        return DecodeRow<1>;
+    case 2:
+        return DecodeRow<2>;
+    case 3:
+        return DecodeRow<3>;
+    case 4:
+        return DecodeRow<4>;
+    case 5:
+        return DecodeRow<5>;
+    case 6:
+        return DecodeRow<6>;
+    default:
+        return DecodeRow<7>;
     }
 }
 
@@ -110,7 +118,8 @@ std::uint64_t JpegLosslessDecoder::getMostSamples() const {
 bool JpegLosslessDecoder::readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
                                     std::string& theError) {
     if (theMarker != 0xC3) {
-        theError = "the JPEG codestream is not lossless process 14 (frame marker 0xFF" + JpegMarkerHex(theMarker) + ")";
+        theError = "the JPEG codestream is not lossless process 14 (frame marker 0xFF" +
+                   JpegMarkerHex(theMarker) + ")";
         return false;
     }
     return readFrameHeader(theBody, theLength, 2, 16, false, theError);
@@ -120,14 +129,16 @@ bool JpegLosslessDecoder::readScanFields(const std::uint8_t* theFields, std::str
     itsPredictor = theFields[0];
     itsPointTransform = theFields[2] & 0x0F;
     if (itsPredictor < 1 || itsPredictor > 7 || itsPointTransform >= itsInfo.precision) {
-        theError = "the JPEG scan's predictor " + std::to_string(itsPredictor) + " or point transform is not valid";
+        theError =
+            "the JPEG scan's predictor " + std::to_string(itsPredictor) + " or point transform is not valid";
         return false;
     }
     return true;
 }
 
 bool JpegLosslessDecoder::fits(const SampleBuffer& theOut) const {
-    const std::size_t samples = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height) *
+    const std::size_t samples = static_cast<std::size_t>(itsInfo.width) *
+                                static_cast<std::size_t>(itsInfo.height) *
                                 static_cast<std::size_t>(itsInfo.components);
     return (theOut.bytesPerSample == 1 || theOut.bytesPerSample == 2) &&
            !(theOut.bytesPerSample == 1 && itsInfo.precision > 8) &&

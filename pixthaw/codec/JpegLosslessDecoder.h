@@ -6,12 +6,14 @@
 // any point transform, restart intervals, one interleaved scan or one scan per component.
 class JpegLosslessDecoder : public JpegSegmentDecoder {
 public:
-    JpegLosslessDecoder(const std::uint8_t* theData, std::size_t theSize) : JpegSegmentDecoder(theData, theSize) {}
+    JpegLosslessDecoder(const std::uint8_t* theData, std::size_t theSize)
+        : JpegSegmentDecoder(theData, theSize) {}
 
     std::uint64_t getMostSamples() const override;
 
 private:
-    bool readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength, std::string& theError) override;
+    bool readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
+                   std::string& theError) override;
     bool readScanFields(const std::uint8_t* theFields, std::string& theError) override;
     bool fits(const SampleBuffer& theOut) const override;
     bool decodeScan(const SampleBuffer& theOut, std::string& theError) override;

@@ -41,10 +41,12 @@ bool JpegLsDecoder::readHeader(std::string& theError) {
     if (!Check(charls_jpegls_decoder_set_source_buffer(itsState->decoder, itsData, itsSize), theError) ||
         !Check(charls_jpegls_decoder_read_header(itsState->decoder), theError) ||
         !Check(charls_jpegls_decoder_get_frame_info(itsState->decoder, &frame), theError) ||
-        !Check(charls_jpegls_decoder_get_interleave_mode(itsState->decoder, &itsState->interleave), theError) ||
+        !Check(charls_jpegls_decoder_get_interleave_mode(itsState->decoder, &itsState->interleave),
+               theError) ||
         !Check(charls_jpegls_decoder_get_near_lossless(itsState->decoder, 0, &nearLossless), theError))
         return false;
-    if (frame.width > 65535 || frame.height > 65535 || frame.component_count < 1 || frame.component_count > 4) {
+    if (frame.width > 65535 || frame.height > 65535 || frame.component_count < 1 ||
+        frame.component_count > 4) {
         theError = "the JPEG-LS frame header is not valid";
         return false;
     }
@@ -58,7 +60,8 @@ bool JpegLsDecoder::readHeader(std::string& theError) {
 
 bool JpegLsDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
     const int bytes = itsInfo.precision > 8 ? 2 : 1;
-    const std::size_t pixels = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height);
     const std::size_t components = static_cast<std::size_t>(itsInfo.components);
     const std::size_t need = pixels * components * static_cast<std::size_t>(bytes);
     std::size_t size = 0;
@@ -69,7 +72,8 @@ bool JpegLsDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
         return false;
     }
     if (components == 1 || itsState->interleave != charls::interleave_mode::none)
-        return Check(charls_jpegls_decoder_decode_to_buffer(itsState->decoder, theOut.data, need, 0), theError);
+        return Check(charls_jpegls_decoder_decode_to_buffer(itsState->decoder, theOut.data, need, 0),
+                     theError);
     // Component after component: gathered into pixels.
     std::vector<std::uint8_t> planes(need);
     if (!Check(charls_jpegls_decoder_decode_to_buffer(itsState->decoder, planes.data(), need, 0), theError))

@@ -19,7 +19,8 @@ bool NextJpegSegment(const std::uint8_t* theData, std::size_t theSize, std::size
 
 // A start-of-frame marker (0xC0 to 0xCF except 0xC4, 0xC8 and 0xCC; 0xF7 starts a JPEG-LS frame).
 inline bool IsJpegFrameMarker(int theMarker) {
-    return theMarker >= 0xC0 && theMarker <= 0xCF && theMarker != 0xC4 && theMarker != 0xC8 && theMarker != 0xCC;
+    return theMarker >= 0xC0 && theMarker <= 0xCF && theMarker != 0xC4 && theMarker != 0xC8 &&
+           theMarker != 0xCC;
 }
 
 // The first frame header of a JPEG-family codestream: its marker and precision; false when the headers

@@ -82,7 +82,8 @@ bool JpegSegmentDecoder::readSegments(std::string& theError) {
 }
 
 bool JpegSegmentDecoder::readFrameHeader(const std::uint8_t* p, std::size_t theLength, int theLeastPrecision,
-                                         int theMostPrecision, bool theOneMaySubsample, std::string& theError) {
+                                         int theMostPrecision, bool theOneMaySubsample,
+                                         std::string& theError) {
     if (theLength < 6) {
         theError = "the JPEG frame header is truncated";
         return false;
@@ -153,7 +154,8 @@ bool JpegSegmentDecoder::readScan(const std::uint8_t* p, std::size_t theLength, 
     itsScanComponents.clear();
     for (int i = 0; i < count; ++i) {
         const int id = p[1 + 2 * i], dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 0x0F;
-        auto found = std::find_if(itsComponents.begin(), itsComponents.end(), [id](const Component& c) { return c.id == id; });
+        auto found = std::find_if(itsComponents.begin(), itsComponents.end(),
+                                  [id](const Component& c) { return c.id == id; });
         if (found == itsComponents.end() || dc > 3 || ac > 3 || !itsDc[dc].isDefined() ||
             (itsUsesAcTables && !itsAc[ac].isDefined())) {
             theError = "a JPEG scan names a component or Huffman table the frame lacks";

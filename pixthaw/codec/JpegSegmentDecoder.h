@@ -26,7 +26,8 @@ protected:
     };
 
     // A frame header of the marker: false with the reason for a process the decoder does not decode.
-    virtual bool readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength, std::string& theError) = 0;
+    virtual bool readFrame(int theMarker, const std::uint8_t* theBody, std::size_t theLength,
+                           std::string& theError) = 0;
     // Another segment than those read here (quantisation tables): true to go on.
     virtual bool readOther(int, const std::uint8_t*, std::size_t, std::string&) { return true; }
     // The scan's own fields once its header is read (the three bytes after the components).
@@ -36,8 +37,8 @@ protected:
 
     // The frame header's size and components, the precision within the bounds; subsampled components
     // only in a frame of one component when theOneMaySubsample.
-    bool readFrameHeader(const std::uint8_t* p, std::size_t theLength, int theLeastPrecision, int theMostPrecision,
-                         bool theOneMaySubsample, std::string& theError);
+    bool readFrameHeader(const std::uint8_t* p, std::size_t theLength, int theLeastPrecision,
+                         int theMostPrecision, bool theOneMaySubsample, std::string& theError);
     // Ends a scan: its bits must not have run past its bytes; marks its components decoded.
     bool endScan(const JpegBits& theBits, std::string& theError);
 

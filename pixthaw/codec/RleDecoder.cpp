@@ -5,7 +5,8 @@
 namespace {
 
 std::uint32_t Little32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 } // namespace
@@ -54,7 +55,8 @@ std::uint64_t RleDecoder::getMostSamples() const {
 }
 
 bool RleDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
-    const std::size_t pixels = static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(itsInfo.width) * static_cast<std::size_t>(itsInfo.height);
     const int bytes = itsBitsAllocated / 8;
     if (theOut.bytesPerSample != bytes || theOut.size < pixels * static_cast<std::size_t>(itsSegments)) {
         theError = "the RLE frame does not fit the buffer";
@@ -102,8 +104,8 @@ bool RleDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
             }
         }
         if (done < pixels) {
-            theError = "RLE segment " + std::to_string(s + 1) + " holds " + std::to_string(done) + " of the " +
-                       std::to_string(pixels) + " bytes of the frame";
+            theError = "RLE segment " + std::to_string(s + 1) + " holds " + std::to_string(done) +
+                       " of the " + std::to_string(pixels) + " bytes of the frame";
             return false;
         }
     }

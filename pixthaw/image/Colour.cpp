@@ -21,14 +21,17 @@ struct YbrTables {
         const double yOffset = partial ? 16.0 : 0.0;
         for (int i = 0; i < 256; ++i) {
             const double c = (i - 128) * cScale;
-            y[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(((i - yOffset) * yScale) * 65536.0)) + 32768;
+            y[static_cast<std::size_t>(i)] =
+                static_cast<int>(std::lround(((i - yOffset) * yScale) * 65536.0)) + 32768;
             rCr[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(1.402 * c * 65536.0));
             gCb[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(-0.344136 * c * 65536.0));
             gCr[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(-0.714136 * c * 65536.0));
             bCb[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(1.772 * c * 65536.0));
         }
     }
-    static std::uint8_t Level(int fixed) { return static_cast<std::uint8_t>(std::clamp(fixed >> 16, 0, 255)); }
+    static std::uint8_t Level(int fixed) {
+        return static_cast<std::uint8_t>(std::clamp(fixed >> 16, 0, 255));
+    }
     void convert(std::uint8_t yv, std::uint8_t cb, std::uint8_t cr, std::uint8_t* out) const {
         const int base = y[yv];
         out[0] = Level(base + rCr[cr]);
@@ -58,8 +61,8 @@ bool Words(const DICOMDataObject& dataSet, unsigned short element, std::vector<s
 
 // Expands segmented table data into entries values; false when the segments are damaged or do not fill
 // the table exactly.
-bool ExpandSegments(const std::vector<std::uint16_t>& words, std::size_t entries, std::vector<std::uint16_t>& table,
-                    bool nested) {
+bool ExpandSegments(const std::vector<std::uint16_t>& words, std::size_t entries,
+                    std::vector<std::uint16_t>& table, bool nested) {
     std::size_t at = 0;
     while (at + 1 < words.size() && table.size() < entries) {
         const int opcode = words[at];
@@ -68,14 +71,16 @@ bool ExpandSegments(const std::vector<std::uint16_t>& words, std::size_t entries
         if (opcode == 0) { // discrete
             if (length > words.size() - at || length > entries - table.size())
                 return false;
-            table.insert(table.end(), words.begin() + static_cast<long>(at), words.begin() + static_cast<long>(at + length));
+            table.insert(table.end(), words.begin() + static_cast<long>(at),
+                         words.begin() + static_cast<long>(at + length));
             at += length;
         } else if (opcode == 1) { // linear from the last value to the next
             if (table.empty() || at >= words.size() || length > entries - table.size())
                 return false;
             const double from = table.back(), to = words[at++];
             for (std::size_t i = 1; i <= length; ++i)
-                table.push_back(static_cast<std::uint16_t>(std::lround(from + (to - from) * static_cast<double>(i) / static_cast<double>(length))));
+                table.push_back(static_cast<std::uint16_t>(
+                    std::lround(from + (to - from) * static_cast<double>(i) / static_cast<double>(length))));
         } else if (opcode == 2 && !nested) { // indirect: segments again from a word offset
             if (words.size() - at < 2)
                 return false;
@@ -91,7 +96,8 @@ bool ExpandSegments(const std::vector<std::uint16_t>& words, std::size_t entries
                 const std::size_t span = kind == 0 ? 2 + count : kind == 1 ? 3 : 0;
                 if (span == 0 || span > words.size() - segment)
                     return false;
-                std::vector<std::uint16_t> one(words.begin() + static_cast<long>(segment), words.begin() + static_cast<long>(segment + span));
+                std::vector<std::uint16_t> one(words.begin() + static_cast<long>(segment),
+                                               words.begin() + static_cast<long>(segment + span));
                 if (!ExpandSegments(one, entries, table, true))
                     return false;
                 segment += span;
@@ -130,7 +136,8 @@ bool PaletteTables::read(const DICOMDataObject& theDataSet, std::string& theErro
     static const char kLetters[3] = {'R', 'G', 'B'};
     for (int c = 0; c < 3; ++c) {
         std::vector<std::uint16_t> descriptor;
-        if (!Words(theDataSet, static_cast<unsigned short>(0x1101 + c), descriptor) || descriptor.size() < 3) {
+        if (!Words(theDataSet, static_cast<unsigned short>(0x1101 + c), descriptor) ||
+            descriptor.size() < 3) {
             theError = std::string("the ") + kNames[c] + " palette descriptor is missing";
             return false;
         }

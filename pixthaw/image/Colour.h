@@ -25,8 +25,8 @@ public:
     bool read(const DICOMDataObject& theDataSet, std::string& theError);
     // theCount indices (8 or 16 bits, signed when the data set's are, only the bits up to the high bit
     // counted) into RGB pixels.
-    void map(const std::uint8_t* theIndices, int theBytes, int theHighBit, bool theSigned, std::size_t theCount,
-             std::uint8_t* theOut) const;
+    void map(const std::uint8_t* theIndices, int theBytes, int theHighBit, bool theSigned,
+             std::size_t theCount, std::uint8_t* theOut) const;
 
 private:
     int itsFirst = 0;

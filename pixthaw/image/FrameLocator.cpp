@@ -20,7 +20,8 @@ bool StartsCodestream(const PixelDataFragment* fragment) {
     std::size_t size = 0;
     if (!Bytes(fragment, data, size) || size < 4)
         return false;
-    return (data[0] == 0xFF && (data[1] == 0xD8 || (data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51))) ||
+    return (data[0] == 0xFF &&
+            (data[1] == 0xD8 || (data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51))) ||
            (size >= 8 && std::memcmp(data + 4, "jP  ", 4) == 0);
 }
 

@@ -27,7 +27,8 @@ std::string Text(const DICOMDataObject& dataSet, unsigned short group, unsigned 
         return std::string();
     const std::string text = value.std();
     const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 unsigned short Number(const DICOMDataObject& dataSet, unsigned short element, unsigned short absent) {
@@ -35,11 +36,21 @@ unsigned short Number(const DICOMDataObject& dataSet, unsigned short element, un
     return dataSet.GetUINT16(0x0028, element, value) ? value : absent;
 }
 
-enum class Form { Monochrome, Palette, Rgb, YbrFull, YbrFull422, YbrPartial422, YbrPartial420, YbrTransformed };
+enum class Form {
+    Monochrome,
+    Palette,
+    Rgb,
+    YbrFull,
+    YbrFull422,
+    YbrPartial422,
+    YbrPartial420,
+    YbrTransformed
+};
 
 // What the data set says of its pixels.
 struct Module {
-    int rows = 0, columns = 0, samples = 1, bitsAllocated = 0, bitsStored = 0, highBit = 0, planar = 0, frames = 1;
+    int rows = 0, columns = 0, samples = 1, bitsAllocated = 0, bitsStored = 0, highBit = 0, planar = 0,
+        frames = 1;
     bool isSigned = false;
     std::string photometric;
     Form form = Form::Monochrome;
@@ -80,9 +91,13 @@ bool ReadModule(const DICOMDataObject& dataSet, Module& m, std::string& error) {
         }
     } else if (m.samples == 3) {
         static const std::array<std::pair<const char*, Form>, 7> forms = {{
-            {"RGB", Form::Rgb}, {"YBR_FULL", Form::YbrFull}, {"YBR_FULL_422", Form::YbrFull422},
-            {"YBR_PARTIAL_422", Form::YbrPartial422}, {"YBR_PARTIAL_420", Form::YbrPartial420},
-            {"YBR_RCT", Form::YbrTransformed}, {"YBR_ICT", Form::YbrTransformed},
+            {"RGB", Form::Rgb},
+            {"YBR_FULL", Form::YbrFull},
+            {"YBR_FULL_422", Form::YbrFull422},
+            {"YBR_PARTIAL_422", Form::YbrPartial422},
+            {"YBR_PARTIAL_420", Form::YbrPartial420},
+            {"YBR_RCT", Form::YbrTransformed},
+            {"YBR_ICT", Form::YbrTransformed},
         }};
         auto found = std::find_if(forms.begin(), forms.end(), [&p](const auto& f) { return p == f.first; });
         if (found == forms.end()) {
@@ -207,11 +222,11 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
         if (encapsulated->GetFragmentCount() > 0 && encapsulated->GetFragment(1) &&
             encapsulated->GetFragment(1)->CanGetData())
             first = encapsulated->GetFragment(1)->GetData();
-        // Without the transfer syntax, a frame that starts with an RLE header (1 to 15 segments, the first at 64)
-        // is taken as RLE.
+        // Without the transfer syntax, a frame that starts with an RLE header (1 to 15 segments, the first at
+        // 64) is taken as RLE.
         const bool looksRle = first && encapsulated->GetFragment(1)->GetLength() >= 64 && first[0] >= 1 &&
-                              first[0] <= 15 && first[1] == 0 && first[2] == 0 && first[3] == 0 && first[4] == 64 &&
-                              first[5] == 0 && first[6] == 0 && first[7] == 0;
+                              first[0] <= 15 && first[1] == 0 && first[2] == 0 && first[3] == 0 &&
+                              first[4] == 64 && first[5] == 0 && first[6] == 0 && first[7] == 0;
         if (!LocateFrame(*encapsulated, theFrame, m.frames, rle || looksRle, codestream, theError))
             return nullptr;
         const CodestreamKind kind = SniffCodestream(codestream.data, codestream.size, rle || looksRle);
@@ -220,16 +235,16 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
             return nullptr;
         }
         std::unique_ptr<FrameDecoder> decoder =
-            MakeFrameDecoder(kind, codestream.data, codestream.size, m.rows, m.columns, m.samples, m.bitsAllocated,
-                             m.form == Form::Rgb);
+            MakeFrameDecoder(kind, codestream.data, codestream.size, m.rows, m.columns, m.samples,
+                             m.bitsAllocated, m.form == Form::Rgb);
         if (!decoder->readHeader(theError))
             return nullptr;
         const CodestreamInfo& info = decoder->getInfo();
         if (info.width != m.columns || info.height != m.rows || info.components != m.samples) {
-            theError = "the codestream's frame is " + std::to_string(info.width) + " x " + std::to_string(info.height) +
-                       " with " + std::to_string(info.components) + " components where the data set says " +
-                       std::to_string(m.columns) + " x " + std::to_string(m.rows) + " with " +
-                       std::to_string(m.samples);
+            theError = "the codestream's frame is " + std::to_string(info.width) + " x " +
+                       std::to_string(info.height) + " with " + std::to_string(info.components) +
+                       " components where the data set says " + std::to_string(m.columns) + " x " +
+                       std::to_string(m.rows) + " with " + std::to_string(m.samples);
             return nullptr;
         }
         if (info.precision > m.bitsAllocated) {
@@ -263,7 +278,8 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
         codestreamLossy = info.isLossy;
     } else {
         if (pixels->GetLength() == VR::UndefinedLength || !pixels->GetData()) {
-            theError = pixels->GetLength() == VR::UndefinedLength ? "Pixel Data is encapsulated" : "Pixel Data is empty";
+            theError = pixels->GetLength() == VR::UndefinedLength ? "Pixel Data is encapsulated"
+                                                                  : "Pixel Data is empty";
             return nullptr;
         }
         const std::uint64_t frameBits = NativeFrameBits(m);
@@ -295,7 +311,8 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
         } else {
             stored += startBit / 8;
             if (swapWords) {
-                // Byte i of the little-endian form is byte i ^ 1 of the big-endian one (frames start on words).
+                // Byte i of the little-endian form is byte i ^ 1 of the big-endian one (frames start on
+                // words).
                 decoded.resize(frameBytes);
                 const std::uint64_t available = pixels->GetLength() - startBit / 8;
                 for (std::uint64_t i = 0; i < frameBytes; ++i)
@@ -324,8 +341,9 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
         r.bitsAllocated = static_cast<std::uint16_t>(m.bitsAllocated);
         r.bitsStored = static_cast<std::uint16_t>(m.bitsStored);
         r.highBit = static_cast<std::uint16_t>(m.highBit);
-        const std::uint64_t bytes = m.bitsAllocated < 8 ? (pixelCount * std::uint64_t(m.bitsAllocated) + 7) / 8
-                                                        : pixelCount * std::uint64_t(sampleBytes);
+        const std::uint64_t bytes = m.bitsAllocated < 8
+                                        ? (pixelCount * std::uint64_t(m.bitsAllocated) + 7) / 8
+                                        : pixelCount * std::uint64_t(sampleBytes);
         if (samples == decoded.data()) {
             image->itsPixels.swap(decoded);
             samples = image->itsPixels.data();
@@ -349,7 +367,8 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
             return nullptr;
         tables.map(samples, sampleBytes, m.highBit, m.isSigned, pixelCount, out);
     } else {
-        const bool subsampled = !encapsulated && (m.form == Form::YbrFull422 || m.form == Form::YbrPartial422);
+        const bool subsampled =
+            !encapsulated && (m.form == Form::YbrFull422 || m.form == Form::YbrPartial422);
         const bool partial = m.form == Form::YbrPartial422 || m.form == Form::YbrPartial420;
         if (subsampled) {
             if (m.bitsAllocated != 8 || m.columns % 2 != 0) {

@@ -29,7 +29,8 @@ public:
 
     // Decodes frame theFrame (0 first); null with the reason in theError when the frame cannot be shown.
     // Nothing is allocated for what a damaged header merely claims.
-    static std::unique_ptr<PixthawImage> decode(const DICOMDataObject& theDataSet, int theFrame, std::string& theError);
+    static std::unique_ptr<PixthawImage> decode(const DICOMDataObject& theDataSet, int theFrame,
+                                                std::string& theError);
     // Number of Frames, 1 when absent.
     static int getFrameCount(const DICOMDataObject& theDataSet);
 

@@ -42,7 +42,8 @@ const DICOMDataObject* DataObject(jlong handle) {
 
 extern "C" {
 
-JNIEXPORT jlong JNICALL Java_com_quorin_pixthaw_Pixthaw_decodeFrame(JNIEnv* env, jclass, jlong dataObject, jint frame) {
+JNIEXPORT jlong JNICALL Java_com_quorin_pixthaw_Pixthaw_decodeFrame(JNIEnv* env, jclass, jlong dataObject,
+                                                                    jint frame) {
     if (!dataObject) {
         Throw(env, "java/lang/IllegalArgumentException", "no data object");
         return 0;

@@ -39,7 +39,11 @@ TEST(RleDecoder, PackBitsRunsAndTheirEdges) {
         {"literal then replicate", {{0x02, 1, 2, 3, 0xFE, 9}}, 6, 1, 8, {1, 2, 3, 9, 9, 9}},
         {"the no-op byte -128 is skipped", {{0x80, 0x00, 7, 0xFF, 8}}, 3, 1, 8, {7, 8, 8}},
         {"a run past the row is cut", {{0x81, 5}}, 4, 1, 8, {5, 5, 5, 5}},
-        {"16-bit samples: high byte segment first", {{0x01, 0x12, 0x34}, {0x01, 0x56, 0x78}}, 2, 1, 16,
+        {"16-bit samples: high byte segment first",
+         {{0x01, 0x12, 0x34}, {0x01, 0x56, 0x78}},
+         2,
+         1,
+         16,
          {0x56, 0x12, 0x78, 0x34}},
         {"three components interleaved", {{0xFF, 1}, {0xFF, 2}, {0xFF, 3}}, 2, 3, 8, {1, 2, 3, 1, 2, 3}},
         {"a literal cut short", {{0x05, 1, 2}}, 6, 1, 8, {}},
@@ -92,7 +96,8 @@ TEST(RleDecoder, HeadersThatLieAreRefused) {
 }
 
 TEST(FrameDecoder, CodestreamsAreToldByTheirFirstBytes) {
-    const Bytes jpegLossless = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x03, 'x', 0xFF, 0xC3, 0x00, 0x0B, 16, 0, 1, 0, 1, 1, 1, 0x11, 0};
+    const Bytes jpegLossless = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x03, 'x', 0xFF, 0xC3, 0x00,
+                                0x0B, 16,   0,    1,    0,    1,    1,   1,    0x11, 0};
     const Bytes jpegBaseline = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0};
     const Bytes jpegLs = {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0};
     const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 0};
@@ -109,9 +114,9 @@ TEST(FrameDecoder, CodestreamsAreToldByTheirFirstBytes) {
 
 TEST(JpegLosslessDecoder, DamagedHeadersAreRefused) {
     // Start of image, a frame of 2 x 1 samples of 8 bits, one Huffman table of one code, a scan.
-    const Bytes good = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 8, 0, 1, 0, 2, 1, 1, 0x11, 0,
-                        0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 1, 0, 0, 0x00, 0xFF, 0xD9};
+    const Bytes good = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 8,    0, 1, 0,    2, 1, 1, 0x11, 0,    0xFF, 0xC4,
+                        0x00, 0x14, 0x00, 1,    0,    0,    0,    0, 0, 0,    0, 0, 0, 0,    0,    0,    0,
+                        0,    0,    0,    0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 1, 0, 0, 0x00, 0xFF, 0xD9};
     {
         JpegLosslessDecoder decoder(good.data(), good.size());
         std::string error;

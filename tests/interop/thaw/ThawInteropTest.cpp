@@ -30,13 +30,16 @@ struct Case {
     int tolerance = 0;
 };
 
-fs::path WorkDir() { return test_support::ProcessScratch("interop-thaw"); }
+fs::path WorkDir() {
+    return test_support::ProcessScratch("interop-thaw");
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = [] {
         std::vector<Case> list;
         const std::string command = "/usr/bin/python3 '" + std::string(QN_SOURCE_DIR) +
-                                    "/tests/interop/thaw/make_cases.py' '" + WorkDir().string() + "' >/dev/null";
+                                    "/tests/interop/thaw/make_cases.py' '" + WorkDir().string() +
+                                    "' >/dev/null";
         if (std::system(command.c_str()) != 0)
             return list;
         std::ifstream in(WorkDir() / "cases.txt");
@@ -77,8 +80,9 @@ std::vector<std::uint8_t> ReadPnm(const std::string& path, int& width, int& heig
 
 // The largest difference between two records' samples, or -1 when their shapes differ.
 long MaxDifference(const Renderable& a, const Renderable& b) {
-    if (a.imageKind != b.imageKind || a.rows != b.rows || a.columns != b.columns || a.bitsAllocated != b.bitsAllocated ||
-        a.pixelDataLength != b.pixelDataLength || a.photometric != b.photometric || a.isSigned != b.isSigned)
+    if (a.imageKind != b.imageKind || a.rows != b.rows || a.columns != b.columns ||
+        a.bitsAllocated != b.bitsAllocated || a.pixelDataLength != b.pixelDataLength ||
+        a.photometric != b.photometric || a.isSigned != b.isSigned)
         return -1;
     long most = 0;
     const std::uint64_t n = a.bitsAllocated == 16 ? a.pixelDataLength / 2 : a.pixelDataLength;
@@ -95,39 +99,41 @@ long MaxDifference(const Renderable& a, const Renderable& b) {
 TEST(ThawInterop, EveryCaseDecodesLikeItsPeer) {
     const std::vector<Case>& cases = Cases();
     ASSERT_GT(cases.size(), 90u) << "make_cases.py made too few cases";
-    for (const Case& c : cases) [&] {
-        SCOPED_TRACE(c.name + ": " + c.compressed);
-        DICOMDataObject compressed;
-        ASSERT_EQ(compressed.LoadFromFile(c.compressed.c_str()), 1);
-        std::string error;
-        auto image = PixthawImage::decode(compressed, c.frame - 1, error);
-        ASSERT_TRUE(image) << error;
-        const Renderable& got = *image->getRenderable();
-        long difference = 0;
-        if (fs::path(c.reference).extension() == ".dcm") {
-            DICOMDataObject plain;
-            ASSERT_EQ(plain.LoadFromFile(c.reference.c_str()), 1);
-            auto reference = PixthawImage::decode(plain, c.frame - 1, error);
-            ASSERT_TRUE(reference) << error;
-            difference = MaxDifference(got, *reference->getRenderable());
-        } else {
-            int width = 0, height = 0, channels = 0;
-            const std::vector<std::uint8_t> picture = ReadPnm(c.reference, width, height, channels);
-            ASSERT_FALSE(picture.empty());
-            ASSERT_EQ(width, got.columns);
-            ASSERT_EQ(height, got.rows);
-            ASSERT_EQ(got.imageKind, channels == 3 ? 3 : 1);
-            ASSERT_EQ(got.pixelDataLength, picture.size());
-            const auto* pixels = static_cast<const std::uint8_t*>(got.pixelData);
-            for (std::size_t i = 0; i < picture.size(); ++i)
-                difference = std::max(difference, std::labs(long{pixels[i]} - long{picture[i]}));
-        }
-        EXPECT_GE(difference, 0) << "the decoded frame's shape differs from the reference's";
-        EXPECT_LE(difference, c.tolerance);
-        std::cout << "  " << c.name << ": " << (difference == 0 ? std::string("equal")
-                                                                : "max difference " + std::to_string(difference))
-                  << "\n";
-    }();
+    for (const Case& c : cases)
+        [&] {
+            SCOPED_TRACE(c.name + ": " + c.compressed);
+            DICOMDataObject compressed;
+            ASSERT_EQ(compressed.LoadFromFile(c.compressed.c_str()), 1);
+            std::string error;
+            auto image = PixthawImage::decode(compressed, c.frame - 1, error);
+            ASSERT_TRUE(image) << error;
+            const Renderable& got = *image->getRenderable();
+            long difference = 0;
+            if (fs::path(c.reference).extension() == ".dcm") {
+                DICOMDataObject plain;
+                ASSERT_EQ(plain.LoadFromFile(c.reference.c_str()), 1);
+                auto reference = PixthawImage::decode(plain, c.frame - 1, error);
+                ASSERT_TRUE(reference) << error;
+                difference = MaxDifference(got, *reference->getRenderable());
+            } else {
+                int width = 0, height = 0, channels = 0;
+                const std::vector<std::uint8_t> picture = ReadPnm(c.reference, width, height, channels);
+                ASSERT_FALSE(picture.empty());
+                ASSERT_EQ(width, got.columns);
+                ASSERT_EQ(height, got.rows);
+                ASSERT_EQ(got.imageKind, channels == 3 ? 3 : 1);
+                ASSERT_EQ(got.pixelDataLength, picture.size());
+                const auto* pixels = static_cast<const std::uint8_t*>(got.pixelData);
+                for (std::size_t i = 0; i < picture.size(); ++i)
+                    difference = std::max(difference, std::labs(long{pixels[i]} - long{picture[i]}));
+            }
+            EXPECT_GE(difference, 0) << "the decoded frame's shape differs from the reference's";
+            EXPECT_LE(difference, c.tolerance);
+            std::cout << "  " << c.name << ": "
+                      << (difference == 0 ? std::string("equal")
+                                          : "max difference " + std::to_string(difference))
+                      << "\n";
+        }();
 }
 
 // Damaged frames made from the cases: a clear error (or, for '*', any outcome), never a crash, an
