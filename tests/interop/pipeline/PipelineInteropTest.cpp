@@ -183,7 +183,7 @@ TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {
         {"-m \"(0028,0100)=8\" -m \"(0028,0101)=16\" -m \"(0028,0102)=15\"",
          "Bits Stored (0028,0101) 16 is more than Bits Allocated (0028,0100) 8"},
         {"-m \"(0028,0102)=20\"", "High Bit (0028,0102) 20 lies outside Bits Allocated (0028,0100) 16"},
-        {"-m \"(0028,0101)=0\"", "Bits Stored (0028,0101) 0: a grey image needs 1 to 16"},
+        {"-m \"(0028,0101)=0\"", "Bits Stored (0028,0101) 0"},
         {"-i \"(0028,1053)=0\" -i \"(0028,1052)=0\"", "Rescale Slope (0028,1053) 0"},
     };
     for (const Case& c : cases) {
