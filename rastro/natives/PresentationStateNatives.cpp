@@ -134,6 +134,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getPres
     JNIEnv* env, jclass, jobject information, jstring fileName) {
     return run(env, {"getPresentationStateIODInformation", "getting presentation state IOD Information"},
                jboolean{JNI_FALSE}, [&] {
+        RastroNatives::requireArgument(information, "getPresentationStateIODInformation", "theInformation");
         RastroNatives::requireArgument(fileName, "getPresentationStateIODInformation", "theFileName");
         QNPresentationStateIOD converter;
         return converter.getPresentationStateIODInformation(env, information, QNUtil::toRWCString(env, fileName))

@@ -189,8 +189,11 @@ class NativesSafetyTest {
                             () -> QuorinNativeRenderer.importPresentationStateIOD(iod, null, 0, "/nonexistent")),
                 new Refusal(invalid + "importPresentationStateIOD Invalid Argument thePath == NULL.",
                             () -> QuorinNativeRenderer.importPresentationStateIOD(iod, "1.2.3", 0, null)),
+                new Refusal(invalid + "getPresentationStateIODInformation Invalid Argument theInformation == NULL.",
+                            () -> QuorinNativeRenderer.getPresentationStateIODInformation(null, "/nonexistent")),
                 new Refusal(invalid + "getPresentationStateIODInformation Invalid Argument theFileName == NULL.",
-                            () -> QuorinNativeRenderer.getPresentationStateIODInformation(null, null)),
+                            () -> QuorinNativeRenderer.getPresentationStateIODInformation(
+                                new com.quorin.renderer.presentation.PresentationStateIODInformation(), null)),
                 new Refusal(invalid + "getSequenceVR Invalid Argument theKeyword == NULL.",
                             () -> QuorinNativeRenderer.getSequenceVR(object, null)),
                 new Refusal(invalid + "addSourceImageSequenceItem Invalid Argument theSOPClassUID == NULL.",
