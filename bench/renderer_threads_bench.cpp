@@ -22,14 +22,6 @@ namespace {
 
 constexpr int kRows = 2560, kColumns = 2048, kWidth = 512, kHeight = 640, kThreads = 8;
 
-bool Checked(JNIEnv* env) {
-    if (!env->ExceptionCheck())
-        return true;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    return false;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -50,7 +42,7 @@ int main(int argc, char** argv) {
     if (!env)
         return 1;
     jclass bench = env->FindClass("com/quorin/bench/RendererThreads");
-    if (!Checked(env) || !bench)
+    if (!JavaCallSucceeded(env) || !bench)
         return 1;
     char folder[] = "/tmp/renderer_threads_bench.XXXXXX";
     if (!mkdtemp(folder))
@@ -58,16 +50,16 @@ int main(int argc, char** argv) {
     const std::string file = std::string(folder) + "/mammogram.dcm";
     jmethodID open = env->GetStaticMethodID(bench, "open", "(Ljava/lang/String;Ljava/lang/String;IIII)V");
     jmethodID run = env->GetStaticMethodID(bench, "run", "(IZD)[D");
-    if (!Checked(env))
+    if (!JavaCallSucceeded(env))
         return 1;
     env->CallStaticVoidMethod(bench, open, env->NewStringUTF(QN_SOURCE_DIR "/data"), env->NewStringUTF(file.c_str()),
                               kRows, kColumns, kWidth, kHeight);
-    if (!Checked(env))
+    if (!JavaCallSucceeded(env))
         return 1;
     std::printf("libraries: %s\n%d threads, %d x %d mammogram at %d x %d, %d rounds of %.1f s\n", libraryPath.c_str(),
                 kThreads, kColumns, kRows, kWidth, kHeight, rounds, seconds);
     const bool separateOnly = std::getenv("QN_BENCH_SEPARATE_ONLY") != nullptr;
-    std::vector<double> separate, shared, single;
+    std::vector<double> separate, shared, single, separateCpu, sharedCpu, singleCpu;
     double wrong = 0;
     for (int round = 0; round < rounds; ++round) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -76,19 +68,23 @@ int main(int argc, char** argv) {
             const int threads = kind == 2 ? 1 : kThreads;
             auto result = static_cast<jdoubleArray>(
                 env->CallStaticObjectMethod(bench, run, threads, kind == 1 ? JNI_TRUE : JNI_FALSE, seconds));
-            if (!Checked(env) || !result)
+            if (!JavaCallSucceeded(env) || !result)
                 return 1;
-            double values[2] = {0, 0};
-            env->GetDoubleArrayRegion(result, 0, 2, values);
+            double values[3] = {0, 0, 0};
+            env->GetDoubleArrayRegion(result, 0, 3, values);
             env->DeleteLocalRef(result);
             (kind == 0 ? separate : kind == 1 ? shared : single).push_back(values[0]);
+            (kind == 0 ? separateCpu : kind == 1 ? sharedCpu : singleCpu).push_back(values[2]);
             wrong += values[1];
         }
     }
-    std::printf("renders/s, eight separate renderers: %.0f\n", Median(separate));
+    std::printf("renders/s, eight separate renderers: %.0f (processor time %.0f us a render)\n", Median(separate),
+                Median(separateCpu));
     if (!separateOnly) {
-        std::printf("renders/s, one renderer shared by eight threads: %.0f\n", Median(shared));
-        std::printf("renders/s, one renderer, one thread: %.0f\n", Median(single));
+        std::printf("renders/s, one renderer shared by eight threads: %.0f (processor time %.0f us a render)\n",
+                    Median(shared), Median(sharedCpu));
+        std::printf("renders/s, one renderer, one thread: %.0f (processor time %.0f us a render)\n", Median(single),
+                    Median(singleCpu));
     }
     std::printf("wrong or missing pictures: %.0f\n", wrong);
     std::string remove = std::string("rm -rf ") + folder;

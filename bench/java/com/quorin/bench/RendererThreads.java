@@ -7,6 +7,8 @@ import com.quorin.renderer.presentation.GrayscalePresentationState;
 import com.quorin.testing.renderer.DisplayStates;
 import com.quorin.testing.renderer.MammogramFile;
 import com.quorin.testing.renderer.Renderables;
+import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadMXBean;
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -67,13 +69,17 @@ public final class RendererThreads {
     }
 
     /**
-     * Renders from the threads for the time, on one shared renderer or on one each; answers renders per second
-     * and the number of pictures that were null or differed from the reference as {renders/s, wrong}.
+     * Renders from the threads for the time, on one shared renderer or on one each; answers renders per second,
+     * the number of pictures that were null or differed from the reference, and the threads' processor time per
+     * render in microseconds (which a machine busy with other work changes less than the rate) as
+     * {renders/s, wrong, cpu us/render}.
      */
     public static double[] run(int threads, boolean shared, double seconds) throws InterruptedException {
         long sharedRenderer = shared ? newRenderer() : 0;
         AtomicLong renders = new AtomicLong();
         AtomicLong wrong = new AtomicLong();
+        AtomicLong cpuNanos = new AtomicLong();
+        ThreadMXBean bean = ManagementFactory.getThreadMXBean();
         CountDownLatch start = new CountDownLatch(1);
         long[] end = new long[1];
         List<Thread> running = new ArrayList<>();
@@ -82,6 +88,7 @@ public final class RendererThreads {
                 long renderer = shared ? sharedRenderer : newRenderer();
                 try {
                     start.await();
+                    long cpu = bean.getCurrentThreadCpuTime();
                     long count = 0;
                     while (System.nanoTime() < end[0]) {
                         ByteBuffer picture = QuorinNativeRenderer.renderInBuffer(renderer, width, height);
@@ -91,6 +98,7 @@ public final class RendererThreads {
                         ++count;
                     }
                     renders.addAndGet(count);
+                    cpuNanos.addAndGet(bean.getCurrentThreadCpuTime() - cpu);
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 } finally {
@@ -113,6 +121,6 @@ public final class RendererThreads {
         if (shared) {
             QuorinNativeRenderer.deleteRenderer(sharedRenderer);
         }
-        return new double[] {renders.get() / elapsed, wrong.get()};
+        return new double[] {renders.get() / elapsed, wrong.get(), cpuNanos.get() * 1e-3 / Math.max(1, renders.get())};
     }
 }
