@@ -29,6 +29,8 @@ LIBRARIES = {
     'mediaindex': ['platform', 'tagcore', 'modulon'],
     'cadtrans': ['platform', 'tagcore', 'mediaindex'],
     'rastro': ['platform', 'pixkern', 'tergum', 'tagcore', 'modulon', 'mediaindex'],
+    # The disc burner links only the platform's stand-ins and the Java VM.
+    'discscribe': ['platform'],
     'launchers': ['platform'],
 }
 
@@ -36,7 +38,7 @@ LIBRARIES = {
 LAYERS = {
     'tagcore': ['foundation', 'io', 'element', 'dictionary', 'datamodel', 'encoding', 'files', 'network',
                 'dimse', 'toolkit'],
-    'platform': ['rw', 'os', 'gdi', 'canvas'],
+    'platform': ['rw', 'os', 'gdi', 'canvas', 'disc'],
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
                'engine', 'library'],

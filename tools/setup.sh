@@ -10,6 +10,7 @@ PKGS=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
   dcmtk dicom3tools python3-pydicom python3-numpy python3-scipy libopenjp2-tools libxml2-utils valgrind
   xvfb xauth
+  libisofs-dev libgsf-1-dev python3-olefile xorriso genisoimage
   netbase
   locales
 )

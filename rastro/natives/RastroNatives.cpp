@@ -45,11 +45,7 @@ void throwRendererException(JNIEnv* env, const char* message) {
 
 void fatal(JNIEnv* env, const char* fatalText, const char* boxName) {
     QNLog::writeLine(3, fatalText, env);
-    char box[200];
-    std::snprintf(box, sizeof box,
-                  "Fatal exception has occurred and the user should relaunch the application.\nError Code : %s.",
-                  boxName);
-    MessageSink::show("Fatal Error", box, MessageSink::Icon::Error);
+    MessageSink::showFatalError("Fatal Error", boxName, 200);
 }
 
 void fatal(JNIEnv* env, const Native& native) {
