@@ -80,9 +80,10 @@ bool WriteInts(JNIEnv* env, jintArray theArray, const jint* theValues, jsize the
 template <int N, class Query>
 jboolean ArrayQuery(JNIEnv* env, const Native& native, jlong theRenderer, jintArray theArray, Query theQuery) {
     return run(env, native, jboolean{JNI_FALSE}, [&]() -> jboolean {
+        auto target = getBufferRenderer(theRenderer);
         RastroNatives::requireArgument(theArray, native.name, "theArray");
         int values[N] = {};
-        if (!theQuery(*getBufferRenderer(theRenderer), values))
+        if (!theQuery(*target, values))
             return JNI_FALSE;
         jint out[N];
         for (int i = 0; i < N; ++i)
