@@ -32,6 +32,8 @@ LIBRARIES = {
     # The disc burner links only the platform's stand-ins and the Java VM.
     'discscribe': ['platform'],
     'launchers': ['platform'],
+    'folderscout': ['platform'],
+    'hostvars': ['platform'],
 }
 
 # The folders of a library in their order: each uses only itself and those before it.

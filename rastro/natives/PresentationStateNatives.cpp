@@ -33,6 +33,13 @@ bool IsA(JNIEnv* env, jobject theObject, const JavaClassByName& theClass) {
     return theObject && theClass.get() && env->IsInstanceOf(theObject, theClass.get());
 }
 
+// The save natives read the displayed-area corners through the Java identifiers that initRenderer caches;
+// without them every corner would silently read as (0, 0), so such a call fails instead.
+void RequireJavaIDs(const char* method) {
+    if (!QNUtil::javaIDs().point.javaClass)
+        throw QNException("Java IDs are not set up: initRenderer has not been called", "Rastro", method);
+}
+
 } // namespace
 
 extern "C" {
@@ -45,6 +52,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
         if (!dataObject)
             throw QNException("Invalid Argument theDDO == NULL", "Rastro", method);
         DICOMDataObject& target = *RastroNatives::getDataObject(dataObject, method);
+        RequireJavaIDs(method);
         QNPresentationStateIOD converter;
         // The IOD of the object's kind saved into the data object; false when no IOD was made.
         const auto saved = [&](auto* made) -> jboolean {
@@ -70,6 +78,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
     JNIEnv* env, jclass, jobject iod, jstring fileName) {
     return run(env, {"savePresentationStateIOD", "saving presentation state IOD"}, jboolean{JNI_FALSE}, [&] {
         RastroNatives::requireArgument(fileName, "savePresentationStateIOD", "theFileName");
+        RequireJavaIDs("QuorinNativeRenderer_savePresentationStateIOD");
         return QNPresentationStateIOD::savePresentationStateIOD(env, iod, QNUtil::toRWCString(env, fileName))
                    ? JNI_TRUE
                    : JNI_FALSE;
@@ -79,6 +88,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
 JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePresentationState(JNIEnv* env, jclass,
                                                                                              jobject container) {
     return run(env, {"savePresentationState", "saving presentation state"}, jboolean{JNI_FALSE}, [&]() -> jboolean {
+        RequireJavaIDs("QuorinNativeRenderer_savePresentationState");
         JavaClassByName containerClass(env, kStudyContainer);
         if (!IsA(env, container, containerClass))
             return JNI_FALSE;

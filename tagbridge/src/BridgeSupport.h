@@ -61,9 +61,10 @@ private:
     const char* itsChars;
 };
 
-// A Java string of 8-bit toolkit text: valid UTF-8 sequences are decoded, any other byte is taken as its
-// Latin-1 character, so that no byte sequence can reach the VM as malformed modified UTF-8. Null when the
-// VM cannot make the string (its exception is then pending).
+// A Java string of 8-bit toolkit text (platform/os/HostText.h): UTF-8 sequences are decoded, Java's own
+// forms of a zero character and of surrogates included, any other byte is taken as its Latin-1 character,
+// so that no byte sequence can reach the VM as malformed modified UTF-8. Null when the VM cannot make the
+// string (its exception is then pending).
 jstring ToJavaString(JNIEnv* env, const char* text, std::size_t length);
 inline jstring ToJavaString(JNIEnv* env, const RWCString& text) { return ToJavaString(env, text.data(), text.length()); }
 
