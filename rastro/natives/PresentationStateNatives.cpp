@@ -51,8 +51,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
         const char* const method = "QuorinNativeRenderer_savePresentationStateToMemory";
         if (!dataObject)
             throw QNException("Invalid Argument theDDO == NULL", "Rastro", method);
-        DICOMDataObject& target = *RastroNatives::getDataObject(dataObject, method);
         RequireJavaIDs(method);
+        DICOMDataObject& target = *RastroNatives::getDataObject(dataObject, method);
         QNPresentationStateIOD converter;
         // The IOD of the object's kind saved into the data object; false when no IOD was made.
         const auto saved = [&](auto* made) -> jboolean {

@@ -1,5 +1,7 @@
 package com.quorin.renderer;
 
+import static com.quorin.renderer.RendererNativesTest.bytes;
+import static com.quorin.renderer.RendererNativesTest.window;
 import static org.junit.jupiter.api.Assertions.*;
 
 import com.quorin.dicomproxy.DICOMCommandObjectProxy;
@@ -7,8 +9,6 @@ import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
 import com.quorin.dicomproxy.DICOMProxyException;
 import com.quorin.renderer.presentation.GrayScalePresentationStateIOD;
-import com.quorin.renderer.presentation.GrayscalePresentationState;
-import com.quorin.testing.renderer.DisplayStates;
 import java.nio.ByteBuffer;
 import java.util.ArrayList;
 import java.util.Collections;
@@ -34,23 +34,12 @@ class NativesSafetyTest {
 
     @BeforeAll
     static void load() throws Exception {
-        image = new RenderFixture(ROWS, COLUMNS);
-        QuorinNativeRenderer.initRenderer();
+        image = RenderFixture.initialised(ROWS, COLUMNS);
     }
 
     @AfterAll
     static void free() {
         image.close();
-    }
-
-    static GrayscalePresentationState window(double center, double width) {
-        return DisplayStates.window(center, width);
-    }
-
-    static byte[] bytes(ByteBuffer buffer) {
-        byte[] copy = new byte[buffer.remaining()];
-        buffer.duplicate().get(copy);
-        return copy;
     }
 
     /** Runs the body on each of the threads at once; the first failure of any thread fails the test. */
