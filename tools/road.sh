@@ -15,6 +15,15 @@ build/release/bin/Mainroad "$work"
 /usr/bin/python3 tests/interop/luts/lut_image.py "$work/mammogram.dcm" 5120 4096 MONOCHROME2 0
 build/release/bin/Rastrorender --window 7000 9000 --width 1024 "$work/mammogram.dcm" "$work/mammogram.pgm"
 echo "Rendered $work/mammogram.dcm into $work/mammogram.pgm ($(head -c 20 "$work/mammogram.pgm" | sed -n 2p) pixels)"
+# The same mammogram compressed JPEG 2000 lossless (GDCM's gdcmconv) and JPEG lossless (dcmtk's dcmcjpeg),
+# decoded by the decoding library, renders exactly as the uncompressed file.
+gdcmconv --j2k "$work/mammogram.dcm" "$work/mammogram-j2k.dcm"
+dcmcjpeg +e1 "$work/mammogram.dcm" "$work/mammogram-jpegll.dcm"
+for copy in j2k jpegll; do
+  build/release/bin/Rastrorender --window 7000 9000 --width 1024 "$work/mammogram-$copy.dcm" "$work/mammogram-$copy.pgm"
+  cmp "$work/mammogram.pgm" "$work/mammogram-$copy.pgm"
+done
+echo "The JPEG 2000 and JPEG lossless copies of the mammogram render equal to the uncompressed file"
 
 # The Java side: Vmhost starts the viewer's main class in an application folder whose private runtime
 # is the JDK, with both streams kept on the console. The viewer stand-in then drives the C-STORE road: it

@@ -9,6 +9,7 @@ PKGS=(
   zlib1g-dev libminizip-dev zip unzip libpng-dev libx11-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
   dcmtk dicom3tools python3-pydicom python3-numpy python3-scipy libopenjp2-tools libxml2-utils valgrind
+  libopenjp2-7-dev libcharls-dev libjpeg62-turbo-dev libgdcm-tools
   xvfb xauth
   libisofs-dev libgsf-1-dev python3-olefile xorriso genisoimage
   netbase
