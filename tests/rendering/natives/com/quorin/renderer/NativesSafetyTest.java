@@ -284,8 +284,9 @@ class NativesSafetyTest {
                 RendererException thrown = assertThrows(RendererException.class,
                                                         () -> QuorinNativeRenderer.renderInBuffer(renderer, size[0], size[1]),
                                                         what);
-                assertEquals("QNBufferRenderer::renderInBuffer Unable to render a picture of " + what + ".",
-                             thrown.getMessage());
+                // The zoom that cannot be made fails the render with its reason.
+                assertTrue(thrown.getMessage().startsWith("QNProcessor::Create Error while doing IPP operation(ippiMalloc("),
+                           what + ": " + thrown.getMessage());
             }
             // The renderer still renders afterwards.
             assertNotNull(QuorinNativeRenderer.renderInBuffer(renderer, 32, 32));
