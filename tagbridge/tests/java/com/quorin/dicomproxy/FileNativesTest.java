@@ -240,6 +240,52 @@ class FileNativesTest {
         }
     }
 
+    /**
+     * A delimiter or an item outside any sequence, before or after the pixel data, fails the whole load, the
+     * pending load or the save behind it, and the header copy, each with the delimiter result and the reader's
+     * words; no road keeps the elements before it as a complete data set, and no file is written.
+     */
+    @Test
+    void aStrayDelimiterOrItemFailsEveryRoad() throws Exception {
+        byte[] head = concat(meta(SC, "1.2.3.4", EXPLICIT_LE), el(0x0008, 0x0016, "UI", SC), el(0x0008, 0x0018, "UI", "1.2.3.4"));
+        byte[] tail = concat(el(0x0010, 0x0020, "LO", "ID"), el(0x0020, 0x0010, "SH", "STUDY"));
+        byte[] pixels = el(0x7FE0, 0x0010, "OW", new byte[] {1, 2, 3, 4});
+        Object[][] cases = {
+            {"sequence delimiter", concat(head, rawHeader(0xFFFE, 0xE0DD, null, 0), tail, pixels), "(fffe,e0dd) outside a sequence"},
+            {"item delimiter", concat(head, rawHeader(0xFFFE, 0xE00D, null, 0), tail, pixels), "(fffe,e00d) outside a sequence"},
+            {"item after the pixel data", concat(head, tail, pixels, rawHeader(0xFFFE, 0xE000, null, 0)),
+             "sequence item outside a sequence"},
+            {"sequence delimiter after the pixel data", concat(head, tail, pixels, rawHeader(0xFFFE, 0xE0DD, null, 0)),
+             "(fffe,e0dd) outside a sequence"},
+        };
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            String words = (String) c[2];
+            Path file = scratch("stray-" + name.replace(' ', '-') + ".dcm");
+            Files.write(file, (byte[]) c[1]);
+            DICOMProxyException load = assertThrows(DICOMProxyException.class,
+                () -> DICOMObjectProxy.nativeLoadFromFileEx(object, file.toString(), 0, 0, false, 0), name);
+            assertTrue(load.getMessage().contains("ResultCode = Invalid sequence item or sequence end delimiter"), load.getMessage());
+            assertTrue(load.getMessage().endsWith(words), load.getMessage());
+            Path saved = scratch("stray-saved.dcm");
+            Files.deleteIfExists(saved);
+            try {
+                long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, file.toString());
+                assertTrue(name.contains("after the pixel data"), name + ": the pending load took the data set");
+                DICOMProxyException save = assertThrows(DICOMProxyException.class,
+                    () -> DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()), name);
+                assertTrue(save.getMessage().contains(words), save.getMessage());
+            } catch (DICOMProxyException pendingLoad) {
+                assertTrue(pendingLoad.getMessage().contains(words), pendingLoad.getMessage());
+            }
+            assertFalse(Files.exists(saved), name);
+            DICOMHeaderReaderException header = assertThrows(DICOMHeaderReaderException.class,
+                () -> DICOMHeaderReader.nativeReadDICOMHeader(new RecordingStreams.Source((byte[]) c[1], 0), new byte[512], 0, 0,
+                                                            new RecordingStreams.Sink(), false), name);
+            assertTrue(header.getMessage().contains(words), header.getMessage());
+        }
+    }
+
     @Test
     void aFileWithoutPixelDataHasNoPendingElement() throws Exception {
         Path source = PYDICOM_FILES.resolve("rtplan.dcm");
