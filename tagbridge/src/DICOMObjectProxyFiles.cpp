@@ -19,6 +19,7 @@
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/files/DICOMDirUtilities.h"
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/files/Part10FileOutputStream.h"
 #include "tagcore/files/Part10Header.h"
@@ -136,9 +137,22 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
             type = DICOMFileExplicitBigEndian;
         else
             return JNI_FALSE;
-        return object->SaveToFile(pathText.c_str(), static_cast<DICOMFileType>(type), titleText.Text(), 0u, nullptr)
-                   ? JNI_TRUE
-                   : JNI_FALSE;
+        TCResultCode result = TCNoError;
+        int systemError = 0;
+        if (object->SaveToFile(pathText.c_str(), static_cast<DICOMFileType>(type), titleText.Text(), result,
+                               systemError, 0u, nullptr))
+            return JNI_TRUE;
+        // The caller hears why nothing was written.
+        RWCString message("Error in native SaveToFile: File = ");
+        message += pathText.Text();
+        message += " ResultCode = ";
+        message += TCResult::Describe(result);
+        if (result == TCSystemCallFailed) {
+            message += " System Error Code = ";
+            message += RWCString(std::to_string(systemError).c_str());
+        }
+        throwDICOMProxyException(env, message);
+        return JNI_FALSE;
     });
 }
 
@@ -248,6 +262,11 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
             header->SetSOPInstanceUID(uid);
         if (header->GetImplementationClassUID().isNull())
             header->SetImplementationClassUID(RWCString("2.16.124.987650.9"));
+        const TransferSyntaxType* written =
+            TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(header->GetTransferSyntaxUID());
+        // A directory's record links name where its records land in this file (all of it is in the object).
+        if (written && !pending.pixelElement && DICOMDirUtilities::HoldsDirectoryRecords(*object))
+            DICOMDirUtilities::RelinkDirectoryRecords(*object, *header, *written);
         try {
             output.reset(new Part10FileOutputStream(pathText.Text(), header.release()));
         } catch (const StreamIOException& e) {

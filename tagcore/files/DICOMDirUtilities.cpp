@@ -1,7 +1,9 @@
 #include "tagcore/files/DICOMDirUtilities.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
@@ -10,7 +12,7 @@
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/LittleEndianExplicitOutputTransferSyntax.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/files/Part10Header.h"
@@ -39,24 +41,26 @@ std::string Describe(TCResultCode code, int systemError) {
     return text;
 }
 
-// One tag and 32-bit length in explicit VR little endian, optionally with a value representation.
-void WriteHeader(OutputStream& stream, unsigned short group, unsigned short element, const char* vr,
-                 unsigned int length) {
-    unsigned char bytes[12];
-    unsigned int n = 0;
-    bytes[n++] = static_cast<unsigned char>(group);
-    bytes[n++] = static_cast<unsigned char>(group >> 8);
-    bytes[n++] = static_cast<unsigned char>(element);
-    bytes[n++] = static_cast<unsigned char>(element >> 8);
-    if (vr) {
-        bytes[n++] = static_cast<unsigned char>(vr[0]);
-        bytes[n++] = static_cast<unsigned char>(vr[1]);
-        bytes[n++] = 0;
-        bytes[n++] = 0;
-    }
+// The links between records: of the root in the data set, and of each record.
+constexpr unsigned short RootLinks[] = {0x1200, 0x1202};
+constexpr unsigned short RecordLinks[] = {0x1400, 0x1420};
+
+// An unsigned 32-bit value held in the element's own byte order, or null when it holds none.
+bool ReadLink(VR& element, unsigned int& value) {
+    if (element.GetLength() != 4 || !element.GetData())
+        return false;
+    const unsigned char* b = element.GetData();
+    value = element.GetEndian() == TCEndian::BigEndian
+                ? (static_cast<unsigned int>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+                : (static_cast<unsigned int>(b[3]) << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+    return true;
+}
+
+void WriteLink(VR& element, unsigned int value) {
+    unsigned char* b = element.GetData();
+    const bool big = element.GetEndian() == TCEndian::BigEndian;
     for (int i = 0; i < 4; ++i)
-        bytes[n++] = static_cast<unsigned char>(length >> (8 * i));
-    stream.Write(bytes, n);
+        b[big ? 3 - i : i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 } // namespace
@@ -65,33 +69,15 @@ int DICOMDirUtilities::CalculateDirectoryRecordOffsets(DICOMDataObject& object, 
                                                        TCResultCode& result, int& systemError,
                                                        RWTPtrOrderedVector<RWInteger>& offsets) {
     static const char Head[] = "DICOMDirUtilities::CalculateDirectoryRecordOffsets";
-    NullOutputStream counter;
-    std::unique_ptr<Part10OutputStreamOutputStream> stream;
-    std::unique_ptr<OutputTransferSyntax> writer;
     int calculated = 0;
     try {
-        stream.reset(new Part10OutputStreamOutputStream(
-            new Part10Header("1.2.840.10008.1.3.10", sopInstanceUID, TransferSyntaxType::TSLEExplicitUID,
-                             "1.2.840.987654.7.7.2000", "2.5WIN32-22SEP00", "OFFSETCALC")));
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(TransferSyntaxType::TSLEExplicitUID);
-        stream->Open(counter);
         if (!type)
             throw StreamIOException("Unable to create output transfer syntax type!", TCTransferSyntaxNotSupported, 0);
-        writer.reset(type->CreateOutputTransferSyntax(*stream));
-        if (!writer)
-            throw StreamIOException("Unable to create output transfer!", TCInternalError, 0);
-        writer->SetDataDictionary(object.GetDataDictionary());
-        DICOMObjectIterator walk(object, ExplicitGroups0To2);
-        for (VR* element = walk.First(); element; element = walk.Next()) {
-            if (element->GetElement() == 0x0000)
-                continue;
-            SequenceVR* records = element->GetAsSequenceVR();
-            if (records && element->GetGroup() == DirectoryGroup && element->GetElement() == DirectoryRecordSequence)
-                SaveDirectoryRecordSequenceVR(*records, *writer, *stream, offsets);
-            else
-                writer->SaveVR(*element);
-        }
+        const Part10Header header("1.2.840.10008.1.3.10", sopInstanceUID, TransferSyntaxType::TSLEExplicitUID,
+                                  "1.2.840.987654.7.7.2000", "2.5WIN32-22SEP00", "OFFSETCALC");
+        RecordOffsets(object, header, *type, offsets);
         calculated = 1;
     } catch (const StreamIOException& failure) {
         result = failure.GetResultCode();
@@ -99,46 +85,90 @@ int DICOMDirUtilities::CalculateDirectoryRecordOffsets(DICOMDataObject& object, 
         LogEntry(std::string(Head) + "(: Error: " + failure.ToString().data() + " Result: " +
                  Describe(result, systemError));
     }
-    if (stream) {
-        try {
-            stream->Flush();
-        } catch (const StreamIOException& failure) {
-            if (calculated)
-                LogEntry(std::string(Head) + ": anOutputStream->Flush() Error: " + failure.ToString().data() +
-                         " Result: " + Describe(result, systemError));
-        }
-        try {
-            stream->Close();
-        } catch (const StreamIOException& failure) {
-            if (calculated)
-                LogEntry(std::string(Head) + ": anOutputStream->Close() Error: " + failure.ToString().data() +
-                         " Result: " + Describe(result, systemError));
-        }
-    }
-    writer.reset();
-    stream.reset();
     return calculated;
 }
 
-void DICOMDirUtilities::SaveDirectoryRecordSequenceVR(SequenceVR& sequence, OutputTransferSyntax& writer,
-                                                      OutputStream& stream, RWTPtrOrderedVector<RWInteger>& offsets) {
-    // What the explicit VR little-endian writer writes for a sequence, with the position of every item.
-    WriteHeader(stream, sequence.GetGroup(), sequence.GetElement(), "SQ", VR::UndefinedLength);
-    if (const RWTPtrOrderedVector<DICOMDataObject>* items = sequence.GetSequenceArray()) {
-        for (size_t i = 0; i < items->entries(); ++i) {
-            DICOMDataObject* item = (*items)[i];
-            offsets.append(new RWInteger(static_cast<int>(stream.GetStreamPosition())));
-            WriteHeader(stream, 0xFFFE, 0xE000, nullptr, VR::UndefinedLength);
-            if (item) {
-                // Each item through a fresh writer of the same syntax, as the writer's own clones do.
-                LittleEndianExplicitOutputTransferSyntax itemWriter(stream);
-                itemWriter.SaveDICOMObject(*item);
-            }
-            WriteHeader(stream, 0xFFFE, 0xE00D, nullptr, 0);
+void DICOMDirUtilities::RecordOffsets(DICOMObject& object, const Part10Header& header, const TransferSyntaxType& type,
+                                      RWTPtrOrderedVector<RWInteger>& offsets) {
+    NullOutputStream counter;
+    Part10OutputStreamOutputStream stream(header);
+    stream.Open(counter);
+    std::unique_ptr<OutputTransferSyntax> writer(type.CreateOutputTransferSyntax(stream));
+    if (!writer)
+        throw StreamIOException("Unable to create output transfer!", TCInternalError, 0);
+    writer->SetDataDictionary(object.GetDataDictionary());
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (VR* element = walk.First(); element; element = walk.Next()) {
+        if (element->GetElement() == 0x0000)
+            continue;
+        SequenceVR* records = element->GetAsSequenceVR();
+        if (!records || element->GetGroup() != DirectoryGroup || element->GetElement() != DirectoryRecordSequence) {
+            writer->SaveVR(*element);
+            continue;
         }
+        // A sequence goes out with undefined length, each item with undefined length and its delimiter, each
+        // item's elements through a fresh writer of the same syntax.
+        unsigned int position = stream.GetStreamPosition() + (type.IsExplicit() ? 12u : 8u);
+        if (const RWTPtrOrderedVector<DICOMDataObject>* items = records->GetSequenceArray()) {
+            for (size_t i = 0; i < items->entries(); ++i) {
+                offsets.append(new RWInteger(static_cast<int>(position)));
+                NullOutputStream item;
+                if (DICOMDataObject* record = (*items)[i]) {
+                    std::unique_ptr<OutputTransferSyntax> itemWriter(type.CreateOutputTransferSyntax(item));
+                    itemWriter->SetDataDictionary(object.GetDataDictionary());
+                    itemWriter->SaveDICOMObject(*record);
+                }
+                position += 16u + item.GetStreamPosition();
+            }
+        }
+        return;
     }
-    WriteHeader(stream, 0xFFFE, 0xE0DD, nullptr, 0);
-    (void)writer;
+}
+
+bool DICOMDirUtilities::HoldsDirectoryRecords(const DICOMObject& object) {
+    VR* records = object.GetVR(DirectoryGroup, DirectoryRecordSequence);
+    return records && records->GetAsSequenceVR();
+}
+
+int DICOMDirUtilities::RelinkDirectoryRecords(DICOMObject& object, const Part10Header& header,
+                                              const TransferSyntaxType& type) {
+    VR* element = object.GetVR(DirectoryGroup, DirectoryRecordSequence);
+    SequenceVR* records = element ? element->GetAsSequenceVR() : nullptr;
+    const RWTPtrOrderedVector<DICOMDataObject>* items = records ? records->GetSequenceArray() : nullptr;
+    std::vector<VR*> links;
+    for (unsigned short number : RootLinks)
+        if (VR* link = object.GetVR(DirectoryGroup, number))
+            links.push_back(link);
+    for (size_t i = 0; items && i < items->entries(); ++i)
+        for (unsigned short number : RecordLinks)
+            if (VR* link = (*items)[i] ? (*items)[i]->GetVR(DirectoryGroup, number) : nullptr)
+                links.push_back(link);
+    std::vector<unsigned int> named;
+    for (VR* link : links) {
+        unsigned int value = 0;
+        if (ReadLink(*link, value) && value != 0)
+            named.push_back(value);
+    }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    if (named.empty())
+        return 1;
+    if (!items || named.size() != items->entries()) {
+        LogEntry("DICOMDirUtilities::RelinkDirectoryRecords: the links name " + std::to_string(named.size()) +
+                 " places for " + std::to_string(items ? items->entries() : 0) + " records: left as they stand");
+        return 0;
+    }
+    RWTPtrOrderedVector<RWInteger> offsets;
+    RecordOffsets(object, header, type, offsets);
+    for (VR* link : links) {
+        unsigned int value = 0;
+        if (!ReadLink(*link, value) || value == 0)
+            continue;
+        const size_t index = static_cast<size_t>(std::lower_bound(named.begin(), named.end(), value) - named.begin());
+        WriteLink(*link, static_cast<unsigned int>(offsets[index]->value()));
+    }
+    offsets.clearAndDestroy();
+    return 1;
 }
 
 int DICOMDirUtilities::LoadFromStream(DICOMDataObject& object, Part10InputStream& stream, TCResultCode& result,

@@ -286,6 +286,68 @@ class FileNativesTest {
         }
     }
 
+    /**
+     * A directory's record links follow its records wherever a rewrite puts them: pydicom's FileSet and
+     * dicom3tools' dcdirdmp read every record of the header copy (in both the source's syntax and explicit VR)
+     * and of the save behind a pending load, of pydicom's little- and big-endian DICOMDIRs. A whole load saved
+     * again says why it cannot be written: the directory's instance UID lives only in the meta information.
+     */
+    @Test
+    void aRewrittenDirectoryKeepsItsRecordLinks() throws Exception {
+        String check = String.join("\n",
+            "import sys, warnings, pydicom",
+            "from pydicom.fileset import FileSet",
+            "warnings.simplefilter('ignore')",
+            "d = pydicom.dcmread(sys.argv[1])",
+            "print(len(list(FileSet(d))), len(d.DirectoryRecordSequence))");
+        for (String name : new String[] {"DICOMDIR", "DICOMDIR-bigEnd"}) {
+            Path source = PYDICOM_FILES.resolve("dicomdirtests/" + name);
+            String expected = run("/usr/bin/python3", "-c", check, source.toString());
+            byte[] bytes = Files.readAllBytes(source);
+            List<Path> outputs = new java.util.ArrayList<>();
+            for (boolean toExplicit : new boolean[] {false, true}) {
+                RecordingStreams.Sink sink = new RecordingStreams.Sink();
+                DICOMHeaderReader.nativeReadDICOMHeader(new RecordingStreams.Source(bytes, 0), new byte[4096], 0, 0, sink, toExplicit);
+                Path copy = fileSetBeside(source, name + "-header-" + toExplicit);
+                Files.write(copy, sink.toByteArray());
+                outputs.add(copy);
+            }
+            long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+            Path saved = fileSetBeside(source, name + "-pending");
+            assertTrue(DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()));
+            outputs.add(saved);
+            for (Path output : outputs) {
+                assertEquals(expected, run("/usr/bin/python3", "-c", check, output.toString()), output.toString());
+                String dump = run("dcdirdmp", output.toString());
+                assertFalse(dump.contains("offset invalid"), output + ":\n" + dump);
+            }
+            DICOMObjectProxy.nativeLoadFromFileEx(object, source.toString(), 0, 0, false, 0);
+            Path whole = scratch(name + "-whole");
+            DICOMProxyException refused = assertThrows(DICOMProxyException.class, () ->
+                DICOMObjectProxy.nativeSaveToFile(object, whole.toString(), "DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN", "AE"));
+            assertTrue(refused.getMessage().contains("ResultCode = Object does not contain required SOP instance UID attribute."), refused.getMessage());
+            assertFalse(Files.exists(whole));
+        }
+    }
+
+    /** DICOMDIR in a scratch folder of its own that holds the source folder's instances (linked), so that a
+     * file-set reader finds the files the records name. */
+    private static Path fileSetBeside(Path source, String folder) throws Exception {
+        Path dir = SCRATCH.resolve("fileset-" + folder);
+        Files.createDirectories(dir);
+        try (var entries = Files.list(source.getParent())) {
+            for (Path entry : (Iterable<Path>) entries::iterator) {
+                Path link = dir.resolve(entry.getFileName());
+                if (Files.isDirectory(entry) && !Files.exists(link, java.nio.file.LinkOption.NOFOLLOW_LINKS)) {
+                    Files.createSymbolicLink(link, entry);
+                }
+            }
+        }
+        Path file = dir.resolve("DICOMDIR");
+        Files.deleteIfExists(file);
+        return file;
+    }
+
     @Test
     void aFileWithoutPixelDataHasNoPendingElement() throws Exception {
         Path source = PYDICOM_FILES.resolve("rtplan.dcm");
