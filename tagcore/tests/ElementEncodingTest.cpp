@@ -402,6 +402,8 @@ TEST_F(ElementEncoding, WriterRefusals) {
          "Odd length for VR of type OF or OW", 12 + 5},
         {"OW of odd length, implicit", kLEI, [] { return Value(0x0028, 0x1201, "OW", 5); }, TCInvalidElementHeader,
          "Odd length for VR of type OF or OW", 8 + 5},
+        {"numbers beyond 65534, big endian", kBEE, [] { return Value(0x0070, 0x0022, "FL", 65536); },
+         TCInvalidElementHeader, "Length (65536) > 65534 for VR with 16 bit length; Tag = (0070, 0022)", 0},
         {"short form beyond 65534", kLEE, [] { return Value(0x0010, 0x4000, "LT", 65535); }, TCInvalidElementHeader,
          "Length (65536) > 65534 for VR with 16 bit length; Tag = (0010, 4000)", 0},
         {"pixel data held as a sequence, big endian", kBEE,
@@ -421,6 +423,24 @@ TEST_F(ElementEncoding, WriterRefusals) {
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(out.bytes.size(), c.writtenBefore);
     }
+}
+
+// Numbers too long for a 16-bit length go out in explicit VR little endian as UN with a 32-bit length and the
+// same bytes, and come back as the element's own type.
+TEST_F(ElementEncoding, LongNumberValuesAreWrittenAsUN) {
+    std::unique_ptr<VR> graphic = Value(0x0070, 0x0022, "FL", 4 * 16384 + 8);
+    for (unsigned i = 0; i < graphic->GetLength(); ++i)
+        graphic->GetData()[i] = static_cast<unsigned char>(i * 7);
+    const std::vector<unsigned char> bytes = WriteElement(*graphic, kLEE);
+    ASSERT_EQ(bytes.size(), 12u + graphic->GetLength());
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 12),
+              Wire().Long(0x0070, 0x0022, "UN", graphic->GetLength()).data);
+    std::unique_ptr<DICOMDataObject> back = ReadAll(bytes, kLEE);
+    VR* read = back->GetVR(0x0070, 0x0022);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(read->GetTypeCodeAsString().data()), "FL");
+    EXPECT_EQ(std::vector<unsigned char>(read->GetData(), read->GetData() + read->GetLength()),
+              std::vector<unsigned char>(graphic->GetData(), graphic->GetData() + graphic->GetLength()));
 }
 
 TEST_F(ElementEncoding, BigEndianWriterReversesHeadersAndNumbers) {
