@@ -47,6 +47,13 @@ bool KeyOf(const DICOMNode& node, unsigned keyTag, RWCString& key) {
     return true;
 }
 
+// The byte order of the node's key element: the order the object's data came in. Each attached object reads
+// the elements it shares through its own accessor, so a study or series node serves objects of one order only.
+TCEndian::EndianType OrderOf(const DICOMNode& node, unsigned keyTag) {
+    VR* element = node.Find(keyTag);
+    return element ? element->GetEndian() : TCEndian::LittleEndian;
+}
+
 } // namespace
 
 DICOMCluster::DICOMCluster() = default;
@@ -81,10 +88,13 @@ int DICOMCluster::Normalize(DICOMNode* node) {
     }
     // Every level's key must be there before anything moves, so that a refused node keeps all it had.
     RWCString keys[2];
+    TCEndian::EndianType orders[2] = {TCEndian::LittleEndian, TCEndian::LittleEndian};
     int levels = 0;
-    for (; kLevels[levels][0] != 0; ++levels)
+    for (; kLevels[levels][0] != 0; ++levels) {
         if (!KeyOf(*node, kLevels[levels][1], keys[levels]))
             return 0;
+        orders[levels] = OrderOf(*node, kLevels[levels][1]);
+    }
 
     DICOMNode* current = this;
     for (int level = 0;; ++level) {
@@ -99,7 +109,7 @@ int DICOMCluster::Normalize(DICOMNode* node) {
         DICOMNode* match = nullptr;
         if (current->itsChildren)
             for (DICOMNode* child : *current->itsChildren)
-                if (child->itsMadeByCluster && child->itsKey == key) {
+                if (child->itsMadeByCluster && child->itsKey == key && child->itsKeyOrder == orders[level]) {
                     match = child;
                     break;
                 }
@@ -110,6 +120,7 @@ int DICOMCluster::Normalize(DICOMNode* node) {
             match = new DICOMNode();
             match->itsKey = key;
             match->itsMadeByCluster = 1;
+            match->itsKeyOrder = orders[level];
             for (unsigned i = 0; i < n; ++i)
                 if (VR* element = node->Remove(row[2 + i]))
                     match->Insert(element);

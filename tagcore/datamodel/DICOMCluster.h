@@ -5,7 +5,9 @@
 
 // A node that shares the study and series attributes of many objects: attaching an object's node
 // moves its study attributes into one node per study and its series attributes into one node per
-// series below it, and makes the object's node a child of its series node. The cluster owns the
+// series below it, and makes the object's node a child of its series node. Objects whose data came in
+// different byte orders get study and series nodes of their own (each object reads what it shares in its own
+// byte order), so a series of mixed files keeps one pair of nodes per byte order. The cluster owns the
 // study and series nodes; when it goes, every attached node first takes copies of the elements it
 // inherits and leaves, so no object loses any of its elements.
 class TAGCORE_API DICOMCluster : public DICOMNode {

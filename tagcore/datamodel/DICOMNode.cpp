@@ -59,8 +59,8 @@ bool HasLongExplicitHeader(unsigned short code) {
 } // namespace
 
 DICOMNode::DICOMNode()
-    : itsCursor(nullptr), itsDetachable(1), itsMadeByCluster(0), itsParent(nullptr), itsChildren(nullptr),
-      itsLock(2000) {}
+    : itsCursor(nullptr), itsDetachable(1), itsMadeByCluster(0), itsKeyOrder(TCEndian::LittleEndian),
+      itsParent(nullptr), itsChildren(nullptr), itsLock(2000) {}
 
 DICOMNode::~DICOMNode() {
     // Nodes that still inherit from this one take their inherited elements before it goes.

@@ -7,6 +7,7 @@
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
 #include "tagcore/foundation/CriticalSection.h"
+#include "tagcore/foundation/TCEndian.h"
 #include "tagcore/foundation/TagcoreApi.h"
 
 class VR;
@@ -87,6 +88,8 @@ protected:
     int itsDetachable;
     // Set on the study and series nodes a cluster makes; they belong to the cluster.
     int itsMadeByCluster;
+    // On a cluster's node, the byte order of the data its elements came in; set when the node is made.
+    TCEndian::EndianType itsKeyOrder;
     DICOMNode* itsParent;
     std::vector<DICOMNode*>* itsChildren;
     mutable CriticalSection itsLock;

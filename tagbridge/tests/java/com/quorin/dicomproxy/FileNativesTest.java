@@ -86,6 +86,40 @@ class FileNativesTest {
         }
     }
 
+    /**
+     * Two objects of one series loaded into one cluster from a little-endian and a big-endian file: the series
+     * elements they share read as each object's own file holds them.
+     */
+    @Test
+    void clusteredObjectsOfBothByteOrdersReadTheirSharedValues() throws Exception {
+        Path little = scratch("cluster-le.dcm");
+        Path big = scratch("cluster-be.dcm");
+        run("/usr/bin/python3", "-c",
+            "import pydicom, sys\n"
+                + "ds = pydicom.dcmread(sys.argv[1])\n"
+                + "ds.add_new(0x00280109, 'SS', 4000)\n"
+                + "ds.add_new(0x00280120, 'SS', -2000)\n"
+                + "ds.save_as(sys.argv[2], write_like_original=True)\n",
+            PYDICOM_FILES.resolve("MR_small.dcm").toString(), little.toString());
+        run("dcmconv", "+tb", little.toString(), big.toString());
+        long cluster = DICOMClusterProxy.nativeCreateInstance();
+        long other = newDataObject();
+        try {
+            assertTrue(DICOMObjectProxy.nativeLoadFromFileEx(object, big.toString(), 0, 0, false, cluster));
+            assertTrue(DICOMObjectProxy.nativeLoadFromFileEx(other, little.toString(), 0, 0, false, cluster));
+            for (long loaded : new long[] {object, other}) {
+                int[] value = new int[1];
+                assertTrue(DICOMObjectProxy.nativeGetINT16Attribute(loaded, "PixelPaddingValue", value));
+                assertEquals(-2000, value[0]);
+                assertTrue(DICOMObjectProxy.nativeGetINT16Attribute(loaded, "LargestPixelValueInSeries", value));
+                assertEquals(4000, value[0]);
+            }
+        } finally {
+            DICOMObjectProxy.nativeFreeInstance(other, null);
+            DICOMObjectProxy.nativeFreeInstance(cluster, null);
+        }
+    }
+
     @Test
     void thePendingPixelStreamReproducesTheSource() throws Exception {
         for (String name : new String[] {"CT_small.dcm", "MR_small_bigendian.dcm", "MR_small_RLE.dcm", "JPEG2000.dcm",
