@@ -127,11 +127,22 @@ TEST_F(DirectoryInterop, IndependentDirectoriesGoThroughTheContainersUnchanged) 
                                        result, systemError, RWCString(kMediaStorageDirectory),
                                        RWCString("1.2.840.987654.36.1"), nullptr));
 
-        // The links lead to the same records in the written file as in the source. (One record of pydicom's
-        // DICOMDIR-nopatient is named by no link: its links cannot be matched to the records and are written as
-        // they stand.)
-        if (source.filename() != "DICOMDIR-nopatient") {
-            EXPECT_EQ(FollowedLinks(source), FollowedLinks(written));
+        // The links lead to the same records in the written file as in the source (one record of pydicom's
+        // DICOMDIR-nopatient is named by no link).
+        EXPECT_EQ(FollowedLinks(source), FollowedLinks(written));
+        if (source.parent_path().filename() == "tree" && source.filename() == "DICOMDIR") {
+            // dcmmkdir appends an image to the written directory in its file set without an offset it cannot
+            // resolve.
+            const fs::path tree = source.parent_path();
+            fs::create_directories(tree / "DICOM/EXTRA");
+            fs::remove(tree / "DICOM/EXTRA/MR2");
+            Command("dcmconv +te " + (fs::path(kPydicom) / "MR_small_implicit.dcm").string() + " " +
+                    (tree / "DICOM/EXTRA/MR2").string());
+            fs::copy_file(written, tree / "OURS", fs::copy_options::overwrite_existing);
+            const containers::CommandResult appended = containers::RunCommand(
+                "cd " + tree.string() + " && dcmmkdir +A --output-file OURS DICOM/EXTRA/MR2 2>&1");
+            EXPECT_EQ(0, appended.status) << appended.output;
+            EXPECT_EQ(std::string::npos, appended.output.find("offset")) << appended.output;
         }
         // Every element of every record, in record order.
         const std::vector<std::string> expected = DumpWithoutGroupLengths(source);

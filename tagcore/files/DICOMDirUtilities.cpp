@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -53,6 +54,79 @@ bool ReadLink(VR& element, unsigned int& value) {
     value = element.GetEndian() == TCEndian::BigEndian
                 ? (static_cast<unsigned int>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
                 : (static_cast<unsigned int>(b[3]) << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+    return true;
+}
+
+// The sequences and items nested in an object at every depth: each is closed by a delimiter of 8 bytes when
+// written with undefined lengths, and by none with defined lengths.
+unsigned long long Nested(DICOMObject& object) {
+    unsigned long long count = 0;
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (VR* element = walk.First(); element; element = walk.Next()) {
+        SequenceVR* sequence = element->GetAsSequenceVR();
+        const RWTPtrOrderedVector<DICOMDataObject>* items = sequence ? sequence->GetSequenceArray() : nullptr;
+        if (!sequence)
+            continue;
+        ++count;
+        for (size_t i = 0; items && i < items->entries(); ++i)
+            count += 1 + ((*items)[i] ? Nested(*(*items)[i]) : 0);
+    }
+    return count;
+}
+
+// Where each record stands, counted from the first record's item tag, when the records are written in the
+// syntax with undefined lengths (each item and sequence closed by its delimiter) or with defined lengths.
+std::vector<unsigned long long> RelativePlaces(const RWTPtrOrderedVector<DICOMDataObject>& items,
+                                               const TransferSyntaxType& type,
+                                               InstanceSpecificDataDictionary& dictionary, bool defined) {
+    std::vector<unsigned long long> places;
+    unsigned long long position = 0;
+    for (size_t i = 0; i < items.entries(); ++i) {
+        places.push_back(position);
+        NullOutputStream counter;
+        unsigned long long nested = 0;
+        if (DICOMDataObject* record = items[i]) {
+            std::unique_ptr<OutputTransferSyntax> writer(type.CreateOutputTransferSyntax(counter));
+            writer->SetDataDictionary(dictionary);
+            writer->SaveDICOMObject(*record);
+            nested = Nested(*record);
+        }
+        position += defined ? 8 + counter.GetStreamPosition() - 8 * nested : 16 + counter.GetStreamPosition();
+    }
+    return places;
+}
+
+// Where the records stood in the file the links were written for: found by matching every link to a record
+// place of an encoding (explicit or implicit VR, undefined or defined lengths), which also places records no
+// link names; else, when every record is named by one distinct link, the links in order. False when neither
+// holds.
+bool SourcePlaces(DICOMObject& object, const RWTPtrOrderedVector<DICOMDataObject>& items,
+                  const std::vector<unsigned int>& named, std::vector<unsigned long long>& places) {
+    const TransferSyntaxManager& syntaxes = TransferSyntaxManager::GetDefaultInstance();
+    for (const RWCString* uid : {&TransferSyntaxType::TSLEExplicitUID, &TransferSyntaxType::TSLEImplicitUID}) {
+        const TransferSyntaxType* type = syntaxes.GetTransferSyntaxType(*uid);
+        for (bool defined : {false, true}) {
+            if (!type)
+                continue;
+            const std::vector<unsigned long long> relative =
+                RelativePlaces(items, *type, object.GetDataDictionary(), defined);
+            const std::unordered_set<unsigned long long> known(relative.begin(), relative.end());
+            for (unsigned long long first : relative) {
+                if (first > named.front())
+                    break;
+                const unsigned long long shift = named.front() - first;
+                if (std::all_of(named.begin(), named.end(), [&](unsigned int v) { return known.count(v - shift); })) {
+                    places.clear();
+                    for (unsigned long long r : relative)
+                        places.push_back(r + shift);
+                    return true;
+                }
+            }
+        }
+    }
+    if (named.size() != items.entries())
+        return false;
+    places.assign(named.begin(), named.end());
     return true;
 }
 
@@ -153,9 +227,11 @@ int DICOMDirUtilities::RelinkDirectoryRecords(DICOMObject& object, const Part10H
     named.erase(std::unique(named.begin(), named.end()), named.end());
     if (named.empty())
         return 1;
-    if (!items || named.size() != items->entries()) {
+    std::vector<unsigned long long> places;
+    if (!items || !SourcePlaces(object, *items, named, places)) {
         LogEntry("DICOMDirUtilities::RelinkDirectoryRecords: the links name " + std::to_string(named.size()) +
-                 " places for " + std::to_string(items ? items->entries() : 0) + " records: left as they stand");
+                 " places that cannot be matched to the " + std::to_string(items ? items->entries() : 0) +
+                 " records: left as they stand");
         return 0;
     }
     RWTPtrOrderedVector<RWInteger> offsets;
@@ -164,8 +240,9 @@ int DICOMDirUtilities::RelinkDirectoryRecords(DICOMObject& object, const Part10H
         unsigned int value = 0;
         if (!ReadLink(*link, value) || value == 0)
             continue;
-        const size_t index = static_cast<size_t>(std::lower_bound(named.begin(), named.end(), value) - named.begin());
-        WriteLink(*link, static_cast<unsigned int>(offsets[index]->value()));
+        const size_t index = static_cast<size_t>(std::lower_bound(places.begin(), places.end(), value) - places.begin());
+        if (index < offsets.entries())
+            WriteLink(*link, static_cast<unsigned int>(offsets[index]->value()));
     }
     offsets.clearAndDestroy();
     return 1;

@@ -32,10 +32,12 @@ public:
                                                RWTPtrOrderedVector<RWInteger>& offsets);
     // Makes the record links of a directory (the root's first and last record, each record's next and
     // lower-level record) name the records where they land when the object is written after the header in
-    // the syntax, element by element in tag order (as every writer of a Part 10 file writes it). The links
-    // as they stand name the records in sequence order: every record is named by one distinct offset, and
+    // the syntax, element by element in tag order (as every writer of a Part 10 file writes it). Where the
+    // records stood for the links as they stand is found by matching every link to a record's place in one
+    // of the usual encodings of a directory (explicit or implicit VR, undefined or defined lengths), which
+    // also places records no link names; failing that, when every record is named by one distinct offset,
     // the n-th smallest offset is the n-th record's. 1 when the links name the new places (or there are
-    // none); 0, with the links left as they stand, when they cannot be matched to the records so. Throws
+    // none); 0, with the links left as they stand, when they cannot be matched to the records. Throws
     // StreamIOException when the object cannot be encoded.
     static int RelinkDirectoryRecords(DICOMObject& object, const Part10Header& header, const TransferSyntaxType& type);
     // True when the object holds a Directory Record Sequence (0004,1220).
