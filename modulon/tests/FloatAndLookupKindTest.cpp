@@ -171,21 +171,21 @@ TEST_F(FloatAndLookupKindTest, ValuesOfAnotherRepresentationAreConvertedOrRefuse
         ContainerIO::readFL(d, 0x0070, 0x0042, v, bit);
         return std::to_string(v);
     };
-    auto floats = [](const DICOMDataObject& d, ContainerBit bit) {
-        ContainerArray<float> v;
-        ContainerIO::readFloats(d, 0x0070, 0x0042, v, bit);
+    auto joined = [](const auto& values) {
         std::string out;
-        for (float f : Held(v))
-            out += std::to_string(f) + " ";
+        for (auto v : Held(values))
+            out += std::to_string(v) + " ";
         return out;
     };
-    auto longs = [](const DICOMDataObject& d, ContainerBit bit) {
+    auto floats = [&](const DICOMDataObject& d, ContainerBit bit) {
+        ContainerArray<float> v;
+        ContainerIO::readFloats(d, 0x0070, 0x0042, v, bit);
+        return joined(v);
+    };
+    auto longs = [&](const DICOMDataObject& d, ContainerBit bit) {
         ContainerArray<int> v;
         ContainerIO::readSignedLongs(d, 0x0070, 0x0042, v, bit);
-        std::string out;
-        for (int i : Held(v))
-            out += std::to_string(i) + " ";
-        return out;
+        return joined(v);
     };
     const Case cases[] = {
         {"IS rotation to US", "90", "IS", us, "90"},

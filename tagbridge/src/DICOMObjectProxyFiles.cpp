@@ -50,6 +50,22 @@ R FileGuarded(JNIEnv* env, R failure, const char* otherText, bool fullStreamText
     return failure;
 }
 
+// "Error in native <operation>: File = <path> ResultCode = <the result's sentence>", with the system error
+// code after a failed system call.
+RWCString FileFailure(const char* operation, const RWCString& path, TCResultCode result, int systemError) {
+    RWCString message("Error in native ");
+    message += operation;
+    message += ": File = ";
+    message += path;
+    message += " ResultCode = ";
+    message += TCResult::Describe(result);
+    if (result == TCSystemCallFailed) {
+        message += " System Error Code = ";
+        message += RWCString(std::to_string(systemError).c_str());
+    }
+    return message;
+}
+
 bool Below(const VR& element, unsigned short group, unsigned short number) {
     return element.GetGroup() < group || (element.GetGroup() == group && element.GetElement() < number);
 }
@@ -96,15 +112,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
                                           knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster), explanation);
         if (loaded)
             return JNI_TRUE;
-        RWCString message("Error in native LoadFromFileEx: ");
-        message += "File = ";
-        message += pathText.Text();
-        message += " ResultCode = ";
-        message += TCResult::Describe(result);
-        if (result == TCSystemCallFailed) {
-            message += " System Error Code = ";
-            message += RWCString(std::to_string(systemError).c_str());
-        }
+        RWCString message = FileFailure("LoadFromFileEx", pathText.Text(), result, systemError);
         // What the reader itself said of the failure.
         if (!explanation.isNull()) {
             message += " Message = ";
@@ -143,15 +151,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
                                systemError, 0u, nullptr))
             return JNI_TRUE;
         // The caller hears why nothing was written.
-        RWCString message("Error in native SaveToFile: File = ");
-        message += pathText.Text();
-        message += " ResultCode = ";
-        message += TCResult::Describe(result);
-        if (result == TCSystemCallFailed) {
-            message += " System Error Code = ";
-            message += RWCString(std::to_string(systemError).c_str());
-        }
-        throwDICOMProxyException(env, message);
+        throwDICOMProxyException(env, FileFailure("SaveToFile", pathText.Text(), result, systemError));
         return JNI_FALSE;
     });
 }
