@@ -7,6 +7,7 @@
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/foundation/TCRuntimeException.h"
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/foundation/VRTypingError.h"
 
 #include <algorithm>
@@ -77,16 +78,22 @@ template <class N> bool NumbersFromText(const char* text, unsigned length, std::
 }
 
 // The element of a binary-number reader of type N, checked: null when it holds no value the reader can
-// use; throws VRTypingError when its value representation holds neither the number's bytes nor a number
-// text. text is set when the value is an IS or DS text.
+// use, among them a value whose representation holds neither the number's bytes nor a number text (left
+// out, and the refusal logged). text is set when the value is an IS or DS text.
 template <class N>
 const VR* CheckedNumbers(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, bool& text) {
     const VR* found = dataSet.GetVR(group, element);
     if (!found)
         return nullptr;
     const Taken taken = TakenAs<N>(found->GetTypeCode());
-    if (taken == Taken::Refused)
-        throw VRTypingError("ContainerIO: reading binary numbers", group, element, TypeName<N>(), found->GetTypeCode());
+    if (taken == Taken::Refused) {
+        const VRTypingError refusal("ContainerIO: reading binary numbers", group, element, TypeName<N>(),
+                                    found->GetTypeCode());
+        startentry(gTCErrorLog);
+        gTCErrorLog << refusal.ToString().data();
+        endentry(gTCErrorLog);
+        return nullptr;
+    }
     text = taken == Taken::Text;
     return found;
 }

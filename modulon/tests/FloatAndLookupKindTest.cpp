@@ -10,7 +10,6 @@
 #include "modulon/tests/DataSetSupport.h"
 #include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/foundation/TCRuntimeException.h"
-#include "tagcore/foundation/VRTypingError.h"
 
 #include <cstring>
 #include <functional>
@@ -152,14 +151,14 @@ TEST_F(FloatAndLookupKindTest, OneFloatIsReadOnlyFromFourBytes) {
 }
 
 // A value under another value representation than the reader's numbers: IS and DS texts are converted, a
-// value of another binary or text type is refused with VRTypingError, never read as the reader's bytes.
+// value of another binary or text type is left absent, never read as the reader's bytes.
 TEST_F(FloatAndLookupKindTest, ValuesOfAnotherRepresentationAreConvertedOrRefused) {
     struct Case {
         const char* name;
         std::string stored;
         const char* type;
         std::function<std::string(const DICOMDataObject&, ContainerBit)> read;
-        std::string expected; // "" for a VRTypingError
+        std::string expected; // "" for a value left absent
     };
     auto us = [](const DICOMDataObject& d, ContainerBit bit) {
         unsigned short v = 0;
@@ -205,13 +204,11 @@ TEST_F(FloatAndLookupKindTest, ValuesOfAnotherRepresentationAreConvertedOrRefuse
         DICOMDataObject source;
         PutRaw(source, 0x0070, 0x0042, c.stored, c.type);
         ContainerPresence<1> presence;
-        if (c.expected.empty()) {
-            EXPECT_THROW(c.read(source, presence.bit(0)), VRTypingError);
-            EXPECT_EQ(0, presence.test(0));
-            continue;
+        const std::string read = c.read(source, presence.bit(0));
+        EXPECT_EQ(c.expected.empty() || c.expected == "0", presence.test(0) == 0);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(c.expected, read);
         }
-        EXPECT_EQ(c.expected, c.read(source, presence.bit(0)));
-        EXPECT_EQ(c.expected != "0", presence.test(0) == 1);
     }
 }
 
