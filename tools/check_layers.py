@@ -21,6 +21,7 @@ import sys
 LIBRARIES = {
     'platform': [],
     'pixkern': ['platform'],
+    'pixthaw': ['platform', 'tagcore', 'pixkern'],
     'tergum': ['platform', 'pixkern'],
     'tagcore': ['platform'],
     'modulon': ['platform', 'tagcore'],
@@ -28,15 +29,20 @@ LIBRARIES = {
     # The log bridge's sources live in mediaindex/logbridge/; every JNI library that logs compiles them in.
     'mediaindex': ['platform', 'tagcore', 'modulon'],
     'cadtrans': ['platform', 'tagcore', 'mediaindex'],
-    'rastro': ['platform', 'pixkern', 'tergum', 'tagcore', 'modulon', 'mediaindex'],
+    'rastro': ['platform', 'pixkern', 'pixthaw', 'tergum', 'tagcore', 'modulon', 'mediaindex'],
+    # The disc burner links only the platform's stand-ins and the Java VM.
+    'discscribe': ['platform'],
     'launchers': ['platform'],
+    'folderscout': ['platform'],
+    'hostvars': ['platform'],
 }
 
 # The folders of a library in their order: each uses only itself and those before it.
 LAYERS = {
     'tagcore': ['foundation', 'io', 'element', 'dictionary', 'datamodel', 'encoding', 'files', 'network',
                 'dimse', 'toolkit'],
-    'platform': ['rw', 'os', 'gdi', 'canvas'],
+    'platform': ['rw', 'os', 'gdi', 'canvas', 'disc'],
+    'pixthaw': ['codec', 'image', 'natives'],
     'modulon': ['framework', 'codes', 'patient', 'presentation', 'directory'],
     'tergum': ['interface', 'registry', 'model', 'diagnostics', 'settings', 'imaging', 'geometry', 'anatomy',
                'engine', 'library'],

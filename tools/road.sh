@@ -15,6 +15,15 @@ build/release/bin/Mainroad "$work"
 /usr/bin/python3 tests/interop/luts/lut_image.py "$work/mammogram.dcm" 5120 4096 MONOCHROME2 0
 build/release/bin/Rastrorender --window 7000 9000 --width 1024 "$work/mammogram.dcm" "$work/mammogram.pgm"
 echo "Rendered $work/mammogram.dcm into $work/mammogram.pgm ($(head -c 20 "$work/mammogram.pgm" | sed -n 2p) pixels)"
+# The same mammogram compressed JPEG 2000 lossless (GDCM's gdcmconv) and JPEG lossless (dcmtk's dcmcjpeg),
+# decoded by the decoding library, renders exactly as the uncompressed file.
+gdcmconv --j2k "$work/mammogram.dcm" "$work/mammogram-j2k.dcm"
+dcmcjpeg +e1 "$work/mammogram.dcm" "$work/mammogram-jpegll.dcm"
+for copy in j2k jpegll; do
+  build/release/bin/Rastrorender --window 7000 9000 --width 1024 "$work/mammogram-$copy.dcm" "$work/mammogram-$copy.pgm"
+  cmp "$work/mammogram.pgm" "$work/mammogram-$copy.pgm"
+done
+echo "The JPEG 2000 and JPEG lossless copies of the mammogram render equal to the uncompressed file"
 
 # The Java side: Vmhost starts the viewer's main class in an application folder whose private runtime
 # is the JDK, with both streams kept on the console. The viewer stand-in then drives the C-STORE road: it
@@ -97,3 +106,39 @@ else
   xvfb-run -a -s "-screen 0 1280x1024x24" "$app/bin/Vmhost" "${road[@]}"
 fi
 echo "Rendered the mammogram with its presentation state onto a canvas and into $work/rendered.png"
+
+# The export road from Java: the image and presentation state of the render road exported to a simulated disc
+# recorder (platform/disc, table file QN_DISC_RECORDERS). Vmhost starts ExportRoad, which writes the DICOMDIR into
+# the burner's staging folder, packs a small viewer tree into the cache file and burns both into an ISO image.
+# The image is extracted with osirrox; dcmdump parses its DICOMDIR and dcmmkdir +A resolves every record offset.
+disc="$PWD/$work/disc"
+rm -rf "$disc"
+mkdir -p "$disc/mount" "$disc/out" "$disc/stage" "$disc/viewer/lib" "$disc/extracted"
+printf 'device=/dev/sr0 mount=%s media=present free=300000 next=0 out=%s\n' "$disc/mount" "$disc/out" \
+  > "$disc/recorders"
+cp build/release/java/QuorinViewer.jar "$disc/viewer/"
+echo "viewer" > "$disc/viewer/lib/README.TXT"
+value() { dcmdump -q +P "$1" "$2" | sed -n 's/.*\[\(.*\)\].*/\1/p' | head -1; }
+image="$work/mammogram.dcm"
+export_road=(-err - -out - -run com.quorin.testing.dicomdir.ExportRoad
+  "-J-Djava.class.path=$PWD/build/release/java/QuorinViewer.jar:$PWD/build/release/java/renderable_support.jar"
+  "-J-Djava.library.path=$PWD/build/release/lib" "-PdictionaryFolder=$PWD/data"
+  "-Plocation=$disc/mount/export" "-Pstage=$disc/stage" "-Pviewer=$disc/viewer"
+  "-Pimage=$PWD/$image" "-Pstate=$PWD/$work/state.dcm" "-PpatientID=$(value 0010,0020 "$image")"
+  "-PstudyUID=$(value 0020,000d "$image")" "-PseriesUID=$(value 0020,000e "$image")"
+  "-PimageUID=$(value 0008,0018 "$image")" "-PimageClass=$(value 0008,0016 "$image")"
+  "-PstateUID=$(value 0008,0018 "$work/state.dcm")")
+QN_DISC_RECORDERS="$disc/recorders" "$app/bin/Vmhost" "${export_road[@]}"
+iso=("$disc/out"/*.iso)
+osirrox -indev "${iso[0]}" -extract / "$disc/extracted" >/dev/null 2>&1
+dcmdump -q "$disc/extracted/DICOMDIR" > "$disc/dicomdir.txt"
+echo "  checked: dcmdump parses the DICOMDIR of $(basename "${iso[0]}") ($(grep -c '(0004,1430)' "$disc/dicomdir.txt") records)"
+chmod -R u+w "$disc/extracted"
+offsets=$(cd "$disc/extracted" && dcmmkdir +A -v DICOM/IMG1 2>&1 || true)
+if grep -q "Cannot resolve offset" <<< "$offsets"; then
+  echo "dcmmkdir +A could not resolve an offset of the burned DICOMDIR:" >&2
+  echo "$offsets" >&2
+  exit 1
+fi
+echo "  checked: dcmmkdir +A resolves every record offset of the burned DICOMDIR"
+echo "Exported the render road's files to the simulated recorder: ${iso[0]}"

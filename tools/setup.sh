@@ -6,10 +6,12 @@ PKGS=(
   clang libclang-rt-14-dev clang-14 llvm-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless openjdk-17-jdk junit5
-  zlib1g-dev libminizip-dev libpng-dev libx11-dev
+  zlib1g-dev libminizip-dev zip unzip libpng-dev libx11-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core
   dcmtk dicom3tools python3-pydicom python3-numpy python3-scipy libopenjp2-tools libxml2-utils valgrind
+  libopenjp2-7-dev libcharls-dev libjpeg62-turbo-dev libgdcm-tools
   xvfb xauth
+  libisofs-dev libgsf-1-dev python3-olefile xorriso genisoimage
   netbase
   locales
 )

@@ -511,6 +511,7 @@ class Row:
         self.bit = number - 1
         self.indexed = False  # a sequence row whose sequence class has an image index
         self.creator = None  # of a private row: the private creator; element is the byte in its block
+        self.repeating = False  # a row of a module of a repeating group: its group is the module's
 
     @property
     def member(self):
@@ -522,7 +523,7 @@ class Row:
 
     @property
     def g(self):
-        return f"0x{self.group:04X}"
+        return "group" if self.repeating else f"0x{self.group:04X}"
 
     @property
     def e(self):
@@ -559,6 +560,7 @@ class ContainerClass:
         # Referenced Image Sequence, by which its sequence files it.
         self.indexed = False
         self.unless_empty = []  # of an owner layer: the children saved only when they hold something
+        self.repeating = False  # a module of repeating group 6000 that also carries groups 6002 to 601E
 
     @property
     def sequence_name(self):
@@ -627,6 +629,8 @@ class Definitions:
                                      f"(also in {self.classes[name].table})")
                 cls = ContainerClass(layer, name, shown, folder)
                 allowed = {"class", "rows"} | ({"sequence", "written", "indexed"} if layer == "item" else set())
+                if layer == "module":
+                    allowed.add("repeating_group")
                 if layer in OWNER_LAYERS:
                     owner = OWNER_LAYERS[layer]
                     allowed = {"class", owner.children} | ({owner.unless_empty} if owner.unless_empty else set())
@@ -646,6 +650,9 @@ class Definitions:
                     if cls.written and (cls.raw_rows or not cls.with_sequence):
                         raise TableError(f"{shown}: class {name}: a hand-written item has no rows, only its "
                                          f"sequence is generated")
+                    cls.repeating = entry.get("repeating_group", False)
+                    if not isinstance(cls.repeating, bool):
+                        raise TableError(f"{shown}: class {name}: repeating_group is true or false")
                     cls.indexed = entry.get("indexed", False)
                     if not isinstance(cls.indexed, bool):
                         raise TableError(f"{shown}: class {name}: indexed is true or false")
@@ -718,6 +725,10 @@ class Definitions:
                     fail(cls.table, cls.name, probe, "a private row's tag is an odd group above 0008 and an "
                                                      "element byte (0000 to 00FF)")
                 row.creator = creator
+            if cls.repeating:
+                if row.group != 0x6000 or creator is not None or KINDS[kind].sequence:
+                    fail(cls.table, cls.name, row, "a module of a repeating group has rows of group 6000 only")
+                row.repeating = True
             if name in names:
                 fail(cls.table, cls.name, row, f"name {name} repeats row {names[name]}")
             key = (row.creator, row.group, row.element)
@@ -886,6 +897,8 @@ def emit_attribute_class(defs, cls):
         if row.kind.sequence:
             paths.add(defs.sequence_header(row.sequence_class))
     hdr += includes(paths)
+    if cls.repeating:
+        hdr += ["", "#include <memory>", "#include <vector>"]
     hdr += ["", "class DICOMDataObject;", "class ReferencedImageSequence;", "class SequenceBase;", ""]
     if cls.layer == "item":
         hdr.append(f"// An item of {cls.sequence_name}.")
@@ -895,6 +908,19 @@ def emit_attribute_class(defs, cls):
             f"    {n}& operator=(const {n}& other);",
             f"    ~{n}() override;", "",
             f"    static {n}* create(const DICOMDataObject& dataSet);", ""]
+    if cls.repeating:
+        hdr += ["    // The attributes of another repeating group of the data set (0x6002 to 0x601E, even): a module of",
+                "    // that group alone.",
+                f"    static {n}* create(const DICOMDataObject& dataSet, unsigned short group);",
+                "    // The repeating group the attributes below are in: 0x6000 unless made for another.",
+                "    unsigned short getGroup() const;",
+                "    // The modules of the other groups that the data set held (create(dataSet) reads them all), in",
+                "    // group order, lent; saved with this one.",
+                "    unsigned int getRepeatingGroupCount() const;",
+                f"    const {n}* getRepeatingGroup(unsigned int index) const;",
+                "    // Adopts the module of another group, in place of one of the same group; a module of this",
+                "    // one's own group, or null, is deleted.",
+                f"    void addRepeatingGroup({n}* module);", ""]
     for row in cls.rows:
         hdr.append(f"    // ({row.group:04X},xx{row.element:02X}) of private creator \"{row.creator}\"" if row.creator
                    else f"    // ({row.group:04X},{row.element:04X})")
@@ -912,6 +938,8 @@ def emit_attribute_class(defs, cls):
         hdr += ["    // Makes this object the parent of the sequences it embeds.", "    void adopt();", ""]
     for row in cls.rows:
         hdr += [f"    {t} {name};" for t, name in row.kind.members(row)]
+    if cls.repeating:
+        hdr += ["    unsigned short itsGroup = 0x6000;", f"    std::vector<std::unique_ptr<{n}>> itsRepeatingGroups;"]
     hdr += [f"    ContainerPresence<{len(cls.rows)}> itsPresence;", "};"]
 
     cpp = [f'#include "{cls.header()}"', ""]
@@ -920,13 +948,19 @@ def emit_attribute_class(defs, cls):
     cpp.append(f"{n}::{n}()" + (" : " + ", ".join(inits) if inits else "") + " {")
     cpp += adopt + ["}", ""]
     copies = [f"{base}(other)"] + [r.kind.copy_init(r) for r in cls.rows]
+    if cls.repeating:
+        copies.append("itsGroup(other.itsGroup)")
     copies.append("itsPresence(other.itsPresence)")
     cpp.append(f"{n}::{n}(const {n}& other)")
     cpp.append("    : " + ",\n      ".join(copies) + " {")
-    cpp += adopt + ["}", ""]
+    repeat_copy = ["    for (const auto& repeat : other.itsRepeatingGroups)",
+                   f"        itsRepeatingGroups.push_back(std::make_unique<{n}>(*repeat));"] if cls.repeating else []
+    cpp += adopt + repeat_copy + ["}", ""]
     cpp += [f"{n}& {n}::operator=(const {n}& other) {{", "    if (this == &other)", "        return *this;",
             f"    {base}::operator=(other);"]
     cpp += [f"    {r.kind.assign(r)}" for r in cls.rows]
+    if cls.repeating:
+        cpp += ["    itsGroup = other.itsGroup;", "    itsRepeatingGroups.clear();"] + repeat_copy
     cpp += ["    itsPresence = other.itsPresence;"] + adopt + ["    return *this;", "}", ""]
     releases = [r.kind.destroy(r) for r in cls.rows if r.kind.destroy(r)]
     if releases:
@@ -938,27 +972,69 @@ def emit_attribute_class(defs, cls):
         cpp += [f"    {r.member}.setPSChangeHandler(*this);" for r in sequences]
         cpp += ["}", ""]
     # A class without attributes reads nothing.
-    cpp += [f"{n}* {n}::create(const DICOMDataObject& {'dataSet' if cls.rows else '/*dataSet*/'}) {{",
-            f"    std::unique_ptr<{n}> made(new {n});"]
+    if cls.repeating:
+        cpp += [f"{n}* {n}::create(const DICOMDataObject& dataSet) {{",
+                f"    std::unique_ptr<{n}> made(create(dataSet, 0x6000));",
+                "    for (unsigned group = 0x6002; group <= 0x601E; group += 2) {",
+                f"        std::unique_ptr<{n}> other(create(dataSet, static_cast<unsigned short>(group)));",
+                "        if (!other->isEmpty())",
+                "            made->itsRepeatingGroups.push_back(std::move(other));", "    }",
+                "    return made.release();", "}", "",
+                f"{n}* {n}::create(const DICOMDataObject& dataSet, unsigned short group) {{",
+                f"    std::unique_ptr<{n}> made(new {n});", "    made->itsGroup = group;"]
+    else:
+        cpp += [f"{n}* {n}::create(const DICOMDataObject& {'dataSet' if cls.rows else '/*dataSet*/'}) {{",
+                f"    std::unique_ptr<{n}> made(new {n});"]
     cpp += [f"    {r.kind.read(r)}" for r in cls.rows]
     cpp += ["    return made.release();", "}", ""]
+    if cls.repeating:
+        cpp += [f"unsigned short {n}::getGroup() const {{ return itsGroup; }}",
+                f"unsigned int {n}::getRepeatingGroupCount() const {{",
+                "    return static_cast<unsigned int>(itsRepeatingGroups.size());", "}",
+                f"const {n}* {n}::getRepeatingGroup(unsigned int index) const {{",
+                "    return index < itsRepeatingGroups.size() ? itsRepeatingGroups[index].get() : nullptr;", "}",
+                f"void {n}::addRepeatingGroup({n}* module) {{",
+                f"    std::unique_ptr<{n}> adopted(module);",
+                "    if (!module || module->itsGroup == itsGroup)", "        return;",
+                "    module->itsRepeatingGroups.clear();",
+                "    auto at = itsRepeatingGroups.begin();",
+                "    while (at != itsRepeatingGroups.end() && (*at)->itsGroup < module->itsGroup)", "        ++at;",
+                "    if (at != itsRepeatingGroups.end() && (*at)->itsGroup == module->itsGroup)",
+                "        *at = std::move(adopted);", "    else",
+                "        itsRepeatingGroups.insert(at, std::move(adopted));", "}", ""]
     for row in cls.rows:
         cpp += row.kind.define(n, row, notify)
     cpp.append("")
     for name, parameters, body in forward_bodies(cls):
         cpp += wrapped(f"void {n}::{name}", parameters, " {", "") + [f"    {body}", "}"]
     cpp.append("")
-    cpp += [f"RWCString {n}::toString(int indent) const {{", "    return ContainerPrinter(indent)"]
-    cpp += [f"        {r.kind.print(r)}" for r in cls.rows]
-    cpp += ["        .str();", "}", ""]
+    if cls.repeating:
+        # Each other group printed as a child of its own ("itsGroup6002").
+        cpp += [f"RWCString {n}::toString(int indent) const {{", "    ContainerPrinter printer(indent);",
+                "    printer"]
+        cpp += [f"        {r.kind.print(r)}" for r in cls.rows]
+        cpp[-1] += ";"
+        cpp += ["    for (const auto& other : itsRepeatingGroups) {", "        char name[16];",
+                '        std::snprintf(name, sizeof name, "itsGroup%04X", other->itsGroup);',
+                "        printer.child(name, other.get());", "    }", "    return printer.str();", "}", ""]
+    else:
+        cpp += [f"RWCString {n}::toString(int indent) const {{", "    return ContainerPrinter(indent)"]
+        cpp += [f"        {r.kind.print(r)}" for r in cls.rows]
+        cpp += ["        .str();", "}", ""]
     cpp += [f"void {n}::save(DICOMDataObject& dataSet) const {{"]
     if cls.rows:
         cpp.append("    const MVRFactory<VR> factory(dataSet);")
+        if cls.repeating:
+            cpp.append("    const unsigned short group = itsGroup;")
         cpp += [f"    {r.kind.write(r)}" for r in cls.rows]
+        if cls.repeating:
+            cpp += ["    for (const auto& other : itsRepeatingGroups)", "        other->save(dataSet);"]
     else:
         cpp[-1] = f"void {n}::save(DICOMDataObject& /*dataSet*/) const {{"
     cpp += ["}", ""]
     empty = ["itsPresence.none()"] + [f"!{r.member}.isPresent()" for r in sequences]
+    if cls.repeating:
+        empty.append("itsRepeatingGroups.empty()")
     cpp += [f"int {n}::isEmpty() const {{ return {' && '.join(empty)}; }}", ""]
     return hdr, cpp
 
@@ -1067,6 +1143,8 @@ def generate(defs, emitted_tables):
             continue
         folder = classes[0].folder
         cpp = banner(table) + includes(IMPLEMENTATION_HEADERS) + ["", "#include <memory>", ""]
+        if any(c.repeating for c in classes):
+            cpp[-1:] = ["#include <cstdio>", ""]
         for cls in classes:
             if cls.layer in OWNER_LAYERS:
                 hdr, body = emit_owner_class(defs, cls)

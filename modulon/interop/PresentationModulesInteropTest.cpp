@@ -41,7 +41,7 @@ std::vector<std::string> GroupLines(const std::vector<std::string>& dump, const 
     return out;
 }
 
-TEST_F(PresentationModulesInterop, OnlyTheOverlayOfGroup6000IsReadAndWrittenInEveryEncoding) {
+TEST_F(PresentationModulesInterop, EveryOverlayGroupIsReadAndWrittenInEveryEncoding) {
     const fs::path dir = Dir();
     const std::vector<Encoding> encodings = FixtureEncodings(dir, "overlays.dump");
     const std::vector<std::string> original = Dump(encodings[0].file);
@@ -56,7 +56,7 @@ TEST_F(PresentationModulesInterop, OnlyTheOverlayOfGroup6000IsReadAndWrittenInEv
         EXPECT_EQ(0x0807, plane->getOverlayDataElement(3)) << "the same words from every byte order";
         EXPECT_EQ(-1, plane->getOverlayOriginElement(0));
 
-        // Into an empty data set: group 6000 as it was, nothing of group 6002.
+        // Into an empty data set: both groups as they were.
         DICOMDataObject alone(source->GetEndian());
         CopyElement(*source, alone, 0x0008, 0x0016);
         CopyElement(*source, alone, 0x0008, 0x0018);
@@ -66,9 +66,9 @@ TEST_F(PresentationModulesInterop, OnlyTheOverlayOfGroup6000IsReadAndWrittenInEv
         Save(alone, aloneFile, encoding.type);
         const std::vector<std::string> aloneDump = Dump(aloneFile);
         EXPECT_EQ(GroupLines(Dump(encoding.file), "6000"), GroupLines(aloneDump, "6000"));
-        EXPECT_TRUE(GroupLines(aloneDump, "6002").empty());
+        EXPECT_EQ(GroupLines(Dump(encoding.file), "6002"), GroupLines(aloneDump, "6002"));
 
-        // Saved back over the state, changed: group 6002 stays as it was.
+        // Saved back over the state, group 6000 changed: group 6002 stays as it was.
         plane->setOverlayLabelElement("CHANGED");
         std::unique_ptr<DICOMDataObject> target = Load(encoding.file);
         plane->save(*target);

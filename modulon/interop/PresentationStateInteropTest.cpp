@@ -76,22 +76,45 @@ fs::path ImageWithVOILUT(const fs::path& dir) {
     return image;
 }
 
+// The image of the fixture with a second overlay plane, in group 6002, made into a file.
+fs::path ImageWithTwoOverlays(const fs::path& dir) {
+    std::ifstream fixture(fs::path(QN_SOURCE_DIR) / "modulon/interop/fixtures/shutter_overlay_image.dump");
+    const fs::path dump = dir / "two-overlays.dump";
+    std::ofstream out(dump);
+    for (std::string line; std::getline(fixture, line);) {
+        if (line.rfind("(7fe0,0010)", 0) == 0)
+            out << "(6002,0010) US 8\n(6002,0011) US 8\n(6002,0040) CS [G]\n(6002,0050) SS 1\\1\n"
+                   "(6002,0100) US 1\n(6002,0102) US 0\n(6002,3000) OW ff00\\0000\\0000\\0000\n";
+        out << line << "\n";
+    }
+    out.close();
+    const fs::path image = dir / "two-overlays.dcm";
+    Command("dump2dcm " + dump.string() + " " + image.string());
+    return image;
+}
+
 TEST_F(PresentationStateInterop, GrayscaleStatesOfDcmpsmkRoundTripAndStayValid) {
     const fs::path dir = Dir();
     const struct {
         const char* name;
         std::string options;
         fs::path image;
+        std::string edits;  // dcmodify's
     } sources[] = {
-        {"ct", "", fs::path(kPydicom) / "CT_small.dcm"},
-        {"mr-window", "+Vw", fs::path(kPydicom) / "MR_small.dcm"},
-        {"mr-big-endian", "", fs::path(kPydicom) / "MR_small_bigendian.dcm"},
-        {"lut-shutter-overlay", "+Vl +s +oc", ImageWithVOILUT(dir)},
+        {"ct", "", fs::path(kPydicom) / "CT_small.dcm", ""},
+        {"mr-window", "+Vw", fs::path(kPydicom) / "MR_small.dcm", ""},
+        {"mr-big-endian", "", fs::path(kPydicom) / "MR_small_bigendian.dcm", ""},
+        {"lut-shutter-overlay", "+Vl +s +oc", ImageWithVOILUT(dir), ""},
+        // Planes in groups 6000 and 6002, each in a layer of its own, and a bitmap shutter on group 6002.
+        {"overlays-bitmap-shutter", "-s +oc +ls", ImageWithTwoOverlays(dir),
+         "-i \"(0018,1600)=BITMAP\" -i \"(0018,1623)=24578\" -i \"(0018,1622)=0\""},
     };
     for (const auto& s : sources) {
         SCOPED_TRACE(s.name);
         const fs::path state = dir / (std::string(s.name) + ".dcm");
         Command("dcmpsmk " + s.options + " " + s.image.string() + " " + state.string());
+        if (!s.edits.empty())
+            Command("dcmodify -nb " + s.edits + " " + state.string());
         std::unique_ptr<DICOMDataObject> source = Load(state);
         std::unique_ptr<GrayscaleSoftcopyPresentationStateCompositeIOD> iod(
             GrayscaleSoftcopyPresentationStateCompositeIOD::create(*source));

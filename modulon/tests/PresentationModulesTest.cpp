@@ -486,7 +486,9 @@ void PutPlane(DICOMDataObject& dataSet, unsigned short group, const char* label,
     PutRaw(dataSet, group, 0x3000, data, "OW");
 }
 
-TEST_F(PresentationModulesTest, OnlyTheOverlayOfGroup6000IsReadAndWritten) {
+// Every repeating group is read: group 6000 into the module itself, group 6002 into a module of its own that
+// is saved with it, copied with it and replaced by a module of the same group.
+TEST_F(PresentationModulesTest, EveryOverlayGroupIsReadAndWritten) {
     DICOMDataObject source;
     PutPlane(source, 0x6000, "FIRST", std::string("\x01\x02", 2));
     PutPlane(source, 0x6002, "SECOND", std::string("\x03\x04", 2));
@@ -494,26 +496,41 @@ TEST_F(PresentationModulesTest, OnlyTheOverlayOfGroup6000IsReadAndWritten) {
     std::unique_ptr<OverlayPlaneModule> plane(OverlayPlaneModule::create(source));
     std::unique_ptr<OverlayActivationModule> activation(OverlayActivationModule::create(source));
     EXPECT_EQ("FIRST", Str(plane->getOverlayLabelElement()));
+    EXPECT_EQ(0x6000, plane->getGroup());
+    ASSERT_EQ(1u, plane->getRepeatingGroupCount());
+    EXPECT_EQ(0x6002, plane->getRepeatingGroup(0)->getGroup());
+    EXPECT_EQ("SECOND", Str(plane->getRepeatingGroup(0)->getOverlayLabelElement()));
+    EXPECT_EQ(nullptr, plane->getRepeatingGroup(1));
     EXPECT_EQ(0, activation->isOverlayActivationLayerElementPresent());
+    EXPECT_EQ(0, activation->isEmpty()) << "the layer of group 6002 is held";
+    ASSERT_EQ(1u, activation->getRepeatingGroupCount());
+    EXPECT_EQ("LAYER2", Str(activation->getRepeatingGroup(0)->getOverlayActivationLayerElement()));
 
-    // Saved over a data set with both planes: group 6002 stays as it was.
+    // Saved over a data set with both planes: both groups are the module's.
     DICOMDataObject target;
     PutPlane(target, 0x6000, "OLD", std::string("\x09\x09", 2));
-    PutPlane(target, 0x6002, "KEPT", std::string("\x07\x07", 2));
-    const std::vector<std::string> before = Listing(target);
-    plane->save(target);
+    PutPlane(target, 0x6002, "OLD", std::string("\x07\x07", 2));
+    OverlayPlaneModule copy(*plane);
+    copy.save(target);
     activation->setOverlayActivationLayerElement("A");
     activation->save(target);
-    std::vector<std::string> kept, written;
-    for (const std::string& line : Listing(target))
-        (line.rfind("(6002", 0) == 0 ? kept : written).push_back(line);
-    std::vector<std::string> keptBefore;
-    for (const std::string& line : before)
-        if (line.rfind("(6002", 0) == 0)
-            keptBefore.push_back(line);
-    EXPECT_EQ(keptBefore, kept);
     EXPECT_EQ("FIRST ", ValueText(target, 0x6000, 0x1500));
+    EXPECT_EQ("SECOND", ValueText(target, 0x6002, 0x1500));
+    EXPECT_EQ("LAYER2", ValueText(target, 0x6002, 0x1001));
     EXPECT_EQ("A ", ValueText(target, 0x6000, 0x1001)) << "a one-letter layer name is padded";
+
+    // A module of group 6002 replaces the one held; one of group 6004 goes after it; one of the module's own
+    // group is refused.
+    PutPlane(source, 0x6002, "THIRD", std::string("\x05\x06", 2));
+    PutPlane(source, 0x6004, "FOURTH", std::string("\x05\x06", 2));
+    plane->addRepeatingGroup(OverlayPlaneModule::create(source, 0x6004));
+    plane->addRepeatingGroup(OverlayPlaneModule::create(source, 0x6002));
+    plane->addRepeatingGroup(OverlayPlaneModule::create(source, 0x6000));
+    ASSERT_EQ(2u, plane->getRepeatingGroupCount());
+    EXPECT_EQ("THIRD", Str(plane->getRepeatingGroup(0)->getOverlayLabelElement()));
+    EXPECT_EQ("FOURTH", Str(plane->getRepeatingGroup(1)->getOverlayLabelElement()));
+    EXPECT_EQ("SECOND", Str(copy.getRepeatingGroup(0)->getOverlayLabelElement())) << "the copy is its own";
+    EXPECT_NE(std::string::npos, std::string(plane->toString(0).data()).find("itsGroup6004"));
 }
 
 TEST_F(PresentationModulesTest, OverlayDataIsCountedInBytesInEitherByteOrder) {

@@ -27,6 +27,15 @@ void MessageSink::show(const char* caption, const char* text, Icon icon) {
         gHook(message);
 }
 
+void MessageSink::showFatalError(const char* caption, const char* errorCode, std::size_t bufferSize) {
+    std::string text(bufferSize ? bufferSize : 1, '\0');
+    std::snprintf(text.data(), text.size(),
+                  "Fatal exception has occurred and the user should relaunch the application.\nError Code : %s.",
+                  errorCode ? errorCode : "");
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    show(caption, text.c_str(), Icon::Error);
+}
+
 MessageSink::Hook MessageSink::setHook(Hook hook) {
     std::lock_guard<std::mutex> hold(SinkLock());
     Hook previous = gHook;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Where messages meant for the user's eyes go: the stand-in for message boxes. There is never a window and
@@ -21,6 +22,9 @@ public:
 
     // Shows the message: standard error, then the hook. A null caption or text is shown as empty.
     static void show(const char* caption, const char* text, Icon icon);
+    // The fatal-error box of the JNI libraries, with the error icon: "Fatal exception has occurred and the user
+    // should relaunch the application.\nError Code : <code>." built in a buffer of the given size (cut to fit).
+    static void showFatalError(const char* caption, const char* errorCode, std::size_t bufferSize);
     // Sets the capture hook (null: none) and answers the previous one.
     static Hook setHook(Hook hook);
     // Whether standard error receives the messages (on by default; tests that capture turn it off).

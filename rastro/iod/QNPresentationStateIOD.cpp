@@ -1,8 +1,11 @@
 #include "rastro/iod/QNPresentationStateIOD.h"
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "modulon/patient/EquipmentInformationEntity.h"
 #include "modulon/patient/GeneralEquipmentModule.h"
@@ -21,6 +24,7 @@
 #include "modulon/presentation/DisplayedAreaSelectionSequence.h"
 #include "modulon/presentation/DisplayedAreaSelectionSequenceItem.h"
 #include "modulon/presentation/GraphicAnnotationModule.h"
+#include "modulon/presentation/ICCProfileModule.h"
 #include "modulon/presentation/GraphicAnnotationSequence.h"
 #include "modulon/presentation/GraphicAnnotationSequenceItem.h"
 #include "modulon/presentation/GraphicLayerModule.h"
@@ -30,8 +34,6 @@
 #include "modulon/presentation/GraphicObjectSequenceItem.h"
 #include "modulon/presentation/GrayscaleSoftcopyPresentationStateCompositeIOD.h"
 #include "modulon/presentation/PresentationInformationEntity.h"
-#include "modulon/presentation/PresentationLUTSequence.h"
-#include "modulon/presentation/PresentationLUTSequenceItem.h"
 #include "modulon/presentation/PresentationStateIdentificationModule.h"
 #include "modulon/presentation/PresentationStateRelationshipModule.h"
 #include "modulon/presentation/QUORINViewerStateModule.h"
@@ -43,9 +45,12 @@
 #include "modulon/presentation/SpatialTransformationModule.h"
 #include "modulon/presentation/TextObjectSequence.h"
 #include "modulon/presentation/TextObjectSequenceItem.h"
+#include "rastro/iod/IODText.h"
 #include "rastro/iod/JavaIODAccess.h"
+#include "rastro/iod/SRGBProfile.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMFileType.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/foundation/TCResult.h"
 
 namespace {
@@ -58,11 +63,6 @@ template <class Container>
 void PutText(Container& container, void (Container::*setter)(const RWCString&), const RWCString& value) {
     if (!value.isNull())
         (container.*setter)(value);
-}
-
-// The string a getter without arguments of the object returns; empty when there is none.
-RWCString Text(JNIEnv* env, jclass javaClass, jobject object, const char* getter) {
-    return QNUtil::callStringMethod(env, javaClass, object, getter);
 }
 
 // A new[] block of the values, for the adopting setters of the containers.
@@ -80,6 +80,17 @@ jobject ViewerObject(JNIEnv* env, jclass javaClass, jobject object, const char* 
 
 using LocalRef = JavaIODAccess::LocalRef;
 
+// A new ICC profile module that owns a copy of the profile's bytes (read, as from a file, from a data set of the
+// one element).
+ICCProfileModule* ProfileModule(const unsigned char* bytes, unsigned length) {
+    DICOMDataObject holder(TCEndian::LittleEndian);
+    auto element = std::make_unique<VR>(0x0028, 0x2000, TCEndian::LittleEndian);
+    element->SetData(bytes, length, '\0');
+    element->SetTypeCode(VR::MakeTypeCode('O', 'B'));
+    holder.Push(element.release());
+    return ICCProfileModule::create(holder);
+}
+
 }  // namespace
 
 QNPresentationStateIOD::QNPresentationStateIOD() : itsGrayscaleSOPClassUID(kGrayscaleSOPClass), itsLock(2000) {
@@ -87,6 +98,22 @@ QNPresentationStateIOD::QNPresentationStateIOD() : itsGrayscaleSOPClassUID(kGray
 }
 
 QNPresentationStateIOD::~QNPresentationStateIOD() = default;
+
+RWCString QNPresentationStateIOD::text(JNIEnv* env, jclass javaClass, jobject object, const char* getter) {
+    const RWCString value = IODText::standardUtf8(QNUtil::callStringMethod(env, javaClass, object, getter));
+    if (IODText::isNonAscii(value))
+        itsNonAsciiText = true;
+    return value;
+}
+
+template <class Entity> void QNPresentationStateIOD::declareCharacterSet(Entity* entity) {
+    SOPCommonModule* common = entity ? entity->getSOPCommonModule() : nullptr;
+    if (!itsNonAsciiText || !common)
+        return;
+    RWTValOrderedVector<RWCString> terms;
+    terms.append(RWCString(IODText::kUtf8Term));
+    common->setSpecificCharacterSetElement(terms);
+}
 
 template <class IOD>
 void QNPresentationStateIOD::setCommonEntities(IOD& iod, JNIEnv* env, jclass javaClass, jobject object) {
@@ -136,8 +163,10 @@ GrayscaleSoftcopyPresentationStateCompositeIOD* QNPresentationStateIOD::convertT
     return guarded("convertToGSPSIOD", "while converting to GSPS IOD", [&] {
         auto iod = std::make_unique<GrayscaleSoftcopyPresentationStateCompositeIOD>();
         setCommonEntities(*iod, env, javaClass, object);
-        if (PresentationInformationEntity* entity = getPresentationInformationEntity(env, javaClass, object))
+        if (PresentationInformationEntity* entity = getPresentationInformationEntity(env, javaClass, object)) {
             iod->setPresentationInformationEntity(entity);
+            declareCharacterSet(entity);
+        }
         return iod.release();
     });
 }
@@ -148,8 +177,17 @@ ColorSoftcopyPresentationStateCompositeIOD* QNPresentationStateIOD::convertToCSP
         auto iod = std::make_unique<ColorSoftcopyPresentationStateCompositeIOD>();
         setCommonEntities(*iod, env, javaClass, object);
         if (ColorPresentationInformationEntity* entity =
-                getColorPresentationInformationEntity(env, javaClass, object))
+                getColorPresentationInformationEntity(env, javaClass, object)) {
             iod->setColorPresentationInformationEntity(entity);
+            declareCharacterSet(entity);
+            // A colour state declares its profile: the one the viewer's state holds, else the standard sRGB one.
+            int count = 0;
+            std::unique_ptr<jbyte[]> own = QNUtil::getByteArray(env, javaClass, object, count, "getICCProfile");
+            const std::vector<unsigned char>& sRGB = SRGBProfile();
+            const bool given = own && count > 0;
+            entity->setICCProfileModule(ProfileModule(given ? reinterpret_cast<const unsigned char*>(own.get()) : sRGB.data(),
+                                                      given ? static_cast<unsigned>(count) : static_cast<unsigned>(sRGB.size())));
+        }
         return iod.release();
     });
 }
@@ -204,11 +242,11 @@ PatientInformationEntity* QNPresentationStateIOD::getPatientInformationEntity(JN
 PatientModule* QNPresentationStateIOD::getPatientModule(JNIEnv* env, jclass javaClass, jobject object) {
     return guarded("getPatientModule", "while getting patient module", [&] {
         auto module = std::make_unique<PatientModule>();
-        PutText(*module, &PatientModule::setPatientNameElement, Text(env, javaClass, object, "getPatientName"));
-        PutText(*module, &PatientModule::setPatientIDElement, Text(env, javaClass, object, "getPatientID"));
+        PutText(*module, &PatientModule::setPatientNameElement, text(env, javaClass, object, "getPatientName"));
+        PutText(*module, &PatientModule::setPatientIDElement, text(env, javaClass, object, "getPatientID"));
         PutText(*module, &PatientModule::setPatientBirthDateElement,
-                Text(env, javaClass, object, "getPatientBirthDate"));
-        PutText(*module, &PatientModule::setPatientSexElement, Text(env, javaClass, object, "getPatientSex"));
+                text(env, javaClass, object, "getPatientBirthDate"));
+        PutText(*module, &PatientModule::setPatientSexElement, text(env, javaClass, object, "getPatientSex"));
         return module.release();
     });
 }
@@ -227,14 +265,14 @@ GeneralStudyModule* QNPresentationStateIOD::getGeneralStudyModule(JNIEnv* env, j
     return guarded("getGeneralStudyModule", "while creating GeneralStudyModule", [&] {
         auto module = std::make_unique<GeneralStudyModule>();
         PutText(*module, &GeneralStudyModule::setStudyInstanceUIDElement,
-                Text(env, javaClass, object, "getStudyInstanceUID"));
-        PutText(*module, &GeneralStudyModule::setStudyDateElement, Text(env, javaClass, object, "getStudyDate"));
-        PutText(*module, &GeneralStudyModule::setStudyTimeElement, Text(env, javaClass, object, "getStudyTime"));
-        PutText(*module, &GeneralStudyModule::setStudyIDElement, Text(env, javaClass, object, "getStudyID"));
+                text(env, javaClass, object, "getStudyInstanceUID"));
+        PutText(*module, &GeneralStudyModule::setStudyDateElement, text(env, javaClass, object, "getStudyDate"));
+        PutText(*module, &GeneralStudyModule::setStudyTimeElement, text(env, javaClass, object, "getStudyTime"));
+        PutText(*module, &GeneralStudyModule::setStudyIDElement, text(env, javaClass, object, "getStudyID"));
         PutText(*module, &GeneralStudyModule::setReferringPhysicianNameElement,
-                Text(env, javaClass, object, "getReferringPhysicianName"));
+                text(env, javaClass, object, "getReferringPhysicianName"));
         PutText(*module, &GeneralStudyModule::setAccessionNumberElement,
-                Text(env, javaClass, object, "getAccessionNumber"));
+                text(env, javaClass, object, "getAccessionNumber"));
         return module.release();
     });
 }
@@ -253,16 +291,16 @@ GeneralSeriesModule* QNPresentationStateIOD::getGeneralSeriesModule(JNIEnv* env,
                                                                     jobject object) {
     return guarded("getGeneralSeriesModule", "while creating GeneralSeriesModule", [&] {
         auto module = std::make_unique<GeneralSeriesModule>();
-        PutText(*module, &GeneralSeriesModule::setModalityElement, Text(env, javaClass, object, "getModality"));
+        PutText(*module, &GeneralSeriesModule::setModalityElement, text(env, javaClass, object, "getModality"));
         PutText(*module, &GeneralSeriesModule::setSeriesInstanceUIDElement,
-                Text(env, javaClass, object, "getSeriesInstanceUID"));
+                text(env, javaClass, object, "getSeriesInstanceUID"));
         module->setSeriesNumberElement(QNUtil::callIntMethod(env, javaClass, object, "getSeriesNumber"));
         PutText(*module, &GeneralSeriesModule::setSeriesDescriptionElement,
-                Text(env, javaClass, object, "getSeriesDescription"));
+                text(env, javaClass, object, "getSeriesDescription"));
         PutText(*module, &GeneralSeriesModule::setSeriesTimeElement,
-                Text(env, javaClass, object, "getSeriesCreatedTime"));
+                text(env, javaClass, object, "getSeriesCreatedTime"));
         PutText(*module, &GeneralSeriesModule::setSeriesDateElement,
-                Text(env, javaClass, object, "getSeriesCreatedDate"));
+                text(env, javaClass, object, "getSeriesCreatedDate"));
         return module.release();
     });
 }
@@ -282,15 +320,15 @@ GeneralEquipmentModule* QNPresentationStateIOD::getGeneralEquipmentModule(JNIEnv
     return guarded("getGeneralEquipmentModule", "while creating GeneralEquipmentModule", [&] {
         auto module = std::make_unique<GeneralEquipmentModule>();
         PutText(*module, &GeneralEquipmentModule::setManufacturerElement,
-                Text(env, javaClass, object, "getManufacturer"));
-        const RWCString version = Text(env, javaClass, object, "getCurrentSoftwareVersion");
+                text(env, javaClass, object, "getManufacturer"));
+        const RWCString version = text(env, javaClass, object, "getCurrentSoftwareVersion");
         if (!version.isNull()) {
             RWTValOrderedVector<RWCString> versions;
             versions.append(version);
             module->setSoftwareVersionElement(versions);
         }
         PutText(*module, &GeneralEquipmentModule::setManufacturerModelNameElement,
-                Text(env, javaClass, object, "getCurrentManufacturerModelName"));
+                text(env, javaClass, object, "getCurrentManufacturerModelName"));
         return module.release();
     });
 }
@@ -323,13 +361,20 @@ PresentationStateIdentificationModule* QNPresentationStateIOD::getPresentationSt
                    "while creating PresentationStateIdentificationModule", [&] {
         using M = PresentationStateIdentificationModule;
         auto module = std::make_unique<M>();
-        PutText(*module, &M::setContentLabelElement, Text(env, javaClass, object, "getContentLabel"));
-        PutText(*module, &M::setContentDescriptionElement, Text(env, javaClass, object, "getContentDescription"));
-        PutText(*module, &M::setPresentationCreationDateElement,
-                Text(env, javaClass, object, "getPresentationCreatedDate"));
-        PutText(*module, &M::setPresentationCreationTimeElement,
-                Text(env, javaClass, object, "getPresentationCreatedTime"));
-        PutText(*module, &M::setContentCreatorsNameElement, Text(env, javaClass, object, "getContentCreatorName"));
+        PutText(*module, &M::setContentLabelElement, text(env, javaClass, object, "getContentLabel"));
+        PutText(*module, &M::setContentDescriptionElement, text(env, javaClass, object, "getContentDescription"));
+        // Creation date and time are required: a state that Java gives none is dated now.
+        const RWCString date = text(env, javaClass, object, "getPresentationCreatedDate");
+        const RWCString time = text(env, javaClass, object, "getPresentationCreatedTime");
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[16];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
+        module->setPresentationCreationDateElement(date.isNull() ? RWCString(stamp) : date);
+        std::strftime(stamp, sizeof stamp, "%H%M%S", &local);
+        module->setPresentationCreationTimeElement(time.isNull() ? RWCString(stamp) : time);
+        PutText(*module, &M::setContentCreatorsNameElement, text(env, javaClass, object, "getContentCreatorName"));
         module->setInstanceNumberElement(QNUtil::callIntMethod(env, javaClass, object, "getSOPInstanceNumber"));
         return module.release();
     });
@@ -366,7 +411,7 @@ ReferencedSeriesSequenceItem* QNPresentationStateIOD::getReferencedSeriesSequenc
         JavaClassByName elementClass(env, JavaIODAccess::fullName("ReferencedSeriesSequenceElement").c_str());
         auto item = std::make_unique<ReferencedSeriesSequenceItem>();
         PutText(*item, &ReferencedSeriesSequenceItem::setSeriesInstanceUIDElement,
-                Text(env, elementClass.get(), element, "getSeriesInstanceUID"));
+                text(env, elementClass.get(), element, "getSeriesInstanceUID"));
         ReferencedImageSequence& images = item->getReferencedImageSequenceElement();
         images.setPresent(1);
         LocalRef list(env, QNUtil::callVectorMethod(env, elementClass.get(), element, "getReferencedImages"));
@@ -383,28 +428,52 @@ void QNPresentationStateIOD::addReferencedImageSequence(JNIEnv* env, jobject vec
                        "theReferencedImageSequence == NULL");
             return;
         }
+        // One item per image, in the order the images first appear, with every frame Java names for it; an
+        // image that Java names without a frame (below 1) is referenced whole, without Referenced Frame Number.
+        struct Image {
+            RWCString classUID;
+            RWCString instanceUID;
+            std::vector<int> frames;
+            bool whole = false;
+        };
+        std::vector<Image> images;
         JavaClassByName imageClass(env, JavaIODAccess::fullName("ReferencedImage").c_str());
         JavaIODAccess::forEachElement(env, vector, [&](jobject element) {
             if (!element)
                 return;
-            auto item = std::make_unique<ReferencedImageSequenceItem>();
-            PutText(*item, &ReferencedImageSequenceItem::setReferencedSOPClassUIDElement,
-                    Text(env, imageClass.get(), element, "getSOPClassUID"));
-            PutText(*item, &ReferencedImageSequenceItem::setReferencedSOPInstanceUIDElement,
-                    Text(env, imageClass.get(), element, "getSOPInstanceUID"));
-            item->setReferencedFrameNumberElement(
-                Values<int>({QNUtil::callIntMethod(env, imageClass.get(), element, "getFrameNumber")}), 1);
-            sequence->addItem(item.release());
+            const RWCString classUID = text(env, imageClass.get(), element, "getSOPClassUID");
+            const RWCString instanceUID = text(env, imageClass.get(), element, "getSOPInstanceUID");
+            const int frame = QNUtil::callIntMethod(env, imageClass.get(), element, "getFrameNumber");
+            auto same = std::find_if(images.begin(), images.end(), [&](const Image& image) {
+                return image.classUID == classUID && image.instanceUID == instanceUID;
+            });
+            if (same == images.end())
+                same = images.insert(images.end(), Image{classUID, instanceUID, {}, false});
+            if (frame < 1)
+                same->whole = true;
+            else if (std::find(same->frames.begin(), same->frames.end(), frame) == same->frames.end())
+                same->frames.push_back(frame);
         });
+        for (const Image& image : images) {
+            auto item = std::make_unique<ReferencedImageSequenceItem>();
+            PutText(*item, &ReferencedImageSequenceItem::setReferencedSOPClassUIDElement, image.classUID);
+            PutText(*item, &ReferencedImageSequenceItem::setReferencedSOPInstanceUIDElement, image.instanceUID);
+            if (!image.whole && !image.frames.empty()) {
+                int* frames = new int[image.frames.size()];
+                std::copy(image.frames.begin(), image.frames.end(), frames);
+                item->setReferencedFrameNumberElement(frames, static_cast<unsigned>(image.frames.size()));
+            }
+            sequence->addItem(item.release());
+        }
     });
 }
 
 SOPCommonModule* QNPresentationStateIOD::getSOPCommonModule(JNIEnv* env, jclass javaClass, jobject object) {
     return guarded("getSOPCommonModule", "while creating SOP common module", [&] {
         auto module = std::make_unique<SOPCommonModule>();
-        PutText(*module, &SOPCommonModule::setSOPClassUIDElement, Text(env, javaClass, object, "getSOPClassUID"));
+        PutText(*module, &SOPCommonModule::setSOPClassUIDElement, text(env, javaClass, object, "getSOPClassUID"));
         PutText(*module, &SOPCommonModule::setSOPInstanceUIDElement,
-                Text(env, javaClass, object, "getSOPInstanceUID"));
+                text(env, javaClass, object, "getSOPInstanceUID"));
         return module.release();
     });
 }
@@ -447,7 +516,7 @@ DisplayedAreaSelectionSequenceItem* QNPresentationStateIOD::getDisplayedAreaSele
             else
                 item->setDisplayedAreaBRHCElement(Values<int>({x, y}), 2);
         }
-        const RWCString mode = Text(env, cls, element, "getPresentationMode");
+        const RWCString mode = text(env, cls, element, "getPresentationMode");
         PutText(*item, &I::setPresentationSizeModeElement, mode);
         if (mode == RWCString("MAGNIFY"))
             item->setPresentationPixelMagnificationRatioElement(static_cast<float>(
@@ -461,6 +530,8 @@ DisplayedAreaSelectionSequenceItem* QNPresentationStateIOD::getDisplayedAreaSele
             QNUtil::getDoubleArray(env, cls, element, count, "getPresentationPixelSpacing");
         if (spacing && count >= 2)
             item->setPresentationPixelSpacingElement(Values<double>({spacing[0], spacing[1]}), 2);
+        else  // one of the two is required: without a spacing from Java, square pixels
+            item->setPresentationPixelAspectRatioElement(Values<int>({1, 1}), 2);
         return item.release();
     });
 }
@@ -485,19 +556,12 @@ SoftcopyPresentationLUTModule* QNPresentationStateIOD::getSoftcopyPresentationLU
         auto module = std::make_unique<SoftcopyPresentationLUTModule>();
         LocalRef lut(env, ViewerObject(env, javaClass, object, "getPresentationLUT", "SoftcopyPresentationLUT"));
         JavaClassByName lutClass(env, JavaIODAccess::fullName("SoftcopyPresentationLUT").c_str());
-        if (lut.get() && lutClass.get()) {
-            PutText(*module, &SoftcopyPresentationLUTModule::setPresentationLUTShapeElement,
-                    Text(env, lutClass.get(), lut.get(), "getPresentationLUTShape"));
-            LocalRef entries(env, QNUtil::callVectorMethod(env, lutClass.get(), lut.get(), "getPresentationLUT"));
-            if (JavaIODAccess::size(env, entries.get()) > 0) {
-                PresentationLUTSequence& sequence = module->getPresentationLUTSequenceElement();
-                sequence.setPresent(1);
-                JavaIODAccess::forEachElement(env, entries.get(), [&](jobject entry) {
-                    if (entry)
-                        sequence.addItem(new PresentationLUTSequenceItem());
-                });
-            }
-        }
+        // The shape Java gives, else IDENTITY: a grayscale state needs a shape or a table, and the entries of
+        // Java's table are not read, so no table item (which would need its descriptor and data) is written.
+        RWCString shape;
+        if (lut.get() && lutClass.get())
+            shape = text(env, lutClass.get(), lut.get(), "getPresentationLUTShape");
+        module->setPresentationLUTShapeElement(shape.isNull() ? RWCString("IDENTITY") : shape);
         return module.release();
     });
 }
@@ -505,14 +569,21 @@ SoftcopyPresentationLUTModule* QNPresentationStateIOD::getSoftcopyPresentationLU
 SoftcopyVOILUTModule* QNPresentationStateIOD::getSoftcopyVOILUTModule(JNIEnv* env, jclass javaClass,
                                                                       jobject object) {
     return guarded("getSoftcopyVOILUTModule", "while creating VOI LUT module", [&] {
+        // Only items with a window are written, and the sequence only with items: an item needs a window or a
+        // table, and the sequence at least one item.
         auto module = std::make_unique<SoftcopyVOILUTModule>();
         SoftcopyVOILUTSequence& sequence = module->getSoftcopyVOILUTSequenceElement();
-        sequence.setPresent(1);
         LocalRef list(env, QNUtil::callVectorMethod(env, javaClass, object, "getSoftCopyVOILUTSequence"));
         JavaIODAccess::forEachElement(env, list.get(), [&](jobject element) {
-            if (element)
-                sequence.addItem(getSoftcopyVOILUTSequenceItem(env, element));
+            if (!element)
+                return;
+            std::unique_ptr<SoftcopyVOILUTSequenceItem> item(getSoftcopyVOILUTSequenceItem(env, element));
+            if (item && item->isWindowWidthElementPresent())
+                sequence.addItem(item.release());
         });
+        if (sequence.length() == 0)
+            return static_cast<SoftcopyVOILUTModule*>(nullptr);
+        sequence.setPresent(1);
         return module.release();
     });
 }
@@ -576,7 +647,7 @@ GraphicAnnotationSequenceItem* QNPresentationStateIOD::getGraphicAnnotationSeque
             item->setGraphicObjectSequenceElementPresent(item->getGraphicObjectSequenceElement().length() > 0);
         }
         PutText(*item, &GraphicAnnotationSequenceItem::setGraphicLayerElement,
-                Text(env, cls, element, "getGraphicLayerName"));
+                text(env, cls, element, "getGraphicLayerName"));
         return item.release();
     });
 }
@@ -601,11 +672,11 @@ TextObjectSequenceItem* QNPresentationStateIOD::getTextObjectSequenceItem(JNIEnv
         auto item = std::make_unique<I>();
         if (!element)
             return item.release();
-        const RWCString boxUnits = Text(env, cls, element, "getBoundingBoxAnnotationUnitsInString");
-        const RWCString anchorUnits = Text(env, cls, element, "getAnchorPointAnnotationUnitsInString");
-        const RWCString text = Text(env, cls, element, "getUnformattedTextValue");
-        const RWCString justification = Text(env, cls, element, "getBoundingBoxTextHorizontalJustificationInString");
-        PutText(*item, &I::setUnformattedTextValueElement, text);
+        const RWCString boxUnits = text(env, cls, element, "getBoundingBoxAnnotationUnitsInString");
+        const RWCString anchorUnits = text(env, cls, element, "getAnchorPointAnnotationUnitsInString");
+        const RWCString unformatted = text(env, cls, element, "getUnformattedTextValue");
+        const RWCString justification = text(env, cls, element, "getBoundingBoxTextHorizontalJustificationInString");
+        PutText(*item, &I::setUnformattedTextValueElement, unformatted);
         if (std::unique_ptr<jfloat[]> anchor = QNUtil::getPoint2D(env, cls, element, "getAnchorPoint")) {
             item->setAnchorPointElement(Values<float>({anchor[0], anchor[1]}), 2);
             const bool visible = QNUtil::callBooleanMethod(env, cls, element, "getAnchorPointVisibility");
@@ -640,12 +711,14 @@ GraphicObjectSequenceItem* QNPresentationStateIOD::getGraphicObjectSequenceItem(
         JavaClassByName graphicClass(env, JavaIODAccess::fullName("GraphicObject").c_str());
         jclass cls = graphicClass.get();
         auto item = std::make_unique<I>();
-        PutText(*item, &I::setGraphicAnnotationUnitsElement, Text(env, cls, element, "getGraphicAnnotationUnitsInString"));
+        PutText(*item, &I::setGraphicAnnotationUnitsElement, text(env, cls, element, "getGraphicAnnotationUnitsInString"));
         item->setGraphicDimensionsElement(2);
-        PutText(*item, &I::setGraphicTypeElement, Text(env, cls, element, "getGraphicType"));
+        PutText(*item, &I::setGraphicTypeElement, text(env, cls, element, "getGraphicType"));
         item->setGraphicFilledElement(RWCString("N"));
         int count = 0;
         std::unique_ptr<jfloat[]> data = QNUtil::getFloatArray(env, cls, element, count, "getGraphicData");
+        // Points are pairs: an odd value left over belongs to no point and is dropped.
+        count &= ~1;
         if (data && count > 0) {
             if (count / 2 > kMostGraphicPoints)
                 throw QNException(("Graphic Data of " + std::to_string(count / 2) +
@@ -663,11 +736,11 @@ QUORINViewerStateModule* QNPresentationStateIOD::getQUORINViewerStateModule(JNIE
     return guarded("getQUORINViewerStateModule", "while creating Quorin viewer state module", [&] {
         using M = QUORINViewerStateModule;
         auto module = std::make_unique<M>();
-        PutText(*module, &M::setQUORINSpineLabelSetElement, Text(env, javaClass, object, "getSpineLabelXMLBlob"));
+        PutText(*module, &M::setQUORINSpineLabelSetElement, text(env, javaClass, object, "getSpineLabelXMLBlob"));
         PutText(*module, &M::setQUORINViewerLayoutInfoElement,
-                Text(env, javaClass, object, "getImageViewrLayoutInfo"));
+                text(env, javaClass, object, "getImageViewrLayoutInfo"));
         PutText(*module, &M::setQUORINStudyPresentationStepInfoElement,
-                Text(env, javaClass, object, "getStudyPresentationStepInfo"));
+                text(env, javaClass, object, "getStudyPresentationStepInfo"));
         return module.release();
     });
 }
@@ -693,7 +766,7 @@ GraphicLayerSequenceItem* QNPresentationStateIOD::getGraphicLayerSequenceItem(JN
         JavaClassByName layerClass(env, JavaIODAccess::fullName("GraphicLayer").c_str());
         jclass cls = layerClass.get();
         auto item = std::make_unique<I>();
-        PutText(*item, &I::setGraphicLayerElement, Text(env, cls, element, "getGraphicLayerName"));
+        PutText(*item, &I::setGraphicLayerElement, text(env, cls, element, "getGraphicLayerName"));
         item->setGraphicLayerOrderElement(QNUtil::callIntMethod(env, cls, element, "getGraphicLayerOrder"));
         item->setGraphicLayerRecommendedDisplayGrayscaleValueElement(static_cast<unsigned short>(
             QNUtil::callIntMethod(env, cls, element, "getGraphicLayerDisplayGrayscaleValue")));
@@ -704,7 +777,7 @@ GraphicLayerSequenceItem* QNPresentationStateIOD::getGraphicLayerSequenceItem(JN
 SharpenModule* QNPresentationStateIOD::getSharpenModule(JNIEnv* env, jclass javaClass, jobject object) {
     return guarded("getSharpenModule", "while creating SharpenModule", [&]() -> SharpenModule* {
         auto module = std::make_unique<SharpenModule>();
-        const RWCString type = Text(env, javaClass, object, "getSharpenType");
+        const RWCString type = text(env, javaClass, object, "getSharpenType");
         const int rows = QNUtil::callIntMethod(env, javaClass, object, "getKernelRows");
         const int columns = QNUtil::callIntMethod(env, javaClass, object, "getKernelColumn");
         if (columns > 0) {

@@ -4,6 +4,7 @@
 
 #include "platform/rw/RWCString.h"
 #include "rastro/base/QNObject.h"
+#include "rastro/iod/IODText.h"
 #include "tagcore/foundation/CriticalSection.h"
 
 class ColorPresentationInformationEntity;
@@ -178,8 +179,20 @@ private:
     void setGraphicObjectSequence(const GraphicAnnotationSequenceItem& item, JNIEnv* env, jobject annotation);
     void setTextObjectSequence(const GraphicAnnotationSequenceItem& item, JNIEnv* env, jobject annotation);
 
+    // The string a getter without arguments of the object returns, as standard UTF-8; empty when there is none.
+    // A text outside ASCII is remembered for the Specific Character Set of the IOD.
+    RWCString text(JNIEnv* env, jclass javaClass, jobject object, const char* getter);
+    // Declares "ISO_IR 192" in the entity's SOP common module when a text outside ASCII was read from Java.
+    template <class Entity> void declareCharacterSet(Entity* entity);
+    // Loading: the texts of the data set are decoded by its Specific Character Set (a set that is not supported
+    // is logged) and handed to the (String)V setter of the object.
+    void useCharacterSet(const DICOMDataObject& dataSet);
+    void handText(JNIEnv* env, jclass javaClass, jobject object, const char* setter, const RWCString& value);
+
     RWCString itsGrayscaleSOPClassUID;
     CriticalSection itsLock;
+    bool itsNonAsciiText = false;
+    IODText itsText;
 };
 
 #include "rastro/base/QNException.h"

@@ -26,6 +26,7 @@
 #include "modulon/presentation/GraphicLayerSequenceItem.h"
 #include "modulon/presentation/GraphicObjectSequence.h"
 #include "modulon/presentation/GraphicObjectSequenceItem.h"
+#include "modulon/presentation/ICCProfileModule.h"
 #include "modulon/presentation/GrayscaleSoftcopyPresentationStateCompositeIOD.h"
 #include "modulon/presentation/PresentationInformationEntity.h"
 #include "modulon/presentation/PresentationStateIdentificationModule.h"
@@ -57,8 +58,8 @@ jobject NewViewerObject(JNIEnv* env, const JavaClassByName& javaClass, const cha
     return QNUtil::newObject(env, javaClass.get(), signature, arguments);
 }
 
-// Hands every referenced image with both UIDs to the object's addReferencedImage, with the last of its frame
-// numbers (-1 without any).
+// Hands every referenced image with both UIDs to the object's addReferencedImage, once for each of its frame
+// numbers in their order (once with -1 without any), so that no frame is lost.
 void HandReferencedImages(JNIEnv* env, jclass javaClass, jobject object, const ReferencedImageSequence& images) {
     for (unsigned i = 0; i < images.length(); ++i) {
         const ReferencedImageSequenceItem* image = images.at(i);
@@ -69,11 +70,14 @@ void HandReferencedImages(JNIEnv* env, jclass javaClass, jobject object, const R
         const RWCString instanceUID = image->getReferencedSOPInstanceUIDElement();
         if (classUID.isNull() || instanceUID.isNull())
             continue;
-        int frame = -1;
-        const unsigned count = image->getReferencedFrameNumberElementLength();
-        if (image->isReferencedFrameNumberElementPresent() && image->getReferencedFrameNumberElement() && count > 0)
-            frame = image->getReferencedFrameNumberElement(count - 1);
-        JavaIODAccess::addReferencedImage(env, javaClass, object, classUID, instanceUID, frame);
+        const unsigned count = image->isReferencedFrameNumberElementPresent() && image->getReferencedFrameNumberElement()
+                                   ? image->getReferencedFrameNumberElementLength()
+                                   : 0;
+        if (count == 0)
+            JavaIODAccess::addReferencedImage(env, javaClass, object, classUID, instanceUID, -1);
+        for (unsigned k = 0; k < count && !env->ExceptionCheck(); ++k)
+            JavaIODAccess::addReferencedImage(env, javaClass, object, classUID, instanceUID,
+                                              image->getReferencedFrameNumberElement(k));
     }
 }
 
@@ -114,6 +118,26 @@ void CallFloats(JNIEnv* env, jclass javaClass, jobject object, const char* metho
 }
 
 }  // namespace
+
+void QNPresentationStateIOD::useCharacterSet(const DICOMDataObject& dataSet) {
+    RWCString characterSet;
+    dataSet.GetString(0x0008, 0x0005, characterSet);
+    itsText = IODText(characterSet);
+    if (!itsText.supported())
+        logWarning("useCharacterSet : Specific Character Set \"%s\" is not supported; its texts are read as UTF-8 "
+                   "where they are, else as ISO 8859-1",
+                   characterSet.data());
+}
+
+void QNPresentationStateIOD::handText(JNIEnv* env, jclass javaClass, jobject object, const char* setter,
+                                      const RWCString& value) {
+    jvalue argument;
+    argument.l = itsText.newJavaString(env, value);
+    if (!argument.l)
+        return;
+    QNUtil::callVoidMethod(env, javaClass, object, setter, "(Ljava/lang/String;)V", &argument);
+    env->DeleteLocalRef(argument.l);
+}
 
 // Hands the modules of a presentation entity to Java in their order, each only when the entity has it; the
 // lookup-table modules only from the grayscale entity.
@@ -158,6 +182,7 @@ bool QNPresentationStateIOD::loadGSPSIOD(JNIEnv* env, jclass javaClass, jobject 
             logError("loadGSPSIOD : Failed to get the SOP Class UID.");
             return false;
         }
+        useCharacterSet(*dataObject);
         if (sopClass == itsGrayscaleSOPClassUID) {
             std::unique_ptr<GrayscaleSoftcopyPresentationStateCompositeIOD> iod(
                 GrayscaleSoftcopyPresentationStateCompositeIOD::create(*dataObject));
@@ -194,16 +219,16 @@ void QNPresentationStateIOD::setSeriesAttributes(SeriesInformationEntity* entity
         return;
     if (const GeneralSeriesModule* series = entity->getGeneralSeriesModule()) {
         if (series->isSeriesInstanceUIDElementPresent())
-            QNUtil::callStringSetter(env, javaClass, object, "setSeriesInstanceUID",
+            handText(env, javaClass, object, "setSeriesInstanceUID",
                                      series->getSeriesInstanceUIDElement());
         if (series->isSeriesDateElementPresent())
-            QNUtil::callStringSetter(env, javaClass, object, "setSeriesCreatedDate", series->getSeriesDateElement());
+            handText(env, javaClass, object, "setSeriesCreatedDate", series->getSeriesDateElement());
         if (series->isSeriesTimeElementPresent())
-            QNUtil::callStringSetter(env, javaClass, object, "setSeriesCreatedTime", series->getSeriesTimeElement());
+            handText(env, javaClass, object, "setSeriesCreatedTime", series->getSeriesTimeElement());
     }
     if (const PresentationSeriesModule* presentation = entity->getPresentationSeriesModule())
         if (presentation->isModalityElementPresent())
-            QNUtil::callStringSetter(env, javaClass, object, "setModality", presentation->getModalityElement());
+            handText(env, javaClass, object, "setModality", presentation->getModalityElement());
 }
 
 void QNPresentationStateIOD::setEquipmentAttributes(EquipmentInformationEntity* entity, JNIEnv* env,
@@ -212,13 +237,13 @@ void QNPresentationStateIOD::setEquipmentAttributes(EquipmentInformationEntity* 
     if (!equipment)
         return;
     if (equipment->isManufacturerElementPresent())
-        QNUtil::callStringSetter(env, javaClass, object, "setCreatedGSPSManufacturer",
+        handText(env, javaClass, object, "setCreatedGSPSManufacturer",
                                  equipment->getManufacturerElement());
     if (equipment->isSoftwareVersionElementPresent() && equipment->getSoftwareVersionElement().entries() > 0)
-        QNUtil::callStringSetter(env, javaClass, object, "setCreatedGSPSSoftwareVersion",
+        handText(env, javaClass, object, "setCreatedGSPSSoftwareVersion",
                                  equipment->getSoftwareVersionElement()[0]);
     if (equipment->isManufacturerModelNameElementPresent())
-        QNUtil::callStringSetter(env, javaClass, object, "setCreatedGSPSManufacturerModelName",
+        handText(env, javaClass, object, "setCreatedGSPSManufacturerModelName",
                                  equipment->getManufacturerModelNameElement());
 }
 
@@ -255,6 +280,7 @@ bool QNPresentationStateIOD::importToPresentationstate(JNIEnv* env, jclass javaC
         }
         RWCString sopClass;
         dataSet.GetString(0x0008, 0x0016, sopClass);
+        useCharacterSet(dataSet);
         if (sopClass == itsGrayscaleSOPClassUID) {
             std::unique_ptr<GrayscaleSoftcopyPresentationStateCompositeIOD> iod(
                 GrayscaleSoftcopyPresentationStateCompositeIOD::create(dataSet));
@@ -300,24 +326,25 @@ bool QNPresentationStateIOD::getPresentationStateIODInformation(JNIEnv* env, job
         dataSet.GetString(0x0008, 0x0016, sopClass);
         if ((sopClass != itsGrayscaleSOPClassUID && sopClass != RWCString(kColorSOPClass)) || !env || !info)
             return false;
+        useCharacterSet(dataSet);
         Local infoClass(env, env->GetObjectClass(info));
         auto cls = static_cast<jclass>(infoClass.get());
         if (!cls)
             return false;
-        QNUtil::callStringSetter(env, cls, info, "setTransfersysntaxUID", transferSyntax);
+        handText(env, cls, info, "setTransfersysntaxUID", transferSyntax);
         std::unique_ptr<SOPCommonModule> common(SOPCommonModule::create(dataSet));
         if (common->isSOPClassUIDElementPresent())
-            QNUtil::callStringSetter(env, cls, info, "setSOPClassUID", common->getSOPClassUIDElement());
+            handText(env, cls, info, "setSOPClassUID", common->getSOPClassUIDElement());
         if (common->isSOPInstanceUIDElementPresent())
-            QNUtil::callStringSetter(env, cls, info, "setSOPInstanceUID", common->getSOPInstanceUIDElement());
+            handText(env, cls, info, "setSOPInstanceUID", common->getSOPInstanceUIDElement());
         std::unique_ptr<PresentationStateIdentificationModule> identification(
             PresentationStateIdentificationModule::create(dataSet));
         if (identification->isInstanceNumberElementPresent())
             JavaIODAccess::callInt(env, cls, info, "setInstanceNumber", identification->getInstanceNumberElement());
         if (identification->isContentLabelElementPresent())
-            QNUtil::callStringSetter(env, cls, info, "setContentLabel", identification->getContentLabelElement());
+            handText(env, cls, info, "setContentLabel", identification->getContentLabelElement());
         if (identification->isContentDescriptionElementPresent())
-            QNUtil::callStringSetter(env, cls, info, "setDescription",
+            handText(env, cls, info, "setDescription",
                                      identification->getContentDescriptionElement());
         std::unique_ptr<PresentationStateRelationshipModule> relationship(
             PresentationStateRelationshipModule::create(dataSet));
@@ -363,6 +390,20 @@ void QNPresentationStateIOD::setColorPresentationInformationEntity(ColorPresenta
             return;
         }
         handPresentationModules(*entity, env, javaClass, object, imageUID, frame);
+        // The profile of the colours, to setICCProfile([B)V.
+        const ICCProfileModule* profile = entity->getICCProfileModule();
+        if (profile && profile->isICCProfileElementPresent() && profile->getICCProfileElementLength() > 0 &&
+            profile->getICCProfileElementLength() <= 0x7FFFFFFFu && !env->ExceptionCheck()) {
+            const auto length = static_cast<jsize>(profile->getICCProfileElementLength());
+            Local bytes(env, env->NewByteArray(length));
+            if (bytes.get()) {
+                env->SetByteArrayRegion(static_cast<jbyteArray>(bytes.get()), 0, length,
+                                        reinterpret_cast<const jbyte*>(profile->getICCProfileElement()));
+                jvalue argument;
+                argument.l = bytes.get();
+                QNUtil::callVoidMethod(env, javaClass, object, "setICCProfile", "([B)V", &argument);
+            }
+        }
     });
 }
 
@@ -380,10 +421,16 @@ void QNPresentationStateIOD::setPresentationStateIdentificationModule(Presentati
         if (module->isInstanceNumberElementPresent())
             JavaIODAccess::callInt(env, javaClass, object, "setInstanceNumber", module->getInstanceNumberElement());
         if (module->isContentLabelElementPresent())
-            QNUtil::callStringSetter(env, javaClass, object, "setContentLabel", module->getContentLabelElement());
+            handText(env, javaClass, object, "setContentLabel", module->getContentLabelElement());
         if (module->isContentDescriptionElementPresent())
-            QNUtil::callStringSetter(env, javaClass, object, "setContentDescription",
+            handText(env, javaClass, object, "setContentDescription",
                                      module->getContentDescriptionElement());
+        if (module->isPresentationCreationDateElementPresent())
+            handText(env, javaClass, object, "setPresentationCreatedDate", module->getPresentationCreationDateElement());
+        if (module->isPresentationCreationTimeElementPresent())
+            handText(env, javaClass, object, "setPresentationCreatedTime", module->getPresentationCreationTimeElement());
+        if (module->isContentCreatorsNameElementPresent() && !module->getContentCreatorsNameElement().isNull())
+            handText(env, javaClass, object, "setContentCreatorName", module->getContentCreatorsNameElement());
     });
 }
 
@@ -454,7 +501,7 @@ void QNPresentationStateIOD::setDisplayedAreaModule(DisplayedAreaModule* module,
                 continue;
             HandReferencedImages(env, cls, area.get(), item->getReferencedImageSequenceElement());
             if (item->isPresentationSizeModeElementPresent())
-                QNUtil::callStringSetter(env, cls, area.get(), "setPresentationMode",
+                handText(env, cls, area.get(), "setPresentationMode",
                                          item->getPresentationSizeModeElement());
             if (item->isPresentationPixelMagnificationRatioElementPresent()) {
                 jvalue ratio;
@@ -514,7 +561,7 @@ void QNPresentationStateIOD::setGraphicAnnotationModule(GraphicAnnotationModule*
                 continue;
             HandReferencedImages(env, cls, annotation.get(), item->getReferencedImageSequenceElement());
             if (item->isGraphicLayerElementPresent() && !item->getGraphicLayerElement().isNull())
-                QNUtil::callStringSetter(env, cls, annotation.get(), "setGraphicLayerName",
+                handText(env, cls, annotation.get(), "setGraphicLayerName",
                                          item->getGraphicLayerElement());
             setGraphicObjectSequence(*item, env, annotation.get());
             setTextObjectSequence(*item, env, annotation.get());
@@ -537,12 +584,15 @@ void QNPresentationStateIOD::setGraphicObjectSequence(const GraphicAnnotationSeq
             const GraphicObjectSequenceItem* graphic = graphics.at(i);
             if (!graphic || !graphic->isGraphicTypeElementPresent() || graphic->getGraphicTypeElement().isNull() ||
                 !graphic->isGraphicAnnotationUnitsElementPresent() ||
-                graphic->getGraphicAnnotationUnitsElement().isNull() || !graphic->isGraphicDataElementPresent())
+                graphic->getGraphicAnnotationUnitsElement().isNull() || !graphic->isGraphicDataElementPresent() ||
+                graphic->getGraphicDataElementLength() < 2)
                 continue;
             JavaAnnotationObject::LocalFrame localFrame(env, 8);
             jvalue arguments[3];
             arguments[0].l = QNUtil::newJavaString(env, graphic->getGraphicAnnotationUnitsElement());
-            arguments[1].l = NewFloatArray(env, graphic->getGraphicDataElement(), graphic->getGraphicDataElementLength());
+            // Points are pairs: an odd value left over belongs to no point and is not handed over.
+            arguments[1].l =
+                NewFloatArray(env, graphic->getGraphicDataElement(), graphic->getGraphicDataElementLength() & ~1u);
             arguments[2].l = QNUtil::newJavaString(env, graphic->getGraphicTypeElement());
             if (!arguments[0].l || !arguments[1].l || !arguments[2].l)
                 return;
@@ -571,7 +621,7 @@ void QNPresentationStateIOD::setTextObjectSequence(const GraphicAnnotationSequen
                 continue;
             jobject target = object.get();
             if (text->isAnchorPointAnnotationUnitsElementPresent() && !text->getAnchorPointAnnotationUnitsElement().isNull())
-                QNUtil::callStringSetter(env, cls, target, "setAnchorPointAnnotationUnits",
+                handText(env, cls, target, "setAnchorPointAnnotationUnits",
                                          text->getAnchorPointAnnotationUnitsElement());
             if (text->isAnchorPointElementPresent() && text->getAnchorPointElementLength() >= 2)
                 CallFloats(env, cls, target, "setAnchorPoint", "(FF)V",
@@ -582,7 +632,7 @@ void QNPresentationStateIOD::setTextObjectSequence(const GraphicAnnotationSequen
                 QNUtil::callVoidMethod(env, cls, target, "setAnchorPointVisibility", "(Z)V", &visible);
             }
             if (text->isBoundingBoxAnnotationUnitsElementPresent() && !text->getBoundingBoxAnnotationUnitsElement().isNull())
-                QNUtil::callStringSetter(env, cls, target, "setBoundingBoxAnnotationUnits",
+                handText(env, cls, target, "setBoundingBoxAnnotationUnits",
                                          text->getBoundingBoxAnnotationUnitsElement());
             if (text->isBoundingBoxTLHCElementPresent() && text->getBoundingBoxTLHCElementLength() >= 2 &&
                 text->isBoundingBoxBRHCElementPresent() && text->getBoundingBoxBRHCElementLength() >= 2) {
@@ -594,10 +644,10 @@ void QNPresentationStateIOD::setTextObjectSequence(const GraphicAnnotationSequen
             }
             if (text->isBoundingBoxTextHorizontalJustificationElementPresent() &&
                 !text->getBoundingBoxTextHorizontalJustificationElement().isNull())
-                QNUtil::callStringSetter(env, cls, target, "setBoundingBoxTextHorizontalJustification",
+                handText(env, cls, target, "setBoundingBoxTextHorizontalJustification",
                                          text->getBoundingBoxTextHorizontalJustificationElement());
             if (text->isUnformattedTextValueElementPresent())
-                QNUtil::callStringSetter(env, cls, target, "setUnformattedTextValue",
+                handText(env, cls, target, "setUnformattedTextValue",
                                          text->getUnformattedTextValueElement());
             JavaIODAccess::handObject(env, annotationClass.get(), annotation, "addTextObject", "TextObject", target);
         }
@@ -612,14 +662,14 @@ void QNPresentationStateIOD::setQUORINViewerStateModule(QUORINViewerStateModule*
             return;
         }
         if (module->isQUORINSpineLabelSetElementPresent() && !module->getQUORINSpineLabelSetElement().isNull())
-            QNUtil::callStringSetter(env, javaClass, object, "setSpineLabelXMLBlob",
+            handText(env, javaClass, object, "setSpineLabelXMLBlob",
                                      module->getQUORINSpineLabelSetElement());
         if (module->isQUORINViewerLayoutInfoElementPresent() && !module->getQUORINViewerLayoutInfoElement().isNull())
-            QNUtil::callStringSetter(env, javaClass, object, "setImageViewerLayoutBlob",
+            handText(env, javaClass, object, "setImageViewerLayoutBlob",
                                      module->getQUORINViewerLayoutInfoElement());
         if (module->isQUORINStudyPresentationStepInfoElementPresent() &&
             !module->getQUORINStudyPresentationStepInfoElement().isNull())
-            QNUtil::callStringSetter(env, javaClass, object, "setStudyPresentationStepInfo",
+            handText(env, javaClass, object, "setStudyPresentationStepInfo",
                                      module->getQUORINStudyPresentationStepInfoElement());
     });
 }
@@ -666,7 +716,7 @@ void QNPresentationStateIOD::setGraphicLayerModule(GraphicLayerModule* module, J
             if (!item || !layer.get())
                 continue;
             if (item->isGraphicLayerElementPresent())
-                QNUtil::callStringSetter(env, cls, layer.get(), "setGraphicLayerName", item->getGraphicLayerElement());
+                handText(env, cls, layer.get(), "setGraphicLayerName", item->getGraphicLayerElement());
             if (item->isGraphicLayerOrderElementPresent())
                 JavaIODAccess::callInt(env, cls, layer.get(), "setGraphicLayerOrder", item->getGraphicLayerOrderElement());
             if (item->isGraphicLayerRecommendedDisplayGrayscaleValueElementPresent())
@@ -743,7 +793,7 @@ void QNPresentationStateIOD::setSharpenModule(SharpenModule* module, JNIEnv* env
         }
         if (module->isEmpty() || !module->isQUORINSharpenTypeElementPresent())
             return;
-        QNUtil::callStringSetter(env, javaClass, object, "setSharpenType", module->getQUORINSharpenTypeElement());
+        handText(env, javaClass, object, "setSharpenType", module->getQUORINSharpenTypeElement());
         if (module->isQUORINSharpenKernelRowsElementPresent())
             JavaIODAccess::callInt(env, javaClass, object, "setKernelRows", module->getQUORINSharpenKernelRowsElement());
         if (module->isQUORINSharpenKernelColsElementPresent())

@@ -135,52 +135,13 @@ std::unique_ptr<jfloat[]> GeometryGetter(JNIEnv* env, jclass javaClass, jobject 
     return values;
 }
 
-// Appends the UTF-16 units of one code point.
-void AppendCodePoint(std::u16string& units, char32_t code) {
-    if (code < 0x10000) {
-        units.push_back(static_cast<char16_t>(code));
-    } else {
-        code -= 0x10000;
-        units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    }
-}
-
-// Decodes UTF-8 in its standard and its modified form (a NUL as 0xC0 0x80, supplementary characters as two
-// encoded surrogates); false for anything that is neither.
-bool DecodeUtf8(const unsigned char* bytes, std::size_t length, std::u16string& units) {
-    for (std::size_t i = 0; i < length;) {
-        unsigned char lead = bytes[i];
-        std::size_t extra = lead < 0x80                   ? 0
-                            : lead >= 0xC0 && lead < 0xE0 ? 1
-                            : lead >= 0xE0 && lead < 0xF0 ? 2
-                            : lead >= 0xF0 && lead < 0xF5 ? 3
-                                                          : 4;
-        if (extra == 4 || length - i <= extra)
-            return false;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        bool overlong = (extra == 1 && code < 0x80 && code != 0) || (extra == 2 && code < 0x800) ||
-                        (extra == 3 && code < 0x10000);
-        if (overlong || code > 0x10FFFF)
-            return false;
-        AppendCodePoint(units, code);
-        i += extra + 1;
-    }
-    return true;
-}
-
 // A Java string of the text up to its first NUL: as UTF-8 when it is, else byte by byte as ISO 8859-1.
 jstring NewJavaString(JNIEnv* env, const RWCString& text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t length = std::strlen(text.data());
     std::u16string units;
     units.reserve(length);
-    if (!DecodeUtf8(bytes, length, units)) {
+    if (!QNUtil::decodeUtf8(bytes, length, units)) {
         units.clear();
         for (std::size_t i = 0; i < length; ++i)
             units.push_back(static_cast<char16_t>(bytes[i]));
@@ -599,4 +560,43 @@ void QNUtil::log(int level, const char* format, ...) {
     va_start(arguments, format);
     QNLog::vwrite(level, "QNUtil", format, arguments);
     va_end(arguments);
+}
+
+// Appends the UTF-16 units of one code point.
+void QNUtil::appendCodePoint(std::u16string& units, char32_t code) {
+    if (code < 0x10000) {
+        units.push_back(static_cast<char16_t>(code));
+    } else {
+        code -= 0x10000;
+        units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+        units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    }
+}
+
+// Decodes UTF-8 in its standard and its modified form (a NUL as 0xC0 0x80, supplementary characters as two
+// encoded surrogates); false for anything that is neither.
+bool QNUtil::decodeUtf8(const unsigned char* bytes, std::size_t length, std::u16string& units) {
+    for (std::size_t i = 0; i < length;) {
+        unsigned char lead = bytes[i];
+        std::size_t extra = lead < 0x80                   ? 0
+                            : lead >= 0xC0 && lead < 0xE0 ? 1
+                            : lead >= 0xE0 && lead < 0xF0 ? 2
+                            : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                          : 4;
+        if (extra == 4 || length - i <= extra)
+            return false;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        bool overlong = (extra == 1 && code < 0x80 && code != 0) || (extra == 2 && code < 0x800) ||
+                        (extra == 3 && code < 0x10000);
+        if (overlong || code > 0x10FFFF)
+            return false;
+        appendCodePoint(units, code);
+        i += extra + 1;
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rw/RWCString.h"
@@ -96,6 +98,11 @@ public:
     // A new Java string of value (read as callStringSetter reads it), as a local reference; null when it cannot
     // be made or while a Java exception is pending.
     static jstring newJavaString(JNIEnv* env, const RWCString& value);
+    // Decodes UTF-8 in its standard and its modified form (a NUL as 0xC0 0x80, supplementary characters as two
+    // encoded surrogates) into UTF-16, appending to units; false for anything that is neither.
+    static bool decodeUtf8(const unsigned char* bytes, std::size_t length, std::u16string& units);
+    // Appends the UTF-16 units of one code point.
+    static void appendCodePoint(std::u16string& units, char32_t code);
     // A Java string's modified UTF-8 bytes; empty for a null environment or string, for an object that is no
     // string, or when the characters cannot be had.
     static RWCString toRWCString(JNIEnv* env, jobject javaString);

@@ -131,8 +131,8 @@ bool QNValuesOfInterestLUT::createSigmoidLookUpTable(QNImage* theSource) {
         }
         const int size = 1 << bitsStored;
         const int first = theSource->isSigned() ? -(size / 2) : 0;
-        // A window without width is as narrow as a window can be.
-        const double width = itsWindowWidth > 0.0 ? itsWindowWidth : 1.0;
+        // A window without width is as narrow as a window can be; a negative width gives the mirrored curve.
+        const double width = itsWindowWidth != 0.0 ? itsWindowWidth : 1.0;
         std::unique_ptr<std::int32_t[]> values(new std::int32_t[static_cast<std::size_t>(size)]);
         std::unique_ptr<std::int32_t[]> levels(new std::int32_t[static_cast<std::size_t>(size) + 1]);
         const bool inverted = invertsOutput(*theSource);

@@ -1,25 +1,21 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/rw/RWCString.h"
 #include "rastro/base/RastroApi.h"
 #include "rastro/image/Renderable.h"
 
 class DICOMDataObject;
+class PixthawImage;
 
-// Makes the decoded-pixel record of a data set whose Pixel Data is native (not encapsulated), as the
-// decompression library does for Java: the first frame of a MONOCHROME1, MONOCHROME2, PALETTE COLOR or
-// RGB image. The tests, the render program and the renderer's Java test support use it in the library's
-// place.
+// Makes the decoded-pixel record of one frame of a data set through the decoding library, for the tests
+// and the render program: native or compressed pixel data, monochrome as stored, palette and YBR colour
+// as RGB (see PixthawImage).
 //
-// The record borrows the data set's pixel bytes when they can be used as stored, so the data set must
-// outlive the record and keep its Pixel Data. Otherwise the filler keeps a converted copy of its own:
-// 16-bit samples of a big-endian data set in host order, planar RGB interleaved, and packed samples with
-// their first pixel moved from the lowest bit of a byte (as DICOM stores it) to the highest (as the record
-// holds it). Lossy Image Compression "01" sets the lossy flag and the first Lossy Image Compression Ratio
-// the ratio (rounded; 0 when absent).
+// The record may borrow the data set's pixel bytes, so the data set must outlive the record and keep its
+// Pixel Data. Lossy Image Compression "01" (or a lossy codestream) sets the lossy flag and the first
+// Lossy Image Compression Ratio the ratio (rounded; 0 when absent).
 class RASTRO_API RenderableFiller {
 public:
     RenderableFiller();
@@ -27,17 +23,15 @@ public:
     RenderableFiller& operator=(const RenderableFiller&) = delete;
     ~RenderableFiller();
 
-    // Fills the record; false (record cleared) with the reason in getFailure when the data set has no
-    // pixel data this filler can describe, or less of it than the first frame needs.
-    bool fill(const DICOMDataObject& theDataSet);
+    // Fills the record with frame theFrame (0 first); false (record cleared) with the reason in
+    // getFailure when the frame cannot be decoded.
+    bool fill(const DICOMDataObject& theDataSet, int theFrame = 0);
 
     Renderable* getRenderable() { return &itsRecord; }
     const char* getFailure() const { return itsFailure.data(); }
 
 private:
-    bool fail(const char* theReason);
-
     Renderable itsRecord;
-    std::vector<std::uint8_t> itsPixels;
+    std::unique_ptr<PixthawImage> itsImage;
     RWCString itsFailure;
 };

@@ -9,6 +9,8 @@
 //     --sharpen L      sharpen level 1, 2 or 3
 //     --dictionary F   data dictionary to load first (default: the one shipped with the sources)
 //     --repeat N       render N times (timing runs); the last result is written
+//     --frame N        frame N of a multi-frame image (1 the first, the default)
+// Every pixel data the decoding library reads renders: native, RLE, JPEG, JPEG lossless, JPEG-LS, JPEG 2000.
 // The 1-pixel frame around the zoomed image is black, as on the viewer's screen.
 #include <chrono>
 #include <cmath>
@@ -36,7 +38,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: Rastrorender [--window C W] [--width N] [--rotate D] [--flip] [--zoom Z] "
-                         "[--sharpen L] [--dictionary F] [--repeat N] input.dcm output.pgm\n");
+                         "[--sharpen L] [--dictionary F] [--repeat N] [--frame N] input.dcm output.pgm\n");
     return 2;
 }
 
@@ -49,7 +51,8 @@ bool Number(const char* text, double& value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double centre = 0.0, width = 0.0, zoom = 0.0, outWidth = 0.0, rotation = 0.0, sharpen = 0.0, repeat = 1.0;
+    double centre = 0.0, width = 0.0, zoom = 0.0, outWidth = 0.0, rotation = 0.0, sharpen = 0.0, repeat = 1.0,
+           frame = 1.0;
     bool window = false, flip = false;
     std::string dictionary = QN_DATA_DIR "/datadict.txt";
     const char* paths[2] = {nullptr, nullptr};
@@ -78,6 +81,9 @@ int main(int argc, char** argv) {
         } else if (a == "--repeat") {
             if (!next(repeat) || repeat < 1)
                 return Usage();
+        } else if (a == "--frame") {
+            if (!next(frame) || frame < 1 || frame > 2147483647.0 || frame != std::floor(frame))
+                return Usage();
         } else if (a == "--dictionary") {
             if (i + 1 >= argc)
                 return Usage();
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         RenderableFiller filler;
-        if (!filler.fill(dataSet)) {
+        if (!filler.fill(dataSet, static_cast<int>(frame) - 1)) {
             std::fprintf(stderr, "Rastrorender: %s: %s\n", paths[0], filler.getFailure());
             return 1;
         }

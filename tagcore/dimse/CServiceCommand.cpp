@@ -119,6 +119,23 @@ int CServiceCommand::HasDataSet(const DICOMObject& command) {
     return type != NoDataSet ? 1 : 0;
 }
 
+int CServiceCommand::RequestIsForService(const DICOMCommandObject& request, const RWCString& serviceClass,
+                                         PDU_Service& association) {
+    RWCString requestClass;
+    request.GetString(0x0000, 0x0002, requestClass);
+    if (SameUID(requestClass, serviceClass))
+        return 1;
+    association.SetResultCode(TCSOPClassMismatch);
+    return 0;
+}
+
+int CServiceCommand::PlaceOfUID(const RWCString& uid, const char* const* list, int count) {
+    for (int i = 0; i < count; ++i)
+        if (SameUID(uid, list[i]))
+            return i + 1;
+    return 0;
+}
+
 int CServiceCommand::SameUID(const RWCString& a, const RWCString& b) {
     if (a.length() > 64 || b.length() > 64)
         return 0;

@@ -68,6 +68,12 @@ public:
 
     // 1 when UID values are equal in length (at most 64 characters) and in every character.
     static int SameUID(const RWCString& a, const RWCString& b);
+    // Whether a received request names the service's SOP class in (0000,0002) (an absent one counts as
+    // empty); otherwise 0 with the association's result code TCSOPClassMismatch.
+    static int RequestIsForService(const DICOMCommandObject& request, const RWCString& serviceClass,
+                                   PDU_Service& association);
+    // The place (1 for the first) of the UID in a list of count UIDs, 0 when it is none of them.
+    static int PlaceOfUID(const RWCString& uid, const char* const* list, int count);
     // The UID as text (without padding).
     static RWCString Text(const UID& uid);
 

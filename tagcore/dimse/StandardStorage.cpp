@@ -164,6 +164,22 @@ void StandardStorage::FinishDatasetTransmission() {
     stream->FinishPDU();
 }
 
+void StandardStorage::AbandonDatasetTransmission(PDU_Service& association) {
+    // Finishing the message on the closed transport fails, which is what is wanted here.
+    try {
+        association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
+    } catch (const StreamIOException&) {
+    }
+    if (DULStream* transport = association.GetDULStream())
+        transport->Close();
+    try {
+        FinishDatasetTransmission();
+    } catch (const StreamIOException&) {
+    }
+    association.Close();
+    association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
+}
+
 int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response) {
     int started = 0;
     TCResultCode code = TCNoError;
@@ -203,23 +219,8 @@ int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, 
     } catch (const ExceptionBase&) {
         code = TCParseFailed;
     }
-    if (started) {
-        // The data set is incomplete: the association is aborted and its transport closed before the
-        // data set's last fragment could leave, so that the peer never takes a part of the file for the
-        // whole. Finishing the message on the closed transport fails, which is what is wanted here.
-        try {
-            association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
-        } catch (const StreamIOException&) {
-        }
-        if (DULStream* transport = association.GetDULStream())
-            transport->Close();
-        try {
-            FinishDatasetTransmission();
-        } catch (const StreamIOException&) {
-        }
-        association.Close();
-        association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
-    }
+    if (started)
+        AbandonDatasetTransmission(association);
     association.SetResultCode(code);
     association.SetSystemErrorCode(systemError);
     return 0;

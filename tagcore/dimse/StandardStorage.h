@@ -80,6 +80,11 @@ public:
     // the data set's last fragment leaves, so the peer never stores a part of the file.
     int WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response);
 
+    // Ends a data set that cannot be completed: the association is aborted and its transport closed
+    // before the data set's last fragment could leave, so that the peer never takes a part of an object
+    // for the whole. The association is closed afterwards (status AssociationAbortedLocally).
+    void AbandonDatasetTransmission(PDU_Service& association);
+
     // True while a data set is being written.
     int IsTransmitting() const { return itsMessageStream != nullptr || itsOutputTransferSyntax != nullptr; }
 

@@ -14,8 +14,7 @@ BreastContours::BreastContours(const BinaryMask& enlargedMask, int margin, int c
     : components_(enlargedMask), margin_(margin), chestWallSide_(chestWallSide) {
     const int count = components_.Count();
     const long long width = enlargedMask.Width();
-    const long long limit = static_cast<long long>(margin) + reach;
-    auto touches = [&](int i) {
+    auto within = [&](int i, long long limit) {
         const Rect& rect = components_.Rectangle(i);
         if (chestWallSide == TgmLeft)
             return rect.x <= limit;
@@ -23,6 +22,7 @@ BreastContours::BreastContours(const BinaryMask& enlargedMask, int margin, int c
             return static_cast<long long>(rect.x) + rect.width >= width - limit;
         return false;
     };
+    auto touches = [&](int i) { return within(i, static_cast<long long>(margin) + reach); };
     int largest = -1;
     for (int i = 0; i < count; ++i) {
         if (touches(i) && (largest < 0 || components_.Area(i) > components_.Area(largest)))
@@ -32,6 +32,10 @@ BreastContours::BreastContours(const BinaryMask& enlargedMask, int margin, int c
     for (int i = 0; i < count; ++i) {
         if (i == mainIndex_ || touches(i))
             chosen_.push_back(i);
+    }
+    if (count > 0 && !within(mainIndex_, margin)) {
+        for (int i : chosen_)
+            mainStandsOff_ = mainStandsOff_ || (i != mainIndex_ && within(i, margin));
     }
     outlines_.resize(static_cast<std::size_t>(count));
     traced_.assign(static_cast<std::size_t>(count), 0);

@@ -21,6 +21,9 @@ public:
 
     int NumComponents() const { return components_.Count(); }
     int MainIndex() const { return mainIndex_; }
+    // Whether the main component reaches the chest-wall edge only through the chest-wall gap while another
+    // chosen component meets the edge itself: a detached blob larger than the breast was taken for it.
+    bool MainStandsOffTheWall() const { return mainStandsOff_; }
     // The components that make up the breast: the main one and every one that touches the chest wall.
     const std::vector<int>& Chosen() const { return chosen_; }
 
@@ -52,6 +55,7 @@ private:
     std::vector<Contour> outlines_;
     std::vector<char> traced_;
     int mainIndex_ = 0;
+    bool mainStandsOff_ = false;
     int margin_ = 0;
     int chestWallSide_ = 0;
 };

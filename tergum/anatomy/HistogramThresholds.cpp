@@ -198,6 +198,25 @@ void HistogramThresholds::CrossEntropyThresholds(const Histogram& histogram, int
     t2 = std::max(t2, 1);
 }
 
+void HistogramThresholds::KneeCorners(const Contour& curve, std::vector<int>& corners, std::vector<double>* tried) {
+    CriticalPointDetector detector;
+    detector.depth = 2;
+    detector.lengthFraction = 0.05;
+    detector.significance = 0.2;
+    detector.keepAll = false;
+    corners.clear();
+    for (;;) {
+        if (tried != nullptr)
+            tried->push_back(detector.significance);
+        detector.FindCriticalPoints(curve, corners);
+        if (!corners.empty() || !(detector.significance > 0.05))
+            return;
+        // Lowered in steps of 0.05 computed in doubles: 0.15, 0.1, then just above 0.05 and just above 0.
+        detector.significance -= 0.05;
+        corners.clear();
+    }
+}
+
 int HistogramThresholds::MinimumEntropy(const Image16& image) {
     const Histogram histogram = Of(image);
     if (histogram.empty())
@@ -277,18 +296,8 @@ int HistogramThresholds::MinimumEntropy(const Image16& image) {
             }
             Contour dense;
             ContourOps::Densify(curve, dense);
-            CriticalPointDetector detector;
-            detector.depth = 2;
-            detector.lengthFraction = 0.05;
-            detector.significance = 0.2;
-            detector.keepAll = false;
             std::vector<int> corners;
-            detector.FindCriticalPoints(dense, corners);
-            while (corners.empty() && detector.significance > 0.05) {
-                detector.significance -= 0.05;
-                corners.clear();
-                detector.FindCriticalPoints(dense, corners);
-            }
+            KneeCorners(dense, corners, nullptr);
             if (!corners.empty()) {
                 const PointD& knee = dense[static_cast<std::size_t>(corners.back())];
                 const long long xc = static_cast<long long>(knee.x);

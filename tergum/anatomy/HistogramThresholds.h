@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tergum/model/Contour.h"
 #include "tergum/model/Image16.h"
 
 namespace tergum {
@@ -36,6 +37,10 @@ public:
     // t1), each at least 1.
     static void CrossEntropyThresholds(const Histogram& histogram, int& t1, int& t2);
 
+    // The corners of a survival curve drawn into the knee box (its points 8-connected): a corner finder of
+    // depth 2 and length fraction 0.05 run at significance 0.2, lowered by 0.05 while it finds nothing and
+    // stays above 0.05. Each significance tried is appended to tried when it is given.
+    static void KneeCorners(const Contour& curve, std::vector<int>& corners, std::vector<double>* tried);
     // The minimum-entropy threshold of the working image.
     static int MinimumEntropy(const Image16& image);
 };

@@ -149,6 +149,9 @@ int DetectionPipeline::Analyse() {
     }
     const bool holes = contours.HasHoles(enlarged);
     Diagnostics::Log(0, "BreastContours has Holes ? %s ", TrueFalse(holes));
+    const bool standsOff = contours.MainStandsOffTheWall();
+    if (standsOff)
+        Diagnostics::Log(0, "The largest component stands off the chest wall beside one that meets it");
 
     ContourOps::ClipToBox(contour, pad, pad, w - pad, h - pad);
     if (!contour.empty()) {
@@ -306,7 +309,7 @@ int DetectionPipeline::Analyse() {
         state_.reason = 3;
         return TGM_WARN_UNRELIABLE;
     }
-    if (holes || checker.ShapeCheck())
+    if (holes || standsOff || checker.ShapeCheck())
         return TGM_WARN_SHAPE;
     if (checker.BorderCheck())
         return TGM_WARN_BORDER;

@@ -292,6 +292,25 @@ int ContourOps::NearestPointIndex(const Contour& contour, const PointD& p) {
     return best;
 }
 
+int ContourOps::NearestCornerIndex(const Contour& contour, const PointD& corner) {
+    int best = -1;
+    double bestDistance = 0.0;
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+        const double distance = Distance(contour[i], corner);
+        // Of equally near points the one on the corner's column wins, then the first: the band round a
+        // breast that meets the top or bottom border passes the corner both above and beside it, and the
+        // chain's order (reversed for a right chest wall) must not decide which of the two is taken.
+        const bool better = best < 0 || distance < bestDistance ||
+                            (distance == bestDistance && contour[i].x == corner.x &&
+                             contour[static_cast<std::size_t>(best)].x != corner.x);
+        if (better) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 int ContourOps::FindPointIndex(const Contour& contour, const PointD& p) {
     const auto found = std::find(contour.begin(), contour.end(), p);
     return found == contour.end() ? -1 : static_cast<int>(found - contour.begin());
@@ -453,8 +472,8 @@ void ContourOps::DilatedSkinLine(Contour& contour, int radius, int width, int he
     bool straight = false;
     if (chestWallSide == 0 || chestWallSide == 1) {
         const double wallX = chestWallSide == 1 ? width - 1 : 0;
-        a = NearestPointIndex(chain, {wallX, 0.0});
-        b = NearestPointIndex(chain, {wallX, static_cast<double>(height - 1)});
+        a = NearestCornerIndex(chain, {wallX, 0.0});
+        b = NearestCornerIndex(chain, {wallX, static_cast<double>(height - 1)});
         straight = chain[static_cast<std::size_t>(b)].x == chain[static_cast<std::size_t>(a)].x;
     }
     auto append = [&](int from, int to) { // from..to inclusive

@@ -59,6 +59,8 @@ public:
 
     // The index of the point nearest to p (the first of equal ones); -1 for an empty contour.
     static int NearestPointIndex(const Contour& contour, const PointD& p);
+    // As NearestPointIndex, but of equally near points one with the corner's x wins over one without.
+    static int NearestCornerIndex(const Contour& contour, const PointD& corner);
     // The first index of a point exactly equal to p; -1 when none is.
     static int FindPointIndex(const Contour& contour, const PointD& p);
 

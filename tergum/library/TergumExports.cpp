@@ -17,6 +17,8 @@ std::mutex& DetectionLock() {
     return lock;
 }
 
+const int kLargestSide = 32768;
+
 bool ValidImage(const TgmImage* image) {
     if (image == nullptr) {
         tergum::Diagnostics::Log(0, "TGMImage image is a NULL pointer");
@@ -41,6 +43,11 @@ bool ValidImage(const TgmImage* image) {
     }
     if (image->pixelType != TgmUnsigned16 && image->pixelType != TgmSigned16) {
         tergum::Diagnostics::Log(0, "Unsupported pixel type");
+        valid = false;
+    }
+    // The result's coordinates are 16-bit: columns and rows up to 32767.
+    if (image->nx > kLargestSide || image->ny > kLargestSide) {
+        tergum::Diagnostics::Log(0, "Unsupported image size %d x %d", image->nx, image->ny);
         valid = false;
     }
     return valid;

@@ -105,6 +105,127 @@ TEST(CriticalPointDetectorTest, RunsAgainAtAnotherSignificanceFindWhatAFreshDete
     EXPECT_GT(found, 0u);
 }
 
+// The corner finder written out plainly, every chord analysed at every run with nothing kept between runs.
+std::vector<int> PlainCriticalPoints(const Contour& curve, double significance, double lengthFraction, int depth) {
+    const int n = static_cast<int>(curve.size());
+    const int diagonal = CriticalPointDetector::BoundingDiagonal(curve);
+    const int first = std::max(3, static_cast<int>(std::floor(diagonal * lengthFraction + 0.5)));
+    struct Candidate {
+        int index, window;
+        double strength;
+    };
+    std::vector<Candidate> maxima, minima;
+    const Contour reversed(curve.rbegin(), curve.rend());
+    for (int level = 0, w = first; level < depth; ++level, w *= 2) {
+        std::vector<double> v(static_cast<size_t>(n), 0.0);
+        for (int direction = 0; direction < 2; ++direction) {
+            const Contour& c = direction == 0 ? curve : reversed;
+            for (int i = 0; i < n; ++i) {
+                const int j = CriticalPointDetector::NextBeyondRadius(c, w, i);
+                if (j < 0)
+                    continue;
+                const double dx = c[j].x - c[i].x, dy = c[j].y - c[i].y;
+                const double len = std::hypot(dx, dy);
+                if (!(len > 0.0))
+                    continue;
+                std::vector<double> d;
+                for (int k = i + 1; k < j; ++k)
+                    d.push_back(((c[k].x - c[i].x) * dy - (c[k].y - c[i].y) * dx) / len);
+                const double threshold = significance * len;
+                double peak = -1;
+                bool seen = false, dropped = false, abandoned = false;
+                for (double x : d) {
+                    if (std::fabs(x) >= threshold && std::fabs(x) > peak) {
+                        if (dropped) {
+                            abandoned = true;
+                            break;
+                        }
+                        peak = std::fabs(x);
+                        seen = true;
+                    } else if (std::fabs(x) < threshold && seen) {
+                        dropped = true;
+                    }
+                }
+                if (abandoned || !seen)
+                    continue;
+                for (int k = i + 1; k < j; ++k) {
+                    const double x = d[static_cast<size_t>(k - i - 1)];
+                    if (std::fabs(x) >= peak) {
+                        if (direction == 0)
+                            v[static_cast<size_t>(k)] += x;
+                        else
+                            v[static_cast<size_t>(n - 1 - k)] -= x;
+                    }
+                }
+            }
+        }
+        for (int i = 1; i + 1 < n; ++i) {
+            const double x = v[static_cast<size_t>(i)];
+            if (x > 0 && v[static_cast<size_t>(i + 1)] <= x && v[static_cast<size_t>(i - 1)] <= x)
+                maxima.push_back({i, w, std::fabs(x / (double(w) * w))});
+            else if (x < 0 && v[static_cast<size_t>(i + 1)] >= x && v[static_cast<size_t>(i - 1)] >= x)
+                minima.push_back({i, w, std::fabs(x / (double(w) * w))});
+        }
+    }
+    std::vector<int> indices;
+    for (std::vector<Candidate>* list : {&maxima, &minima}) {
+        std::stable_sort(list->begin(), list->end(), [](const Candidate& a, const Candidate& b) {
+            return a.strength < b.strength;
+        });
+        std::vector<int> labels(static_cast<size_t>(n), 0);
+        for (const Candidate& c : *list)
+            for (int i = std::max(c.index - c.window / 2, 0); i <= std::min(c.index + c.window / 2, n - 1); ++i)
+                labels[static_cast<size_t>(i)] = c.index;
+        for (const Candidate& c : *list)
+            if (labels[static_cast<size_t>(c.index)] == c.index &&
+                std::find(indices.begin(), indices.end(), c.index) == indices.end())
+                indices.push_back(c.index);
+    }
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+// One detector run again and again while the significance rises, as the jaggedness measure runs it, finds at
+// every significance what the plain analysis finds: on random jagged outlines with integer and fractional
+// coordinates, and on outlines that meander within the windows for hundreds of points.
+TEST(CriticalPointDetectorTest, RepeatedRunsFindWhatAPlainChordAnalysisFinds) {
+    std::mt19937 rng(7);
+    std::vector<Contour> curves;
+    for (int k = 0; k < 6; ++k) {
+        std::uniform_real_distribution<double> step(-6, 6);
+        std::vector<PointD> corners{{0, 0}};
+        for (int c = 1; c < 30; ++c) {
+            PointD next{corners.back().x + 8 + step(rng), corners.back().y + 3 * step(rng)};
+            if (k % 2 == 0)
+                next = {std::round(next.x), std::round(next.y)};
+            corners.push_back(next);
+        }
+        curves.push_back(k % 2 == 0 ? Polyline(corners) : Contour(corners.begin(), corners.end()));
+    }
+    for (double amplitude : {2.0, 5.0}) {
+        Contour meander;
+        for (int t = 0; t < 700; ++t)
+            meander.push_back({std::round(0.25 * t + amplitude * std::sin(t * 0.05)),
+                               std::round(12 * std::sin(t * 0.013) + amplitude * std::cos(t * 0.11))});
+        curves.push_back(meander);
+    }
+    size_t found = 0;
+    for (size_t k = 0; k < curves.size(); ++k) {
+        SCOPED_TRACE(k);
+        CriticalPointDetector reused;
+        reused.lengthFraction = 0.05;
+        for (double significance = -0.02; significance < 0.6; significance += 0.03) {
+            SCOPED_TRACE(significance);
+            reused.significance = significance;
+            std::vector<int> indices;
+            reused.FindCriticalPoints(curves[k], indices);
+            EXPECT_EQ(indices, PlainCriticalPoints(curves[k], significance, 0.05, 2));
+            found += indices.size();
+        }
+    }
+    EXPECT_GT(found, 100u);
+}
+
 TEST(CriticalPointDetectorTest, BumpRangesAreTheThresholdsOfASingleBump) {
     using Range = CriticalPointDetector::BumpRange;
     const double infinity = std::numeric_limits<double>::infinity();

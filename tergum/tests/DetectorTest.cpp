@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -532,8 +533,13 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
         {"1 x 100", 1, 100, 0, TgmUnsigned16, TGM_ERROR},
         {"100 x 1", 100, 1, 0, TgmUnsigned16, TGM_ERROR},
         {"negative", -5, 100, 0, TgmUnsigned16, TGM_ERROR},
-        {"65535 x 1", 65535, 1, 0, TgmUnsigned16, TGM_ERROR},
-        {"65535 x 2: a working image of no rows", 65535, 2, 0, TgmUnsigned16, TGM_ERROR},
+        {"32768 x 1", 32768, 1, 0, TgmUnsigned16, TGM_ERROR},
+        {"32768 x 2: a working image of no rows", 32768, 2, 0, TgmUnsigned16, TGM_ERROR},
+        // Sizes whose columns or rows the result's 16-bit coordinates cannot hold are refused before any work.
+        {"32769 x 300", 32769, 300, 0, TgmUnsigned16, TGM_PARAM_ERROR},
+        {"40000 x 300", 40000, 300, 0, TgmUnsigned16, TGM_PARAM_ERROR},
+        {"300 x 40000", 300, 40000, 0, TgmSigned16, TGM_PARAM_ERROR},
+        {"65535 x 1", 65535, 1, 0, TgmUnsigned16, TGM_PARAM_ERROR},
         {"3 x 1000: a working image of one column", 3, 1000, 0, TgmUnsigned16, TGM_ERROR},
         {"2 x 2", 2, 2, 0, TgmUnsigned16, -1},
         {"3 x 3", 3, 3, 0, TgmSigned16, -1},
@@ -564,7 +570,7 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
                         status == TGM_WARN_SHAPE || status == TGM_WARN_BORDER)
                 << status;
         }
-        if (status == TGM_ERROR) {
+        if (status == TGM_ERROR || status == TGM_PARAM_ERROR) {
             EXPECT_EQ(result.record.numSkinLinePoints, 0);
         } else {
             EXPECT_GT(result.record.numSkinLinePoints, 0);
@@ -574,6 +580,107 @@ TEST_F(DetectorTest, BadSizesAndPaddingGiveAStatusNeverACrash) {
     EXPECT_NE(Log().find("The image of 1 x 100 pixels is too small to analyse, return TGM_ERROR"), std::string::npos);
     EXPECT_NE(Log().find("The working image of 1 x 333 pixels is too small to analyse, return TGM_ERROR"),
               std::string::npos);
+    EXPECT_NE(Log().find("Unsupported image size 40000 x 300"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A breast at the chest wall beside a detached disc. A disc larger than the breast is taken for it (the
+// chest-wall gap is measured on the largest component, so the disc counts as touching): the result says
+// the shape is not to be trusted. A smaller disc is left out and the outline keeps to the breast.
+TEST_F(DetectorTest, ADetachedBlobLargerThanTheBreastGivesTheShapeWarning) {
+    const int nx = 1000, ny = 800;
+    for (int side : {TgmLeft, TgmRight}) {
+        for (double radius : {150.0, 280.0}) {
+            SCOPED_TRACE(std::string(side == TgmLeft ? "left" : "right") + " disc of radius " + std::to_string(radius));
+            std::filesystem::remove(log_);
+            std::vector<std::uint16_t> pixels(static_cast<std::size_t>(nx) * ny, 200);
+            std::mt19937 rng(3);
+            std::normal_distribution<double> noise(0, 30);
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const int column = side == TgmLeft ? x : nx - 1 - x;
+                    if (std::hypot(column, y - 400.0) < 220 || std::hypot(column - 620.0, y - 400.0) < radius)
+                        pixels[static_cast<std::size_t>(y) * nx + x] = static_cast<std::uint16_t>(3000 + noise(rng));
+                }
+            TgmImage image = tergum_test::ImageRecord(nx, ny, pixels);
+            image.chestWallSide = side;
+            TgmAlgorithm algorithm = RendererOptions();
+            Result result;
+            const int status = TgmDetect(&image, &algorithm, &result.record);
+            const bool larger = radius > 200;
+            EXPECT_EQ(status, larger ? TGM_WARN_SHAPE : TGM_OK);
+            EXPECT_EQ(Log().find("The largest component stands off the chest wall") != std::string::npos, larger);
+            if (!larger) {
+                for (int i = 0; i < result.record.numSkinLinePoints; ++i) {
+                    const int column = side == TgmLeft ? result.record.skinLinePoints[i].x
+                                                       : nx - 1 - result.record.skinLinePoints[i].x;
+                    ASSERT_LT(column, 260) << i;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What real views hold beside the breast: a digitised film's bright edge strips along the top and bottom, a
+// burnt-in label, a black marker in the air; on either side. The detector keeps to the breast: no failure,
+// the outline along the phantom's edge. The figures go to the test's output.
+TEST_F(DetectorTest, FilmStripsLabelsAndMarkersLeaveTheOutlineOnTheBreast) {
+    struct Variant {
+        const char* name;
+        bool strips, label, marker;
+    };
+    const Variant variants[] = {{"plain", false, false, false},
+                                {"film edge strips", true, false, false},
+                                {"burnt-in label", false, true, false},
+                                {"black marker", false, false, true},
+                                {"strips, label and marker", true, true, true}};
+    for (const Variant& v : variants) {
+        for (int side : {TgmLeft, TgmRight}) {
+            SCOPED_TRACE(std::string(v.name) + (side == TgmLeft ? ", left" : ", right"));
+            PhantomOptions options;
+            options.width = 2000;
+            options.height = 2600;
+            options.chestWallSide = side;
+            options.filmEdgeStrips = v.strips;
+            options.label = v.label;
+            options.marker = v.marker;
+            MammogramPhantom phantom(options);
+            TgmImage image = phantom.Record();
+            TgmAlgorithm algorithm = RendererOptions();
+            Result result;
+            double seconds = 0.0;
+            const int status = TgmA(&image, &algorithm, &result.record, &seconds);
+            EXPECT_TRUE(status == TGM_OK || status == TGM_WARN_SHAPE || status == TGM_WARN_BORDER) << status;
+            // Distances of the outline from the phantom's edge, the chest-wall column left out.
+            std::vector<double> distances;
+            for (int i = 0; i < result.record.numSkinLinePoints; ++i) {
+                const TgmPoint& p = result.record.skinLinePoints[i];
+                const int fromWall = side == TgmLeft ? p.x : options.width - 1 - p.x;
+                if (fromWall > 30)
+                    distances.push_back(phantom.DistanceToBoundary(p.x, p.y));
+            }
+            ASSERT_GT(distances.size(), 100u);
+            std::sort(distances.begin(), distances.end());
+            double sum = 0.0;
+            for (double d : distances)
+                sum += d;
+            const double mean = sum / static_cast<double>(distances.size());
+            const double p95 = distances[distances.size() * 95 / 100];
+            // The outline lies 3 to 5 working pixels (of 10 input pixels) outside the edge by design.
+            EXPECT_LE(mean, 60.0);
+            EXPECT_LE(p95, 80.0);
+            std::printf("[ figures  ] %s, %s: status %d, %.3f s, distance from the edge mean %.1f px, 95th percentile "
+                        "%.1f px\n",
+                        v.name, side == TgmLeft ? "left" : "right", status, seconds, mean, p95);
+        }
+    }
 }
 
 } // namespace

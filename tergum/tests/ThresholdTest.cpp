@@ -388,3 +388,41 @@ TEST(ShutterRemovalTest, ABandPassFillsShortBandsOfTheReferenceBrightnessOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// The knee search lowers the corner finder's significance from 0.2 in steps of 0.05 computed in doubles
+// while nothing is found: at most five runs, the fourth just above 0.05 and the last just above 0.
+TEST(HistogramThresholdsTest, TheKneeSearchLowersItsSignificanceInFiveStepsAtMost) {
+    struct Case {
+        const char* what;
+        tergum::Contour curve;
+        std::size_t runs;
+        bool corner;
+    };
+    const Case cases[] = {
+        {"a right angle: found at once", tergum_test::Polyline({{0, 0}, {0, 300}, {300, 300}}), 1, true},
+        {"a straight line: never", tergum_test::Polyline({{0, 0}, {600, 0}}), 5, false},
+        {"a bend of about 30 degrees: just above 0.05", tergum_test::Polyline({{0, 0}, {300, 40}, {600, 0}}), 4, true},
+        {"a bend of about 8 degrees: at the last", tergum_test::Polyline({{0, 0}, {300, 10}, {600, 0}}), 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> corners{7};
+        std::vector<double> tried;
+        HistogramThresholds::KneeCorners(c.curve, corners, &tried);
+        EXPECT_EQ(tried.size(), c.runs);
+        EXPECT_EQ(!corners.empty(), c.corner);
+        const double expected[] = {0.2, 0.15, 0.1};
+        for (std::size_t i = 0; i < tried.size() && i < 3; ++i)
+            EXPECT_NEAR(tried[i], expected[i], 1e-15) << i;
+        if (tried.size() == 5) {
+            EXPECT_GT(tried[3], 0.05);
+            EXPECT_LT(tried[3], 0.05 + 1e-12);
+            EXPECT_GT(tried[4], 0.0);
+            EXPECT_LT(tried[4], 1e-12);
+        }
+    }
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // libRenderableSupport.so: the decoded-pixel records that the viewer takes from its decompression library,
 // made here for the renderer's Java tests and the render road from a data object of the DICOM bridge
-// (native pixel data only). Not part of the product. Natives of com.quorin.testing.renderer.Renderables.
+// (through the decoding library, first frame). Not part of the product. Natives of
+// com.quorin.testing.renderer.Renderables.
 #include <jni.h>
 
 #include <cstdint>

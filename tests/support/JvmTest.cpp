@@ -156,6 +156,29 @@ std::string JvmTest::takeException() {
     return text;
 }
 
+std::string JvmTest::takeThrown() {
+    JNIEnv* vm = env();
+    jthrowable thrown = vm->ExceptionOccurred();
+    if (!thrown)
+        return "";
+    vm->ExceptionClear();
+    jclass throwable = vm->FindClass("java/lang/Throwable");
+    jmethodID toString = vm->GetMethodID(throwable, "toString", "()Ljava/lang/String;");
+    auto text = static_cast<jstring>(vm->CallObjectMethod(thrown, toString));
+    std::string message = "(no message)";
+    if (vm->ExceptionCheck() || !text) {
+        vm->ExceptionClear();
+    } else {
+        const char* chars = vm->GetStringUTFChars(text, nullptr);
+        message = chars;
+        vm->ReleaseStringUTFChars(text, chars);
+        vm->DeleteLocalRef(text);
+    }
+    vm->DeleteLocalRef(throwable);
+    vm->DeleteLocalRef(thrown);
+    return message;
+}
+
 std::vector<JvmTest::LogLine> JvmTest::takeLogLines() {
     std::vector<LogLine> lines;
     JNIEnv* vm = env();

@@ -42,6 +42,9 @@ protected:
     // The class name of the pending Java exception ("java.lang.NoSuchMethodError"), which is cleared; ""
     // when none is pending.
     std::string takeException();
+    // The pending Java exception as its toString() ("com.quorin.dicomdir.BurnerException: message"), which is
+    // cleared; "" when none is pending.
+    std::string takeThrown();
 
     // The lines the NativeLogger stand-in recorded since the last call, which it then forgets.
     std::vector<LogLine> takeLogLines();

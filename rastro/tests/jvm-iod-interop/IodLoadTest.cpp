@@ -169,7 +169,8 @@ TEST_F(IodLoadTest, HandOverCases) {
         {"frames",
          Sequence("0008,1115", {Images(Image(kMG, "1.2.3.10", "1\\3\\7") + Image(kMG, "1.2.3.11") + Image("", "1.2.3.12")) +
                                 "    (0020,000e) UI [1.2.3.5]\n"}),
-         "references ", "[series 1.2.3.5 [1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|7, 1.2.840.10008.5.1.4.1.1.1.2|1.2.3.11|-1]]"},
+         "references ", "[series 1.2.3.5 [1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|1, 1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|3, "
+         "1.2.840.10008.5.1.4.1.1.1.2|1.2.3.10|7, 1.2.840.10008.5.1.4.1.1.1.2|1.2.3.11|-1]]"},
         {"emptyshape", "(2050,0020) CS (no value available)\n", "luts ", "presentation LUT IDENTITY []"},
         {"centeronly", Sequence("0028,3110", {"    (0028,1050) DS [40]\n"}), "luts ", "null [voi null []]"},
         {"oddwindow", Sequence("0028,3110", {"    (0028,1050) DS [40\\50\\60]\n    (0028,1051) DS [400]\n"}), "luts ",
@@ -179,6 +180,17 @@ TEST_F(IodLoadTest, HandOverCases) {
         {"noTLHC", Sequence("0070,005a", {"    (0070,0053) SL 512\\400\n"}), "areas ",
          "[area java.awt.Point[x=0,y=0] java.awt.Point[x=512,y=400] null 0.0 [0.0, 0.0] []]"},
         {"flip", "(0070,0041) CS [Y]\n", "orientation ", "0 true"},
+        {"creation", "(0070,0082) DA [20240101]\n(0070,0083) TM [101500]\n(0070,0084) PN [Reader^One]\n",
+         "identification ", "0 null null 20240101 101500 Reader^One"},
+        // Texts decoded by the Specific Character Set: ISO 8859-1, UTF-8, Japanese by code extensions.
+        {"latin1", "(0008,0005) CS [ISO_IR 100]\n(0070,0081) LO [L\xe4sion]\n(0070,0084) PN [M\xfcller]\n",
+         "identification ", "0 null L\xc3\xa4sion null null M\xc3\xbcller"},
+        {"utf8", "(0008,0005) CS [ISO_IR 192]\n(0070,0081) LO [\xe8\x85\xab\xe7\x98\xa4]\n", "identification ",
+         "0 null \xe8\x85\xab\xe7\x98\xa4 null null null"},
+        {"jis", "(0008,0005) CS [\\ISO 2022 IR 87]\n(0070,0084) PN [\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B]\n",
+         "identification ", "0 null null null null \xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e"},
+        {"unknownset", "(0008,0005) CS [ISO_IR 999]\n(0070,0081) LO [plain]\n", "identification ",
+         "0 null plain null null null"},
         {"noflip", "(0070,0042) US 90\n", "orientation ", "90 false"},
         {"anchorN",
          Sequence("0070,0001", {"    (0070,0008) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
@@ -194,8 +206,13 @@ TEST_F(IodLoadTest, HandOverCases) {
         if (std::string(c.name) == "noTLHC")
             expected = "[area java.awt.Point[x=0,y=0] java.awt.Point[x=512,y=400] null 0.0 null []]";
         EXPECT_EQ(part(state, c.prefix), expected) << c.name;
+        const std::vector<LogLine> lines = takeLogLines();
+        if (std::string(c.name) == "unknownset") {
+            EXPECT_EQ(lines, (std::vector<LogLine>{{"warn", "QNPresentationStateIOD::useCharacterSet : Specific Character "
+                                                            "Set \"ISO_IR 999\" is not supported; its texts are read as "
+                                                            "UTF-8 where they are, else as ISO 8859-1"}}));
+        }
     }
-    takeLogLines();
 }
 
 // Elements typed otherwise than the dictionary types them, lying lengths and huge values: each is read as far
@@ -225,7 +242,13 @@ TEST_F(IodLoadTest, TypeConfusionAndOddValues) {
          Sequence("0070,0001", {"    (0070,0009) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
                                 "        (0070,0005) CS [PIXEL]\n        (0070,0022) FL 1\\2\\3\n"
                                 "        (0070,0023) CS [POINT]\n      (fffe,e00d) na\n    (fffe,e0dd) na\n"}),
-         "annotations ", "[annotation null [] [graphic POINT PIXEL [1.0, 2.0, 3.0]] []]"},
+         "annotations ", "[annotation null [] [graphic POINT PIXEL [1.0, 2.0]] []]"},
+        // Bytes that the named character set does not explain are read as UTF-8 or ISO 8859-1.
+        {"brokenJIS", "(0008,0005) CS [\\ISO 2022 IR 87]\n(0070,0081) LO [\x1b$B\xff\xfe]\n", "identification ",
+         "0 null \x1b$B\xc3\xbf\xc3\xbe null null null"},
+        {"cutGB18030", "(0008,0005) CS [GB18030]\n(0070,0081) LO [a\x81]\n", "identification ",
+         "0 null a\xc2\x81 null null null"},
+        // A single float is no point: the graphic object is not handed over.
         {"graphicAsOB",
          Sequence("0070,0001", {"    (0070,0009) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
                                 "        (0070,0005) CS [PIXEL]\n        (0070,0022) OB 01\\02\\03\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modulon/interop/InteropSupport.h"
+#include "rastro/tests/jvm-iod-interop/IodPeers.h"
 #include "rastro/tests/jvm-iod/IodJvmTest.h"
 
 namespace {
@@ -30,11 +31,9 @@ class IodPeerTest : public IodJvmTest {
 protected:
     // dciodvfy's errors are only those that follow from what the viewer's state holds and the conversion
     // writes as it must: no laterality (the viewer's state carries none), and the Referenced Frame Number that
-    // every referenced image is written with, also for a single-frame image (the import selects by it); for the
-    // colour state, the ICC profile, which the viewer's colour state does not carry.
+    // the fixture's images are given with, also for a single-frame image (the viewer names frame 1).
     static void ExpectOnlyKnownFindings(const fs::path& file) {
         const std::set<std::string> known = {
-            "Error - Missing attribute Type 1 Required Element=<ICCProfile> Module=<ICCProfile>",
             "Error - Missing attribute Type 2C Conditional Element=<Laterality> Module=<GeneralSeries>",
             "Error - Shall not be present for Referenced SOP Class that is not multi-frame - attribute "
             "<ReferencedFrameNumber>"};
@@ -45,29 +44,6 @@ protected:
             std::printf("dciodvfy: %s\n", finding.c_str());
         }
     }
-
-    // dcmpschk's findings on a file other than the meta group length, which it recounts with the blanks that
-    // pad the Source AE Title "Modulon" to 16 characters left out (the title as the toolkit writes it); "passed"
-    // when there is none.
-    static std::string Dcmpschk(const fs::path& file) {
-        const containers::CommandResult check = containers::RunCommand("dcmpschk " + file.string() + " 2>&1");
-        std::istringstream lines(check.output);
-        std::string kept;
-        bool groupLength = false;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("Invalid meta-header group length") != std::string::npos)
-                groupLength = true;
-            if (line.find("Testing:") != std::string::npos || line.find("Test failed") != std::string::npos ||
-                line.find("Test passed") != std::string::npos || line.find("Attribute is incorrect") != std::string::npos ||
-                line.find("meta-header group length") != std::string::npos || line.find("(0002,0000)") != std::string::npos ||
-                line.find("Affected attribute") != std::string::npos || line == "W: ")
-                continue;
-            kept += line + "\n";
-        }
-        if (!kept.empty())
-            return kept;
-        return groupLength || check.status == 0 ? "passed" : check.output;
-    }
 };
 
 // The fully populated grayscale state as savePresentationStateIOD writes it: dcmpschk passes it, dciodvfy finds no
@@ -76,7 +52,7 @@ TEST_F(IodPeerTest, GrayscaleStatePassesPeersAndLoadsBack) {
     const fs::path file = dir() / "grayscale.dcm";
     jobject fixture = fullGrayscale();
     ASSERT_TRUE(save(fixture, file));
-    EXPECT_EQ(Dcmpschk(file), "passed");
+    EXPECT_EQ(iodpeers::Dcmpschk(file), "passed");
     ExpectOnlyKnownFindings(file);
 
     const std::vector<std::string> dump = interop::Dump(file);
@@ -107,15 +83,19 @@ TEST_F(IodPeerTest, GrayscaleStatePassesPeersAndLoadsBack) {
     takeLogLines();
 }
 
-// The colour state likewise, without any lookup-table module.
+// The colour state likewise, without any lookup-table module, with the standard sRGB profile (the viewer's state
+// holds none), which Python's imaging library reads as such.
 TEST_F(IodPeerTest, ColorStatePassesPeersAndLoadsBack) {
     const fs::path file = dir() / "color.dcm";
     jobject fixture = fullColor();
     ASSERT_TRUE(save(fixture, file));
-    EXPECT_EQ(Dcmpschk(file), "passed");
+    EXPECT_EQ(iodpeers::Dcmpschk(file), "passed");
     ExpectOnlyKnownFindings(file);
-    EXPECT_TRUE(interop::IodFindings(file).count(
-        "Error - Missing attribute Type 1 Required Element=<ICCProfile> Module=<ICCProfile>"));
+    // pydicom's reading of the profile: its size as declared, the profile signature, display class, RGB to XYZ.
+    EXPECT_EQ(interop::Command("/usr/bin/python3 -c \"import pydicom, sys; p = pydicom.dcmread(sys.argv[1]).ICCProfile; "
+                               "print(len(p) == int.from_bytes(p[:4], 'big'), p[12:24], p[36:40])\" " +
+                               file.string()),
+              "True b'mntrRGB XYZ ' b'acsp'\n");
     const std::vector<std::string> dump = interop::Dump(file);
     for (const char* tag : {"2050,0010", "2050,0020", "0028,3110", "0028,3000", "0028,1050"})
         EXPECT_EQ(DumpValue(dump, tag), "") << tag;

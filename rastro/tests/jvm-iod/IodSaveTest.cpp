@@ -2,6 +2,7 @@
 // conversion shown on the containers or the data set they write.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "modulon/presentation/DisplayedAreaModule.h"
@@ -64,8 +65,9 @@ protected:
 };
 
 // A state whose getters all answer null, empty or 0: no text attribute set (the patient module writes its Type 2
-// name and ID empty), the numbers and the fixed values written, and the two sequences that are always present
-// written empty.
+// name and ID empty, the creator's name is written empty), the numbers and the fixed values written, the
+// presentation LUT shape IDENTITY, the creation date and time of the save, the Referenced Series Sequence
+// empty and no VOI sequence without an item.
 TEST_F(IodSaveTest, AllNullGettersGiveOnlyTheFixedValues) {
     std::unique_ptr<DICOMDataObject> dataSet = saved(state("empty", ""));
     struct Case {
@@ -75,8 +77,9 @@ TEST_F(IodSaveTest, AllNullGettersGiveOnlyTheFixedValues) {
     const Case cases[] = {
         {0x0010, 0x0010, ""},         {0x0010, 0x0020, ""},         {0x0020, 0x000D, "<absent>"},
         {0x0008, 0x0060, "<absent>"}, {0x0020, 0x000E, "<absent>"}, {0x0008, 0x0016, "<absent>"},
-        {0x0008, 0x0018, "<absent>"}, {0x0070, 0x0080, "<absent>"}, {0x2050, 0x0020, "<absent>"},
+        {0x0008, 0x0018, "<absent>"}, {0x0070, 0x0080, "<absent>"}, {0x2050, 0x0020, "IDENTITY"},
         {0x0020, 0x0011, "0"},        {0x0020, 0x0013, "0"},        {0x0070, 0x0041, "N"},
+        {0x0070, 0x0084, ""},         {0x0008, 0x0005, "<absent>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Value(*dataSet, c.group, c.element), c.value) << std::hex << c.group << "," << c.element;
@@ -84,7 +87,10 @@ TEST_F(IodSaveTest, AllNullGettersGiveOnlyTheFixedValues) {
     EXPECT_EQ(dataSet->GetUINT16(0x0070, 0x0042, rotation), 1);
     EXPECT_EQ(rotation, 0);
     EXPECT_EQ(Items(*dataSet, 0x0008, 0x1115), 0) << "Referenced Series Sequence present and empty";
-    EXPECT_EQ(Items(*dataSet, 0x0028, 0x3110), 0) << "Softcopy VOI LUT Sequence present and empty";
+    EXPECT_EQ(Items(*dataSet, 0x0028, 0x3110), -1) << "no Softcopy VOI LUT Sequence without items";
+    EXPECT_EQ(Items(*dataSet, 0x2050, 0x0010), -1) << "no presentation LUT table";
+    EXPECT_EQ(Value(*dataSet, 0x0070, 0x0082).size(), 8u) << Value(*dataSet, 0x0070, 0x0082);
+    EXPECT_EQ(Value(*dataSet, 0x0070, 0x0083).size(), 6u) << Value(*dataSet, 0x0070, 0x0083);
     EXPECT_EQ(Items(*dataSet, 0x0070, 0x005A), -1);
     EXPECT_EQ(Items(*dataSet, 0x0070, 0x0001), -1);
     EXPECT_EQ(Items(*dataSet, 0x0028, 0x3000), -1) << "never a modality LUT";
@@ -116,8 +122,9 @@ TEST_F(IodSaveTest, MagnificationOnlyForMagnify) {
     }
 }
 
-// A graphic object: dimensions 2, not filled, and half as many points as floats (an odd float left over).
-TEST_F(IodSaveTest, GraphicPointsAreHalfTheFloats) {
+// A graphic object: dimensions 2, not filled, and one point per pair of floats; an odd float left over belongs to
+// no point and is not written.
+TEST_F(IodSaveTest, GraphicPointsArePairsOfFloats) {
     struct Case {
         int floats;
         unsigned short points;
@@ -136,8 +143,8 @@ TEST_F(IodSaveTest, GraphicPointsAreHalfTheFloats) {
         EXPECT_EQ(graphic->getGraphicDimensionsElement(), 2);
         EXPECT_EQ(std::string(graphic->getGraphicFilledElement().data()), "N");
         EXPECT_EQ(std::string(graphic->getGraphicTypeElement().data()), "POLYLINE");
-        ASSERT_EQ(graphic->getGraphicDataElementLength(), static_cast<unsigned>(c.floats));
-        EXPECT_FLOAT_EQ(graphic->getGraphicDataElement(static_cast<unsigned>(c.floats - 1)), values.back());
+        ASSERT_EQ(graphic->getGraphicDataElementLength(), 2u * c.points);
+        EXPECT_FLOAT_EQ(graphic->getGraphicDataElement(2u * c.points - 1), values[2u * c.points - 1]);
         EXPECT_FALSE(annotations.at(0)->isReferencedImageSequenceElementPresent()) << "written only with images";
         EXPECT_FALSE(annotations.at(0)->isTextObjectSequenceElementPresent()) << "written only with text objects";
     }
@@ -180,16 +187,49 @@ TEST_F(IodSaveTest, BoundingBoxCornersAndNoAnchor) {
     EXPECT_FALSE(text->isBoundingBoxAnnotationUnitsElementPresent()) << "Java gave no box units";
 }
 
-// The frame number is written as Java gives it, -1 included.
-TEST_F(IodSaveTest, FrameNumberWrittenAsGiven) {
-    for (int frame : {-1, 0, 3}) {
-        std::unique_ptr<DICOMDataObject> dataSet = saved(state("frame", "I", frame));
+// Java's references of one image merge into one item with every frame Java names; a frame below 1 (the whole
+// image) leaves Referenced Frame Number out, and so does an image without frames.
+TEST_F(IodSaveTest, FramesOfAnImageMergeIntoOneItem) {
+    struct Case {
+        std::vector<jint> frames;
+        const char* written;
+    };
+    const Case cases[] = {{{-1}, "<absent>"}, {{0}, "<absent>"}, {{3}, "3"}, {{1, 3, 7}, "1\\3\\7"},
+                          {{7, 3, 7}, "7\\3"}, {{3, -1}, "<absent>"}};
+    for (const Case& c : cases) {
+        jintArray frames = env()->NewIntArray(static_cast<jsize>(c.frames.size()));
+        env()->SetIntArrayRegion(frames, 0, static_cast<jsize>(c.frames.size()), c.frames.data());
+        std::unique_ptr<DICOMDataObject> dataSet = saved(state("frames", "[I", frames));
         const SequenceVR* series = dataSet->GetVR(0x0008, 0x1115)->GetAsSequenceVR();
         ASSERT_EQ(series->GetSequenceArray()->entries(), 1u);
         const DICOMDataObject* item = (*series->GetSequenceArray())[0];
         const SequenceVR* images = item->GetVR(0x0008, 0x1140)->GetAsSequenceVR();
-        ASSERT_EQ(images->GetSequenceArray()->entries(), 1u);
-        EXPECT_EQ(Value(*(*images->GetSequenceArray())[0], 0x0008, 0x1160), std::to_string(frame));
+        ASSERT_EQ(images->GetSequenceArray()->entries(), 2u) << "image A once, image B once";
+        EXPECT_EQ(Value(*(*images->GetSequenceArray())[0], 0x0008, 0x1160), c.written) << c.written;
+        EXPECT_EQ(Value(*(*images->GetSequenceArray())[1], 0x0008, 0x1160), "<absent>");
+    }
+}
+
+// Java's texts are saved as standard UTF-8, declared by ISO_IR 192 when one is outside ASCII: a supplementary
+// character in four bytes (Java hands it over as two encoded surrogates), a NUL character left out.
+TEST_F(IodSaveTest, TextsAreSavedAsUtf8) {
+    struct Case {
+        std::u16string description;
+        const char* written;
+        const char* characterSet;
+    };
+    const Case cases[] = {{u"plain", "plain", "<absent>"},
+                          {u"L\u00e4sion", "L\xc3\xa4sion", "ISO_IR 192"},
+                          {std::u16string(u"a\0b\U0001F600", 5), "ab\xf0\x9f\x98\x80", "ISO_IR 192"}};
+    for (const Case& c : cases) {
+        jobject made = state("empty", "");
+        jstring text = env()->NewString(reinterpret_cast<const jchar*>(c.description.data()),
+                                        static_cast<jsize>(c.description.size()));
+        jclass stateClass = env()->GetObjectClass(made);
+        env()->SetObjectField(made, env()->GetFieldID(stateClass, "contentDescription", "Ljava/lang/String;"), text);
+        std::unique_ptr<DICOMDataObject> dataSet = saved(made);
+        EXPECT_EQ(Value(*dataSet, 0x0070, 0x0081), c.written);
+        EXPECT_EQ(Value(*dataSet, 0x0008, 0x0005), c.characterSet) << c.written;
     }
 }
 

@@ -17,50 +17,24 @@
 #include "rastro/presentation/QNGrayscalePresentationState.h"
 #include "rastro/tests/unit/DataSetSupport.h"
 #include "tests/support/JvmTest.h"
+#include "tests/support/MessageCapture.h"
 
 namespace {
 
-std::vector<MessageSink::Message> gBoxes;
-
-void RecordBox(const MessageSink::Message& message) { gBoxes.push_back(message); }
+std::vector<MessageSink::Message>& gBoxes = test_support::MessageCapture::Boxes();
 
 class NativesJvmTest : public JvmTest {
 protected:
     void SetUp() override {
         JvmTest::SetUp();
-        gBoxes.clear();
-        itsPreviousHook = MessageSink::setHook(&RecordBox);
-        MessageSink::setStandardError(false);
         takeLogLines();
     }
     void TearDown() override {
         QNNativeFaults::clear();
-        MessageSink::setStandardError(true);
-        MessageSink::setHook(itsPreviousHook);
         JvmTest::TearDown();
     }
 
-    // The message of the pending exception with its class ("com.quorin.renderer.RendererException: ..."), which
-    // is cleared; "" when none is pending.
-    std::string takeThrown() {
-        jthrowable thrown = env()->ExceptionOccurred();
-        if (!thrown)
-            return "";
-        env()->ExceptionClear();
-        jclass throwable = env()->FindClass("java/lang/Throwable");
-        jmethodID toString = env()->GetMethodID(throwable, "toString", "()Ljava/lang/String;");
-        auto text = static_cast<jstring>(env()->CallObjectMethod(thrown, toString));
-        if (env()->ExceptionCheck() || !text) {
-            env()->ExceptionClear();
-            return "(no message)";
-        }
-        const char* chars = env()->GetStringUTFChars(text, nullptr);
-        std::string message = chars;
-        env()->ReleaseStringUTFChars(text, chars);
-        return message;
-    }
-
-    MessageSink::Hook itsPreviousHook = nullptr;
+    test_support::MessageCapture itsCapture;
 };
 
 // One native with the arguments of a call that would otherwise succeed or fail harmlessly, its fatal text and

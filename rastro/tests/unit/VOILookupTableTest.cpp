@@ -97,6 +97,20 @@ TEST_F(VOILookupTableTest, SigmoidTableFollowsTheWindowPolarityAndPadding) {
     ImagePtr mono1 = Row({-2048, 0, 100, 2047}, MONOCHROME1_16, true, 12);
     shown.reset(voi.applyVoiLUT(mono1.get(), state.get()));
     EXPECT_EQ(Display(*shown), (std::vector<int>{255, 225, 128, 0}));
+
+    // A negative width gives the mirrored curve (255 / (1 + e^-2) = 224.6 at 0); a width of 0 the hardest step.
+    struct Case {
+        double width;
+        std::vector<int> expected;
+    };
+    for (const Case& c : {Case{-200, {255, 224, 127, 0}}, Case{0, {0, 0, 127, 255}}}) {
+        SCOPED_TRACE(c.width);
+        auto plain = State(c.width, 100);
+        ImagePtr row = Row({-2048, 0, 100, 2047}, MONOCHROME2_16, true, 12);
+        shown.reset(voi.applyVoiLUT(row.get(), plain.get()));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(Display(*shown), c.expected);
+    }
     expectNone();
 }
 

@@ -184,6 +184,10 @@ void MammogramPhantom::Draw() {
             }
             if (options_.label && x >= 0.72 * width && x <= 0.86 * width && y >= 0.06 * height && y <= 0.10 * height)
                 value = kLabelValue;
+            if (options_.filmEdgeStrips && (y < 0.015 * height || y >= 0.985 * height))
+                value = kLabelValue;
+            if (options_.marker && std::hypot(x - 0.85 * width, y - 0.88 * height) < 0.025 * width)
+                value = 0.0;
             const bool inBand = x >= width - band || y < band || y >= height - band;
             if (options_.collimatorBands && inBand)
                 value = kBandValue;

@@ -40,6 +40,8 @@ struct PhantomOptions {
     double ripplePeriod = 40.0;   // its period along the outline (pixels)
 
     bool label = false;           // a bright rectangle near the far top corner
+    bool filmEdgeStrips = false;  // bright strips along the whole top and bottom borders, as a digitised film's
+    bool marker = false;          // a black disc in the air near the far bottom corner
     bool collimatorBands = false; // bright bands along the far, top and bottom borders
     bool paddleEdge = false;      // the breast runs into the far border (no nipple then)
     bool clippedBottom = false;   // the breast runs out of the bottom border

@@ -192,7 +192,7 @@ TEST(ImageModelInteropTest, CTRescaleAndWindowFromTheFile) {
     EXPECT_EQ(model.getMaxModalityValue(), 2191 - 1024);
 }
 
-// Files whose pixels the filler cannot describe: a clear failure, nothing filled.
+// Files whose pixels the decoding library cannot describe: a clear failure, nothing filled.
 TEST(ImageModelInteropTest, UnusablePixelDataIsRefused) {
     LoadShippedDictionaries();
     struct Case {
@@ -200,8 +200,6 @@ TEST(ImageModelInteropTest, UnusablePixelDataIsRefused) {
         const char* failure;
     };
     const Case cases[] = {
-        {"JPEG-lossy.dcm", "Pixel Data is encapsulated"},
-        {"SC_ybr_full_422_uncompressed.dcm", "Photometric Interpretation and Samples per Pixel not supported"},
         {"rtdose_1frame.dcm", "Bits Allocated of a monochrome image is not 1 to 8 or 16"},
         {"rtplan.dcm", "Rows or Columns missing"},
     };

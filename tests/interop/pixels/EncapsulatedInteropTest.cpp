@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tests/support/ScratchFolder.h"
 #include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/encoding/EncapsulatedPixelDataWrapperInputStream.h"
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
@@ -71,17 +72,7 @@ const char* const kEncapsulatedFiles[] = {
     "rtdose_rle_1frame.dcm",
 };
 
-// One folder per test process (CTest runs the cases in parallel), removed when the process ends.
-fs::path WorkDir() {
-    static const fs::path dir = fs::path(QN_BINARY_DIR) / ("interop-pixels-" + std::to_string(getpid()));
-    static const struct Remover {
-        ~Remover() {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    } remover;
-    return dir;
-}
+fs::path WorkDir() { return test_support::ProcessScratch("interop-pixels"); }
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -115,6 +115,9 @@ public abstract class PresentationStateIOD {
     public void setInstanceNumber(int number) { sopInstanceNumber = number; }
     public void setContentLabel(String label) { contentLabel = label; }
     public void setContentDescription(String description) { contentDescription = description; }
+    public void setPresentationCreatedDate(String date) { presentationCreatedDate = date; }
+    public void setPresentationCreatedTime(String time) { presentationCreatedTime = time; }
+    public void setContentCreatorName(String name) { contentCreatorName = name; }
     public void addReferencedSequenceElement(ReferencedSeriesSequenceElement element) {
         referencedSeriesSequence.add(element);
     }
@@ -139,7 +142,8 @@ public abstract class PresentationStateIOD {
         out.append("series ").append(seriesInstanceUID).append(' ').append(modality).append(' ')
             .append(seriesCreatedDate).append(' ').append(seriesCreatedTime).append('\n');
         out.append("identification ").append(sopInstanceNumber).append(' ').append(contentLabel).append(' ')
-            .append(contentDescription).append('\n');
+            .append(contentDescription).append(' ').append(presentationCreatedDate).append(' ')
+            .append(presentationCreatedTime).append(' ').append(contentCreatorName).append('\n');
         out.append("references ").append(referencedSeriesSequence).append('\n');
         out.append("areas ").append(displayAreaObjects).append('\n');
         out.append("orientation ").append(imageRotation).append(' ').append(flip).append('\n');

@@ -167,11 +167,13 @@ public final class PresentationStateIODs {
         return state;
     }
 
-    /** One referenced series of one image of the frame. */
-    public static GrayScalePresentationStateIOD frame(int frame) {
+    /** Image A referenced once for each of the frames, in the order given, then image B without a frame. */
+    public static GrayScalePresentationStateIOD frames(int[] frames) {
         GrayScalePresentationStateIOD state = empty();
         ReferencedSeriesSequenceElement series = new ReferencedSeriesSequenceElement(SERIES);
-        series.referencedImages.add(new ReferencedImage(MAMMOGRAM_CLASS, IMAGE_A, frame));
+        for (int frame : frames)
+            series.referencedImages.add(new ReferencedImage(MAMMOGRAM_CLASS, IMAGE_A, frame));
+        series.referencedImages.add(new ReferencedImage(MAMMOGRAM_CLASS, IMAGE_B, -1));
         state.referencedSeriesSequence.add(series);
         return state;
     }

@@ -2,7 +2,7 @@ package com.quorin.testing.renderer;
 
 /**
  * Decoded-pixel records ("Renderable") of data objects of the DICOM bridge, as the viewer's decompression library
- * makes them (native pixel data only): the handle the renderer takes beside each data object. The record may
+ * makes them (through the decoding library, first frame): the handle the renderer takes beside each data object. The record may
  * borrow the data object's pixels, so the data object must outlive it.
  */
 public final class Renderables {

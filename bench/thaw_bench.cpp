@@ -1,0 +1,168 @@
+// The decoding library against independent decoders, whole process against whole process: a 4096 x 5120
+// 14-bit mammogram compressed JPEG 2000 lossless (gdcmconv) decoded by this library and by OpenJPEG's
+// opj_decompress (on the bare codestream), and compressed JPEG lossless (dcmcjpeg +e1) decoded by this
+// library and by dcmtk's dcmdjpeg; each writes the decoded frame to a file. Runs interleave; medians and
+// ratios are printed (below 1.0: this library is faster). Then the time from the JPEG 2000 file to the
+// first picture at screen size (Rastrorender, fit into 1024 pixels of width, whole process).
+//
+//   thaw_bench [runs]                  the comparison (default 7 runs)
+//   thaw_bench --decode in.dcm out     this library's process: load, decode frame 1, write the samples
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchMedian.h"
+#include "pixthaw/image/PixthawImage.h"
+#include "platform/rw/RWCString.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/toolkit/TCKInitializer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Decode(const char* in, const char* out) {
+    if (!TCKInitializer::SetDataDictionary(RWCString(QN_SOURCE_DIR "/data/datadict.txt")))
+        return 1;
+    DICOMDataObject data;
+    if (data.LoadFromFile(in) != 1)
+        return 1;
+    std::string error;
+    auto image = PixthawImage::decode(data, 0, error);
+    if (!image) {
+        std::fprintf(stderr, "thaw_bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream file(out, std::ios::binary);
+    const Renderable& r = *image->getRenderable();
+    file.write(static_cast<const char*>(r.pixelData), static_cast<std::streamsize>(r.pixelDataLength));
+    return file ? 0 : 1;
+}
+
+// Runs the program to its end; its CPU time (user + system, milliseconds) into theCpu.
+bool Run(const std::vector<std::string>& args, double* theCpu = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    const bool ended = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
+    if (theCpu)
+        *theCpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--decode")
+        return Decode(argv[2], argv[3]);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const fs::path bin = fs::path(self).parent_path();
+    const fs::path work = fs::temp_directory_path() / ("thaw-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const std::string dir = work.string();
+    const std::string source = QN_SOURCE_DIR;
+    std::printf("Making the mammogram and its compressed copies in %s\n", dir.c_str());
+    if (!Shell("/usr/bin/python3 " + source + "/tests/interop/luts/lut_image.py " + dir +
+               "/mammogram.dcm 5120 4096 MONOCHROME2 0") ||
+        !Shell("gdcmconv --j2k " + dir + "/mammogram.dcm " + dir + "/j2k.dcm") ||
+        !Shell("dcmcjpeg +e1 " + dir + "/mammogram.dcm " + dir + "/jpegll.dcm") ||
+        !Shell("/usr/bin/python3 -c \"import pydicom; from pydicom.encaps import generate_pixel_data_frame "
+               "as g; "
+               "open('" +
+               dir + "/frame.j2k', 'wb').write(next(g(pydicom.dcmread('" + dir +
+               "/j2k.dcm').PixelData)))\"")) {
+        std::fprintf(stderr, "thaw_bench: the inputs could not be made\n");
+        return 1;
+    }
+    struct Pair {
+        const char* name;
+        std::vector<std::string> ours, theirs;
+        const char* peer;
+        std::vector<double> oursTimes, theirTimes, oursCpu, theirCpu;
+    };
+    std::vector<Pair> pairs = {
+        {"JPEG 2000 lossless",
+         {self, "--decode", dir + "/j2k.dcm", dir + "/ours.raw"},
+         {"opj_decompress", "-i", dir + "/frame.j2k", "-o", dir + "/opj.raw"},
+         "opj_decompress",
+         {},
+         {},
+         {},
+         {}},
+        {"JPEG lossless SV1",
+         {self, "--decode", dir + "/jpegll.dcm", dir + "/ours.raw"},
+         {"dcmdjpeg", dir + "/jpegll.dcm", dir + "/dcmtk.dcm"},
+         "dcmdjpeg",
+         {},
+         {},
+         {},
+         {}},
+    };
+    // Interleaved: each round runs every program once.
+    for (int i = 0; i < runs; ++i) {
+        for (Pair& p : pairs) {
+            double cpu = 0;
+            p.oursTimes.push_back(Median(1, [&] {
+                if (!Run(p.ours, &cpu))
+                    std::fprintf(stderr, "thaw_bench: our decoding failed\n");
+            }));
+            p.oursCpu.push_back(cpu);
+            p.theirTimes.push_back(Median(1, [&] {
+                if (!Run(p.theirs, &cpu))
+                    std::fprintf(stderr, "thaw_bench: %s failed\n", p.peer);
+            }));
+            p.theirCpu.push_back(cpu);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("4096 x 5120 16-bit mammogram, whole process, median of %d interleaved runs:\n", runs);
+    for (Pair& p : pairs) {
+        const double ours = median(p.oursTimes), theirs = median(p.theirTimes);
+        const double oursCpu = median(p.oursCpu), theirCpu = median(p.theirCpu);
+        std::printf("  %-20s wall: Pixthaw %8.1f ms  %-15s %8.1f ms  ratio %.2f;  cpu: %8.1f ms  %8.1f ms  "
+                    "ratio %.2f\n",
+                    p.name, ours, p.peer, theirs, ours / theirs, oursCpu, theirCpu, oursCpu / theirCpu);
+    }
+    std::vector<double> picture;
+    for (int i = 0; i < runs; ++i)
+        picture.push_back(Median(1, [&] {
+            Run({(bin / "Rastrorender").string(), "--width", "1024", "--window", std::to_string(7000 + i),
+                 "9000", dir + "/j2k.dcm", dir + "/picture.pgm"});
+        }));
+    std::printf("  JPEG 2000 file to the first picture 1024 pixels wide (Rastrorender): %.1f ms\n",
+                median(picture));
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return 0;
+}

@@ -1,0 +1,486 @@
+#include "mediaindex/DicomDir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "mediaindex/DicomDirData.h"
+#include "mediaindex/DicomDirRequest.h"
+#include "mediaindex/DicomDirResult.h"
+#include "modulon/directory/BasicDirectoryCompositeIOD.h"
+#include "modulon/directory/DirectoryInformationEntity.h"
+#include "modulon/directory/DirectoryInformationModule.h"
+#include "modulon/directory/DirectoryRecordSequence.h"
+#include "modulon/directory/FileSetIdentificationModule.h"
+#include "modulon/patient/FileInformationEntity.h"
+#include "modulon/patient/FileMetaInformationModule.h"
+#include "platform/disc/RecorderTable.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/MUIDFactory.h"
+#include "tagcore/files/DICOMDirUtilities.h"
+#include "tagcore/files/Part10InputStreamInputStream.h"
+#include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/TCRuntimeException.h"
+#include "tagcore/io/LFInputStream.h"
+
+namespace {
+
+const char kClass[] = "DicomDir";
+const char kMediaStorageDirectory[] = "1.2.840.10008.1.3.10";
+
+// Frees the integers of an offset table at the end of the scope.
+struct OffsetTable {
+    RWTPtrOrderedVector<RWInteger> offsets;
+    ~OffsetTable() { offsets.clearAndDestroy(); }
+    unsigned at(size_t i) const { return static_cast<unsigned>(static_cast<int>(*offsets[i])); }
+};
+
+[[noreturn]] void Fail(const std::string& message) { throw TCRuntimeException(message.c_str()); }
+
+// The text of a mountinfo field: "\040" and the other octal escapes decoded.
+std::string Unescape(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() + 0 && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A Referenced File ID value that stays inside the folder: not empty, ".", "..", absolute or with a "/".
+bool IsSafeComponent(const RWCString& value) {
+    const std::string text(value.data(), value.length());
+    return !text.empty() && text != "." && text != ".." && text.find('/') == std::string::npos &&
+           text.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+bool IsOpticalMountPoint(const std::string& location, const std::string& mountTable) {
+    const std::string wanted = WithoutTrailingSlashes(location);
+    std::ifstream table(mountTable);
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        size_t dash = 0;
+        while (dash < words.size() && words[dash] != "-")
+            ++dash;
+        if (words.size() < 5 || dash + 2 >= words.size())
+            continue;
+        const std::string& type = words[dash + 1];
+        const std::string source = Unescape(words[dash + 2]);
+        const bool optical = type == "iso9660" || type == "udf" || source.rfind("/dev/sr", 0) == 0;
+        if (optical && WithoutTrailingSlashes(Unescape(words[4])) == wanted)
+            return true;
+    }
+    RecorderTable recorders;
+    std::string error;
+    if (recorders.load(RecorderTable::path(), error))
+        for (const RecorderEntry& recorder : recorders.entries())
+            if (WithoutTrailingSlashes(recorder.mount) == wanted)
+                return true;
+    return false;
+}
+
+bool DicomDir::IsLocationOpticalDrive(const DicomDirRequest* request) const {
+    try {
+        if (!request || request->GetDDRLocation().empty())
+            return false;
+        const char* table = std::getenv("QN_MOUNT_TABLE");
+        return IsOpticalMountPoint(request->GetDDRLocation(), table && *table ? table : "/proc/self/mountinfo");
+    } catch (const DDRException& e) {
+        LogError("IsLocationOpticalDrive(DicomDirRequest *theRequest) : Caught exception %s.", e.why());
+        throw;
+    } catch (...) {
+        LogFatal("IsLocationOpticalDrive(DicomDirRequest *theRequest) : Caught unhandled exception %s",
+                 "Error while checking the drive type");
+        throw;
+    }
+}
+
+// ---- Writing ------------------------------------------------------------------------------------------
+
+void DicomDir::CreateDicomDir(DicomDirData* records, const DicomDirRequest* request, DicomDirResult* result) const {
+    Guarded("CreateDicomDir", "Error while creating the dicomdir file", [&] {
+        DICOMDataObject dataSet(TCEndian::LittleEndian);
+        const RWCString uid = MUIDFactory::GetInstance().GetUID();
+        std::unique_ptr<BasicDirectoryCompositeIOD> iod(GenerateBasicDirectoryCompositeIOD(records));
+        if (!iod)
+            return;
+        iod->save(dataSet);
+
+        OffsetTable table;
+        TCResultCode code = TCNoError;
+        int systemError = 0;
+        auto report = [&] {
+            if (!result)
+                return;
+            result->SetResultCode(code);
+            if (code == TCSystemCallFailed)
+                result->SetSystemError(systemError);
+        };
+        if (!DICOMDirUtilities::CalculateDirectoryRecordOffsets(dataSet, uid, code, systemError, table.offsets)) {
+            report();
+            return;
+        }
+
+        // The links hold list positions; each becomes the offset of the record it names.
+        DirectoryInformationModule* information =
+            iod->getDirectoryInformationEntity()->getDirectoryInformationModule();
+        DirectoryRecordSequence& sequence = information->getDirectoryRecordSequenceElement();
+        const unsigned count = sequence.length();
+        if (table.offsets.entries() < count)
+            throw DDRException("The offset calculation gave fewer offsets than records", kClass, "CreateDicomDir");
+        if (count > 0) {
+            unsigned last = 0;
+            for (unsigned steps = 0, next = sequence.at(0)->getNextDirectoryRecordOffsetElement();
+                 next > 0 && next < count && steps < count; ++steps) {
+                last = next;
+                next = sequence.at(next)->getNextDirectoryRecordOffsetElement();
+            }
+            information->setRootDirectoryFirstRecordElement(table.at(0));
+            information->setRootDirectoryLastRecordElement(table.at(last));
+            for (unsigned i = 0; i < count; ++i) {
+                DirectoryRecordSequenceItem* record = sequence.at(i);
+                const unsigned next = record->getNextDirectoryRecordOffsetElement();
+                const unsigned lower = record->getLowerLevelDirectoryOffsetElement();
+                if (next > 0 && next < count)
+                    record->setNextDirectoryRecordOffsetElement(table.at(next));
+                if (lower > 0 && lower < count)
+                    record->setLowerLevelDirectoryOffsetElement(table.at(lower));
+            }
+        }
+        iod->save(dataSet);
+
+        const std::string folder = result && result->IsLocationBurner() ? result->GetBurnTempPath()
+                                   : request                          ? request->GetDDRLocation()
+                                                                      : std::string();
+        if (folder.empty())
+            return;
+        const std::string path = folder + "/DICOMDIR";
+        if (!dataSet.SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORIN"), code, systemError,
+                                RWCString(kMediaStorageDirectory), uid, nullptr))
+            report();
+    });
+}
+
+BasicDirectoryCompositeIOD* DicomDir::GenerateBasicDirectoryCompositeIOD(DicomDirData* records) const {
+    return Guarded("GenerateBasicDirectoryCompositeIOD",
+                   "Error while generating the Basic Directory Composite IOD object", [&] {
+                       auto iod = std::make_unique<BasicDirectoryCompositeIOD>();
+                       FileInformationEntity* file = GenerateFileInformationEntity();
+                       if (!file)
+                           throw DDRException("Error while generating the File Information Entity object", kClass,
+                                              "GenerateBasicDirectoryCompositeIOD");
+                       iod->setFileInformationEntity(file);
+                       iod->setDirectoryInformationEntity(GenerateDirectoryInformationEntity(records));
+                       return iod.release();
+                   });
+}
+
+FileInformationEntity* DicomDir::GenerateFileInformationEntity() const {
+    return Guarded("GenerateFileInformationEntity", "Error while generating the File Information Entity object", [&] {
+        auto entity = std::make_unique<FileInformationEntity>();
+        entity->setFileMetaInformationModule(GenerateFileMetaInformationModule());
+        return entity.release();
+    });
+}
+
+FileMetaInformationModule* DicomDir::GenerateFileMetaInformationModule() const {
+    try {
+        return new FileMetaInformationModule;
+    } catch (const TCRuntimeException& e) {
+        LogError("GenerateFileMetaInformationModule : Caught exception %s.", e.why());
+        throw;
+    } catch (...) {
+        LogFatal("GenerateFileMetaInformationModule : Caught unhandled exception %s",
+                 "Error while generating the File Information Module object");
+        throw;
+    }
+}
+
+DirectoryInformationEntity* DicomDir::GenerateDirectoryInformationEntity(DicomDirData* records) const {
+    return Guarded("GenerateDirectoryInformationEntity",
+                   "Error while generating the Directory Information Entity object", [&] {
+                       auto entity = std::make_unique<DirectoryInformationEntity>();
+                       auto identification = std::make_unique<FileSetIdentificationModule>();
+                       identification->setFileSetIDElement("DICOMDIR");
+                       entity->setFileSetIdentificationModule(identification.release());
+                       DirectoryInformationModule* module = GenerateDirectoryInformationModule(records);
+                       if (!module)
+                           throw TCRuntimeException("Error while generating the Directory Information Module object");
+                       entity->setDirectoryInformationModule(module);
+                       return entity.release();
+                   });
+}
+
+DirectoryInformationModule* DicomDir::GenerateDirectoryInformationModule(DicomDirData* records) const {
+    return Guarded("GenerateDirectoryInformationModule",
+                   "Error while generating the Directory Information Module object", [&] {
+                       auto module = std::make_unique<DirectoryInformationModule>();
+                       module->setRootDirectoryFirstRecordElement(0);
+                       module->setRootDirectoryLastRecordElement(0);
+                       module->setFileSetConsistencyFlagElement(0);
+                       FillDirectoryRecordSequence(records, &module->getDirectoryRecordSequenceElement());
+                       return module.release();
+                   });
+}
+
+void DicomDir::FillDirectoryRecordSequence(DicomDirData* records, DirectoryRecordSequence* sequence) const {
+    if (!records || !sequence) {
+        LogWarn("FillDirectoryRecordSequence : Invalid Argument theDicomDirData == NULL || theDirectoryRecordSequence "
+                "== NULL.");
+        return;
+    }
+    Guarded("FillDirectoryRecordSequence", "Error while constructing and filling the Directory Record Sequence object",
+            [&] {
+                enum Level { Patient, Study, Series, Instance };
+                auto levelOf = [](const RWCString& type) {
+                    if (type == "PATIENT")
+                        return Patient;
+                    if (type == "STUDY")
+                        return Study;
+                    if (type == "SERIES")
+                        return Series;
+                    if (type == "PRESENTATION" || type == "IMAGE" || type == "SR DOCUMENT" ||
+                        type == "KEY OBJECT DOC" || type == "ENCAP DOC")
+                        return Instance;
+                    throw DDRException("Directory record type is not supported", kClass,
+                                       "FillDirectoryRecordSequence");
+                };
+                // Every type is checked before any record changes hands, so a failure leaves them with the list.
+                const unsigned count = records->GetRecordCount();
+                for (unsigned i = 0; i < count; ++i)
+                    if (DirectoryRecordSequenceItem* record = records->GetRecord(i))
+                        levelOf(record->getDirectoryRecordTypeElement());
+                DirectoryRecordSequenceItem* last[4] = {nullptr, nullptr, nullptr, nullptr};
+                for (unsigned i = 0; i < count; ++i) {
+                    DirectoryRecordSequenceItem* record = records->GetRecord(i);
+                    if (!record)
+                        continue;
+                    const Level level = levelOf(record->getDirectoryRecordTypeElement());
+                    if (last[level])
+                        last[level]->setNextDirectoryRecordOffsetElement(i);
+                    else if (level > Patient && last[level - 1])
+                        last[level - 1]->setLowerLevelDirectoryOffsetElement(i);
+                    last[level] = record;
+                    for (int below = level + 1; below < 4; ++below)
+                        last[below] = nullptr;
+                }
+                records->ReleaseRecords();
+                for (unsigned i = 0; i < count; ++i)
+                    sequence->addItem(records->GetRecord(i));
+            });
+}
+
+// ---- Reading ------------------------------------------------------------------------------------------
+
+void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult* result, const std::string& uid) const {
+    if (!request || !result) {
+        LogWarn("GetReferencedFiles : Invalid Argument theRequest == NULL || theResult == NULL.");
+        return;
+    }
+    TCResultCode code = TCNoError;
+    int systemError = 0;
+    try {
+        const std::string& location = request->GetDDRLocation();
+        const std::string path = location.empty() ? std::string() : location + "/DICOMDIR";
+        DICOMDataObject dataSet(TCEndian::LittleEndian);
+        OffsetTable table;
+        int loaded = 0;
+        {
+            LFInputStream file(path.c_str(), std::ios_base::in | std::ios_base::binary, LFStream::ShareDenyNone);
+            try {
+                Part10InputStreamInputStream part10;
+                part10.Open(file, 0, 0);
+                loaded = DICOMDirUtilities::LoadFromStream(dataSet, part10, code, systemError, table.offsets);
+            } catch (const StreamIOException& e) {
+                if (code == TCNoError) {
+                    code = e.GetResultCode();
+                    systemError = e.GetSystemErrorCode();
+                }
+                throw;
+            }
+        }
+        if (!loaded) {
+            result->SetResultCode(code);
+            if (code == TCSystemCallFailed)
+                result->SetSystemError(systemError);
+            return;
+        }
+        std::unique_ptr<BasicDirectoryCompositeIOD> iod(BasicDirectoryCompositeIOD::create(dataSet));
+        DirectoryInformationEntity* entity = iod ? iod->getDirectoryInformationEntity() : nullptr;
+        DirectoryInformationModule* information = entity ? entity->getDirectoryInformationModule() : nullptr;
+        if (!information)
+            return;
+        DirectoryRecordSequence& sequence = information->getDirectoryRecordSequenceElement();
+        bool selected = false;
+        for (unsigned i = 0; i < sequence.length(); ++i) {
+            const DirectoryRecordSequenceItem* record = sequence.at(i);
+            if (!record)
+                continue;
+            if (record->isStudyInstanceUIDElementPresent()) {
+                const RWCString& study = record->getStudyInstanceUIDElement();
+                selected = uid.empty() || std::string(study.data(), study.length()) == uid;
+                if (selected)
+                    result->addStudyInstanceUID(std::string(study.data(), study.length()));
+            }
+            if (!selected || !record->isReferencedFileIDElementPresent())
+                continue;
+            const RWTValOrderedVector<RWCString>& values = record->getReferencedFileIDElement();
+            if (values.entries() == 0)
+                continue;
+            std::string referenced = location;
+            bool safe = true;
+            for (size_t v = 0; v < values.entries() && safe; ++v) {
+                safe = IsSafeComponent(values[v]);
+                referenced += "/";
+                referenced.append(values[v].data(), values[v].length());
+            }
+            if (!safe) {
+                LogWarn("GetReferencedFiles : Skipped the record at index %u: its Referenced File ID leads outside "
+                        "the folder.",
+                        i);
+                continue;
+            }
+            result->addReferencedFile(referenced);
+        }
+    } catch (const ExceptionBase& e) {
+        result->SetResultCode(code);
+        if (code == TCSystemCallFailed)
+            result->SetSystemError(systemError);
+        result->SetMessage(e.why());
+        LogError("GetReferencedFiles : Caught exception %s.", e.why());
+    }
+}
+
+void DicomDir::VerifyOffsetValues(BasicDirectoryCompositeIOD* iod,
+                                  const RWTPtrOrderedVector<RWInteger>* offsets) const {
+    if (!iod) {
+        LogWarn("VerifyOffsetValues : Invalid Argument theBasicDirectoryIOD == NULL.");
+        return;
+    }
+    try {
+        DirectoryInformationEntity* entity = iod->getDirectoryInformationEntity();
+        DirectoryInformationModule* information = entity ? entity->getDirectoryInformationModule() : nullptr;
+        if (!information)
+            Fail("First directory record offset is 0 in root directory entry");
+        const DirectoryRecordSequence& sequence = information->getDirectoryRecordSequenceElement();
+        const size_t count = sequence.length();
+        std::map<unsigned, size_t> indexOfOffset;
+        std::vector<unsigned> offsetOf;
+        for (size_t i = 0; offsets && i < offsets->entries(); ++i) {
+            const unsigned offset = static_cast<unsigned>(static_cast<int>(*(*offsets)[i]));
+            indexOfOffset.emplace(offset, i);
+            offsetOf.push_back(offset);
+        }
+        const unsigned first = information->getRootDirectoryFirstRecordElement();
+        if (first == 0)
+            Fail("First directory record offset is 0 in root directory entry");
+        auto found = indexOfOffset.find(first);
+        if (found == indexOfOffset.end())
+            Fail("Unable to find first directory record index for offset " + std::to_string(first) +
+                 " in root directory record");
+        if (found->second >= count)
+            Fail("First directory record index (" + std::to_string(found->second) +
+                 ") is greater than or equal to number of records (" + std::to_string(count) + ") for offset " +
+                 std::to_string(first) + " in root directory record");
+        std::vector<bool> visited(count, false);
+        FollowDirectoryRecordChains(indexOfOffset, sequence, found->second, visited);
+        bool all = true;
+        for (size_t i = 0; i < count; ++i) {
+            if (visited[i])
+                continue;
+            all = false;
+            std::printf("While verifying record chains: record %zu (Offset = %u) was never visited\n", i,
+                        i < offsetOf.size() ? offsetOf[i] : 0u);
+        }
+        std::fflush(stdout);
+        if (!all)
+            Fail("While verifying record chains: one or more records were not visited");
+    } catch (const ExceptionBase& e) {
+        LogError("VerifyOffsetValues : Caught exception %s.", e.why());
+        throw;
+    } catch (...) {
+        LogFatal("VerifyOffsetValues : Caught unhandled exception %s", "Error while verifying the offset values");
+        throw;
+    }
+}
+
+void DicomDir::FollowDirectoryRecordChains(const std::map<unsigned, size_t>& indexOfOffset,
+                                           const DirectoryRecordSequence& sequence, size_t index,
+                                           std::vector<bool>& visited) const {
+    const size_t count = visited.size();
+    auto enter = [&](size_t at) {
+        if (at >= count)
+            Fail("FollowDirectoryRecordChains for record at index " + std::to_string(at) +
+                 ": record index out-of-bounds (max is " + std::to_string(static_cast<long long>(count) - 1) + ")");
+        if (visited[at])
+            Fail("FollowDirectoryRecordChains for record at index " + std::to_string(at) +
+                 ": record was previously referred to (each record may be referred to only once)");
+        visited[at] = true;
+    };
+    // The walk as a stack of chains rather than by recursion, so that deep trees cannot exhaust the stack:
+    // each chain first descends into its current record's lower level, then moves on along next offsets.
+    struct Chain {
+        size_t start;
+        size_t current;
+        bool lowerPending;
+    };
+    enter(index);
+    std::vector<Chain> chains{{index, index, true}};
+    while (!chains.empty()) {
+        Chain& chain = chains.back();
+        const DirectoryRecordSequenceItem* record = sequence.at(static_cast<unsigned>(chain.current));
+        if (chain.lowerPending) {
+            chain.lowerPending = false;
+            const unsigned lower = record->getLowerLevelDirectoryOffsetElement();
+            if (lower == 0)
+                continue;
+            auto found = indexOfOffset.find(lower);
+            if (found == indexOfOffset.end())
+                Fail("While following lower-level record chain: Unable to find lower level directory record index "
+                     "for offset " +
+                     std::to_string(lower) + " in directory record at index " + std::to_string(chain.current));
+            if (found->second >= count)
+                Fail("While following lower-level record chain: Lower level directory record index (" +
+                     std::to_string(found->second) + ") is greater than or equal to number of records (" +
+                     std::to_string(count) + ") for offset " + std::to_string(lower) +
+                     " in directory record at index " + std::to_string(chain.current));
+            enter(found->second);
+            chains.push_back({found->second, found->second, true});
+            continue;
+        }
+        const unsigned next = record->getNextDirectoryRecordOffsetElement();
+        if (next == 0) {
+            chains.pop_back();
+            continue;
+        }
+        auto found = indexOfOffset.find(next);
+        if (found == indexOfOffset.end())
+            Fail("While following next-record chain: Unable to find next directory record index for offset " +
+                 std::to_string(next) + " in directory record at index " + std::to_string(chain.start));
+        if (found->second >= count)
+            Fail("While following next-record chain: Next directory record index (" + std::to_string(found->second) +
+                 ") is greater than or equal to number of records (" + std::to_string(count) + ") for offset " +
+                 std::to_string(next) + " in directory record at index " + std::to_string(chain.start));
+        enter(found->second);
+        chain.current = found->second;
+        chain.lowerPending = true;
+    }
+}

@@ -1,0 +1,25 @@
+#include "mediaindex/DicomDirRequest.h"
+
+#include "mediaindex/JavaHelpers.h"
+
+DicomDirRequest::DicomDirRequest(JNIEnv* env, jobject request) : DDRObject("DicomDirRequest") {
+    updateMemberVariables(env, request);
+}
+
+void DicomDirRequest::updateMemberVariables(JNIEnv* env, jobject request) {
+    Guarded("updateMemberVariables",
+            "Error while constrcting the DicomDirRequest object using the values obtained through the java handle",
+            [&] {
+                if (!env || !request)
+                    return;
+                jclass cls = env->GetObjectClass(request);
+                if (!cls)
+                    return;
+                itsDDRLocation = GetStringFromJava(env, request, cls, "getDDRLocation");
+                itsAnnotationIncluded = GetBooleanFromJava(env, request, cls, "isAnnotationIncluded");
+                itsReportsIncluded = GetBooleanFromJava(env, request, cls, "isReportsIncluded");
+                itsDicomDirIOD = GetObjectFromJava(env, request, cls, "getDicomDirIOD",
+                                                   ConcatStrings("()L", "com/quorin/dicomdir/DicomDirIOD", ";").c_str());
+                env->DeleteLocalRef(cls);
+            });
+}

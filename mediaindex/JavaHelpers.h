@@ -1,0 +1,23 @@
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+// Calls of Java getters for the DICOMDIR library. Each takes the environment, the object and its class; a
+// method that cannot be found, or that throws, gives the default (the Java error is cleared) and nothing
+// further is called.
+bool GetBooleanFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);             // false
+int GetIntFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);                  // 0
+std::string GetStringFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);       // "" (also null)
+jobject GetVectorFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);           // null
+jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* method, const char* signature);
+jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* method, const char* signature,
+                          int argument);
+// The characters of a Java string (modified UTF-8); empty for null.
+std::string JavaStringToNative(JNIEnv* env, jstring text);
+// "()L" + class path + ";".
+std::string ConcatStrings(const char* first, const char* second, const char* third);
+// The text as Java's modified UTF-8 accepts it: bytes that are no part of a well-formed UTF-8 sequence
+// become '?', so that text from a file can never be refused by the VM.
+std::string ToJavaUTF(const std::string& text);

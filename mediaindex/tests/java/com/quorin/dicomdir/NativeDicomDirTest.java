@@ -1,0 +1,408 @@
+package com.quorin.dicomdir;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.quorin.dicomproxy.Tagbridge;
+import com.quorin.nativelogger.NativeLogger;
+import com.quorin.renderer.presentation.ReferencedSeriesSequenceElement;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Vector;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+
+/**
+ * The DICOMDIR library as the viewer uses it: libMediaindex.so loaded by its Java class. What it writes is
+ * checked by dcmtk's dcmdump and dcmmkdir, dicom3tools' dciodvfy and pydicom (links followed by byte
+ * offset); what it reads is compared with dcmtk's own DICOMDIRs and pydicom's DICOMDIR test files.
+ */
+class NativeDicomDirTest {
+    private static final Path SCRATCH = Paths.get(System.getProperty("qn.scratch.dir"));
+    private static final Path TOOLS = Paths.get(System.getProperty("qn.source.dir"), "mediaindex/tests/tools");
+    private static final String PYTHON = "/usr/bin/python3";
+    private static final String PYDICOM = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+    private static final String ROOT = "1.2.826.0.1.3680043.66";
+    private static final NativeDicomDir NATIVE = new NativeDicomDir();
+    private static Path images;
+
+    @BeforeAll
+    static void prepare() throws Exception {
+        // The viewer sets the toolkit up once, through the bridge, before it exports anything.
+        assertTrue(Tagbridge.nativeSetDefaultDataDictionary(
+                Paths.get(System.getProperty("qn.source.dir"), "data/datadict.txt").toString()));
+        if (Files.exists(SCRATCH)) {
+            try (Stream<Path> old = Files.walk(SCRATCH)) {
+                for (Path path : (Iterable<Path>) old.sorted(Comparator.reverseOrder())::iterator)
+                    Files.delete(path);
+            }
+        }
+        Files.createDirectories(SCRATCH);
+        images = SCRATCH.resolve("images");
+        run(PYTHON, TOOLS.resolve("make_images.py").toString(), images.toString(), "3", ROOT);
+        run("dcmpsmk", images.resolve("DICOM/IMG1").toString(), images.resolve("DICOM/PR1").toString());
+    }
+
+    static String run(String... command) throws IOException, InterruptedException {
+        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        String output = new String(process.getInputStream().readAllBytes());
+        process.waitFor();
+        return output;
+    }
+
+    static DirectoryRecordSequenceItem record(String type) {
+        DirectoryRecordSequenceItem item = new DirectoryRecordSequenceItem(type);
+        switch (type) {
+            case "PATIENT" -> {
+                item.patientName = "ROAD^EXPORT";
+                item.patientID = "P66";
+            }
+            case "STUDY" -> {
+                item.studyInstanceUID = ROOT + ".100";
+                item.studyDate = "20261217";
+                item.studyTime = "120000";
+                item.studyID = "1";
+                item.accessionNumber = "";
+            }
+            case "SERIES" -> {
+                item.seriesInstanceUID = ROOT + ".200";
+                item.modality = "CT";
+                item.seriesNumber = "1";
+            }
+            default -> {
+                item.referencedFileID = "DICOM\\IMG1";
+                item.referencedSOPClassUIDInFile = "1.2.840.10008.5.1.4.1.1.2";
+                item.referencedSOPInstanceUIDInFile = ROOT + ".1";
+                item.dicomImageFilePath = images.resolve("DICOM/IMG1").toString();
+                item.imageNumber = "1";
+            }
+        }
+        return item;
+    }
+
+    static DicomDirIOD description(DirectoryRecordSequenceItem... items) {
+        DirectoryRecordSequence sequence = new DirectoryRecordSequence();
+        for (DirectoryRecordSequenceItem item : items)
+            sequence.add(item);
+        return new DicomDirIOD(sequence);
+    }
+
+    static DicomDirIOD description(String types) {
+        return description(Arrays.stream(types.split(" ")).filter(t -> !t.isEmpty())
+                .map(NativeDicomDirTest::record).toArray(DirectoryRecordSequenceItem[]::new));
+    }
+
+    static Path folder(String name) throws IOException {
+        return Files.createDirectories(SCRATCH.resolve(name));
+    }
+
+    static DicomDirResult write(Path folder, DicomDirIOD iod) throws DicomDirException {
+        DicomDirResult result = new DicomDirResult();
+        assertTrue(NATIVE.createDicomDir(new DicomDirRequest(folder.toString(), iod), result));
+        return result;
+    }
+
+    static List<String> links(Path dicomdir) throws Exception {
+        return Arrays.asList(run(PYTHON, TOOLS.resolve("dicomdir_links.py").toString(), dicomdir.toString())
+                .strip().split("\n"));
+    }
+
+    /** The export of one patient, study and series with three images and a presentation state. */
+    static DicomDirIOD roadExport(String patientName) {
+        DirectoryRecordSequenceItem patient = record("PATIENT");
+        patient.patientName = patientName;
+        List<DirectoryRecordSequenceItem> items = new ArrayList<>(List.of(patient, record("STUDY"), record("SERIES")));
+        for (int k = 1; k <= 3; ++k) {
+            DirectoryRecordSequenceItem image = record("IMAGE");
+            image.referencedFileID = "DICOM\\IMG" + k;
+            image.referencedSOPInstanceUIDInFile = ROOT + "." + k;
+            image.dicomImageFilePath = images.resolve("DICOM/IMG" + k).toString();
+            image.imageNumber = String.valueOf(k);
+            image.imageType = "ORIGINAL\\PRIMARY\\AXIAL";
+            items.add(image);
+        }
+        DirectoryRecordSequenceItem presentation = record("DICOM_PRESENTATION");
+        presentation.referencedFileID = "DICOM\\PR1";
+        presentation.referencedSOPClassUIDInFile = "1.2.840.10008.5.1.4.1.1.11.1";
+        presentation.dicomImageFilePath = images.resolve("DICOM/PR1").toString();
+        items.add(presentation);
+        return description(items.toArray(DirectoryRecordSequenceItem[]::new));
+    }
+
+    @Test
+    void exportIsAcceptedByIndependentTools() throws Exception {
+        for (String name : new String[] {"ROAD^EXPORT", "\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9\u00e8\u00ea\u00f1"}) {
+            Path copy = folder("road-" + name.length());
+            run("cp", "-r", images.resolve("DICOM").toString(), copy.toString());
+            DicomDirResult result = write(copy, roadExport(name));
+            assertEquals(0, result.tcResultCode, result.message);
+            assertEquals("", result.message);
+            Path dicomdir = copy.resolve("DICOMDIR");
+
+            String dumped = run("dcmdump", "-q", dicomdir.toString());
+            assertTrue(dumped.contains("(0004,1130) CS [DICOMDIR]"), dumped);
+            assertTrue(dumped.contains("(0002,0016) AE [QUORIN]"), dumped);
+            assertTrue(dumped.contains("(0002,0002) UI =MediaStorageDirectoryStorage"), dumped);
+            assertTrue(dumped.contains("(0004,1430) CS [PRESENTATION]"), dumped);
+            assertFalse(run("dcmdump", "-q", dicomdir.toString(), "-o", "/dev/null").contains("W:"));
+            String verified = run("dciodvfy", dicomdir.toString());
+            assertFalse(verified.contains("Error"), verified);
+            if (!name.startsWith("ROAD"))
+                assertTrue(dumped.contains("(0008,0005) CS [ISO_IR 100]") && dumped.contains("#  12, 1 PatientName")
+                        && run("dcmdump", "-q", "+U8", dicomdir.toString()).contains("(0010,0010) PN [" + name + "]"),
+                        dumped);
+            assertTrue(verified.contains("BasicDirectory"), verified);
+            assertEquals(List.of("root 0 0", "PATIENT next=0 lower=1 inuse=FFFF", "STUDY next=0 lower=2 inuse=FFFF",
+                    "SERIES next=0 lower=3 inuse=FFFF", "IMAGE next=4 lower=0 inuse=FFFF",
+                    "IMAGE next=5 lower=0 inuse=FFFF", "IMAGE next=6 lower=0 inuse=FFFF",
+                    "PRESENTATION next=0 lower=0 inuse=FFFF"), links(dicomdir));
+
+            // dcmmkdir resolves every offset of the file, and says so when one is changed.
+            String appended = run("sh", "-c", "cd " + copy + " && dcmmkdir +A -v DICOM/IMG2 2>&1");
+            assertFalse(appended.contains("Cannot resolve offset"), appended);
+            byte[] bytes = Files.readAllBytes(dicomdir);
+            Path broken = folder("broken-" + name.length());
+            run("cp", "-r", images.resolve("DICOM").toString(), broken.toString());
+            int at = indexOf(bytes, new byte[] {0x04, 0x00, 0x20, 0x14, 'U', 'L', 4, 0});
+            bytes[at + 8] += 2;
+            Files.write(broken.resolve("DICOMDIR"), bytes);
+            String refused = run("sh", "-c", "cd " + broken + " && dcmmkdir +A -v DICOM/IMG2 2>&1");
+            assertTrue(refused.contains("Cannot resolve offset"), refused);
+        }
+    }
+
+    static int indexOf(byte[] bytes, byte[] pattern) {
+        outer:
+        for (int i = 0; i + pattern.length <= bytes.length; ++i) {
+            for (int k = 0; k < pattern.length; ++k)
+                if (bytes[i + k] != pattern[k])
+                    continue outer;
+            return i;
+        }
+        throw new AssertionError("pattern not found");
+    }
+
+    @Test
+    void writerLinksRecordsAsTheTableSays() throws Exception {
+        // Description, then the links pydicom reads back by byte offset.
+        String[][] cases = {
+            {"PATIENT STUDY SERIES IMAGE IMAGE IMAGE", "root 0 0|PATIENT next=0 lower=1|STUDY next=0 lower=2"
+                    + "|SERIES next=0 lower=3|IMAGE next=4 lower=0|IMAGE next=5 lower=0|IMAGE next=0 lower=0"},
+            {"PATIENT STUDY PATIENT STUDY", "root 0 2|PATIENT next=2 lower=1|STUDY next=0 lower=0"
+                    + "|PATIENT next=0 lower=3|STUDY next=0 lower=0"},
+            {"PATIENT STUDY SERIES PRESENTATION PRESENTATION IMAGE IMAGE", "root 0 0|PATIENT next=0 lower=1"
+                    + "|STUDY next=0 lower=2|SERIES next=0 lower=3|PRESENTATION next=4 lower=0"
+                    + "|PRESENTATION next=5 lower=0|IMAGE next=6 lower=0|IMAGE next=0 lower=0"},
+            {"STUDY SERIES IMAGE PATIENT STUDY", "root 0 0|STUDY next=0 lower=1|SERIES next=0 lower=2"
+                    + "|IMAGE next=0 lower=0|PATIENT next=0 lower=4|STUDY next=0 lower=0"},
+            {"PATIENT STUDY SERIES SERIES STUDY", "root 0 0|PATIENT next=0 lower=1|STUDY next=4 lower=2"
+                    + "|SERIES next=3 lower=0|SERIES next=0 lower=0|STUDY next=0 lower=0"},
+            {"", "root 0 0"},
+        };
+        int n = 0;
+        for (String[] c : cases) {
+            Path target = folder("links-" + n++);
+            DicomDirResult result = write(target, description(c[0]));
+            assertEquals(0, result.tcResultCode, c[0]);
+            List<String> got = links(target.resolve("DICOMDIR")).stream()
+                    .map(line -> line.replace(" inuse=FFFF", "")).collect(Collectors.toList());
+            assertEquals(Arrays.asList(c[1].split("\\|")), got, c[0]);
+        }
+        // The empty description: an empty sequence and both root offsets 0 in the file itself.
+        String empty = run("dcmdump", "-q", SCRATCH.resolve("links-5/DICOMDIR").toString());
+        assertTrue(empty.contains("(0004,1200) up 0 ") && empty.contains("(0004,1202) up 0 "), empty);
+        assertTrue(empty.contains("(0004,1220) SQ (Sequence with undefined length #=0)"), empty);
+    }
+
+    @Test
+    void writerChoosesItsTargetAndReportsSaveFailures() throws Exception {
+        Path requested = folder("requested");
+        Path staging = folder("staging");
+        DicomDirResult toBurner = new DicomDirResult();
+        toBurner.locationBurner = true;
+        toBurner.burnTempPath = staging.toString();
+        assertTrue(NATIVE.createDicomDir(new DicomDirRequest(requested.toString(), description("PATIENT")), toBurner));
+        assertTrue(Files.exists(staging.resolve("DICOMDIR")));
+        assertFalse(Files.exists(requested.resolve("DICOMDIR")));
+
+        DicomDirResult nowhere = new DicomDirResult();
+        nowhere.tcResultCode = -1;
+        assertTrue(NATIVE.createDicomDir(new DicomDirRequest("", description("PATIENT")), nowhere));
+        assertEquals(0, nowhere.tcResultCode);
+        assertEquals("", nowhere.message);
+
+        // A folder that does not exist cannot take the file: the toolkit's code in the result, no exception.
+        DicomDirResult failed = write(SCRATCH.resolve("missing/folder"), description("PATIENT"));
+        assertTrue(failed.tcResultCode != 0, "result code " + failed.tcResultCode);
+        assertFalse(Files.exists(SCRATCH.resolve("missing")));
+    }
+
+    static class NegativeSequence extends DirectoryRecordSequence {
+        @Override
+        public int getItemCount() { return -3; }
+    }
+
+    @Test
+    void recordsFollowTheJavaDescription() throws Exception {
+        // A negative count gives no records.
+        Path negative = folder("negative");
+        assertEquals(0, write(negative, new DicomDirIOD(new NegativeSequence())).tcResultCode);
+        assertEquals(List.of("root 0 0"), links(negative.resolve("DICOMDIR")));
+
+        // An unknown type: Java hears of it, the native still answers true, and nothing is written.
+        Path lower = folder("lower-case");
+        NativeLogger.take();
+        DicomDirException refused = assertThrows(DicomDirException.class, () -> write(lower, description("patient")));
+        assertEquals("DicomDirData::DicomDirData Directory record type is not supported", refused.getMessage());
+        assertFalse(Files.exists(lower.resolve("DICOMDIR")));
+        assertTrue(NativeLogger.take().stream().anyMatch(line -> line.level().equals("error") && line.text().equals(
+                "DicomDirData::DicomDirData : Caught exception DicomDirData::DicomDirData Directory record type is "
+                        + "not supported.")));
+
+        // Values: defaults of a presentation, the series number's digits, the type of a DICOM presentation, null
+        // elements of the referenced series skipped.
+        DirectoryRecordSequenceItem series = record("SERIES");
+        series.seriesNumber = "12a";
+        DirectoryRecordSequenceItem presentation = record("PRESENTATION");
+        presentation.referencedTransferSyntaxUIDInFile = "1.2.840.10008.1.2.1";
+        ReferencedSeriesSequenceElement referenced = new ReferencedSeriesSequenceElement(ROOT + ".200");
+        referenced.addReferencedImage("1.2.840.10008.5.1.4.1.1.2", ROOT + ".1", -1);
+        referenced.referencedImages.add(null);
+        presentation.referencedSeriesSequence = new Vector<>(Arrays.asList(null, referenced, null));
+        DirectoryRecordSequence sequence = new DirectoryRecordSequence();
+        sequence.add(record("PATIENT")).add(record("STUDY")).add(series).add(presentation)
+                .add(record("DICOM_PRESENTATION")).add(null);
+        Path values = folder("values");
+        assertEquals(0, write(values, new DicomDirIOD(sequence)).tcResultCode);
+        String dumped = run("dcmdump", "-q", values.resolve("DICOMDIR").toString());
+        for (String expected : new String[] {"(0020,0011) IS [12]", "(0070,0081) LO [QUORIN PACS V6 DICOMDIR]",
+                "(0070,0084) PN [QUORIN Inc]", "(0008,1150) UI =CTImageStorage", "(0008,1155) UI [" + ROOT + ".1]",
+                "(0002,0010) UI =LittleEndianExplicit"})
+            assertTrue(dumped.contains(expected), expected + " in\n" + dumped);
+        assertEquals(List.of("root 0 0", "PATIENT next=0 lower=1 inuse=FFFF", "STUDY next=0 lower=2 inuse=FFFF",
+                "SERIES next=0 lower=3 inuse=FFFF", "PRESENTATION next=4 lower=0 inuse=FFFF",
+                "PRESENTATION next=0 lower=0 inuse=FFFF"), links(values.resolve("DICOMDIR")));
+        assertEquals(1, dumped.split("\\(0008,1155\\)", -1).length - 1, dumped);
+
+        // An instance whose file is no Part 10 file stops the build.
+        Path notPart10 = folder("not-part10");
+        Path text = Files.writeString(notPart10.resolve("plain.txt"), "not a DICOM file at all");
+        DirectoryRecordSequenceItem image = record("IMAGE");
+        image.dicomImageFilePath = text.toString();
+        DicomDirException stopped = assertThrows(DicomDirException.class,
+                () -> write(notPart10, description(record("PATIENT"), image)));
+        assertTrue(stopped.getMessage().startsWith("DicomDirData::CreateImageDirectoryRecordItem "),
+                stopped.getMessage());
+        assertFalse(Files.exists(notPart10.resolve("DICOMDIR")));
+    }
+
+    static DicomDirResult read(Path folder, String uid) throws DicomDirException {
+        DicomDirResult result = new DicomDirResult();
+        assertTrue(NATIVE.getReferencedFiles(new DicomDirRequest(folder.toString(), null), result, uid));
+        return result;
+    }
+
+    @Test
+    void readerListsTheFilesOfDcmtkAndPydicomDirectories() throws Exception {
+        Path tree = folder("dcmtk-tree");
+        run("cp", "-r", images.resolve("DICOM").toString(), tree.toString());
+        run("rm", tree.resolve("DICOM/PR1").toString());
+        run("sh", "-c", "cd " + tree + " && dcmmkdir +r DICOM");
+        List<String> expected = new ArrayList<>();
+        for (String line : run("dcmdump", "-q", "+P", "0004,1500", tree.resolve("DICOMDIR").toString()).split("\n"))
+            if (line.contains("[")) {
+                String id = line.substring(line.indexOf('[') + 1, line.indexOf(']'));
+                expected.add(tree + "/" + id.replace('\\', '/'));
+            }
+        assertEquals(3, expected.size());
+        DicomDirResult all = read(tree, null);
+        assertEquals(expected, all.referencedFiles);
+        assertEquals(List.of(ROOT + ".100"), all.studyInstanceUIDs);
+        assertEquals(expected, read(tree, ROOT + ".100").referencedFiles);
+        assertEquals(List.of(), read(tree, ROOT + ".999").referencedFiles);
+
+        // pydicom's test files: both byte orders, implicit VR, reordered records.
+        String[][] cases = {
+            // The reordered file puts one image record before the first study record: it belongs to no study.
+            {"DICOMDIR", "31"}, {"DICOMDIR-bigEnd", "31"}, {"DICOMDIR-implicit", "31"}, {"DICOMDIR-reordered", "30"},
+        };
+        for (String[] c : cases) {
+            Path copy = folder("pydicom-" + c[0]);
+            Files.copy(Paths.get(PYDICOM, "dicomdirtests", c[0]), copy.resolve("DICOMDIR"));
+            DicomDirResult result = read(copy, "");
+            assertEquals(0, result.tcResultCode, c[0] + ": " + result.message);
+            assertEquals(Integer.parseInt(c[1]), result.referencedFiles.size(), c[0] + " " + result.referencedFiles);
+            assertTrue(result.referencedFiles.get(0).startsWith(copy + "/77654033/"), result.referencedFiles.get(0));
+        }
+    }
+
+    @Test
+    void readerSkipsFilesOutsideItsFolderAndReportsBadInput() throws Exception {
+        // Referenced File IDs that would leave the folder are skipped and logged.
+        Path escaping = folder("escaping");
+        DirectoryRecordSequenceItem[] items = {record("PATIENT"), record("STUDY"), record("SERIES"),
+            record("IMAGE"), record("IMAGE"), record("IMAGE"), record("IMAGE")};
+        items[3].referencedFileID = "..\\..\\etc\\passwd";
+        items[4].referencedFileID = "/etc";
+        items[5].referencedFileID = "a/b";
+        items[6].referencedFileID = "DICOM\\IMG1";
+        assertEquals(0, write(escaping, description(items)).tcResultCode);
+        NativeLogger.take();
+        DicomDirResult result = read(escaping, "");
+        assertEquals(List.of(escaping + "/DICOM/IMG1"), result.referencedFiles);
+        assertEquals(3, NativeLogger.take().stream().filter(line -> line.level().equals("warn")).count());
+
+        // No DICOMDIR, a cut one, and a cycle in the offsets: the failure in the result, never an exception.
+        DicomDirResult missing = read(folder("no-dicomdir"), "");
+        assertFalse(missing.message.isEmpty());
+        assertTrue(missing.tcResultCode != 0, "code " + missing.tcResultCode);
+        byte[] whole = Files.readAllBytes(escaping.resolve("DICOMDIR"));
+        for (int length : new int[] {0, 100, 140, whole.length / 2, whole.length - 1}) {
+            Path cut = folder("cut-" + length);
+            Files.write(cut.resolve("DICOMDIR"), Arrays.copyOf(whole, length));
+            DicomDirResult answer = read(cut, "");
+            assertTrue(answer.tcResultCode != 0 || !answer.message.isEmpty(), "length " + length);
+        }
+        Path cycle = folder("cycle");
+        byte[] looped = whole.clone();
+        int next = indexOf(looped, new byte[] {0x04, 0x00, 0x00, 0x14, 'U', 'L', 4, 0});
+        int first = indexOf(looped, new byte[] {0x04, 0x00, 0x00, 0x12, 'U', 'L', 4, 0});
+        System.arraycopy(looped, first + 8, looped, next + 8, 4);
+        Files.write(cycle.resolve("DICOMDIR"), looped);
+        DicomDirResult cycled = read(cycle, "");
+        assertEquals(0, cycled.tcResultCode, cycled.message);
+        assertNull(null);
+    }
+
+    @Test
+    void opticalDriveIsAMountPointOfAnOpticalDeviceOrRecorder() throws Exception {
+        Path table = SCRATCH.resolve("mountinfo");
+        Path recorders = SCRATCH.resolve("recorders");
+        Files.writeString(table, String.join("\n",
+                "36 35 98:0 / /media/cd\\040rom rw,noatime master:1 - iso9660 /dev/sr0 ro",
+                "37 35 98:1 / /mnt/dvd rw - udf /dev/loop3 ro",
+                "38 35 8:1 / /mnt/usb rw - vfat /dev/sdb1 rw",
+                "39 35 11:0 / /mnt/sr rw - ext4 /dev/sr1 rw", ""));
+        Files.writeString(recorders, "device=/dev/sr9 mount=" + SCRATCH.resolve("burner") + " media=present out="
+                + SCRATCH + "\n");
+        Object[][] cases = {
+            {"/media/cd rom", true}, {"/media/cd rom/", true}, {"/mnt/dvd", true}, {"/mnt/sr", true},
+            {"/mnt/usb", false}, {"/media/cd rom/DICOM", false}, {"", false}, {null, false},
+            {SCRATCH.resolve("burner").toString(), true}, {SCRATCH.toString(), false},
+        };
+        for (Object[] c : cases)
+            assertEquals(c[1], NATIVE.isLocationOpticalDrive(new DicomDirRequest((String) c[0], null)), "" + c[0]);
+        assertFalse(NATIVE.isLocationOpticalDrive(new Object()));
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "pixthaw/codec/FrameDecoder.h"
+
+// JPEG 2000 codestreams and JP2 files, lossless and lossy (OpenJPEG): any precision up to 16 bits, signed
+// or not, one to four components at full resolution; the reversible and irreversible colour transforms
+// come out RGB. Large frames decode on several threads.
+class Jpeg2000Decoder : public FrameDecoder {
+public:
+    Jpeg2000Decoder(const std::uint8_t* theData, std::size_t theSize, bool theJp2);
+    ~Jpeg2000Decoder() override;
+
+    bool readHeader(std::string& theError) override;
+    bool decode(const SampleBuffer& theOut, std::string& theError) override;
+
+    struct State;
+
+private:
+    bool itsJp2;
+    State* itsState;
+};

@@ -1,0 +1,291 @@
+#include "platform/disc/IsoImageWriter.h"
+
+#include <cstdint>
+
+extern "C" {
+#include <libisofs/libisofs.h>
+}
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/disc/IsoContentStream.h"
+#include "platform/disc/LocalFile.h"
+
+namespace {
+
+constexpr std::uint64_t kBlock = 2048;
+constexpr int kBlocksPerRead = 32;
+
+bool InitialiseIsofs(std::string& error) {
+    static std::once_flag once;
+    static int result = 0;
+    std::call_once(once, [] {
+        result = iso_init();
+        if (result >= 0) {
+            char charset[] = "UTF-8";
+            iso_set_local_charset(charset, 0);
+            char queue[] = "NEVER", print[] = "FATAL", prefix[] = "disc image";
+            iso_set_msgs_severities(queue, print, prefix);
+        }
+    });
+    if (result < 0)
+        error = "the ISO image library does not start";
+    return result >= 0;
+}
+
+// What went wrong while the image library read the files, from its writing thread.
+struct ReadFailure {
+    std::mutex lock;
+    std::string text;
+    std::atomic<bool> failed{false};
+
+    void set(const std::string& what) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failed.exchange(true))
+            text = what;
+    }
+};
+
+struct Content {
+    std::shared_ptr<ReadFailure> failure;
+    std::string path;                             // a file of this machine
+    std::shared_ptr<CompoundFileReader> compound; // or a stream of a compound file
+    const CompoundFileReader::Entry* stream = nullptr;
+    std::uint64_t size = 0;
+    std::uint64_t delivered = 0;
+    LocalFile file;
+
+    std::string label() const { return compound ? "the stream " + stream->name : path; }
+};
+
+int ContentOpen(void* context) {
+    auto* content = static_cast<Content*>(context);
+    content->delivered = 0;
+    if (content->compound)
+        return 1;
+    if (!content->file.open(content->path)) {
+        content->failure->set("cannot open " + content->path + ": " + std::strerror(errno));
+        return -1;
+    }
+    return 1;
+}
+
+long long ContentRead(void* context, void* buffer, std::size_t count) {
+    auto* content = static_cast<Content*>(context);
+    const std::uint64_t left = content->size - content->delivered;
+    if (left == 0)
+        return 0;
+    const std::size_t wanted = left < count ? static_cast<std::size_t>(left) : count;
+    long long got;
+    if (content->compound) {
+        got = content->compound->read(*content->stream, content->delivered, buffer, wanted);
+    } else {
+        got = content->file.read(buffer, wanted);
+    }
+    if (got < 0) {
+        content->failure->set("cannot read " + content->label() + ": " +
+                              (content->compound ? std::string("damaged compound file") : std::strerror(errno)));
+        return -1;
+    }
+    if (got == 0) {
+        content->failure->set(content->label() + " became shorter while the disc was written");
+        return -1;
+    }
+    content->delivered += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+void ContentClose(void* context) { static_cast<Content*>(context)->file.close(); }
+
+void ContentRelease(void* context) { delete static_cast<Content*>(context); }
+
+struct ImageBuild {
+    IsoImage* image = nullptr;
+    std::shared_ptr<ReadFailure> failure = std::make_shared<ReadFailure>();
+    unsigned long long identity = 0;
+    ~ImageBuild() {
+        if (image)
+            iso_image_unref(image);
+    }
+};
+
+bool AddTree(ImageBuild& build, IsoDir* parent, const DiscStorage::Node& node, std::string& error) {
+    for (const DiscStorage::Node& child : node.children) {
+        if (child.folder) {
+            IsoDir* folder = nullptr;
+            const int added = iso_tree_add_new_dir(parent, child.name.c_str(), &folder);
+            if (added < 0) {
+                error = "cannot add the folder " + child.name + " to the image";
+                return false;
+            }
+            iso_node_set_permissions(reinterpret_cast<IsoNode*>(folder), 0555);
+            iso_node_set_mtime(reinterpret_cast<IsoNode*>(folder), child.modified);
+            if (!AddTree(build, folder, child, error))
+                return false;
+            continue;
+        }
+        auto* content = new Content();
+        content->failure = build.failure;
+        content->path = child.path;
+        content->compound = child.compound;
+        content->stream = child.stream;
+        content->size = child.size;
+        DiscContentSource source{content,      static_cast<off_t>(child.size), ++build.identity, ContentOpen,
+                                 ContentRead,  ContentClose,                   ContentRelease};
+        IsoStream* stream = nullptr;
+        if (DiscContentStreamNew(&source, &stream) < 0) {
+            error = "out of memory for the image";
+            return false;
+        }
+        IsoFile* file = nullptr;
+        if (iso_tree_add_new_file(parent, child.name.c_str(), stream, &file) < 0) {
+            iso_stream_unref(stream);
+            error = "cannot add the file " + child.name + " to the image";
+            return false;
+        }
+        iso_node_set_permissions(reinterpret_cast<IsoNode*>(file), 0444);
+        iso_node_set_mtime(reinterpret_cast<IsoNode*>(file), child.modified);
+    }
+    return true;
+}
+
+bool WriteAll(int descriptor, const unsigned char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(descriptor, bytes + done, size - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+} // namespace
+
+DiscResult IsoImageWriter::write(const DiscStorage::Node& root, const std::string& outFolder, const Fits& fits,
+                                 const Progress& progress, std::string& imagePath, std::uint64_t& blocks,
+                                 std::string& error) {
+    imagePath.clear();
+    blocks = 0;
+    if (!InitialiseIsofs(error))
+        return disc_result::kFail;
+    ImageBuild build;
+    char volume[] = "QUORIN_EXPORT";
+    if (iso_image_new(volume, &build.image) < 0) {
+        error = "cannot start an image";
+        return disc_result::kOutOfMemory;
+    }
+    if (!AddTree(build, iso_image_get_root(build.image), root, error))
+        return disc_result::kFail;
+
+    IsoWriteOpts* options = nullptr;
+    if (iso_write_opts_new(&options, 0) < 0) {
+        error = "cannot set up the image";
+        return disc_result::kOutOfMemory;
+    }
+    iso_write_opts_set_iso_level(options, 1);
+    iso_write_opts_set_rockridge(options, 0);
+    iso_write_opts_set_joliet(options, 1);
+    iso_write_opts_set_joliet_longer_paths(options, 1);
+    // Joliet names stand as the files are named: no version number, no dot added to a name without one.
+    iso_write_opts_set_omit_version_numbers(options, 2);
+    iso_write_opts_set_no_force_dots(options, 2);
+    burn_source* source = nullptr;
+    const int created = iso_image_create_burn_source(build.image, options, &source);
+    iso_write_opts_free(options);
+    if (created < 0 || !source) {
+        error = "cannot lay out the image";
+        return disc_result::kFail;
+    }
+    const std::uint64_t total = static_cast<std::uint64_t>(DiscImageSourceSize(source)) / kBlock;
+    if (fits && !fits(total)) {
+        DiscImageSourceFree(source, 1);
+        error = "the image of " + std::to_string(total) + " blocks does not fit on the medium";
+        return disc_result::kDiscFull;
+    }
+
+    // The first free number, written under a temporary name beside it.
+    std::string temporary;
+    int descriptor = -1;
+    unsigned number = 1;
+    for (; number < 100000; ++number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "disc-%03u.iso", number);
+        imagePath = outFolder + "/" + name;
+        if (::access(imagePath.c_str(), F_OK) == 0)
+            continue;
+        temporary = outFolder + "/." + name + ".part";
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (descriptor >= 0 || errno != EEXIST)
+            break;
+    }
+    if (descriptor < 0) {
+        error = "cannot create an image in " + outFolder + ": " + std::strerror(errno);
+        imagePath.clear();
+        DiscImageSourceFree(source, 1);
+        return disc_result::kAccessDenied;
+    }
+
+    std::vector<unsigned char> buffer(kBlock * kBlocksPerRead);
+    std::uint64_t written = 0;
+    bool complete = false;
+    bool writeFailed = false;
+    // The source hands out whole blocks, one per call, then the end.
+    while (!build.failure->failed && !complete) {
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            const int got = DiscImageSourceRead(source, buffer.data() + filled, static_cast<int>(kBlock));
+            if (got <= 0) {
+                complete = got == 0;
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        if (filled == 0)
+            break;
+        if (!WriteAll(descriptor, buffer.data(), filled)) {
+            writeFailed = true;
+            error = "cannot write " + temporary + ": " + std::strerror(errno);
+            break;
+        }
+        written += filled;
+        if (progress)
+            progress(written / kBlock, total);
+        if (filled < buffer.size() && !complete)
+            break;
+    }
+    DiscImageSourceFree(source, complete ? 0 : 1);
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    if (build.failure->failed) {
+        std::lock_guard<std::mutex> hold(build.failure->lock);
+        error = build.failure->text;
+    } else if (!writeFailed && (!complete || written != total * kBlock || !synced)) {
+        error = "the image of " + outFolder + " was not written whole";
+    }
+    if (build.failure->failed || writeFailed || !error.empty()) {
+        ::unlink(temporary.c_str());
+        imagePath.clear();
+        return build.failure->failed ? disc_result::kReadFault : disc_result::kWriteFault;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, imagePath.c_str(), RENAME_NOREPLACE) != 0) {
+        error = "cannot name the image " + imagePath + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        imagePath.clear();
+        return disc_result::kWriteFault;
+    }
+    blocks = total;
+    return disc_result::kOk;
+}

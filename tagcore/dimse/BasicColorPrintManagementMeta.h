@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tagcore/dimse/AbstractPrintManagementMeta.h"
+#include "tagcore/dimse/BasicColorImageBox.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+// The basic colour print management meta SOP class. Still abstract: the application supplies the handlers.
+class TAGCORE_API BasicColorPrintManagementMeta : public AbstractPrintManagementMeta {
+public:
+    // The BasicColorImageBox message.
+    StandardBox* GetImageBox() override;
+    // LUT box: none (null).
+    StandardAdvancedBox* GetLUTBox() override;
+    // The image box message's Read, and its Write with this meta object.
+    int ReadBox(PDU_Service& association, const DICOMCommandObject& request, DICOMDataObject& box) override;
+    int WriteBox(PDU_Service& association, const UID& instance, DICOMDataObject& box) override;
+
+private:
+    BasicColorImageBox itsImageBoxMessage;
+};

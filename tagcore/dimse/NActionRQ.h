@@ -1,0 +1,6 @@
+#pragma once
+
+#include "tagcore/dimse/NTypedRequest.h"
+
+// The N-ACTION request.
+using NActionRQ = NTypedRequest<NServiceCommand::Action>;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "tagcore/dimse/NStatusResponse.h"
+
+// The N-CREATE response.
+using NCreateRSP = NStatusResponse<NServiceCommand::Create>;

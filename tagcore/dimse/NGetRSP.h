@@ -1,0 +1,6 @@
+#pragma once
+
+#include "tagcore/dimse/NStatusResponse.h"
+
+// The N-GET response.
+using NGetRSP = NStatusResponse<NServiceCommand::Get>;

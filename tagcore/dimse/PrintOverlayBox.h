@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tagcore/dimse/StandardAdvancedBox.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+// The SOP class "1.2.840.10008.5.1.1.24.1".
+class TAGCORE_API PrintOverlayBox : public StandardAdvancedBox {
+public:
+    int uGetUID(UID& uid) const override;
+};

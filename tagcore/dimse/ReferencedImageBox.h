@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tagcore/dimse/StandardBox.h"
+#include "tagcore/foundation/TagcoreApi.h"
+
+// The SOP class "1.2.840.10008.5.1.1.4.2".
+class TAGCORE_API ReferencedImageBox : public StandardBox {
+public:
+    int uGetUID(UID& uid) const override;
+};

@@ -1,0 +1,127 @@
+// A view and its mirror image (the same breast seen from the other side) give mirrored results: the same
+// status, an outline from the top chest-wall end to the bottom one along the mirrored skin, the nipple at
+// the mirrored apex and the same landmarks found.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tergum/interface/Tergum.h"
+#include "tergum/tests/TergumTestSupport.h"
+#include "tergum/tests/phantom/MammogramPhantom.h"
+
+namespace {
+
+using tergum_test::MammogramPhantom;
+using tergum_test::PhantomOptions;
+
+struct Detection {
+    int status = -1;
+    std::vector<TgmPoint> line;
+    std::vector<AnatomicalPoint> points;
+};
+
+Detection Detect(std::vector<std::uint16_t>& pixels, int nx, int ny, int side) {
+    TgmImage image{};
+    image.nx = nx;
+    image.ny = ny;
+    image.pixelData = pixels.data();
+    image.pixelType = TgmUnsigned16;
+    image.chestWallSide = side;
+    image.imageType = TgmOriginal;
+    image.photoInterpretation = TgmMonochrome2;
+    TgmAlgorithm algorithm{1, 1, 0.003, 1.0, 1};
+    TgmResult result{};
+    Detection d;
+    d.status = TgmDetect(&image, &algorithm, &result);
+    d.line.assign(result.skinLinePoints, result.skinLinePoints + result.numSkinLinePoints);
+    d.points.assign(result.anatomicalPoints, result.anatomicalPoints + result.numAnatomicalPoints);
+    TgmFreeResult(&result);
+    return d;
+}
+
+std::vector<std::uint16_t> Mirrored(const std::vector<std::uint16_t>& pixels, int nx, int ny) {
+    std::vector<std::uint16_t> out(pixels.size());
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            out[static_cast<std::size_t>(y) * nx + x] = pixels[static_cast<std::size_t>(y) * nx + (nx - 1 - x)];
+    return out;
+}
+
+TEST(MirroredViewTest, AMirroredViewGivesTheMirroredResult) {
+    tergum_test::LoadWithoutSettings();
+    struct Shape {
+        const char* name;
+        double centreY, semiAxisY, semiAxisX;
+        bool clippedBottom;
+    };
+    const Shape shapes[] = {
+        {"inside the image", 0.5, 0.4, 0.55, false},
+        // An oblique view's breast runs out of the top border at the chest wall.
+        {"meeting the top border", 0.3, 0.5, 0.55, false},
+        {"running out of the bottom border", 0.45, 0.6, 0.5, true},
+    };
+    const int nx = 2000, ny = 2600;
+    const double scale = 10.0; // the working image's scale
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        PhantomOptions options;
+        options.width = nx;
+        options.height = ny;
+        options.centreY = s.centreY;
+        options.semiAxisY = s.semiAxisY;
+        options.semiAxisX = s.semiAxisX;
+        options.clippedBottom = s.clippedBottom;
+        MammogramPhantom phantom(options);
+        std::vector<std::uint16_t> pixels = phantom.Pixels();
+        std::vector<std::uint16_t> mirrored = Mirrored(pixels, nx, ny);
+        const Detection left = Detect(pixels, nx, ny, TgmLeft);
+        const Detection right = Detect(mirrored, nx, ny, TgmRight);
+        EXPECT_EQ(right.status, left.status);
+        ASSERT_FALSE(left.line.empty());
+        ASSERT_FALSE(right.line.empty());
+        // Each line lies along the phantom's skin (the right one mirrored back) and runs from the top
+        // chest-wall end to the bottom one; the two have about as many points.
+        for (const Detection* d : {&left, &right}) {
+            const bool isRight = d == &right;
+            SCOPED_TRACE(isRight ? "right" : "left");
+            double sum = 0.0;
+            int along = 0;
+            for (const TgmPoint& p : d->line) {
+                const double x = isRight ? nx - 1 - p.x : p.x;
+                if (x > 3 * scale) { // the chest-wall column itself is no skin
+                    sum += phantom.DistanceToBoundary(x, p.y);
+                    ++along;
+                }
+            }
+            ASSERT_GT(along, 100);
+            // Moved out by the enlarged mask's frame and the dilation: about 3 working pixels.
+            EXPECT_LE(sum / along, 4.0 * scale);
+            const int wall = isRight ? nx - 1 : 0;
+            EXPECT_LE(std::abs(d->line.front().x - wall), 3 * scale);
+            EXPECT_LE(std::abs(d->line.back().x - wall), 3 * scale);
+            EXPECT_LT(d->line.front().y, d->line.back().y);
+            // Never back along the chest-wall column: few points lie on it.
+            int onWall = 0;
+            for (const TgmPoint& p : d->line)
+                onWall += p.x == wall;
+            EXPECT_LT(onWall, static_cast<int>(d->line.size()) / 10);
+        }
+        EXPECT_NEAR(static_cast<double>(right.line.size()), static_cast<double>(left.line.size()),
+                    0.05 * static_cast<double>(left.line.size()));
+        // The same landmarks found, the nipple at the apex on both sides.
+        ASSERT_EQ(left.points.size(), 5u);
+        ASSERT_EQ(right.points.size(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(right.points[i].isDetected, left.points[i].isDetected) << i;
+        if (phantom.HasNipple() && left.points[0].isDetected && right.points[0].isDetected) {
+            const auto apex = phantom.NippleApex();
+            EXPECT_LE(std::hypot(left.points[0].x - apex.x, left.points[0].y - apex.y), 8.0 * scale);
+            EXPECT_LE(std::hypot(nx - 1 - right.points[0].x - apex.x, right.points[0].y - apex.y), 8.0 * scale);
+        }
+    }
+}
+
+} // namespace

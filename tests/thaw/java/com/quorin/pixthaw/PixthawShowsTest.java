@@ -1,0 +1,126 @@
+package com.quorin.pixthaw;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.quorin.dicomproxy.DICOMDataObjectProxy;
+import com.quorin.dicomproxy.DICOMObjectProxy;
+import com.quorin.dicomproxy.Tagbridge;
+import com.quorin.renderer.QuorinNativeRenderer;
+import com.quorin.renderer.presentation.ColorPresentationState;
+import com.quorin.renderer.presentation.GrayscalePresentationState;
+import com.quorin.renderer.presentation.PresentationState;
+import java.nio.ByteBuffer;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+
+/**
+ * A Java program with only the product's classes and libraries shows compressed images: each file is loaded
+ * through the DICOM bridge, its frame decoded by the decoding library and rendered by the renderer; the lossless
+ * copies render exactly as their uncompressed source.
+ */
+class PixthawShowsTest {
+    static final Path SOURCE = Paths.get(System.getProperty("qn.source.dir", "."));
+    static final Path PYDICOM = Paths.get("/usr/lib/python3/dist-packages/pydicom/data/test_files");
+
+    @BeforeAll
+    static void configure() {
+        Path data = SOURCE.resolve("data");
+        assertTrue(Tagbridge.nativeSetDefaultDataDictionary(data.resolve("datadict.txt").toString()));
+        assertTrue(Tagbridge.nativeSetDefaultUIDDictionary(data.resolve("uiddict.txt").toString()));
+        QuorinNativeRenderer.initRenderer();
+    }
+
+    /** Loads, decodes and renders the frame at its own size with its system window; the rendered bytes. */
+    static byte[] show(String file, int frame) throws PixthawException {
+        long dataObject = DICOMDataObjectProxy.nativeCreateInstance(1);
+        long record = 0;
+        long renderer = 0;
+        try {
+            assertTrue(DICOMObjectProxy.nativeLoadFromFile(dataObject, PYDICOM.resolve(file).toString()), file);
+            record = Pixthaw.decodeFrame(dataObject, frame);
+            assertNotEquals(0, record);
+            renderer = QuorinNativeRenderer.createBufferRendererWithModel(dataObject, record);
+            assertNotEquals(0, renderer, file);
+            int rows = DICOMObjectProxy.nativeGetUINT16(dataObject, 0x0028, 0x0010);
+            int columns = DICOMObjectProxy.nativeGetUINT16(dataObject, 0x0028, 0x0011);
+            String photometric = DICOMObjectProxy.nativeGetString(dataObject, 0x0028, 0x0004);
+            PresentationState state;
+            if (photometric != null && photometric.startsWith("MONOCHROME")) {
+                int[] window = new int[2];
+                assertTrue(QuorinNativeRenderer.getSystemGeneratedWindowLevel(renderer, window));
+                GrayscalePresentationState grey = new GrayscalePresentationState();
+                grey.windowWidth = window[0];
+                grey.windowCenter = window[1];
+                grey.windowLevelInsteadOfVOILUT = true;
+                grey.overlayPlanesBurntIn = false;
+                grey.zoomFactor = 1.0;
+                state = grey;
+            } else {
+                ColorPresentationState colour = new ColorPresentationState();
+                colour.zoomFactor = 1.0;
+                state = colour;
+            }
+            assertTrue(QuorinNativeRenderer.setPresentationState(renderer, state, null));
+            ByteBuffer pixels = QuorinNativeRenderer.renderInBuffer(renderer, columns, rows);
+            assertNotNull(pixels, file);
+            byte[] bytes = new byte[pixels.remaining()];
+            pixels.get(bytes);
+            assertTrue(bytes.length >= rows * columns, file);
+            return bytes;
+        } finally {
+            if (renderer != 0) {
+                QuorinNativeRenderer.deleteRenderer(renderer);
+            }
+            if (record != 0) {
+                assertTrue(Pixthaw.free(record));
+                assertFalse(Pixthaw.free(record), "a record is freed once");
+            }
+            DICOMObjectProxy.nativeFreeInstance(dataObject, null);
+        }
+    }
+
+    @Test
+    void losslessCopiesRenderAsTheirSource() throws PixthawException {
+        byte[] source = show("MR_small.dcm", 1);
+        for (String copy : new String[] {"MR_small_RLE.dcm", "MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm"}) {
+            assertArrayEquals(source, show(copy, 1), copy);
+        }
+    }
+
+    @Test
+    void everySyntaxAndColourFormShows() throws PixthawException {
+        for (String file : new String[] {"JPEG2000.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle_2frame.dcm",
+                                         "SC_ybr_full_422_uncompressed.dcm", "GDCMJ2K_TextGBR.dcm", "JPGExtended.dcm",
+                                         "SC_rgb_dcmtk_+eb+cy+s2.dcm"}) {
+            show(file, 1);
+        }
+        assertEquals(show("SC_rgb_rle_2frame.dcm", 2).length, show("SC_rgb_rle_2frame.dcm", 1).length);
+    }
+
+    @Test
+    void badFramesAndHandlesAreRefused() {
+        long dataObject = DICOMDataObjectProxy.nativeCreateInstance(1);
+        try {
+            assertTrue(DICOMObjectProxy.nativeLoadFromFile(dataObject, PYDICOM.resolve("SC_rgb_rle_2frame.dcm").toString()));
+            assertEquals(2, Pixthaw.getFrameCount(dataObject));
+            PixthawException past = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, 3));
+            assertTrue(past.getMessage().contains("past the end"), past.getMessage());
+            for (int notAFrame : new int[] {0, -1, Integer.MIN_VALUE}) {
+                PixthawException refused = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, notAFrame));
+                assertTrue(refused.getMessage().contains("not a frame number"), refused.getMessage());
+            }
+        } finally {
+            DICOMObjectProxy.nativeFreeInstance(dataObject, null);
+        }
+        assertThrows(IllegalArgumentException.class, () -> Pixthaw.decodeFrame(0, 1));
+        assertFalse(Pixthaw.free(12345678L));
+    }
+}
