@@ -68,7 +68,8 @@ TEST(GeneralMode, RunsTheMainClassWithItsArgumentsAndOptions) {
     EXPECT_EQ(record.path, runtimeFolder() + ":/usr/bin:/bin");
 }
 
-TEST(GeneralMode, PathAlreadyNamingTheRuntimeStaysAsItIs) {
+// A PATH naming the runtime's folder further on gets it at the front, once.
+TEST(GeneralMode, PathNamingTheRuntimeFurtherOnGetsItFirstOnce) {
     Harness harness;
     const fs::path recordFile = harness.work() / "record.txt";
     const std::string path = "/usr/bin:" + runtimeFolder() + ":/bin";
@@ -81,7 +82,7 @@ TEST(GeneralMode, PathAlreadyNamingTheRuntimeStaysAsItIs) {
     // "-" keeps both streams where they were.
     EXPECT_EQ(outcome.output, "RecordingMain: standard output\n");
     EXPECT_EQ(outcome.errors, "RecordingMain: standard error\n");
-    EXPECT_EQ(Harness::readRecord(recordFile).path, path);
+    EXPECT_EQ(Harness::readRecord(recordFile).path, runtimeFolder() + ":/usr/bin:/bin");
 }
 
 // One row per way the start can end. Texts may hold {work}, {jdk}, {jar}, {fake}, {novm}, {usage}.

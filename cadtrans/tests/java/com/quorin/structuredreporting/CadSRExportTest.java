@@ -174,31 +174,21 @@ class CadSRExportTest {
     }
 
     @Test
-    void aFileCutShortEndsTheDumpWithoutItsClosingTags() throws Exception {
+    void aFileCutShortIsNotRecognisedAndLeavesNoDump() throws Exception {
         byte[] whole = Files.readAllBytes(littleEndian);
-        String goldenDataSet = dataSet(golden);
-        // Cut inside a private value, inside the content sequence, and three bytes before the end.
-        for (int cut : new int[] {whole.length / 2, whole.length * 3 / 4, whole.length - 3}) {
+        // Cut before the SOP Class UID, inside a private value, inside the content sequence, three bytes before
+        // the end: the file does not load whole, so it is no CAD SR and no partial dump is left.
+        for (int cut : new int[] {200, whole.length / 2, whole.length * 3 / 4, whole.length - 3}) {
             Path file = scratch("cut-" + cut + ".dcm");
             Files.write(file, java.util.Arrays.copyOf(whole, cut));
-            assertTrue(NativeSRHandler.isMGCADSRFile(file.toString()), "cut at " + cut);
+            assertFalse(NativeSRHandler.isMGCADSRFile(file.toString()), "cut at " + cut);
             NativeSRHandler.createCADSRXML(file.toString());
-            String dump = read(xmlOf(file));
-            assertFalse(dump.contains("</data-set>"), dump);
-            assertFalse(dump.endsWith("</DICOM-IOD>"), dump);
-            // Everything written before the failure is what the whole file's dump shows there.
-            assertTrue(goldenDataSet.startsWith(dataSet(dump)), "cut at " + cut + ":\n" + dump);
+            assertFalse(Files.exists(xmlOf(file)), "cut at " + cut);
         }
-        // Cut before the SOP Class UID: not recognised, nothing written.
-        Path early = scratch("cut-early.dcm");
-        Files.write(early, java.util.Arrays.copyOf(whole, 200));
-        assertFalse(NativeSRHandler.isMGCADSRFile(early.toString()));
-        NativeSRHandler.createCADSRXML(early.toString());
-        assertFalse(Files.exists(xmlOf(early)));
     }
 
     @Test
-    void aReportNestedDeeperThanTheToolkitReadsEndsTheDump() throws Exception {
+    void aReportNestedDeeperThanTheToolkitReadsLeavesNoDump() throws Exception {
         StringBuilder text = new StringBuilder();
         text.append("(0008,0016) UI [1.2.840.10008.5.1.4.1.1.88.50]\n(0008,0018) UI [1.2.3.4]\n");
         int depth = 1000;
@@ -214,10 +204,9 @@ class CadSRExportTest {
         Files.writeString(dump, text, StandardCharsets.ISO_8859_1);
         Path file = scratch("deep.dcm");
         run("dump2dcm", "-q", "-e", dump.toString(), file.toString());
+        assertFalse(NativeSRHandler.isMGCADSRFile(file.toString()));
         NativeSRHandler.createCADSRXML(file.toString());
-        String written = read(xmlOf(file));
-        assertTrue(written.contains("<E0008_0018 len=\"8\" name=\"SOP Instance UID\">1.2.3.4"), written);
-        assertFalse(written.contains("</data-set>"), written);
+        assertFalse(Files.exists(xmlOf(file)));
     }
 
     @Test
