@@ -226,15 +226,15 @@ if shutil.which('opj_compress'):
         # Offsets of the frame starts: frame 2 after item 1, frame 3 after items 2 to 4.
         table = np.asarray([0, 8 + len(even[0]), 8 + len(even[0]) + sum(8 + len(i) for i in even[1:4])], '<u4').tobytes()
         body = b''.join(b'\xfe\xff\x00\xe0' + np.asarray([len(i)], '<u4').tobytes() + i for i in even)
-        ds.PixelData = (b'\xfe\xff\x00\xe0' + np.asarray([len(table)], '<u4').tobytes() + table + body +
-                        b'\xfe\xff\xdd\xe0\x00\x00\x00\x00')
+        # The sequence delimitation item closing the fragments is written by pydicom itself.
+        ds.PixelData = b'\xfe\xff\x00\xe0' + np.asarray([len(table)], '<u4').tobytes() + table + body
         ds['PixelData'].VR = 'OB'
         ds['PixelData'].is_undefined_length = True
         ds.save_as(path('frames3_j2k_split.dcm'), write_like_original=False)
         for f in (1, 2, 3):
             add('frames3 JPEG 2000 frame %d (frame 2 over three fragments)' % f, path('frames3_j2k_split.dcm'), frames3, f)
         # The same without an offset table: frames found by their codestream starts.
-        ds.PixelData = b'\xfe\xff\x00\xe0\x00\x00\x00\x00' + body + b'\xfe\xff\xdd\xe0\x00\x00\x00\x00'
+        ds.PixelData = b'\xfe\xff\x00\xe0\x00\x00\x00\x00' + body
         ds.save_as(path('frames3_j2k_notable.dcm'), write_like_original=False)
         for f in (2, 3):
             add('frames3 JPEG 2000 frame %d without an offset table' % f, path('frames3_j2k_notable.dcm'), frames3, f)
