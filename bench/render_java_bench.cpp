@@ -45,14 +45,6 @@ bool Run(const std::string& command) {
     return true;
 }
 
-// Calls a static method of RenderBench; false (after printing the Java exception) when it throws.
-bool Checked(JNIEnv* env) {
-    if (!env->ExceptionCheck())
-        return true;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    return false;
-}
 
 jlong CallLong(const char* method, const char* signature, ...) {
     JNIEnv* env = gRoad.env;
@@ -61,19 +53,19 @@ jlong CallLong(const char* method, const char* signature, ...) {
     va_start(arguments, signature);
     const jlong value = id ? env->CallStaticLongMethodV(gRoad.bench, id, arguments) : -1;
     va_end(arguments);
-    return Checked(env) ? value : -1;
+    return JavaCallSucceeded(env) ? value : -1;
 }
 
 bool CallVoid(const char* method, const char* signature, ...) {
     JNIEnv* env = gRoad.env;
     jmethodID id = env->GetStaticMethodID(gRoad.bench, method, signature);
     if (!id)
-        return Checked(env) && false;
+        return JavaCallSucceeded(env) && false;
     va_list arguments;
     va_start(arguments, signature);
     env->CallStaticVoidMethodV(gRoad.bench, id, arguments);
     va_end(arguments);
-    return Checked(env);
+    return JavaCallSucceeded(env);
 }
 
 bool Prepare() {
@@ -92,7 +84,7 @@ bool Prepare() {
     if (!gRoad.env)
         return false;
     jclass local = gRoad.env->FindClass("com/quorin/testing/renderer/RenderBench");
-    if (!Checked(gRoad.env) || !local)
+    if (!JavaCallSucceeded(gRoad.env) || !local)
         return false;
     gRoad.bench = static_cast<jclass>(gRoad.env->NewGlobalRef(local));
     jstring image = gRoad.env->NewStringUTF(gRoad.image.c_str());

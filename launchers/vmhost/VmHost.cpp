@@ -271,14 +271,31 @@ std::optional<std::string> VmHost::pathWithRuntimeFolder(const std::string& path
     if (!folder || folder->empty() || folder->front() != '/' || folder->size() >= kMaximumPathFolder) {
         return std::nullopt;
     }
-    if (path.find(*folder + kPathListSeparator) != std::string::npos) {
-        return std::nullopt;
-    }
     // An empty element would name the current folder: an empty PATH becomes the folder alone.
     if (path.empty()) {
         return *folder;
     }
-    return *folder + kPathListSeparator + path;
+    // PATH is compared element by element. The folder already first, and nowhere else, leaves it as it is;
+    // listed further on, it moves to the front, so that the runtime's own libraries are found first.
+    std::string result = *folder;
+    bool firstIsFolder = false;
+    bool listedLater = false;
+    std::size_t start = 0;
+    for (bool first = true; start <= path.size(); first = false) {
+        const auto end = std::min(path.find(kPathListSeparator, start), path.size());
+        const std::string_view element(path.data() + start, end - start);
+        if (element == *folder) {
+            (first ? firstIsFolder : listedLater) = true;
+        } else {
+            result += kPathListSeparator;
+            result += element;
+        }
+        start = end + 1;
+    }
+    if (firstIsFolder && !listedLater) {
+        return std::nullopt;
+    }
+    return result;
 }
 
 // Called by the VM just before it ends the process on a fatal error. A VM that fails inside its own

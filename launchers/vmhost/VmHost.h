@@ -60,8 +60,9 @@ public:
     // A path without its last two components, such as the runtime's folder of a VM library path
     // (empty for "/server/libjvm.so"); nullopt when the path has fewer than two "/".
     static std::optional<std::string> withoutLastTwoComponents(const std::string& path);
-    // The PATH that puts the runtime folder of the given VM library path first, joined with ":";
-    // nullopt leaves PATH as it is (folder not derivable or not absolute, or already listed).
+    // The PATH that puts the runtime folder of the given VM library path first, joined with ":", and lists it
+    // nowhere else (elements are compared whole); nullopt leaves PATH as it is (folder not derivable or not
+    // absolute, or already the first element and no other).
     static std::optional<std::string> pathWithRuntimeFolder(const std::string& path,
                                                             const std::string& vmLibraryPath);
     // Converts text from the system's encoding (UTF-8) into the VM's modified UTF-8: characters beyond

@@ -114,8 +114,17 @@ bool ReadModule(const DICOMDataObject& dataSet, Module& m, std::string& error) {
                 " samples per pixel is not supported";
         return false;
     }
-    if (m.highBit >= m.bitsAllocated || m.bitsStored > m.bitsAllocated || m.bitsStored < 1) {
-        error = "Bits Stored or High Bit do not fit Bits Allocated";
+    const std::string allocated = " Bits Allocated (0028,0100) " + std::to_string(m.bitsAllocated);
+    if (m.bitsStored < 1) {
+        error = "Bits Stored (0028,0101) " + std::to_string(m.bitsStored) + ": an image needs at least 1";
+        return false;
+    }
+    if (m.bitsStored > m.bitsAllocated) {
+        error = "Bits Stored (0028,0101) " + std::to_string(m.bitsStored) + " is more than" + allocated;
+        return false;
+    }
+    if (m.highBit >= m.bitsAllocated) {
+        error = "High Bit (0028,0102) " + std::to_string(m.highBit) + " lies outside" + allocated;
         return false;
     }
     return true;

@@ -32,6 +32,7 @@ void QNDeviceContext::drawShadowedText(const char* theText, RECT* theRectangle, 
         shadow.top += 1;
         shadow.bottom += 1;
         drawText(theText, &shadow, theFormat);
+        drawText(theText, theRectangle, theFormat);
     }
     SetTextColor(itsHandle, RGB(255, 255, 255));
     drawText(theText, theRectangle, theFormat);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,6 +30,16 @@ bool FirstDecimal(const DICOMDataObject& dataSet, unsigned short group, unsigned
         return false;
     const std::string all = text.std();
     return QNFormat::parseDecimal(all.substr(0, all.find('\\')).c_str(), value);
+}
+
+// A fault of the pixel description in words.
+__attribute__((format(printf, 1, 2))) std::string Said(const char* theFormat, ...) {
+    char text[192];
+    va_list arguments;
+    va_start(arguments, theFormat);
+    QNFormat::vprint(text, sizeof text, theFormat, arguments);
+    va_end(arguments);
+    return text;
 }
 
 // Packed samples that the model unpacks into bytes.
@@ -142,30 +153,56 @@ bool QNImageModel::isColorImage() const {
     return model >= RGB_24 && model <= PALETTE_COLOR;
 }
 
-bool QNImageModel::checkRenderable(const char* theOperation, const Renderable& r) const {
+std::string QNImageModel::getRenderableFault() const {
+    if (!itsRenderable)
+        return "no pixel data was decoded";
+    const Renderable& r = *itsRenderable;
     const QNCOLORMODEL model = getRenderableColorModel();
-    bool sound = r.pixelData != nullptr && r.rows >= 1 && r.columns >= 1 && model != 0;
-    if (sound && model <= MONOCHROME2_16)
-        sound = r.bitsStored >= 1 && r.bitsStored <= 16 && r.bitsStored <= r.bitsAllocated &&
-                r.highBit < r.bitsAllocated;
-    if (sound && model == RGB_24)
-        sound = r.bitsAllocated == 8;
-    if (sound && model == PALETTE_COLOR)
-        sound = r.bitsAllocated == 8 || r.bitsAllocated == 16;
-    if (sound) {
-        const std::uint64_t pixels = static_cast<std::uint64_t>(r.rows) * static_cast<std::uint64_t>(r.columns);
-        const int bytes = BytesPerPixel(model, r);
-        const std::uint64_t needed =
-            IsPacked(r) ? (pixels * r.bitsAllocated + 7) / 8 : pixels * static_cast<std::uint64_t>(bytes);
-        sound = needed <= r.pixelDataLength &&
-                static_cast<std::int64_t>(r.columns) * bytes <= static_cast<std::int64_t>(INT_MAX);
+    if (!r.pixelData)
+        return "Pixel Data (7FE0,0010) is missing";
+    if (r.rows < 1)
+        return Said("Rows (0028,0010) %d: an image needs at least one", r.rows);
+    if (r.columns < 1)
+        return Said("Columns (0028,0011) %d: an image needs at least one", r.columns);
+    if (model == 0)
+        return r.imageKind == 1
+                   ? Said("Bits Allocated (0028,0100) %d: a grey image needs 1 to 8 or 16", r.bitsAllocated)
+                   : std::string("Photometric Interpretation (0028,0004): not a kind this renderer shows");
+    if (model <= MONOCHROME2_16) {
+        if (r.bitsStored < 1 || r.bitsStored > 16)
+            return Said("Bits Stored (0028,0101) %d: a grey image needs 1 to 16", r.bitsStored);
+        if (r.bitsStored > r.bitsAllocated)
+            return Said("Bits Stored (0028,0101) %d is more than Bits Allocated (0028,0100) %d", r.bitsStored,
+                       r.bitsAllocated);
+        if (r.highBit >= r.bitsAllocated)
+            return Said("High Bit (0028,0102) %d lies outside Bits Allocated (0028,0100) %d", r.highBit,
+                       r.bitsAllocated);
     }
-    if (!sound)
-        logWarning("%s : Invalid Data theRenderable (%d x %d, kind %d, %d bits allocated, %d stored, high bit %d, "
-                   "%llu bytes of pixels%s)",
-                   theOperation, r.columns, r.rows, r.imageKind, r.bitsAllocated, r.bitsStored, r.highBit,
-                   static_cast<unsigned long long>(r.pixelDataLength), r.pixelData ? "" : " at NULL");
-    return sound;
+    if (model == RGB_24 && r.bitsAllocated != 8)
+        return Said("Bits Allocated (0028,0100) %d: a colour image needs 8", r.bitsAllocated);
+    if (model == PALETTE_COLOR && r.bitsAllocated != 8 && r.bitsAllocated != 16)
+        return Said("Bits Allocated (0028,0100) %d: a palette image needs 8 or 16", r.bitsAllocated);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(r.rows) * static_cast<std::uint64_t>(r.columns);
+    const int bytes = BytesPerPixel(model, r);
+    const std::uint64_t needed =
+        IsPacked(r) ? (pixels * r.bitsAllocated + 7) / 8 : pixels * static_cast<std::uint64_t>(bytes);
+    if (needed > r.pixelDataLength)
+        return Said("Pixel Data (7FE0,0010) holds %llu bytes, %d x %d pixels need %llu",
+                   static_cast<unsigned long long>(r.pixelDataLength), r.columns, r.rows,
+                   static_cast<unsigned long long>(needed));
+    if (static_cast<std::int64_t>(r.columns) * bytes > static_cast<std::int64_t>(INT_MAX))
+        return Said("Columns (0028,0011) %d: a row too long to hold", r.columns);
+    return std::string();
+}
+
+bool QNImageModel::checkRenderable(const char* theOperation, const Renderable& r) const {
+    if (getRenderableFault().empty())
+        return true;
+    logWarning("%s : Invalid Data theRenderable (%d x %d, kind %d, %d bits allocated, %d stored, high bit %d, "
+               "%llu bytes of pixels%s)",
+               theOperation, r.columns, r.rows, r.imageKind, r.bitsAllocated, r.bitsStored, r.highBit,
+               static_cast<unsigned long long>(r.pixelDataLength), r.pixelData ? "" : " at NULL");
+    return false;
 }
 
 // ---- Image --------------------------------------------------------------------------------------------------

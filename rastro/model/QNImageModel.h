@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/rw/RWCString.h"
 #include "rastro/base/QNObject.h"
@@ -63,6 +64,8 @@ public:
     // record's kind and bits allocated have none.
     QNCOLORMODEL getRenderableColorModel() const;
     bool isColorImage() const;
+    // Why the record cannot be shown, naming the attribute and its value; empty when it can.
+    std::string getRenderableFault() const;
 
     int getMinPixelValue() const { return itsMinPixelValue; }
     int getMaxPixelValue() const { return itsMaxPixelValue; }

@@ -48,11 +48,11 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
     JNIEnv* env, jclass, jobject iod, jlong dataObject) {
     return run(env, {"savePresentationStateToMemory", "saving presentation state to memory"}, jboolean{JNI_FALSE},
                [&]() -> jboolean {
+        const char* const method = "QuorinNativeRenderer_savePresentationStateToMemory";
         if (!dataObject)
-            throw QNException("Invalid Argument theDDO == NULL", "Rastro",
-                              "QuorinNativeRenderer_savePresentationStateToMemory");
-        RequireJavaIDs("QuorinNativeRenderer_savePresentationStateToMemory");
-        DICOMDataObject& target = *fromJavaHandle<DICOMDataObject>(dataObject);
+            throw QNException("Invalid Argument theDDO == NULL", "Rastro", method);
+        RequireJavaIDs(method);
+        DICOMDataObject& target = *RastroNatives::getDataObject(dataObject, method);
         QNPresentationStateIOD converter;
         // The IOD of the object's kind saved into the data object; false when no IOD was made.
         const auto saved = [&](auto* made) -> jboolean {
@@ -77,6 +77,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
 JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePresentationStateIOD(
     JNIEnv* env, jclass, jobject iod, jstring fileName) {
     return run(env, {"savePresentationStateIOD", "saving presentation state IOD"}, jboolean{JNI_FALSE}, [&] {
+        RastroNatives::requireArgument(fileName, "savePresentationStateIOD", "theFileName");
         RequireJavaIDs("QuorinNativeRenderer_savePresentationStateIOD");
         return QNPresentationStateIOD::savePresentationStateIOD(env, iod, QNUtil::toRWCString(env, fileName))
                    ? JNI_TRUE
@@ -115,6 +116,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_loadPre
 JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_importPresentationStateIOD(
     JNIEnv* env, jclass, jobject iod, jstring imageUID, jint frame, jstring path) {
     return run(env, {"importPresentationStateIOD", "importing presentation state IOD"}, jboolean{JNI_FALSE}, [&] {
+        RastroNatives::requireArgument(imageUID, "importPresentationStateIOD", "theImageUID");
+        RastroNatives::requireArgument(path, "importPresentationStateIOD", "thePath");
         QNPresentationStateIOD converter;
         return converter.importGSPSIOD(env, iod, imageUID, frame, path) ? JNI_TRUE : JNI_FALSE;
     });
@@ -126,11 +129,12 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_loadGSP
         const char* const method = "QuorinNativeRenderer_loadGSPSIOD";
         if (!dataObject)
             throw QNException("Invalid Argument theDDO == NULL", "Rastro", method);
+        DICOMDataObject* object = RastroNatives::getDataObject(dataObject, method);
         jclass iodClass = iod ? env->GetObjectClass(iod) : nullptr;
         if (!iodClass)
             throw QNException("Unable to get the GSPS Class", "Rastro", method);
         QNPresentationStateIOD converter;
-        const bool loaded = converter.loadGSPSIOD(env, iodClass, iod, fromJavaHandle<DICOMDataObject>(dataObject));
+        const bool loaded = converter.loadGSPSIOD(env, iodClass, iod, object);
         env->DeleteLocalRef(iodClass);
         return loaded ? JNI_TRUE : JNI_FALSE;
     });
@@ -140,6 +144,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getPres
     JNIEnv* env, jclass, jobject information, jstring fileName) {
     return run(env, {"getPresentationStateIODInformation", "getting presentation state IOD Information"},
                jboolean{JNI_FALSE}, [&] {
+        RastroNatives::requireArgument(information, "getPresentationStateIODInformation", "theInformation");
+        RastroNatives::requireArgument(fileName, "getPresentationStateIODInformation", "theFileName");
         QNPresentationStateIOD converter;
         return converter.getPresentationStateIODInformation(env, information, QNUtil::toRWCString(env, fileName))
                    ? JNI_TRUE
@@ -151,14 +157,16 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getSequenc
                                                                                   jlong dataObject,
                                                                                   jstring keyword) {
     return run(env, {"getSequenceVR", "getting the sequence VR"}, jlong{0}, [&]() -> jlong {
-        if (!dataObject)
+        DICOMDataObject* target = RastroNatives::getDataObject(dataObject, "QuorinNativeRenderer_getSequenceVR");
+        if (!target)
             return 0;
-        DICOMDataObject& target = *fromJavaHandle<DICOMDataObject>(dataObject);
-        MVRFactory<VR> factory(target);
+        RastroNatives::requireArgument(keyword, "getSequenceVR", "theKeyword");
+        MVRFactory<VR> factory(*target);
         std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(QNUtil::toRWCString(env, keyword)));
         SequenceVR* placed = sequence.get();
-        if (!target.Push(sequence.release()))
+        if (!target->Push(sequence.release()))
             return 0;
+        placed->HandOut();
         return toJavaHandle(placed);
     });
 }
@@ -166,9 +174,12 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getSequenc
 JNIEXPORT void JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_addSourceImageSequenceItem(
     JNIEnv* env, jclass, jlong sequence, jstring sopClassUID, jstring sopInstanceUID) {
     runVoid(env, {"addSourceImageSequenceItem", "adding the source image sequence item"}, [&] {
-        if (!sequence)
+        SequenceVR* found = RastroNatives::getSequence(sequence, "QuorinNativeRenderer_addSourceImageSequenceItem");
+        if (!found)
             return;
-        SequenceVR& target = *fromJavaHandle<SequenceVR>(sequence);
+        RastroNatives::requireArgument(sopClassUID, "addSourceImageSequenceItem", "theSOPClassUID");
+        RastroNatives::requireArgument(sopInstanceUID, "addSourceImageSequenceItem", "theSOPInstanceUID");
+        SequenceVR& target = *found;
         auto item = std::make_unique<DICOMDataObject>(target.GetDataEndian());
         MVRFactory<VR> factory(*item);
         item->Push(factory.GetVR(0x0008, 0x1150, QNUtil::toRWCString(env, sopClassUID), ' '));

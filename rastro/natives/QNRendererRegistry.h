@@ -3,21 +3,48 @@
 #include <jni.h>
 
 #include <memory>
+#include <mutex>
 
 class QNBufferRenderer;
 
 // The renderers Java holds, by handle. A handle is the renderer's whole address in a Java long; it is
 // answered only while the renderer is registered, so a stale, random or foreign handle is refused without
-// being read. Each call works on a shared reference: a renderer deleted by one thread while another still
-// uses it goes when the other is done. Thread-safe.
+// being read. Each call holds its renderer: kept alive (a renderer deleted by one thread while another still
+// uses it goes when the other is done) and locked, so that calls on one renderer from several threads run one
+// after another while calls on different renderers run side by side. Thread-safe.
 class QNRendererRegistry {
+    struct Slot;
+
 public:
+    // A registered renderer held for one call: alive and locked until the holder goes. A thread may hold its
+    // renderer again while it holds it (a call that reaches Java and comes back).
+    class Held {
+    public:
+        Held() = default;
+        Held(Held&&) noexcept = default;
+        Held& operator=(Held&&) = delete;
+        ~Held();
+
+        QNBufferRenderer* get() const;
+        QNBufferRenderer* operator->() const { return get(); }
+        QNBufferRenderer& operator*() const { return *get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        friend class QNRendererRegistry;
+        explicit Held(std::shared_ptr<Slot> theSlot);
+
+        std::shared_ptr<Slot> itsSlot;
+        std::unique_lock<std::recursive_mutex> itsLock;
+    };
+
     // Registers the renderer and answers its handle.
     static jlong add(std::unique_ptr<QNBufferRenderer> theRenderer);
-    // The registered renderer of the handle, or null.
-    static std::shared_ptr<QNBufferRenderer> find(jlong theHandle);
-    // Unregisters the handle's renderer and hands it over (null when none is registered).
-    static std::shared_ptr<QNBufferRenderer> remove(jlong theHandle);
+    // The registered renderer of the handle, held (empty when none is registered). Waits while another thread
+    // holds it.
+    static Held find(jlong theHandle);
+    // Unregisters the handle's renderer; it goes when no call holds it any more. False when none is registered.
+    static bool remove(jlong theHandle);
     // The number of registered renderers.
     static std::size_t count();
 };

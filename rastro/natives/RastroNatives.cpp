@@ -7,8 +7,9 @@
 #include "platform/os/MessageSink.h"
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNLog.h"
-#include "rastro/natives/QNRendererRegistry.h"
+#include "rastro/java/JavaHandle.h"
 #include "rastro/renderer/QNBufferRenderer.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 namespace RastroNatives {
 
@@ -54,23 +55,48 @@ void fatal(JNIEnv* env, const Native& native) {
     fatal(env, text.c_str(), name.c_str());
 }
 
-std::shared_ptr<QNBufferRenderer> getBufferRenderer(jlong theHandle) {
+QNRendererRegistry::Held getBufferRenderer(jlong theHandle) {
     if (theHandle == 0)
         throw QNException("Renderer Instance is null.", "Rastro", "getBufferRenderer");
-    std::shared_ptr<QNBufferRenderer> renderer = QNRendererRegistry::find(theHandle);
+    QNRendererRegistry::Held renderer = QNRendererRegistry::find(theHandle);
     if (!renderer || !IsRendererClass(renderer->getClassName()))
         throw QNException("Invalid Renderer Instance.", "Rastro", "getBufferRenderer");
     return renderer;
 }
 
-std::shared_ptr<QNBufferRenderer> getRendererOfClass(jlong theHandle, const char* theClassName,
-                                                     const char* theMethod, const char* theText) {
+QNRendererRegistry::Held getRendererOfClass(jlong theHandle, const char* theClassName, const char* theMethod,
+                                            const char* theText) {
     if (theHandle == 0)
-        return nullptr;
-    std::shared_ptr<QNBufferRenderer> renderer = QNRendererRegistry::find(theHandle);
+        return {};
+    QNRendererRegistry::Held renderer = QNRendererRegistry::find(theHandle);
     if (!renderer || std::strcmp(renderer->getClassName(), theClassName) != 0)
         throw QNException(theText, "Rastro", theMethod);
     return renderer;
+}
+
+DICOMDataObject* getDataObject(jlong theHandle, const char* theMethod) {
+    if (theHandle == 0)
+        return nullptr;
+    auto* object = fromJavaHandle<DICOMDataObject>(theHandle);
+    if (!HandleRegistry::Has(object, HandleRegistry::DataObject | HandleRegistry::SequenceItem))
+        throw QNException("Invalid DICOMDataObject Instance.", "Rastro", theMethod);
+    return object;
+}
+
+SequenceVR* getSequence(jlong theHandle, const char* theMethod) {
+    if (theHandle == 0)
+        return nullptr;
+    auto* sequence = fromJavaHandle<SequenceVR>(theHandle);
+    if (!HandleRegistry::Has(sequence, HandleRegistry::Sequence))
+        throw QNException("Invalid SequenceVR Instance.", "Rastro", theMethod);
+    return sequence;
+}
+
+void requireArgument(const void* theArgument, const char* theNative, const char* theName) {
+    if (theArgument)
+        return;
+    const std::string text = std::string("Invalid Argument ") + theName + " == NULL.";
+    throw QNException(text.c_str(), "Rastro", (std::string("QuorinNativeRenderer_") + theNative).c_str());
 }
 
 } // namespace RastroNatives

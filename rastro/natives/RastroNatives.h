@@ -2,13 +2,14 @@
 
 #include <jni.h>
 
-#include <memory>
 #include <stdexcept>
 
 #include "rastro/natives/QNNativeFaults.h"
+#include "rastro/natives/QNRendererRegistry.h"
 #include "tagcore/foundation/ExceptionBase.h"
 
-class QNBufferRenderer;
+class DICOMDataObject;
+class SequenceVR;
 
 // What the natives of com.quorin.renderer.QuorinNativeRenderer share: how a failure crosses into Java, the
 // fatal path, and the handle check.
@@ -56,11 +57,23 @@ template <class Body> void runVoid(JNIEnv* env, const Native& native, Body&& bod
 
 // The common handle check: 0 raises "Rastro::getBufferRenderer Renderer Instance is null.", a handle that
 // names no live renderer (or one of another class) "Rastro::getBufferRenderer Invalid Renderer Instance.".
-std::shared_ptr<QNBufferRenderer> getBufferRenderer(jlong theHandle);
+// The renderer is held (alive and locked) until the answer goes.
+QNRendererRegistry::Held getBufferRenderer(jlong theHandle);
 
-// The renderer of the handle when it is of exactly the class; 0 gives null. Any other handle raises the
-// text for the method ("Rastro::<method> <text>").
-std::shared_ptr<QNBufferRenderer> getRendererOfClass(jlong theHandle, const char* theClassName,
-                                                     const char* theMethod, const char* theText);
+// The renderer of the handle when it is of exactly the class, held; 0 gives an empty answer. Any other handle
+// raises the text for the method ("Rastro::<method> <text>").
+QNRendererRegistry::Held getRendererOfClass(jlong theHandle, const char* theClassName, const char* theMethod,
+                                            const char* theText);
+
+// The data set of a handle the DICOM bridge handed out (an object it made or an item of a sequence), or null
+// for 0. Any other handle (freed, foreign, of another kind) raises "Rastro::<method> Invalid DICOMDataObject
+// Instance." without being read.
+DICOMDataObject* getDataObject(jlong theHandle, const char* theMethod);
+// The same for a sequence element handed out by getSequenceVR ("Invalid SequenceVR Instance.").
+SequenceVR* getSequence(jlong theHandle, const char* theMethod);
+
+// Arguments Java must not leave out: null raises "Rastro::QuorinNativeRenderer_<native> Invalid Argument
+// <name> == NULL.".
+void requireArgument(const void* theArgument, const char* theNative, const char* theName);
 
 } // namespace RastroNatives

@@ -38,7 +38,7 @@ bool SetBufferRendererModel(JNIEnv* env, QNBufferRenderer* theRenderer, jlong th
             throw QNException("Invalid Argument aDDO == NULL.", "Rastro", method);
         if (!theRenderable)
             throw QNException("Invalid Argument aRenderable == NULL.", "Rastro", method);
-        return theRenderer->setImageModel(fromJavaHandle<DICOMDataObject>(theDataObject),
+        return theRenderer->setImageModel(RastroNatives::getDataObject(theDataObject, method),
                                           fromJavaHandle<Renderable>(theRenderable));
     } catch (const ExceptionBase& caught) {
         QNLog::write(2, "QuorinNativeRenderer", "setBufferRendererModel : Caught exception %s.", caught.why());
@@ -68,24 +68,22 @@ jlong CreateWithModel(JNIEnv* env, const Native& native, const char* theAllocati
     });
 }
 
-// Writes the values into the Java int array from index 0. A missing array is refused with a warning; one
-// too short leaves Java's ArrayIndexOutOfBoundsException pending. False then.
+// Writes the values into the Java int array from index 0; one too short leaves Java's
+// ArrayIndexOutOfBoundsException pending, and false is answered.
 bool WriteInts(JNIEnv* env, jintArray theArray, const jint* theValues, jsize theCount) {
-    if (!theArray) {
-        QNLog::write(1, "QuorinNativeRenderer", "WriteInts : Invalid Argument theArray == NULL");
-        return false;
-    }
     env->SetIntArrayRegion(theArray, 0, theCount, theValues);
     return !env->ExceptionCheck();
 }
 
 // A native that writes a renderer's answer of N values into a Java int array: false, the array untouched, when
-// the renderer answers false.
+// the renderer answers false. A missing array raises the natives' exception.
 template <int N, class Query>
 jboolean ArrayQuery(JNIEnv* env, const Native& native, jlong theRenderer, jintArray theArray, Query theQuery) {
     return run(env, native, jboolean{JNI_FALSE}, [&]() -> jboolean {
+        auto target = getBufferRenderer(theRenderer);
+        RastroNatives::requireArgument(theArray, native.name, "theArray");
         int values[N] = {};
-        if (!theQuery(*getBufferRenderer(theRenderer), values))
+        if (!theQuery(*target, values))
             return JNI_FALSE;
         jint out[N];
         for (int i = 0; i < N; ++i)
@@ -143,8 +141,11 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_createThum
 JNIEXPORT void JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_deleteRenderer(JNIEnv* env, jclass,
                                                                                   jlong renderer) {
     runVoid(env, {"deleteRenderer", "deleting buffer renderer"}, [&] {
-        getBufferRenderer(renderer);
-        QNRendererRegistry::remove(renderer);
+        // Checked without waiting for a call in progress: the renderer goes when that call is done.
+        if (renderer == 0)
+            getBufferRenderer(renderer);
+        if (!QNRendererRegistry::remove(renderer))
+            throw QNException("Invalid Renderer Instance.", "Rastro", "getBufferRenderer");
     });
 }
 
@@ -199,12 +200,14 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_initial
     return run(env, {"initializePresentationState", "initialise the presentation state"}, jboolean{JNI_FALSE},
                [&]() -> jboolean {
         auto target = getBufferRenderer(renderer);
-        if (!dataObject || !renderable || !presentationState)
+        DICOMDataObject* object =
+            RastroNatives::getDataObject(dataObject, "QuorinNativeRenderer_initializePresentationState");
+        if (!object || !renderable || !presentationState)
             return JNI_FALSE;
         JavaClassByName grey(env, "com/quorin/renderer/presentation/GrayscalePresentationState");
         if (!grey.get() || !env->IsInstanceOf(presentationState, grey.get()))
             return JNI_FALSE;
-        return target->initializeJavaPresentationState(env, fromJavaHandle<DICOMDataObject>(dataObject),
+        return target->initializeJavaPresentationState(env, object,
                                                        fromJavaHandle<Renderable>(renderable), presentationState)
                    ? JNI_TRUE
                    : JNI_FALSE;
@@ -251,6 +254,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getRend
         auto target = RastroNatives::getRendererOfClass(renderer, "QNThumbnailRenderer",
                                                         "QuorinNativeRenderer_getRenderedPixelData",
                                                         "Invalid ThumbnailRenderer Instance.");
+        if (target)
+            RastroNatives::requireArgument(pixels, "getRenderedPixelData", "thePixels");
         auto* thumbnail = dynamic_cast<QNThumbnailRenderer*>(target.get());
         return thumbnail && thumbnail->getRenderedPixelData(env, width, height, pixels) ? JNI_TRUE : JNI_FALSE;
     });
@@ -315,7 +320,11 @@ JNIEXPORT jstring JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_detectBo
     JNIEnv* env, jclass, jlong renderer, jstring fileName) {
     return run(env, {"detectBodyPartRegionAndPersistToFile", "detecting body part region", false},
                jstring{nullptr},
-               [&] { return getBufferRenderer(renderer)->detectBodyPartRegionAndPersistToFile(env, fileName); });
+               [&] {
+        auto target = getBufferRenderer(renderer);
+        RastroNatives::requireArgument(fileName, "detectBodyPartRegionAndPersistToFile", "theFileName");
+        return target->detectBodyPartRegionAndPersistToFile(env, fileName);
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_detectBodyPartEdgesAndPersistInDICOMObject(

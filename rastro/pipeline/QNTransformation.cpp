@@ -257,7 +257,9 @@ QNImage* QNTransformation::runStep(const char* theName, const char* theActivity,
     }
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "%s : ", theName);
-    return QNStepGuard::run(*this, prefix, theActivity, false, static_cast<QNImage*>(nullptr), theBody);
+    // A step that fails is logged and fails the render with its reason: going on with the previous image
+    // would hand out a picture unrotated, unzoomed or of another size than the one asked for.
+    return QNStepGuard::run(*this, prefix, theActivity, true, static_cast<QNImage*>(nullptr), theBody);
 }
 
 QNImage* QNTransformation::getRotatedImage(QNImage* theSource) {
@@ -271,6 +273,9 @@ QNImage* QNTransformation::flipImage(QNImage* theSource) {
 }
 
 QNImage* QNTransformation::zoomPan(QNImage* theSource) {
+    // No output size yet (a renderer that never rendered): nothing to zoom to, as before any render.
+    if (itsOutputWidth <= 0 || itsOutputHeight <= 0)
+        return nullptr;
     return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
         return itsZoomPanProcessor->apply(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight);
     });

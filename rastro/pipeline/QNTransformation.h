@@ -29,8 +29,9 @@ struct QNMagnifyGlass;
 // that draw the annotations, cross-reference lines and the 3D cursor.
 //
 // Ownership between the steps: each step takes the current image and answers a new one or null. A new
-// image replaces the current one, which is deleted unless it is the source; null (the step does not apply,
-// or it failed and was logged) keeps the current one. The source is never changed or deleted.
+// image replaces the current one, which is deleted unless it is the source; null (the step does not apply)
+// keeps the current one. A rotation, flip, zoom or sharpening that fails is logged and passed on, so that the
+// render fails with its reason. The source is never changed or deleted.
 class QNTransformation : public QNObject {
 public:
     QNTransformation();
@@ -79,7 +80,8 @@ public:
     bool drawThreeDCursor(QNImage* theSource, QNPresentationState* thePresentationState,
                           QNDeviceContext* theDeviceContext, int theMode);
 
-    // The step wrappers: a new image or null (the step does not apply or failed; logged).
+    // The step wrappers: a new image or null (the step does not apply; or, for the hot light and the
+    // thumbnail's zoom, it failed and was logged). The geometry steps pass their failures on, logged.
     QNImage* getRotatedImage(QNImage* theSource);
     QNImage* flipImage(QNImage* theSource);
     QNImage* zoomPan(QNImage* theSource);
@@ -89,8 +91,8 @@ public:
     QNImage* mergeHotLightImage(QNImage* theHotLightImage, QNImage* theSource);
 
 private:
-    // A step wrapper: null, with a warning, without a source or a presentation state; the body's failures
-    // logged under the wrapper's name.
+    // A geometry step wrapper: null, with a warning, without a source or a presentation state; the body's
+    // failures logged under the wrapper's name and passed on.
     template <class Body>
     QNImage* runStep(const char* theName, const char* theActivity, QNImage* theSource, Body theBody);
     // A drawing entry: false, with a warning, for a missing argument; remembers the state, then the body.

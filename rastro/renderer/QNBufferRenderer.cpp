@@ -375,7 +375,8 @@ void QNBufferRenderer::annotations() {
     itsTransformation->createImageToRender(bits, static_cast<int>(stride), model);
 }
 
-const std::uint8_t* QNBufferRenderer::renderInMemory(int theWidth, int theHeight, std::int64_t& theSize) {
+const std::uint8_t* QNBufferRenderer::renderInMemory(int theWidth, int theHeight, std::int64_t& theSize,
+                                                     bool inOwnMemory) {
     theSize = 0;
     if (itsTransformation && itsTransformation->setWindowSize(theWidth, theHeight))
         itsTransformState.set(true);
@@ -389,7 +390,7 @@ const std::uint8_t* QNBufferRenderer::renderInMemory(int theWidth, int theHeight
         return nullptr;
     const std::size_t row = static_cast<std::size_t>(image->getWidth()) * image->getBytesPerPixel();
     const auto* pixels = static_cast<const std::uint8_t*>(image->getData());
-    if (static_cast<std::size_t>(image->getStepBytes()) != row) {
+    if (inOwnMemory || static_cast<std::size_t>(image->getStepBytes()) != row) {
         // Java reads the rows one after another: hand out a packed copy.
         itsPackedRows.resize(row * static_cast<std::size_t>(image->getHeight()));
         for (int y = 0; y < image->getHeight(); ++y)
@@ -406,9 +407,15 @@ const std::uint8_t* QNBufferRenderer::renderInMemory(int theWidth, int theHeight
 
 jobject QNBufferRenderer::renderInBuffer(JNIEnv* env, int theWidth, int theHeight) {
     std::int64_t size = 0;
-    const std::uint8_t* pixels = renderInMemory(theWidth, theHeight, size);
+    const std::uint8_t* pixels = renderInMemory(theWidth, theHeight, size, true);
     if (!pixels || !env)
         return nullptr;
+    const QNImage* image = itsTransformation->getImageToRender();
+    if (image->getWidth() != theWidth || image->getHeight() != theHeight) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Unable to render a picture of %d x %d.", theWidth, theHeight);
+        throw QNException(text, "QNBufferRenderer", "renderInBuffer");
+    }
     return env->NewDirectByteBuffer(const_cast<std::uint8_t*>(pixels), size);
 }
 

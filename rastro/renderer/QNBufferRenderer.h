@@ -56,12 +56,15 @@ public:
     bool isColorImage() const;
 
     // Renders at the output size with the annotations burnt in and answers the pixels of the image to
-    // render as a Java direct byte buffer (no copy), or null. The rows are packed (width x bytes per pixel
-    // each): when the image's rows are padded they are first copied into memory of the renderer's. The
-    // memory stays the renderer's and is valid until the next render or the renderer's deletion.
+    // render, packed (width x bytes per pixel each), as a Java direct byte buffer over memory of the
+    // renderer's, or null. The memory is valid until the next render or the renderer's deletion; a next render
+    // of the same size writes only its finished picture into it, so that a picture another thread is still
+    // reading is never seen half made. A picture that cannot be made at the output size (a pipeline step that
+    // could not allocate it) raises "QNBufferRenderer::renderInBuffer Unable to render a picture of W x H.".
     jobject renderInBuffer(JNIEnv* env, int theWidth, int theHeight);
-    // The same rendering for native callers: the packed pixels and their byte count, or null.
-    const std::uint8_t* renderInMemory(int theWidth, int theHeight, std::int64_t& theSize);
+    // The same rendering for native callers: the packed pixels and their byte count, or null. The pixels are
+    // the image to render's own unless its rows are padded or a copy is asked for (`inOwnMemory`).
+    const std::uint8_t* renderInMemory(int theWidth, int theHeight, std::int64_t& theSize, bool inOwnMemory = false);
 
     // The stored value at (x, y), the padding value replaced by the stored range's end, rescaled (display
     // slope for display, else the slope as read) and truncated toward zero; 0 outside the image.

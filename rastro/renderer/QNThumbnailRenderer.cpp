@@ -54,9 +54,10 @@ void QNThumbnailRenderer::makePresentationState(const QNImage& theImage) {
         itsPresentationState = std::make_unique<QNGrayscalePresentationState>();
 }
 
+// The display slope (1 for a PET image whose slope is below 1), as the buffer renderer shows the image.
 void QNThumbnailRenderer::takeModelValues() {
     double slope = 1.0, intercept = 0.0;
-    if (itsImageModel->getRescaleSlopeIntercept(slope, intercept, false)) {
+    if (itsImageModel->getRescaleSlopeIntercept(slope, intercept, true)) {
         itsPresentationState->setRescaleSlope(slope);
         itsPresentationState->setRescaleIntercept(intercept);
     }

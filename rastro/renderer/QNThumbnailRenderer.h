@@ -57,7 +57,7 @@ public:
 private:
     // A grey or colour presentation state for the image.
     void makePresentationState(const QNImage& theImage);
-    // The model's rescale (as read) and default window into the presentation state.
+    // The model's rescale (with the display slope) and default window into the presentation state.
     void takeModelValues();
     // The thumbnail pipeline, when the transform flag is set.
     void transformThumbnail();

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "rastro/image/QNImage.h"
+#include "rastro/model/QNImageModel.h"
 #include "rastro/model/RenderableFiller.h"
 #include "rastro/presentation/QNColorPresentationState.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -116,7 +118,16 @@ int main(int argc, char** argv) {
         }
         QNBufferRenderer renderer;
         if (!renderer.setImageModel(&dataSet, filler.getRenderable())) {
-            std::fprintf(stderr, "Rastrorender: %s: the image cannot be rendered\n", paths[0]);
+            const std::string fault =
+                renderer.getImageModel() ? renderer.getImageModel()->getRenderableFault() : std::string();
+            std::fprintf(stderr, "Rastrorender: %s: the image cannot be rendered%s%s\n", paths[0],
+                         fault.empty() ? "" : ": ", fault.c_str());
+            return 1;
+        }
+        double slope = 1.0, intercept = 0.0;
+        if (renderer.getImageModel()->getRescaleSlopeIntercept(slope, intercept, true) && slope == 0.0) {
+            std::fprintf(stderr, "Rastrorender: %s: Rescale Slope (0028,1053) 0 maps every value to one grey\n",
+                         paths[0]);
             return 1;
         }
         const QNImage* source = renderer.getInputImage();
@@ -126,6 +137,8 @@ int main(int argc, char** argv) {
             width = w;
             centre = c;
         }
+        const bool monochrome1 =
+            source->getColorModel() == MONOCHROME1_8 || source->getColorModel() == MONOCHROME1_16;
         auto makeState = [&](double theCentre) {
             QNPresentationState* state = source->isColor()
                                              ? static_cast<QNPresentationState*>(new QNColorPresentationState())
@@ -136,6 +149,8 @@ int main(int argc, char** argv) {
             state->setRotation(static_cast<short>(rotation));
             state->setHorizontalFlip(flip);
             state->setSharpenLevel(static_cast<int>(sharpen));
+            // As the viewer does: a MONOCHROME1 image shows with its lowest values white.
+            state->setInvert(monochrome1);
             return state;
         };
 
@@ -150,8 +165,8 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         const int runs = static_cast<int>(repeat);
         for (int n = 0; n < runs; ++n) {
-            // Every run but the last moves the centre, so that each one renders anew as a new window does.
-            renderer.setPresentationState(makeState(n + 1 < runs ? centre + 1.0 + (n % 2) : centre));
+            // Every run has a centre of its own, so that each one builds its table anew as a new window does.
+            renderer.setPresentationState(makeState(centre + (runs - 1 - n)));
             pixels = renderer.renderInMemory(W, H, size);
         }
         const double milliseconds =
@@ -161,6 +176,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::int64_t count = std::int64_t{W} * H;
+        if (size != count && size != 3 * count) {
+            std::fprintf(stderr, "Rastrorender: %s: the rendered picture holds %lld bytes, not %d x %d pixels\n",
+                         paths[0], static_cast<long long>(size), W, H);
+            return 1;
+        }
         const int bytesPerPixel = static_cast<int>(size / count);
         std::FILE* out = std::fopen(paths[1], "wb");
         if (!out) {
@@ -168,17 +188,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::fprintf(out, "P5\n%d %d\n255\n", W, H);
+        bool written = true;
         if (bytesPerPixel == 1) {
-            std::fwrite(pixels, 1, static_cast<std::size_t>(count), out);
+            written = std::fwrite(pixels, 1, static_cast<std::size_t>(count), out) == static_cast<std::size_t>(count);
         } else {
-            // Colour pictures (blue, green, red) are written as their luminance.
-            for (std::int64_t i = 0; i < count; ++i) {
-                const std::uint8_t* p = pixels + i * bytesPerPixel;
-                const int y = (299 * p[2] + 587 * p[1] + 114 * p[0] + 500) / 1000;
-                std::fputc(y, out);
+            // Colour pictures (blue, green, red) are written as their luminance, a row at a time; a grey
+            // picture in three equal channels keeps its grey.
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(W));
+            for (int y = 0; y < H && written; ++y) {
+                const std::uint8_t* p = pixels + std::int64_t{y} * W * 3;
+                for (int x = 0; x < W; ++x, p += 3)
+                    row[static_cast<std::size_t>(x)] =
+                        static_cast<std::uint8_t>((299 * p[2] + 587 * p[1] + 114 * p[0] + 500) / 1000);
+                written = std::fwrite(row.data(), 1, row.size(), out) == row.size();
             }
         }
-        if (std::fclose(out) != 0) {
+        if (std::fclose(out) != 0 || !written) {
             std::fprintf(stderr, "Rastrorender: cannot write %s\n", paths[1]);
             return 1;
         }

@@ -9,11 +9,15 @@
 #include "platform/rw/RWCString.h"
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/HandleRegistry.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCEndian.h"
 
 // What every native of the bridge shares: handles, byte-order codes, strings in both directions, and the
 // throwing of Java exceptions.
+
+class DICOMObject;
+class DICOMDataObject;
 
 namespace tagbridge {
 
@@ -89,12 +93,34 @@ void GuardedVoid(JNIEnv* env, const char* unknownText, Body&& body) {
     });
 }
 
-// The object named by a handle; a 0 handle throws DICOMProxyException "<what> handle is 0" and gives null.
+// The kinds of registered handle (HandleRegistry) that name an object of the class; 0 for a class whose
+// handles are not registered.
+template <class T>
+constexpr unsigned HandleKinds() {
+    return 0;
+}
+template <>
+constexpr unsigned HandleKinds<DICOMObject>() {
+    return HandleRegistry::DataObject | HandleRegistry::CommandObject | HandleRegistry::SequenceItem;
+}
+template <>
+constexpr unsigned HandleKinds<DICOMDataObject>() {
+    return HandleRegistry::DataObject | HandleRegistry::SequenceItem;
+}
+
+// The object named by a handle; a 0 handle throws DICOMProxyException "<what> handle is 0", and a handle of
+// a registered class that names no live object of the class "<what> handle is invalid" (nothing is read); both
+// give null.
 template <class T>
 T* Required(JNIEnv* env, jlong handle, const char* what) {
-    if (handle == 0) {
+    const char* fault = nullptr;
+    if (handle == 0)
+        fault = " handle is 0";
+    else if (HandleKinds<T>() != 0 && !HandleRegistry::Has(FromHandle<const void>(handle), HandleKinds<T>()))
+        fault = " handle is invalid";
+    if (fault) {
         RWCString message(what);
-        message += " handle is 0";
+        message += fault;
         throwDICOMProxyException(env, message);
         return nullptr;
     }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "tagcore/foundation/HandleRegistry.h"
+
 DICOMCluster* ClusterObject::FromObjectHandle(long long handle) {
-    if (handle == 0)
+    if (!HandleRegistry::Has(reinterpret_cast<const void*>(static_cast<std::intptr_t>(handle)), HandleRegistry::DataObject))
         return nullptr;
     DICOMObject* object = reinterpret_cast<DICOMObject*>(static_cast<std::intptr_t>(handle));
     ClusterObject* cluster = dynamic_cast<ClusterObject*>(object);

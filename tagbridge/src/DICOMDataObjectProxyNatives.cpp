@@ -26,8 +26,12 @@ jlong CreateObject(JNIEnv* env, jint code) {
         throwDICOMProxyException(env, RWCString("Invalid endian type"));
         return 0;
     }
-    return Guarded<jlong>(env, 0, "Unknown exception while creating a DICOM object",
-                          [&]() -> jlong { return ToHandle(new T(endian)); });
+    return Guarded<jlong>(env, 0, "Unknown exception while creating a DICOM object", [&]() -> jlong {
+        T* object = new T(endian);
+        object->HandOut(object->GetType() == DICOMObject::CommandSet ? HandleRegistry::CommandObject
+                                                                     : HandleRegistry::DataObject);
+        return ToHandle(object);
+    });
 }
 
 RWCString Stripped(const RWCString& text) {
@@ -203,7 +207,11 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMCommandObjectProxy_nativ
 
 JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMClusterProxy_nativeCreateInstance(JNIEnv* env, jclass) {
     return Guarded<jlong>(env, 0, "Unknown exception while creating a DICOM cluster",
-                          [&]() -> jlong { return ToHandle(static_cast<DICOMObject*>(new ClusterObject())); });
+                          [&]() -> jlong {
+        DICOMObject* object = new ClusterObject();
+        object->HandOut(HandleRegistry::DataObject);
+        return ToHandle(object);
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectProxy_nativeGetMinPixelAndMaxPixel(JNIEnv* env, jclass,

@@ -48,6 +48,11 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeFre
     if (handle == 0)
         return JNI_FALSE;
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception while freeing a DICOM object", [&]() -> jboolean {
+        // Only an object made for Java is freed by it: a sequence item goes with its sequence.
+        if (!HandleRegistry::Has(FromHandle<const void>(handle), HandleRegistry::DataObject | HandleRegistry::CommandObject)) {
+            throwDICOMProxyException(env, RWCString("DICOMObject handle is invalid"));
+            return JNI_FALSE;
+        }
         if (pending) {
             PendingPixelStream stream = PendingPixelStream::FromJava(env, pending);
             stream.Free();
@@ -165,7 +170,8 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRB
     return Guarded<jlong>(env, 0, "Unknown exception in nativeGetVRByAttributeName", [&]() -> jlong {
         if (nameText.IsNull())
             return 0;
-        return ToHandle(ElementByName(*FromHandle<DICOMObject>(handle), nameText.Text()));
+        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        return object ? ToHandle(ElementByName(*object, nameText.Text())) : 0;
     });
 }
 
@@ -401,6 +407,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativ
         }
         jobjectArray result = env->NewObjectArray(static_cast<jsize>(items.entries()), proxyClass, nullptr);
         for (size_t i = 0; result && i < items.entries(); ++i) {
+            items[i]->HandOut(HandleRegistry::SequenceItem);
             jobject proxy = env->NewObject(proxyClass, constructor, ToHandle(items[i]));
             if (!proxy) {
                 env->ExceptionClear();

@@ -17,6 +17,7 @@
 #include "tagcore/element/VRAccessBE.h"
 #include "tagcore/element/VRAccessLE.h"
 #include "tagcore/foundation/CriticalSectionWhileInScope.h"
+#include "tagcore/foundation/HandleRegistry.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 
@@ -73,6 +74,8 @@ DICOMObject::DICOMObject(const DICOMObject& other)
 }
 
 DICOMObject::~DICOMObject() {
+    if (itsHandedOut.load(std::memory_order_relaxed))
+        HandleRegistry::Remove(this);
     {
         CriticalSectionWhileInScope hold(itsLock);
         DICOMObject::Reset();
@@ -84,6 +87,11 @@ DICOMObject::~DICOMObject() {
         delete itsNode;
         itsNode = nullptr;
     }
+}
+
+void DICOMObject::HandOut(unsigned kinds) {
+    HandleRegistry::Add(this, kinds);
+    itsHandedOut.store(true, std::memory_order_relaxed);
 }
 
 void DICOMObject::Lock() const { itsLock.Enter(); }

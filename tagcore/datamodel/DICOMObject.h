@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/rw/RWCString.h"
@@ -265,6 +266,12 @@ public:
     // 1 only for the same object.
     int operator==(const DICOMObject& other) const { return this == &other; }
 
+    // ---- Handles ---------------------------------------------------------------------------------
+
+    // Registers the object's address as a handle of the kinds (HandleRegistry); it is unregistered when the
+    // object is destroyed, whoever destroys it.
+    void HandOut(unsigned kinds);
+
     // ---- Scratchpad ------------------------------------------------------------------------------
 
     void PutScratchpadValue(const RWCString& key, const RWCString& value);
@@ -339,4 +346,5 @@ private:
     RWTPtrHashDictionary<RWCString, RWCString> itsScratchpad;
     mutable CriticalSection itsLock;
     DICOMNode* itsNode;
+    std::atomic<bool> itsHandedOut{false};
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 namespace {
 const unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
@@ -36,7 +37,16 @@ SequenceVR& SequenceVR::operator=(const SequenceVR& other) {
     return *this;
 }
 
-SequenceVR::~SequenceVR() { DeleteItems(); }
+SequenceVR::~SequenceVR() {
+    if (itsHandedOut.load(std::memory_order_relaxed))
+        HandleRegistry::Remove(this);
+    DeleteItems();
+}
+
+void SequenceVR::HandOut() {
+    HandleRegistry::Add(this, HandleRegistry::Sequence);
+    itsHandedOut.store(true, std::memory_order_relaxed);
+}
 
 void SequenceVR::CopyItemsFrom(const SequenceVR& other) {
     if (!other.itsItems)

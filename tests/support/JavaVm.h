@@ -45,6 +45,15 @@ inline JNIEnv* StartJavaVm(const std::string& javaHome, const std::vector<std::s
     return env;
 }
 
+// True when the last Java call returned normally; otherwise the pending Java exception is printed and cleared.
+inline bool JavaCallSucceeded(JNIEnv* env) {
+    if (!env->ExceptionCheck())
+        return true;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return false;
+}
+
 // A global reference to what a local reference names; the local one is deleted. Null stays null.
 inline jobject JavaGlobal(JNIEnv* env, jobject local) {
     if (!local)

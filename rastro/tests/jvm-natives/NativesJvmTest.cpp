@@ -16,6 +16,7 @@
 #include "rastro/natives/QNRendererRegistry.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
 #include "rastro/tests/unit/DataSetSupport.h"
+#include "tagcore/foundation/HandleRegistry.h"
 #include "tests/support/JvmTest.h"
 #include "tests/support/MessageCapture.h"
 
@@ -247,6 +248,8 @@ TEST_F(NativesJvmTest, AFailedModelLeavesNoRenderer) {
         .us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 12);
     Renderable record = rastro_test::Monochrome(pixels, 16, 16, 16, 12, false);
     record.rows = 17;
+    // Handed out as the bridge hands out its data objects.
+    HandleRegistry::Add(dataSet.get(), HandleRegistry::DataObject);
     const std::size_t registered = QNRendererRegistry::count();
     EXPECT_EQ(Java_com_quorin_renderer_QuorinNativeRenderer_createCanvasRendererWithModel(
                   env(), nullptr, toJavaHandle(dataSet.get()), toJavaHandle(&record)),

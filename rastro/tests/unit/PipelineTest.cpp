@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "rastro/base/QNException.h"
@@ -251,6 +252,14 @@ TEST_F(PipelineTest, OutputSizeRules) {
         ADD_FAILURE() << "no exception";
     } catch (const QNException& caught) {
         EXPECT_STREQ(caught.why(), "The image window height must be greater than zero.");
+    }
+    // A zoom that cannot be made (an output beyond the largest image) fails the render with its reason; the
+    // unzoomed image is never handed out as the asked size.
+    try {
+        image.renderer.renderInMemory(65535, 40000, size);
+        ADD_FAILURE() << "no exception, " << size << " bytes";
+    } catch (const QNException& caught) {
+        EXPECT_NE(std::string(caught.why()).find("ippiMalloc(2621400000bytes)"), std::string::npos) << caught.why();
     }
     lines();
 }

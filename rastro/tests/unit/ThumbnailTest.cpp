@@ -104,6 +104,28 @@ TEST_F(ThumbnailTest, ThumbnailRowsArePackedAndShortArraysRefused) {
     EXPECT_FALSE(lines().empty());
 }
 
+// A PET image whose slope is below 1 displays with slope 1 in the thumbnail as in the buffer renderer: a 64 x 64
+// ramp of 12 bits with slope 0.25 and no window shows its whole range, not a quarter of it.
+TEST_F(ThumbnailTest, PetThumbnailsShowWithTheDisplaySlope) {
+    const int side = 64;
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(side * side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            pixels[static_cast<std::size_t>(y * side + x)] = static_cast<std::uint16_t>(x * 64);
+    DataSet dataSet;
+    dataSet.text(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.128", "UI").text(0x0028, 0x0004, "MONOCHROME2", "CS")
+        .text(0x0028, 0x1052, "0", "DS").text(0x0028, 0x1053, "0.25", "DS");
+    Renderable record = rastro_test::Monochrome(pixels, side, side, 16, 12, false);
+    QNThumbnailRenderer renderer;
+    ASSERT_TRUE(renderer.setImageModel(dataSet.get(), &record));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(side * side));
+    ASSERT_TRUE(renderer.getRenderedPixelData(side, side, out.data(), static_cast<std::int64_t>(out.size())));
+    std::vector<int> row;
+    for (int x = 0; x < side; x += 8)
+        row.push_back(out[static_cast<std::size_t>(10 * side + x)]);
+    EXPECT_EQ(row, (std::vector<int>{0, 30, 62, 95, 127, 159, 192, 224}));
+}
+
 TEST_F(ThumbnailTest, IconsReadBackInvertedOrThroughTheirPalette) {
     auto icon = [](const char* photometric, const std::vector<std::uint8_t>& bytes) {
         auto item = std::make_unique<DataSet>();

@@ -4,6 +4,8 @@
 // dcmdump shows after the data set is saved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -35,11 +37,11 @@ struct LoadedImage {
     }
 };
 
-std::string MakeImage(const std::string& folder, int columns, int rows) {
-    const std::string file = folder + "/image.dcm";
+std::string MakeImage(const std::string& folder, int columns, int rows, const char* photometric = "MONOCHROME2") {
+    const std::string file = folder + "/" + photometric + ".dcm";
     std::ostringstream make;
     make << "/usr/bin/python3 " << QN_SOURCE_DIR << "/tests/interop/luts/lut_image.py " << file << " " << rows << " "
-         << columns << " MONOCHROME2 0";
+         << columns << " " << photometric << " 0";
     EXPECT_EQ(interop::Status(make.str()), 0) << make.str();
     return file;
 }
@@ -131,4 +133,66 @@ TEST_F(PipelineInteropTest, IconItemIsWhatDcmdumpShows) {
     ASSERT_TRUE(QNThumbnailRenderer::readIconPixels(QNThumbnailRenderer::getIconImageSequenceItemDDO(&image.dataSet),
                                                     pixels));
     EXPECT_EQ(pixels.size(), 16384u);
+}
+
+// The render program against dcm2pnm, whole process against whole process: both photometric
+// interpretations at zoom 1 (MONOCHROME1 shows its lowest values white, as in the viewer), and an output
+// too large to make, which fails with the reason and writes nothing.
+TEST_F(PipelineInteropTest, RenderProgramMatchesDcm2pnm) {
+    const std::string folder = interop::WorkDir("pipeline-program");
+    const std::string program = QN_BINARY_DIR "/bin/Rastrorender";
+    for (const char* photometric : {"MONOCHROME2", "MONOCHROME1"}) {
+        SCOPED_TRACE(photometric);
+        const std::string file = MakeImage(folder, 301, 190, photometric);
+        const std::string reference = folder + "/dcmtk.pgm", ours = folder + "/ours.pgm";
+        ASSERT_EQ(interop::Status("dcm2pnm +Ww 7000 9000 +op " + file + " " + reference), 0);
+        ASSERT_EQ(interop::Status(program + " --window 7000 9000 " + file + " " + ours), 0);
+        const interop::Picture expected = interop::ReadPgm(reference), got = interop::ReadPgm(ours);
+        ASSERT_EQ(got.width, expected.width);
+        ASSERT_EQ(got.height, expected.height);
+        ASSERT_EQ(got.pixels.size(), expected.pixels.size());
+        int worst = 0;
+        for (int y = 1; y + 1 < expected.height; ++y)
+            for (int x = 1; x + 1 < expected.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) + x;
+                worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
+            }
+        EXPECT_LE(worst, 1);
+    }
+
+    const std::string huge = folder + "/huge.pgm";
+    std::filesystem::remove(huge);
+    const auto failed = test_support::RunCommand(program + " --width 65535 " + folder + "/MONOCHROME2.dcm " + huge +
+                                                 " 2>&1");
+    EXPECT_EQ(failed.status, 1) << failed.output;
+    EXPECT_NE(failed.output.find("ippiMalloc("), std::string::npos) << failed.output;
+    EXPECT_FALSE(std::filesystem::exists(huge));
+}
+
+// Pixel descriptions the render program refuses, each named with its attribute and value (the files are
+// changed with dcmtk's dcmodify).
+TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {
+    const std::string folder = interop::WorkDir("pipeline-refusals");
+    const std::string program = QN_BINARY_DIR "/bin/Rastrorender";
+    const std::string file = MakeImage(folder, 31, 19);
+    struct Case {
+        const char* change;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"-m \"(0028,0100)=8\" -m \"(0028,0101)=16\" -m \"(0028,0102)=15\"",
+         "Bits Stored (0028,0101) 16 is more than Bits Allocated (0028,0100) 8"},
+        {"-m \"(0028,0102)=20\"", "High Bit (0028,0102) 20 lies outside Bits Allocated (0028,0100) 16"},
+        {"-m \"(0028,0101)=0\"", "Bits Stored (0028,0101) 0"},
+        {"-i \"(0028,1053)=0\" -i \"(0028,1052)=0\"", "Rescale Slope (0028,1053) 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string changed = folder + "/changed.dcm";
+        std::filesystem::copy_file(file, changed, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(interop::Status(std::string("dcmodify -nb -q ") + c.change + " " + changed), 0);
+        const auto run = test_support::RunCommand(program + " " + changed + " " + folder + "/out.pgm 2>&1");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
 }

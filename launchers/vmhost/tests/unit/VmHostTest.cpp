@@ -59,10 +59,18 @@ TEST(VmHostPath, PutsTheRuntimeFolderFirstOnce) {
     const Case cases[] = {
         {"/usr/bin:/bin", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/usr/bin:/bin"},
         {"/v/privatejre/lib:/usr/bin", "/v/privatejre/lib/server/libjvm.so", std::nullopt},
-        {"/usr/bin:/v/privatejre/lib:/bin", "/v/privatejre/lib/server/libjvm.so", std::nullopt},
-        // A plain text search: the folder as the last element, without a separator after it, is not seen.
-        {"/usr/bin:/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so",
-         "/v/privatejre/lib:/usr/bin:/v/privatejre/lib"},
+        {"/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so", std::nullopt},
+        // Whole elements are compared: listed further on, the folder moves to the front (once), and a longer
+        // folder that ends or starts with it is another folder.
+        {"/usr/bin:/v/privatejre/lib:/bin", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/usr/bin:/bin"},
+        {"/usr/bin:/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/usr/bin"},
+        {"/v/privatejre/lib:/bin:/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/bin"},
+        {"/v/privatejre/lib:/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib"},
+        {"/x/v/privatejre/lib:/bin", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/x/v/privatejre/lib:/bin"},
+        {"/v/privatejre/lib2:/bin", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/v/privatejre/lib2:/bin"},
+        {"/v/privatejre/lib/:/bin", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/v/privatejre/lib/:/bin"},
+        // Empty elements already there stay where they are.
+        {"/bin::/v/privatejre/lib", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:/bin:"},
         // The list is always joined with ":", whatever the list already holds; ";" is part of a name here.
         {"a;b", "/v/privatejre/lib/server/libjvm.so", "/v/privatejre/lib:a;b"},
         {"/usr/bin", "/v;w/lib/server/libjvm.so", "/v;w/lib:/usr/bin"},

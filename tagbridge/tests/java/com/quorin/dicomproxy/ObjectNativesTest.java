@@ -75,6 +75,35 @@ class ObjectNativesTest {
     }
 
     @Test
+    void handlesOfNoLiveObjectAreRefusedWithoutBeingRead() {
+        long freed = newDataObject();
+        assertTrue(DICOMObjectProxy.nativeFreeInstance(freed, null));
+        long element = VRProxy.nativeCreateInstance(1);
+        try {
+            for (long handle : new long[] {freed, 1, -1, Long.MIN_VALUE, 0xDEADBEEFCAFEF00DL, element, object + 8}) {
+                String what = Long.toHexString(handle);
+                for (org.junit.jupiter.api.function.Executable call : List.<org.junit.jupiter.api.function.Executable>of(
+                         () -> DICOMObjectProxy.nativeGetString(handle, 0x0010, 0x0010),
+                         () -> DICOMObjectProxy.nativeGetVR(handle, 0x0010, 0x0010),
+                         () -> DICOMObjectProxy.nativeGetVRByAttributeName(handle, "PatientName"),
+                         () -> DICOMObjectProxy.nativeLoadFromFile(handle, "/nonexistent"),
+                         () -> DICOMDataObjectProxy.nativeGetMinPixelAndMaxPixel(handle, new long[2]),
+                         () -> DICOMObjectProxy.nativeFreeInstance(handle, null))) {
+                    DICOMProxyException e = assertThrows(DICOMProxyException.class, call, what);
+                    assertEquals("DICOMObject handle is invalid", e.getMessage().replace("DICOMDataObject", "DICOMObject"),
+                                 what);
+                }
+            }
+            // A command set is no data set.
+            long command = DICOMCommandObjectProxy.nativeCreateInstance(1);
+            assertThrows(DICOMProxyException.class, () -> DICOMDataObjectProxy.nativeGetMinPixelAndMaxPixel(command, new long[2]));
+            assertTrue(DICOMObjectProxy.nativeFreeInstance(command, null));
+        } finally {
+            VRProxy.nativeFreeInstance(element);
+        }
+    }
+
+    @Test
     void absentElementsAnswerNullOrZero() {
         assertEquals(0, DICOMObjectProxy.nativeGetUINT16(object, 0x0028, 0x0010));
         assertNull(DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));

@@ -227,7 +227,7 @@ class RendererNativesTest {
             int[] tooShort = new int[1];
             assertThrows(ArrayIndexOutOfBoundsException.class,
                          () -> QuorinNativeRenderer.getMinMaxPixelValue(renderer, tooShort));
-            assertFalse(QuorinNativeRenderer.getMinMaxPixelValue(renderer, null));
+            assertThrows(RendererException.class, () -> QuorinNativeRenderer.getMinMaxPixelValue(renderer, null));
 
             // Pixel values: stored values inside, 0 outside without an exception.
             assertEquals(stored[20 * COLUMNS + 30], QuorinNativeRenderer.getPixelValue(renderer, 30, 20));
@@ -289,7 +289,8 @@ class RendererNativesTest {
                         call.execute();
                     } catch (RendererException expected) {
                         String message = expected.getMessage();
-                        assertTrue(message.startsWith("The image window ") || message.contains("ippiMalloc"),
+                        assertTrue(message.startsWith("The image window ") || message.contains("ippiMalloc")
+                                       || message.startsWith("QNBufferRenderer::renderInBuffer Unable to render a picture of "),
                                    what + ": " + message);
                     } catch (Throwable other) {
                         fail(what + ": " + other);
