@@ -32,6 +32,12 @@ const std::string& ScratchFolder() {
     return *folder;
 }
 
+std::string MakeTargetFolder(const char* name) {
+    const std::string folder = ScratchFolder() + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

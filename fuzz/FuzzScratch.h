@@ -12,6 +12,10 @@ namespace fuzz {
 // The process's scratch folder (made on the first call).
 const std::string& ScratchFolder();
 
+// Makes the target's own folder <scratch>/<name> (the replay test runs every target in one process) and
+// answers its path.
+std::string MakeTargetFolder(const char* name);
+
 // Writes the bytes into the file (replacing it); false when it cannot be written.
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
 

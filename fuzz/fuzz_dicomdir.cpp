@@ -3,7 +3,6 @@
 // never a loop), and the referenced files of every study read from the file in a scratch folder. Every
 // referenced path must stay below that folder.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,9 +26,11 @@
 
 namespace {
 
+std::string gLocation;
+
 void Initialize() {
     fuzz::Init();
-    mkdir((fuzz::ScratchFolder() + "/disc").c_str(), 0700);
+    gLocation = fuzz::MakeTargetFolder("dicomdir");
 }
 
 struct Offsets {
@@ -64,7 +65,7 @@ void CheckChains(const uint8_t* data, size_t size) {
 }
 
 void ReadReferencedFiles(const uint8_t* data, size_t size) {
-    const std::string location = fuzz::ScratchFolder() + "/disc";
+    const std::string& location = gLocation;
     if (!fuzz::WriteFile(location + "/DICOMDIR", data, size))
         std::abort();
     DicomDirRequest request;

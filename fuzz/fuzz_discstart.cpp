@@ -1,7 +1,6 @@
 // The CD launcher's small text readers: a viewer's "version.txt" and the simulated recorder table, each
 // read from a file of the scratch folder holding the input. The first input byte chooses the reader.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,20 +13,17 @@
 
 namespace {
 
-const std::string& Root() {
-    static const std::string root = fuzz::ScratchFolder() + "/discstart";
-    return root;
-}
+std::string gRoot;
 
 void Initialize() {
     fuzz::Init();
-    mkdir(Root().c_str(), 0700);
+    gRoot = fuzz::MakeTargetFolder("discstart");
 }
 
 void Run(const uint8_t* data, size_t size) {
     if (size == 0)
         return;
-    const std::string file = Root() + "/input";
+    const std::string file = gRoot + "/input";
     if (!fuzz::WriteFile(file, data + 1, size - 1))
         return;
     if (data[0] & 1) {

@@ -18,15 +18,11 @@
 
 namespace {
 
-// The target's own folder of the scratch folder (the replay test runs every target in one process).
-const std::string& Root() {
-    static const std::string root = fuzz::ScratchFolder() + "/zip";
-    return root;
-}
+std::string gRoot;
 
 void Initialize() {
     fuzz::Init();
-    mkdir(Root().c_str(), 0700);
+    gRoot = fuzz::MakeTargetFolder("zip");
 }
 
 void ReadIntoMemory(const uint8_t* data, size_t size) {
@@ -84,7 +80,7 @@ void ExtractIntoFolder(const uint8_t* data, size_t size) {
     ZipHandle* handle = ZipOpenReader(data, size, ZipPlace::Memory, nullptr);
     if (handle == nullptr)
         return;
-    const std::string run = Root() + "/run";
+    const std::string run = gRoot + "/run";
     const std::string base = run + "/base";
     const std::string out = base + "/out";
     fuzz::RemoveTree(run);
@@ -97,7 +93,7 @@ void ExtractIntoFolder(const uint8_t* data, size_t size) {
         zip.close();
     }
     const std::vector<std::string> inRun = NamesIn(run), inBase = NamesIn(base);
-    const std::vector<std::string> inRoot = NamesIn(Root());
+    const std::vector<std::string> inRoot = NamesIn(gRoot);
     if (inRun != std::vector<std::string>{"base"} || inBase != std::vector<std::string>{"out"} ||
         inRoot != std::vector<std::string>{"run"})
         std::abort(); // something was written outside the folder

@@ -1013,12 +1013,15 @@ def _implicit(ds):
     return buffer.getvalue()
 
 
-def _command(field, sop_class, message_id=1, responded=None, data=True, status=None, affected=True, **extra):
+def _dataset(**values):
     ds = Dataset()
-    if affected:
-        ds.AffectedSOPClassUID = sop_class
-    else:
-        ds.RequestedSOPClassUID = sop_class
+    for keyword, value in values.items():
+        setattr(ds, keyword, value)
+    return ds
+
+
+def _command(field, sop_class, message_id=1, responded=None, data=True, status=None, affected=True, **extra):
+    ds = _dataset(**{"AffectedSOPClassUID" if affected else "RequestedSOPClassUID": sop_class})
     ds.CommandField = field
     if responded is None:
         ds.MessageID = message_id
@@ -1051,45 +1054,19 @@ def seed_services():
     find, move = "1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.5.1.4.1.2.2.2"
     meta, printer, session = "1.2.840.10008.5.1.1.9", "1.2.840.10008.5.1.1.16", "1.2.840.10008.5.1.1.1"
     worklist = "1.2.840.10008.5.1.4.31"
-    identifier = Dataset()
-    identifier.QueryRetrieveLevel = "STUDY"
-    identifier.PatientName = "Doe^Jane"
-    identifier.PatientID = ""
-    identifier.StudyInstanceUID = ""
-    identifier.StudyDate = "20200101-20201231"
-    identifier.ModalitiesInStudy = "MG"
-    answer = Dataset()
-    answer.QueryRetrieveLevel = "STUDY"
-    answer.PatientName = "Doe^Jane"
-    answer.StudyInstanceUID = "1.2.3.4.5"
-    answer.RetrieveAETitle = "ARCHIVE"
-    move_id = Dataset()
-    move_id.QueryRetrieveLevel = "STUDY"
-    move_id.StudyInstanceUID = "1.2.3.4.5"
-    failed = Dataset()
-    failed.FailedSOPInstanceUIDList = ["1.2.3.4.5.6", "1.2.3.4.5.7"]
-    wl = Dataset()
-    step = Dataset()
-    step.Modality = "MG"
-    step.ScheduledStationAETitle = "QUORIN"
-    wl.ScheduledProcedureStepSequence = [step]
-    wl.PatientName = "*"
-    film = Dataset()
-    film.NumberOfCopies = "1"
-    film.MediumType = "BLUE FILM"
-    film.FilmDestination = "MAGAZINE"
-    box = Dataset()
-    box.ImageDisplayFormat = "STANDARD\\1,1"
-    box.FilmOrientation = "PORTRAIT"
-    box.FilmSizeID = "14INX17IN"
-    ref = Dataset()
-    ref.ReferencedSOPClassUID = session
-    ref.ReferencedSOPInstanceUID = "1.2.3.9"
-    box.ReferencedFilmSessionSequence = [ref]
-    status = Dataset()
-    status.PrinterStatus = "NORMAL"
-    status.PrinterStatusInfo = "NORMAL"
-    status.PrinterName = "FUZZPRINTER"
+    identifier = _dataset(QueryRetrieveLevel="STUDY", PatientName="Doe^Jane", PatientID="", StudyInstanceUID="",
+                          StudyDate="20200101-20201231", ModalitiesInStudy="MG")
+    answer = _dataset(QueryRetrieveLevel="STUDY", PatientName="Doe^Jane", StudyInstanceUID="1.2.3.4.5",
+                      RetrieveAETitle="ARCHIVE")
+    move_id = _dataset(QueryRetrieveLevel="STUDY", StudyInstanceUID="1.2.3.4.5")
+    failed = _dataset(FailedSOPInstanceUIDList=["1.2.3.4.5.6", "1.2.3.4.5.7"])
+    wl = _dataset(ScheduledProcedureStepSequence=[_dataset(Modality="MG", ScheduledStationAETitle="QUORIN")],
+                  PatientName="*")
+    film = _dataset(NumberOfCopies="1", MediumType="BLUE FILM", FilmDestination="MAGAZINE")
+    box = _dataset(ImageDisplayFormat="STANDARD\\1,1", FilmOrientation="PORTRAIT", FilmSizeID="14INX17IN",
+                   ReferencedFilmSessionSequence=[_dataset(ReferencedSOPClassUID=session,
+                                                           ReferencedSOPInstanceUID="1.2.3.9")])
+    status = _dataset(PrinterStatus="NORMAL", PrinterStatusInfo="NORMAL", PrinterName="FUZZPRINTER")
     messages = {
         "find-request": _pdata(13, _command(0x0020, find, Priority=0), identifier),
         "find-responses": _pdata(13, _command(0x8020, find, responded=1, status=0xFF00), answer)
