@@ -298,12 +298,11 @@ Cadtrans::~Cadtrans() = default;
 bool Cadtrans::IsMGCADSRFile(const RWCString& path) {
     if (path.isNull())
         return false;
-    // Read only as far as the SOP Class UID: a file cut short after it is still recognised, and its dump ends
-    // where its data ends.
+    // The whole file is read: a file that cannot be loaded (cut short, say) is no CAD SR file to export.
     DICOMDataObject object(TCEndian::LittleEndian);
     TCResultCode result = TCNoError;
     int systemError = 0;
-    if (!object.LoadFromFile(path, result, systemError, 0x0008, 0x0017))
+    if (!object.LoadFromFile(path, result, systemError, 0, 0))
         return false;
     RWCString sopClass;
     if (!object.GetString(0x0008, 0x0016, sopClass))
@@ -369,6 +368,9 @@ bool Cadtrans::WriteFileAsXML(const RWCString& path) {
     }
     source->Close();
     bool written = out.Close();
+    // A dump that could not be finished is not left behind as if it were the file's.
+    if (!complete || !written)
+        std::remove((path + ".xml").data());
     return complete && written;
 }
 

@@ -7,11 +7,15 @@
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/foundation/TCRuntimeException.h"
+#include "tagcore/foundation/TCTrace.h"
 #include "tagcore/foundation/VRTypingError.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
+#include <vector>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -19,12 +23,98 @@
 
 namespace {
 
+constexpr unsigned short Code(const char* vr) { return static_cast<unsigned short>((vr[0] << 8) | vr[1]); }
+
+// How a reader of binary numbers of type N takes an element of the given value representation: its bytes
+// (the number's own representations of that width - US, SS, OW, OB and AT words; UL, SL and OL longs; FL
+// and OF floats - and UN or untyped elements), its text (IS and DS, converted), or not at all.
+enum class Taken { Bytes, Text, Refused };
+
+template <class N> Taken TakenAs(unsigned short type) {
+    if (type == 0 || type == Code("UN"))
+        return Taken::Bytes;
+    if (type == Code("IS") || type == Code("DS"))
+        return Taken::Text;
+    static const char* const floats[] = {"FL", "OF", nullptr};
+    static const char* const words[] = {"US", "SS", "OW", "OB", "AT", nullptr};
+    static const char* const longs[] = {"UL", "SL", "OL", nullptr};
+    const char* const* own = std::is_floating_point_v<N> ? floats : sizeof(N) == 2 ? words : longs;
+    for (; *own; ++own)
+        if (type == Code(*own))
+            return Taken::Bytes;
+    return Taken::Refused;
+}
+
+template <class N> const char* TypeName() {
+    if constexpr (std::is_floating_point_v<N>)
+        return "FLOAT32";
+    else if constexpr (sizeof(N) == 2)
+        return std::is_signed_v<N> ? "INT16" : "UINT16";
+    else
+        return std::is_signed_v<N> ? "INT32" : "UINT32";
+}
+
+// The numbers of an IS or DS text as values of N: false when the text holds none or a number N cannot
+// hold (a fraction or an out-of-range number for an integer type).
+template <class N> bool NumbersFromText(const char* text, unsigned length, std::vector<N>& out) {
+    double* values = nullptr;
+    unsigned count = 0;
+    if (!ContainerUtils::parseDSToArray(text, length, values, count) || count == 0) {
+        delete[] values;
+        return false;
+    }
+    std::unique_ptr<double[]> owned(values);
+    for (unsigned i = 0; i < count; ++i) {
+        const double v = values[i];
+        if constexpr (!std::is_floating_point_v<N>) {
+            if (v != static_cast<double>(static_cast<long long>(v)) ||
+                v < static_cast<double>(std::numeric_limits<N>::min()) ||
+                v > static_cast<double>(std::numeric_limits<N>::max()))
+                return false;
+        }
+        out.push_back(static_cast<N>(v));
+    }
+    return true;
+}
+
+// The element of a binary-number reader of type N, checked: null when it holds no value the reader can
+// use, among them a value whose representation holds neither the number's bytes nor a number text (left
+// out, and the refusal logged). text is set when the value is an IS or DS text.
+template <class N>
+const VR* CheckedNumbers(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, bool& text) {
+    const VR* found = dataSet.GetVR(group, element);
+    if (!found)
+        return nullptr;
+    const Taken taken = TakenAs<N>(found->GetTypeCode());
+    if (taken == Taken::Refused) {
+        const VRTypingError refusal("ContainerIO: reading binary numbers", group, element, TypeName<N>(),
+                                    found->GetTypeCode());
+        startentry(gTCErrorLog);
+        gTCErrorLog << refusal.ToString().data();
+        endentry(gTCErrorLog);
+        return nullptr;
+    }
+    text = taken == Taken::Text;
+    return found;
+}
+
 // One number of exactly sizeof(N) value bytes, in the byte order the element records for them (a data
-// set loaded from a big-endian file may hold big-endian elements in an object of the other order).
+// set loaded from a big-endian file may hold big-endian elements in an object of the other order), or the
+// single number of an IS or DS text.
 template <class N>
 bool readNumber(const DICOMDataObject& dataSet, unsigned short group, unsigned short element, N& value) {
+    bool text = false;
+    if (!CheckedNumbers<N>(dataSet, group, element, text))
+        return false;
     unsigned length = 0;
     const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (text) {
+        std::vector<N> numbers;
+        if (!bytes || !NumbersFromText(bytes, length, numbers) || numbers.size() != 1)
+            return false;
+        value = numbers[0];
+        return true;
+    }
     if (!bytes || length != sizeof(N))
         return false;
     N read;
@@ -59,8 +149,20 @@ unsigned short* WordsFrom(const char* bytes, unsigned length, unsigned count, TC
 template <class T>
 void ReadValues(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                 ContainerArray<T>& values, ContainerBit present) {
+    bool text = false;
+    if (!CheckedNumbers<T>(dataSet, group, element, text))
+        return;
     unsigned length = 0;
     const char* bytes = ContainerIO::rawValue(dataSet, group, element, length);
+    if (text) {
+        std::vector<T> numbers;
+        if (!bytes || !NumbersFromText(bytes, length, numbers))
+            return;
+        values.adopt(ContainerUtils::copyArray(numbers.data(), static_cast<unsigned>(numbers.size())),
+                     static_cast<unsigned>(numbers.size()));
+        present.set();
+        return;
+    }
     if (!bytes || length == 0 || length % sizeof(T) != 0)
         return;
     const unsigned count = static_cast<unsigned>(length / sizeof(T));

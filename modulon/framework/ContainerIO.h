@@ -75,6 +75,13 @@ public:
     static void readDSArray(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,
                             ContainerArray<double>& values, ContainerBit present);
 
+    // Every reader of binary numbers below (16- and 32-bit values, words, floats, signed longs) takes the
+    // bytes of an element whose value representation holds such numbers of that width (US, SS, OW, OB, AT;
+    // UL, SL, OL; FL, OF), of a UN or untyped element; converts an IS or DS text (a number the type cannot
+    // hold, such as a fraction for an integer, leaves the value absent); and leaves the value of any other
+    // value representation absent, logging the VRTypingError it makes: bytes are never read as another
+    // type's.
+    //
     // One 16- or 32-bit value, read only from a value of exactly 2 or 4 bytes, in the byte order the
     // element records; otherwise the value and the flag stay as they were.
     static void readUS(const DICOMDataObject& dataSet, unsigned short group, unsigned short element,

@@ -37,13 +37,31 @@ using DirectoryInterop = InteropTest;
 
 const char kMediaStorageDirectory[] = "1.2.840.10008.1.3.10";
 
-// dcmdump's lines of a file without group lengths (a data set written by the toolkit holds none).
+// dcmdump's lines of a file without group lengths (a data set written by the toolkit holds none) and
+// without the record links (offsets, which name where the records stand in each file).
 std::vector<std::string> DumpWithoutGroupLengths(const fs::path& file) {
     std::vector<std::string> out;
-    for (const std::string& line : Dump(file))
-        if (line.find(",0000 ") == std::string::npos)
+    for (const std::string& line : Dump(file)) {
+        bool link = false;
+        for (const char* tag : {"0004,1200 ", "0004,1202 ", "0004,1400 ", "0004,1420 "})
+            link = link || line.find(tag) != std::string::npos;
+        if (line.find(",0000 ") == std::string::npos && !link)
             out.push_back(line);
+    }
     return out;
+}
+
+// What pydicom's FileSet and dicom3tools' dcdirdmp find by following a directory's links: the records
+// reached from the root (pydicom, which refuses a directory with a record it finds incomplete) and
+// dcdirdmp's complaint, if any.
+std::string FollowedLinks(const fs::path& file) {
+    const containers::CommandResult followed = containers::RunCommand(
+        "/usr/bin/python3 -c \"import sys, warnings\nwarnings.simplefilter('ignore')\nfrom pydicom import dcmread\n"
+        "from pydicom.fileset import FileSet\nfs = FileSet(dcmread(sys.argv[1]))\n"
+        "print(sum(1 for _ in fs._tree))\" " + file.string() + " 2>/dev/null");
+    const std::string records = followed.status == 0 ? followed.output : "refused by pydicom";
+    const std::string tree = containers::RunCommand("dcdirdmp " + file.string() + " 2>&1").output;
+    return records + (tree.find("offset invalid") == std::string::npos ? "" : "dcdirdmp: offset invalid");
 }
 
 // The records of a dump: one block of lines per top-level record, in order.
@@ -109,7 +127,24 @@ TEST_F(DirectoryInterop, IndependentDirectoriesGoThroughTheContainersUnchanged) 
                                        result, systemError, RWCString(kMediaStorageDirectory),
                                        RWCString("1.2.840.987654.36.1"), nullptr));
 
-        // Every element of every record, in record order; the links as stored values.
+        // The links lead to the same records in the written file as in the source (one record of pydicom's
+        // DICOMDIR-nopatient is named by no link).
+        EXPECT_EQ(FollowedLinks(source), FollowedLinks(written));
+        if (source.parent_path().filename() == "tree" && source.filename() == "DICOMDIR") {
+            // dcmmkdir appends an image to the written directory in its file set without an offset it cannot
+            // resolve.
+            const fs::path tree = source.parent_path();
+            fs::create_directories(tree / "DICOM/EXTRA");
+            fs::remove(tree / "DICOM/EXTRA/MR2");
+            Command("dcmconv +te " + (fs::path(kPydicom) / "MR_small_implicit.dcm").string() + " " +
+                    (tree / "DICOM/EXTRA/MR2").string());
+            fs::copy_file(written, tree / "OURS", fs::copy_options::overwrite_existing);
+            const containers::CommandResult appended = containers::RunCommand(
+                "cd " + tree.string() + " && dcmmkdir +A --output-file OURS DICOM/EXTRA/MR2 2>&1");
+            EXPECT_EQ(0, appended.status) << appended.output;
+            EXPECT_EQ(std::string::npos, appended.output.find("offset")) << appended.output;
+        }
+        // Every element of every record, in record order.
         const std::vector<std::string> expected = DumpWithoutGroupLengths(source);
         const std::vector<std::string> actual = DumpWithoutGroupLengths(written);
         const std::vector<std::vector<std::string>> expectedRecords = Records(expected);

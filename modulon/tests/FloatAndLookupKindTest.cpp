@@ -12,6 +12,7 @@
 #include "tagcore/foundation/TCRuntimeException.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,68 @@ TEST_F(FloatAndLookupKindTest, OneFloatIsReadOnlyFromFourBytes) {
     }
     EXPECT_EQ("itsX = 1.5", Str(ContainerPrinter(0).number("itsX", 1.5f, true).str()));
     EXPECT_EQ("itsX = 0.661468", Str(ContainerPrinter(0).number("itsX", 0.661468f, true).str()));
+}
+
+// A value under another value representation than the reader's numbers: IS and DS texts are converted, a
+// value of another binary or text type is left absent, never read as the reader's bytes.
+TEST_F(FloatAndLookupKindTest, ValuesOfAnotherRepresentationAreConvertedOrRefused) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        const char* type;
+        std::function<std::string(const DICOMDataObject&, ContainerBit)> read;
+        std::string expected; // "" for a value left absent
+    };
+    auto us = [](const DICOMDataObject& d, ContainerBit bit) {
+        unsigned short v = 0;
+        ContainerIO::readUS(d, 0x0070, 0x0042, v, bit);
+        return std::to_string(v);
+    };
+    auto fl = [](const DICOMDataObject& d, ContainerBit bit) {
+        float v = 0;
+        ContainerIO::readFL(d, 0x0070, 0x0042, v, bit);
+        return std::to_string(v);
+    };
+    auto joined = [](const auto& values) {
+        std::string out;
+        for (auto v : Held(values))
+            out += std::to_string(v) + " ";
+        return out;
+    };
+    auto floats = [&](const DICOMDataObject& d, ContainerBit bit) {
+        ContainerArray<float> v;
+        ContainerIO::readFloats(d, 0x0070, 0x0042, v, bit);
+        return joined(v);
+    };
+    auto longs = [&](const DICOMDataObject& d, ContainerBit bit) {
+        ContainerArray<int> v;
+        ContainerIO::readSignedLongs(d, 0x0070, 0x0042, v, bit);
+        return joined(v);
+    };
+    const Case cases[] = {
+        {"IS rotation to US", "90", "IS", us, "90"},
+        {"DS magnification to FL", "2.5 ", "DS", fl, std::to_string(2.5f)},
+        {"DS values to floats", "1.5\\-2", "DS", floats, std::to_string(1.5f) + " " + std::to_string(-2.0f) + " "},
+        {"IS values to signed longs", "-7\\12 ", "IS", longs, "-7 12 "},
+        {"IS fraction to US: absent", "2.5 ", "DS", us, "0"},
+        {"IS beyond US: absent", "70000 ", "IS", us, "0"},
+        {"FD to floats", containers::Stored<double>({1.0, 2.0}, TCEndian::LittleEndian), "FD", floats, ""},
+        {"US pair to signed longs", containers::Stored<unsigned short>({1, 1}, TCEndian::LittleEndian), "US", longs, ""},
+        {"SL to US", containers::Stored<int>({1}, TCEndian::LittleEndian), "SL", us, ""},
+        {"LO to FL", "2.5 ", "LO", fl, ""},
+        {"UN keeps its bytes", containers::Stored<float>({0.25f}, TCEndian::LittleEndian), "UN", fl, std::to_string(0.25f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DICOMDataObject source;
+        PutRaw(source, 0x0070, 0x0042, c.stored, c.type);
+        ContainerPresence<1> presence;
+        const std::string read = c.read(source, presence.bit(0));
+        EXPECT_EQ(c.expected.empty() || c.expected == "0", presence.test(0) == 0);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(c.expected, read);
+        }
+    }
 }
 
 TEST_F(FloatAndLookupKindTest, LookupTableDataIsWrittenAsItsCodeSays) {

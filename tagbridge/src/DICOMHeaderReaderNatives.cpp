@@ -12,6 +12,7 @@
 #include "tagbridge/src/JavaInputStream.h"
 #include "tagbridge/src/JavaThrownStreamIOException.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/dictionary/TransferSyntaxType.h"
@@ -21,6 +22,7 @@
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/files/DICOMDirUtilities.h"
 #include "tagcore/files/Part10Header.h"
 #include "tagcore/files/Part10InputStreamInputStream.h"
 #include "tagcore/files/Part10OutputStreamOutputStream.h"
@@ -31,6 +33,7 @@ namespace {
 
 const char* const kWho = "Native Pixthaw DICOMHeaderReader::nativeReadDICOMHeader: ";
 const char* const kHeaderReaderException = "com/quorin/dicomproxy/DICOMHeaderReaderException";
+const char* const kMediaStorageDirectory = "1.2.840.10008.1.3.10";
 
 RWCString Text(const char* tail) {
     RWCString text(kWho);
@@ -140,6 +143,7 @@ struct HeaderCopy {
         RWCString outputUID = toExplicit ? TransferSyntaxType::TSLEExplicitUID : inputType->GetUID();
         std::unique_ptr<Part10Header> outputHeader(new Part10Header(*header));
         outputHeader->SetTransferSyntaxUID(outputUID);
+        const Part10Header written(*outputHeader);
         output.reset(new Part10OutputStreamOutputStream(outputHeader.release()));
         destinationHandedOver = true;
         output->Open(*destination);
@@ -162,6 +166,19 @@ struct HeaderCopy {
             reader->SetStopAtElement(static_cast<unsigned short>(stopElement));
         }
 
+        if (header->GetSOPClassUID() == kMediaStorageDirectory) {
+            // A directory is read whole and its record links made to name where the records land here.
+            DICOMDataObject directory(inputType->GetEndian());
+            directory.SetDataDictionary(reader->GetDataDictionary());
+            while (VR* next = reader->NextVR())
+                directory.PushReading(next);
+            DICOMDirUtilities::RelinkDirectoryRecords(directory, written, *outputType);
+            DICOMObjectIterator walk(directory, ExplicitGroups0To2);
+            for (VR* element = walk.First(); element; element = walk.Next())
+                if (element->GetElement() != 0x0000)
+                    writer->SaveVR(*element);
+            return;
+        }
         while (VR* next = reader->NextVR()) {
             std::unique_ptr<VR> element(next);
             // Compressed pixel data cannot be written in explicit VR little endian: rewriting a compressed

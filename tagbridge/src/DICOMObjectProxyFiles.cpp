@@ -19,6 +19,7 @@
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/files/DICOMDirUtilities.h"
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/files/Part10FileOutputStream.h"
 #include "tagcore/files/Part10Header.h"
@@ -47,6 +48,22 @@ R FileGuarded(JNIEnv* env, R failure, const char* otherText, bool fullStreamText
         throwDICOMProxyException(env, RWCString(otherText));
     }
     return failure;
+}
+
+// "Error in native <operation>: File = <path> ResultCode = <the result's sentence>", with the system error
+// code after a failed system call.
+RWCString FileFailure(const char* operation, const RWCString& path, TCResultCode result, int systemError) {
+    RWCString message("Error in native ");
+    message += operation;
+    message += ": File = ";
+    message += path;
+    message += " ResultCode = ";
+    message += TCResult::Describe(result);
+    if (result == TCSystemCallFailed) {
+        message += " System Error Code = ";
+        message += RWCString(std::to_string(systemError).c_str());
+    }
+    return message;
 }
 
 bool Below(const VR& element, unsigned short group, unsigned short number) {
@@ -95,15 +112,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
                                           knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster), explanation);
         if (loaded)
             return JNI_TRUE;
-        RWCString message("Error in native LoadFromFileEx: ");
-        message += "File = ";
-        message += pathText.Text();
-        message += " ResultCode = ";
-        message += TCResult::Describe(result);
-        if (result == TCSystemCallFailed) {
-            message += " System Error Code = ";
-            message += RWCString(std::to_string(systemError).c_str());
-        }
+        RWCString message = FileFailure("LoadFromFileEx", pathText.Text(), result, systemError);
         // What the reader itself said of the failure.
         if (!explanation.isNull()) {
             message += " Message = ";
@@ -136,9 +145,14 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
             type = DICOMFileExplicitBigEndian;
         else
             return JNI_FALSE;
-        return object->SaveToFile(pathText.c_str(), static_cast<DICOMFileType>(type), titleText.Text(), 0u, nullptr)
-                   ? JNI_TRUE
-                   : JNI_FALSE;
+        TCResultCode result = TCNoError;
+        int systemError = 0;
+        if (object->SaveToFile(pathText.c_str(), static_cast<DICOMFileType>(type), titleText.Text(), result,
+                               systemError, 0u, nullptr))
+            return JNI_TRUE;
+        // The caller hears why nothing was written.
+        throwDICOMProxyException(env, FileFailure("SaveToFile", pathText.Text(), result, systemError));
+        return JNI_FALSE;
     });
 }
 
@@ -248,6 +262,11 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
             header->SetSOPInstanceUID(uid);
         if (header->GetImplementationClassUID().isNull())
             header->SetImplementationClassUID(RWCString("2.16.124.987650.9"));
+        const TransferSyntaxType* written =
+            TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(header->GetTransferSyntaxUID());
+        // A directory's record links name where its records land in this file (all of it is in the object).
+        if (written && !pending.pixelElement && DICOMDirUtilities::HoldsDirectoryRecords(*object))
+            DICOMDirUtilities::RelinkDirectoryRecords(*object, *header, *written);
         try {
             output.reset(new Part10FileOutputStream(pathText.Text(), header.release()));
         } catch (const StreamIOException& e) {

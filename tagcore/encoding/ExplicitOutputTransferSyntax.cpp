@@ -24,6 +24,15 @@ namespace {
 constexpr unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
 constexpr unsigned short kOB = VR::MakeTypeCode('O', 'B');
 const char kSaveVR[] = "ExplicitOutputTransferSyntax::SaveVR";
+constexpr unsigned short kUN = VR::MakeTypeCode('U', 'N');
+
+// Binary numbers, whose bytes in little endian are what a UN value of the same element holds.
+bool IsBinaryNumber(unsigned short code) {
+    for (const char* vr : {"FL", "FD", "SL", "SS", "UL", "US", "AT"})
+        if (code == VR::MakeTypeCode(vr[0], vr[1]))
+            return true;
+    return false;
+}
 
 [[noreturn]] void Fail(const std::string& message, TCResultCode code) {
     throw StreamIOException(message.c_str(), code, 0);
@@ -113,7 +122,13 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
         written = sequence ? VR::UndefinedLength : length + odd;
     } else {
         written = length + odd;
-        if (length > MaximumShortFormLength) {
+        if (length > MaximumShortFormLength && IsBinaryNumber(code) &&
+            GetEndianHandlingWriter().GetEndian() == TCEndian::LittleEndian) {
+            // Too long for a 16-bit length: written as UN, whose length has 32 bits, with the same bytes; a
+            // reader that knows the element types it back.
+            code = kUN;
+            longForm = true;
+        } else if (length > MaximumShortFormLength) {
             std::string message = std::string(kSaveVR) + ": Length (" + std::to_string(static_cast<unsigned long long>(length) + odd) +
                                   ") > " + std::to_string(MaximumShortFormLength) +
                                   " for VR with 16 bit length; Tag = (" +

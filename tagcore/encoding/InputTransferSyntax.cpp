@@ -100,8 +100,16 @@ InputTransferSyntax* InputTransferSyntax::CreateContentReader(const TransferSynt
 }
 
 VR* InputTransferSyntax::ReadItemOrDelimiter(unsigned short number, unsigned int length, const char* name) {
-    if (number == 0xE0DD || number == 0xE00D)
+    if (number == 0xE0DD || number == 0xE00D) {
+        // A delimiter ends the content of a sequence or an item; at the top of a data set it ends nothing,
+        // and the elements after it must not be dropped as if the data set were complete.
+        if (itsContentKind == 0)
+            Fail(std::string(name) + (number == 0xE0DD ? ": sequence delimitation item (fffe,e0dd)"
+                                                       : ": item delimitation item (fffe,e00d)") +
+                     " outside a sequence",
+                 TCInvalidDelimiter);
         return nullptr;
+    }
     if (number != 0xE000)
         Fail(std::string(name) + ": Expected seq. item start tag but got (" + Hex(0xFFFE) + ", " + Hex(number) +
                  ") with length " + Hex(length),

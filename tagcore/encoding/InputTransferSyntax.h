@@ -62,7 +62,8 @@ protected:
     // ---- steps the explicit and implicit readers share; name ("Class::NextVR()") prefixes the messages ----
 
     // An element of group FFFE, whose header has been read: an item start becomes an element over the item's
-    // content; an item or sequence delimiter gives null; any other element number fails.
+    // content; an item or sequence delimiter gives null inside a sequence or item and fails at the top level
+    // of a data set; any other element number fails.
     TAGCORE_LOCAL VR* ReadItemOrDelimiter(unsigned short number, unsigned int length, const char* name);
     // The rest of an element whose header has been read and typed. An undefined length makes an untyped or
     // UN element a sequence and fails for any other type; a sequence becomes an element over its content,

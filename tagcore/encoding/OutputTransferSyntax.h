@@ -7,6 +7,7 @@
 #include "tagcore/encoding/DICOMObjectOutputStream.h"
 #include "tagcore/encoding/TransferSyntax.h"
 #include "tagcore/encoding/VROutputStream.h"
+#include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TagcoreApi.h"
 #include "tagcore/io/NullOutputStream.h"
@@ -101,8 +102,8 @@ protected:
     // WritePadByte (who prefixes their messages).
     TAGCORE_LOCAL void WriteHeaderAndValue(unsigned char* buffer, unsigned int header, VR& element, const char* who);
     // An element still in the input stream, saved by the writer's own member for its kind: a sequence,
-    // encapsulated pixel data as fragments, or native pixel data. An element held in memory or of another
-    // kind fails (who names the writer's member).
+    // encapsulated pixel data as fragments, or native pixel data. A lone item fails as reading it into an
+    // object does; an element held in memory or of another kind fails (who names the writer's member).
     template <class Writer>
     TAGCORE_LOCAL static void SaveStreamBuffered(Writer& writer, VR& element, const char* who,
                                                  void (Writer::*sequence)(DICOMDataObjectInputStreamVR&),
@@ -117,6 +118,8 @@ protected:
             (writer.*fragments)(*encapsulated);
         else if (PixelInputStreamVR* native = element.GetAsPixelInputStreamVR())
             (writer.*pixels)(*native);
+        else if (element.GetAsVRInputStreamVR())
+            VRInputStreamVR::RefuseOutsideSequence();
         else
             throw StreamIOException(
                 (RWCString(who) + " called to save unknown type of stream-buffered VR").data(),

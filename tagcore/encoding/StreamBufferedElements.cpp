@@ -7,6 +7,7 @@
 #include "tagcore/encoding/EncapsulatedPixelVR.h"
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/encoding/PixelInputStreamVR.h"
+#include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 
 namespace {
@@ -19,7 +20,7 @@ VR* ResolveStreamBuffered(VR& element) {
     if (PixelInputStreamVR* pixels = element.GetAsPixelInputStreamVR())
         return pixels->GetVR();
     // A lone item where a data set element was expected.
-    throw StreamIOException("DICOMObject::Push(VR*): sequence item outside a sequence", TCInvalidDelimiter, 0);
+    VRInputStreamVR::RefuseOutsideSequence();
 }
 
 // Set at load, before any object can be given such an element.

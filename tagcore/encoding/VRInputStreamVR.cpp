@@ -29,6 +29,10 @@ VRInputStreamVR& VRInputStreamVR::operator=(const VRInputStreamVR& other) {
 
 VRInputStreamVR::~VRInputStreamVR() { delete itsOwnedSource; }
 
+void VRInputStreamVR::RefuseOutsideSequence() {
+    throw StreamIOException("DICOMObject::Push(VR*): sequence item outside a sequence", TCInvalidDelimiter, 0);
+}
+
 VR* VRInputStreamVR::Copy() const { return new VRInputStreamVR(*this); }
 int VRInputStreamVR::IsEmpty() const { return itsSource ? 0 : 1; }
 int VRInputStreamVR::IsStreamBuffered() const { return 1; }

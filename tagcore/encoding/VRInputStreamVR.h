@@ -29,6 +29,10 @@ public:
     int HasMoreData() const { return itsSource ? 1 : 0; }
     int IsUndefinedLength() const { return GetLength() == UndefinedLength ? 1 : 0; }
 
+    // An item met where an element of a data set belongs fails so, whether the data set is being read
+    // into an object or copied to a writer (TCInvalidDelimiter).
+    [[noreturn]] static void RefuseOutsideSequence();
+
 private:
     VRInputStream* itsSource;
     VRInputStream* itsOwnedSource;

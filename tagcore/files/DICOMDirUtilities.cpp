@@ -1,7 +1,10 @@
 #include "tagcore/files/DICOMDirUtilities.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
@@ -10,7 +13,7 @@
 #include "tagcore/element/VR.h"
 #include "tagcore/encoding/DICOMDataObjectInputStreamVR.h"
 #include "tagcore/encoding/InputTransferSyntax.h"
-#include "tagcore/encoding/LittleEndianExplicitOutputTransferSyntax.h"
+#include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
 #include "tagcore/encoding/VRInputStreamVR.h"
 #include "tagcore/files/Part10Header.h"
@@ -39,24 +42,99 @@ std::string Describe(TCResultCode code, int systemError) {
     return text;
 }
 
-// One tag and 32-bit length in explicit VR little endian, optionally with a value representation.
-void WriteHeader(OutputStream& stream, unsigned short group, unsigned short element, const char* vr,
-                 unsigned int length) {
-    unsigned char bytes[12];
-    unsigned int n = 0;
-    bytes[n++] = static_cast<unsigned char>(group);
-    bytes[n++] = static_cast<unsigned char>(group >> 8);
-    bytes[n++] = static_cast<unsigned char>(element);
-    bytes[n++] = static_cast<unsigned char>(element >> 8);
-    if (vr) {
-        bytes[n++] = static_cast<unsigned char>(vr[0]);
-        bytes[n++] = static_cast<unsigned char>(vr[1]);
-        bytes[n++] = 0;
-        bytes[n++] = 0;
+// The links between records: of the root in the data set, and of each record.
+constexpr unsigned short RootLinks[] = {0x1200, 0x1202};
+constexpr unsigned short RecordLinks[] = {0x1400, 0x1420};
+
+// An unsigned 32-bit value held in the element's own byte order, or null when it holds none.
+bool ReadLink(VR& element, unsigned int& value) {
+    if (element.GetLength() != 4 || !element.GetData())
+        return false;
+    const unsigned char* b = element.GetData();
+    value = element.GetEndian() == TCEndian::BigEndian
+                ? (static_cast<unsigned int>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+                : (static_cast<unsigned int>(b[3]) << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+    return true;
+}
+
+// The sequences and items nested in an object at every depth: each is closed by a delimiter of 8 bytes when
+// written with undefined lengths, and by none with defined lengths.
+unsigned long long Nested(DICOMObject& object) {
+    unsigned long long count = 0;
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (VR* element = walk.First(); element; element = walk.Next()) {
+        SequenceVR* sequence = element->GetAsSequenceVR();
+        const RWTPtrOrderedVector<DICOMDataObject>* items = sequence ? sequence->GetSequenceArray() : nullptr;
+        if (!sequence)
+            continue;
+        ++count;
+        for (size_t i = 0; items && i < items->entries(); ++i)
+            count += 1 + ((*items)[i] ? Nested(*(*items)[i]) : 0);
     }
+    return count;
+}
+
+// Where each record stands, counted from the first record's item tag, when the records are written in the
+// syntax with undefined lengths (each item and sequence closed by its delimiter) or with defined lengths.
+std::vector<unsigned long long> RelativePlaces(const RWTPtrOrderedVector<DICOMDataObject>& items,
+                                               const TransferSyntaxType& type,
+                                               InstanceSpecificDataDictionary& dictionary, bool defined) {
+    std::vector<unsigned long long> places;
+    unsigned long long position = 0;
+    for (size_t i = 0; i < items.entries(); ++i) {
+        places.push_back(position);
+        NullOutputStream counter;
+        unsigned long long nested = 0;
+        if (DICOMDataObject* record = items[i]) {
+            std::unique_ptr<OutputTransferSyntax> writer(type.CreateOutputTransferSyntax(counter));
+            writer->SetDataDictionary(dictionary);
+            writer->SaveDICOMObject(*record);
+            nested = Nested(*record);
+        }
+        position += defined ? 8 + counter.GetStreamPosition() - 8 * nested : 16 + counter.GetStreamPosition();
+    }
+    return places;
+}
+
+// Where the records stood in the file the links were written for: found by matching every link to a record
+// place of an encoding (explicit or implicit VR, undefined or defined lengths), which also places records no
+// link names; else, when every record is named by one distinct link, the links in order. False when neither
+// holds.
+bool SourcePlaces(DICOMObject& object, const RWTPtrOrderedVector<DICOMDataObject>& items,
+                  const std::vector<unsigned int>& named, std::vector<unsigned long long>& places) {
+    const TransferSyntaxManager& syntaxes = TransferSyntaxManager::GetDefaultInstance();
+    for (const RWCString* uid : {&TransferSyntaxType::TSLEExplicitUID, &TransferSyntaxType::TSLEImplicitUID}) {
+        const TransferSyntaxType* type = syntaxes.GetTransferSyntaxType(*uid);
+        for (bool defined : {false, true}) {
+            if (!type)
+                continue;
+            const std::vector<unsigned long long> relative =
+                RelativePlaces(items, *type, object.GetDataDictionary(), defined);
+            const std::unordered_set<unsigned long long> known(relative.begin(), relative.end());
+            for (unsigned long long first : relative) {
+                if (first > named.front())
+                    break;
+                const unsigned long long shift = named.front() - first;
+                if (std::all_of(named.begin(), named.end(), [&](unsigned int v) { return known.count(v - shift); })) {
+                    places.clear();
+                    for (unsigned long long r : relative)
+                        places.push_back(r + shift);
+                    return true;
+                }
+            }
+        }
+    }
+    if (named.size() != items.entries())
+        return false;
+    places.assign(named.begin(), named.end());
+    return true;
+}
+
+void WriteLink(VR& element, unsigned int value) {
+    unsigned char* b = element.GetData();
+    const bool big = element.GetEndian() == TCEndian::BigEndian;
     for (int i = 0; i < 4; ++i)
-        bytes[n++] = static_cast<unsigned char>(length >> (8 * i));
-    stream.Write(bytes, n);
+        b[big ? 3 - i : i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 } // namespace
@@ -65,33 +143,15 @@ int DICOMDirUtilities::CalculateDirectoryRecordOffsets(DICOMDataObject& object, 
                                                        TCResultCode& result, int& systemError,
                                                        RWTPtrOrderedVector<RWInteger>& offsets) {
     static const char Head[] = "DICOMDirUtilities::CalculateDirectoryRecordOffsets";
-    NullOutputStream counter;
-    std::unique_ptr<Part10OutputStreamOutputStream> stream;
-    std::unique_ptr<OutputTransferSyntax> writer;
     int calculated = 0;
     try {
-        stream.reset(new Part10OutputStreamOutputStream(
-            new Part10Header("1.2.840.10008.1.3.10", sopInstanceUID, TransferSyntaxType::TSLEExplicitUID,
-                             "1.2.840.987654.7.7.2000", "2.5WIN32-22SEP00", "OFFSETCALC")));
         const TransferSyntaxType* type =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(TransferSyntaxType::TSLEExplicitUID);
-        stream->Open(counter);
         if (!type)
             throw StreamIOException("Unable to create output transfer syntax type!", TCTransferSyntaxNotSupported, 0);
-        writer.reset(type->CreateOutputTransferSyntax(*stream));
-        if (!writer)
-            throw StreamIOException("Unable to create output transfer!", TCInternalError, 0);
-        writer->SetDataDictionary(object.GetDataDictionary());
-        DICOMObjectIterator walk(object, ExplicitGroups0To2);
-        for (VR* element = walk.First(); element; element = walk.Next()) {
-            if (element->GetElement() == 0x0000)
-                continue;
-            SequenceVR* records = element->GetAsSequenceVR();
-            if (records && element->GetGroup() == DirectoryGroup && element->GetElement() == DirectoryRecordSequence)
-                SaveDirectoryRecordSequenceVR(*records, *writer, *stream, offsets);
-            else
-                writer->SaveVR(*element);
-        }
+        const Part10Header header("1.2.840.10008.1.3.10", sopInstanceUID, TransferSyntaxType::TSLEExplicitUID,
+                                  "1.2.840.987654.7.7.2000", "2.5WIN32-22SEP00", "OFFSETCALC");
+        RecordOffsets(object, header, *type, offsets);
         calculated = 1;
     } catch (const StreamIOException& failure) {
         result = failure.GetResultCode();
@@ -99,46 +159,93 @@ int DICOMDirUtilities::CalculateDirectoryRecordOffsets(DICOMDataObject& object, 
         LogEntry(std::string(Head) + "(: Error: " + failure.ToString().data() + " Result: " +
                  Describe(result, systemError));
     }
-    if (stream) {
-        try {
-            stream->Flush();
-        } catch (const StreamIOException& failure) {
-            if (calculated)
-                LogEntry(std::string(Head) + ": anOutputStream->Flush() Error: " + failure.ToString().data() +
-                         " Result: " + Describe(result, systemError));
-        }
-        try {
-            stream->Close();
-        } catch (const StreamIOException& failure) {
-            if (calculated)
-                LogEntry(std::string(Head) + ": anOutputStream->Close() Error: " + failure.ToString().data() +
-                         " Result: " + Describe(result, systemError));
-        }
-    }
-    writer.reset();
-    stream.reset();
     return calculated;
 }
 
-void DICOMDirUtilities::SaveDirectoryRecordSequenceVR(SequenceVR& sequence, OutputTransferSyntax& writer,
-                                                      OutputStream& stream, RWTPtrOrderedVector<RWInteger>& offsets) {
-    // What the explicit VR little-endian writer writes for a sequence, with the position of every item.
-    WriteHeader(stream, sequence.GetGroup(), sequence.GetElement(), "SQ", VR::UndefinedLength);
-    if (const RWTPtrOrderedVector<DICOMDataObject>* items = sequence.GetSequenceArray()) {
-        for (size_t i = 0; i < items->entries(); ++i) {
-            DICOMDataObject* item = (*items)[i];
-            offsets.append(new RWInteger(static_cast<int>(stream.GetStreamPosition())));
-            WriteHeader(stream, 0xFFFE, 0xE000, nullptr, VR::UndefinedLength);
-            if (item) {
-                // Each item through a fresh writer of the same syntax, as the writer's own clones do.
-                LittleEndianExplicitOutputTransferSyntax itemWriter(stream);
-                itemWriter.SaveDICOMObject(*item);
-            }
-            WriteHeader(stream, 0xFFFE, 0xE00D, nullptr, 0);
+void DICOMDirUtilities::RecordOffsets(DICOMObject& object, const Part10Header& header, const TransferSyntaxType& type,
+                                      RWTPtrOrderedVector<RWInteger>& offsets) {
+    NullOutputStream counter;
+    Part10OutputStreamOutputStream stream(header);
+    stream.Open(counter);
+    std::unique_ptr<OutputTransferSyntax> writer(type.CreateOutputTransferSyntax(stream));
+    if (!writer)
+        throw StreamIOException("Unable to create output transfer!", TCInternalError, 0);
+    writer->SetDataDictionary(object.GetDataDictionary());
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (VR* element = walk.First(); element; element = walk.Next()) {
+        if (element->GetElement() == 0x0000)
+            continue;
+        SequenceVR* records = element->GetAsSequenceVR();
+        if (!records || element->GetGroup() != DirectoryGroup || element->GetElement() != DirectoryRecordSequence) {
+            writer->SaveVR(*element);
+            continue;
         }
+        // A sequence goes out with undefined length, each item with undefined length and its delimiter, each
+        // item's elements through a fresh writer of the same syntax.
+        unsigned int position = stream.GetStreamPosition() + (type.IsExplicit() ? 12u : 8u);
+        if (const RWTPtrOrderedVector<DICOMDataObject>* items = records->GetSequenceArray()) {
+            for (size_t i = 0; i < items->entries(); ++i) {
+                offsets.append(new RWInteger(static_cast<int>(position)));
+                NullOutputStream item;
+                if (DICOMDataObject* record = (*items)[i]) {
+                    std::unique_ptr<OutputTransferSyntax> itemWriter(type.CreateOutputTransferSyntax(item));
+                    itemWriter->SetDataDictionary(object.GetDataDictionary());
+                    itemWriter->SaveDICOMObject(*record);
+                }
+                position += 16u + item.GetStreamPosition();
+            }
+        }
+        return;
     }
-    WriteHeader(stream, 0xFFFE, 0xE0DD, nullptr, 0);
-    (void)writer;
+}
+
+bool DICOMDirUtilities::HoldsDirectoryRecords(const DICOMObject& object) {
+    VR* records = object.GetVR(DirectoryGroup, DirectoryRecordSequence);
+    return records && records->GetAsSequenceVR();
+}
+
+int DICOMDirUtilities::RelinkDirectoryRecords(DICOMObject& object, const Part10Header& header,
+                                              const TransferSyntaxType& type) {
+    VR* element = object.GetVR(DirectoryGroup, DirectoryRecordSequence);
+    SequenceVR* records = element ? element->GetAsSequenceVR() : nullptr;
+    const RWTPtrOrderedVector<DICOMDataObject>* items = records ? records->GetSequenceArray() : nullptr;
+    std::vector<VR*> links;
+    for (unsigned short number : RootLinks)
+        if (VR* link = object.GetVR(DirectoryGroup, number))
+            links.push_back(link);
+    for (size_t i = 0; items && i < items->entries(); ++i)
+        for (unsigned short number : RecordLinks)
+            if (VR* link = (*items)[i] ? (*items)[i]->GetVR(DirectoryGroup, number) : nullptr)
+                links.push_back(link);
+    std::vector<unsigned int> named;
+    for (VR* link : links) {
+        unsigned int value = 0;
+        if (ReadLink(*link, value) && value != 0)
+            named.push_back(value);
+    }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    if (named.empty())
+        return 1;
+    std::vector<unsigned long long> places;
+    if (!items || !SourcePlaces(object, *items, named, places)) {
+        LogEntry("DICOMDirUtilities::RelinkDirectoryRecords: the links name " + std::to_string(named.size()) +
+                 " places that cannot be matched to the " + std::to_string(items ? items->entries() : 0) +
+                 " records: left as they stand");
+        return 0;
+    }
+    RWTPtrOrderedVector<RWInteger> offsets;
+    RecordOffsets(object, header, type, offsets);
+    for (VR* link : links) {
+        unsigned int value = 0;
+        if (!ReadLink(*link, value) || value == 0)
+            continue;
+        const size_t index = static_cast<size_t>(std::lower_bound(places.begin(), places.end(), value) - places.begin());
+        if (index < offsets.entries())
+            WriteLink(*link, static_cast<unsigned int>(offsets[index]->value()));
+    }
+    offsets.clearAndDestroy();
+    return 1;
 }
 
 int DICOMDirUtilities::LoadFromStream(DICOMDataObject& object, Part10InputStream& stream, TCResultCode& result,

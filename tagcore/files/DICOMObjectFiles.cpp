@@ -19,6 +19,7 @@
 #include "tagcore/encoding/InputTransferSyntax.h"
 #include "tagcore/encoding/OutputTransferSyntax.h"
 #include "tagcore/encoding/TransferSyntaxManager.h"
+#include "tagcore/files/DICOMDirUtilities.h"
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/files/Part10FileOutputStream.h"
 #include "tagcore/files/Part10Header.h"
@@ -31,6 +32,7 @@
 namespace {
 
 const char ImplementationClassUID[] = "1.2.840.987654.7.7.2000";
+const char MediaStorageDirectory[] = "1.2.840.10008.1.3.10";
 const char ImplementationVersionName[] = "2.5WIN32-22SEP00";
 
 void LogEntry(const std::string& text) {
@@ -218,7 +220,11 @@ int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCStrin
                 throw StreamIOException("DICOMObject::SaveToFile(): Error: Invalid file type specifier argument",
                                         TCInternalError, 0);
             RWCString sopClass = sopClassUID;
-            if (sopClass.isNull() && !GetString(0x0008, 0x0016, sopClass))
+            // A directory names its class in its meta information only.
+            const bool directory = DICOMDirUtilities::HoldsDirectoryRecords(*this);
+            if (sopClass.isNull() && !GetString(0x0008, 0x0016, sopClass) && directory)
+                sopClass = MediaStorageDirectory;
+            if (sopClass.isNull())
                 throw StreamIOException("Input file has no SOP Class UID!", TCNoSOPClassUID, 0);
             RWCString sopInstance = sopInstanceUID;
             if (sopInstance.isNull() && !GetString(0x0008, 0x0018, sopInstance))
@@ -226,12 +232,16 @@ int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCStrin
             Part10Header* header =
                 new Part10Header(sopClass, sopInstance, syntax, ImplementationClassUID, ImplementationVersionName);
             header->SetSourceAETitle(sourceAETitle);
-            stream.reset(new Part10FileOutputStream(target, header));
+            std::unique_ptr<Part10Header> owned(header);
             const TransferSyntaxType* syntaxType =
-                TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(stream->GetTransferSyntaxUID());
+                TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(header->GetTransferSyntaxUID());
             if (!syntaxType)
                 throw StreamIOException("Unable to create output transfer syntax type!", TCTransferSyntaxNotSupported,
                                         0);
+            // The links between a directory's records name where the records land in this file.
+            if (directory && sopClass == MediaStorageDirectory)
+                DICOMDirUtilities::RelinkDirectoryRecords(*this, *header, *syntaxType);
+            stream.reset(new Part10FileOutputStream(target, owned.release()));
             writer.reset(syntaxType->CreateOutputTransferSyntax(*stream));
             if (!writer)
                 throw StreamIOException("Unable to create output transfer!", TCInternalError, 0);

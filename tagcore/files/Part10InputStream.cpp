@@ -214,6 +214,12 @@ void Part10InputStream::ReadMetaInformation(int versionOptional, int lenient) {
         OpenFailure("read header: Error accessing group 2 group length code", TCParseFailed);
     if (!explicitVR)
         versionOptional = 1;
+    // Where the group says it ends, counted from the stream's first byte.
+    const unsigned char* stated = groupLength->GetData();
+    const unsigned long long metaEnd =
+        itsPosition + (static_cast<unsigned long long>(stated[0]) | (static_cast<unsigned long long>(stated[1]) << 8) |
+                       (static_cast<unsigned long long>(stated[2]) << 16) |
+                       (static_cast<unsigned long long>(stated[3]) << 24));
     groupLength.reset();
 
     // The other elements of group 0002, as long as the next tag's group is 0002.
@@ -223,6 +229,12 @@ void Part10InputStream::ReadMetaInformation(int versionOptional, int lenient) {
         unsigned int got = Read(next, 2);
         if (got > 0)
             Pushback(next, got);
+        // A source that ends before the group's stated end was cut inside it. (A group that states more than
+        // it holds, followed by the data set, is read as it stands.)
+        if (got < 2 && itsPosition < metaEnd)
+            OpenFailure("read header: EOF inside the file meta information: " + std::to_string(itsPosition) +
+                            " bytes read of the " + std::to_string(metaEnd) + " its group length states",
+                        TCEndOfFile);
         if (got != 2 || (next[0] | (next[1] << 8)) != 0x0002)
             break;
         VR* element = reader->NextVR();

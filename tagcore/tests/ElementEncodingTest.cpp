@@ -118,19 +118,75 @@ TEST_F(ElementEncoding, ReaderFailures) {
 }
 
 TEST_F(ElementEncoding, EndsOfADataSet) {
-    // A stream that ends on an element boundary, a delimiter, and the trailing padding all end the level.
+    // A stream that ends on an element boundary and the trailing padding end the level.
     std::vector<unsigned char> bytes = Wire().Short(0x0010, 0x0010, "PN", 2).Text("AB").data;
     ReaderOver over(bytes, kLEE);
     std::unique_ptr<VR> first(over.reader->NextVR());
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(over.reader->NextVR(), nullptr);
 
-    for (unsigned element : {0xE00Du, 0xE0DDu})
-        EXPECT_EQ(NextOf(Wire().Header(0xFFFE, element, 0).data, kLEE), nullptr);
     std::vector<unsigned char> padded = Wire().Long(0xFFFC, 0xFFFC, "OB", 4).Fill(4, 0).Short(0x0010, 0x0010, "PN", 2).Text("AB").data;
     ReaderOver reader(padded, kLEE);
     EXPECT_EQ(reader.reader->NextVR(), nullptr);
     EXPECT_EQ(reader.stream.GetStreamPosition(), 16u);
+}
+
+// A delimiter or an item where an element of the data set belongs fails with TCInvalidDelimiter and the same
+// words whether the data set is read into an object or copied element by element to a writer (as a header
+// copy, a save behind pending pixel data or a C-STORE does), and nothing after it is taken as complete.
+TEST_F(ElementEncoding, StrayItemsAndDelimitersAtTheTopFailOnEveryRoad) {
+    struct Stray {
+        const char* name;
+        std::function<void(Wire&, bool implicit)> add;
+        const char* message;
+    } strays[] = {
+        {"sequence delimiter", [](Wire& w, bool) { w.Header(0xFFFE, 0xE0DD, 0); }, "sequence delimitation item (fffe,e0dd) outside a sequence"},
+        {"item delimiter", [](Wire& w, bool) { w.Header(0xFFFE, 0xE00D, 0); }, "item delimitation item (fffe,e00d) outside a sequence"},
+        {"item", [](Wire& w, bool) { w.Header(0xFFFE, 0xE000, 0xFFFFFFFF).Header(0xFFFE, 0xE00D, 0); },
+         "sequence item outside a sequence"},
+        {"item after the pixel data",
+         [](Wire& w, bool implicit) {
+             if (implicit)
+                 w.Header(0x7FE0, 0x0010, 4);
+             else
+                 w.Long(0x7FE0, 0x0010, "OW", 4);
+             w.U32(0x01020304).Header(0xFFFE, 0xE000, 0);
+         },
+         "sequence item outside a sequence"},
+    };
+    for (const char* uid : {kLEI, kLEE, kBEE}) {
+        const bool big = std::string(uid) == kBEE, implicit = std::string(uid) == kLEI;
+        auto text = [&](Wire& w, unsigned group, unsigned element, const char* vr, const char* value) {
+            if (implicit)
+                w.Header(group, element, static_cast<unsigned>(std::strlen(value)));
+            else
+                w.Short(group, element, vr, static_cast<unsigned>(std::strlen(value)));
+            w.Text(value);
+        };
+        for (const Stray& stray : strays) {
+            SCOPED_TRACE(std::string(uid) + " " + stray.name);
+            Wire w(big);
+            text(w, 0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+            text(w, 0x0010, 0x0010, "PN", "DOE^J ");
+            stray.add(w, implicit);
+            text(w, 0x0010, 0x0020, "LO", "ID");
+            text(w, 0x0020, 0x0010, "SH", "STUDY ");
+            std::string loaded, copied;
+            EXPECT_EQ(StreamFailure([&] { ReadAll(w.data, uid); }, &loaded), TCInvalidDelimiter);
+            EXPECT_NE(loaded.find(stray.message), std::string::npos) << loaded;
+            EXPECT_EQ(StreamFailure(
+                          [&] {
+                              ReaderOver over(w.data, uid);
+                              VectorOutputStream out;
+                              std::unique_ptr<OutputTransferSyntax> writer(SyntaxType(uid).CreateOutputTransferSyntax(out));
+                              while (VR* element = over.reader->NextVR())
+                                  writer->SaveVR(element);
+                          },
+                          &copied),
+                      TCInvalidDelimiter);
+            EXPECT_EQ(copied, loaded);
+        }
+    }
 }
 
 TEST_F(ElementEncoding, ImplicitTypingFollowsPixelRepresentationPerLevel) {
@@ -346,6 +402,8 @@ TEST_F(ElementEncoding, WriterRefusals) {
          "Odd length for VR of type OF or OW", 12 + 5},
         {"OW of odd length, implicit", kLEI, [] { return Value(0x0028, 0x1201, "OW", 5); }, TCInvalidElementHeader,
          "Odd length for VR of type OF or OW", 8 + 5},
+        {"numbers beyond 65534, big endian", kBEE, [] { return Value(0x0070, 0x0022, "FL", 65536); },
+         TCInvalidElementHeader, "Length (65536) > 65534 for VR with 16 bit length; Tag = (0070, 0022)", 0},
         {"short form beyond 65534", kLEE, [] { return Value(0x0010, 0x4000, "LT", 65535); }, TCInvalidElementHeader,
          "Length (65536) > 65534 for VR with 16 bit length; Tag = (0010, 4000)", 0},
         {"pixel data held as a sequence, big endian", kBEE,
@@ -365,6 +423,24 @@ TEST_F(ElementEncoding, WriterRefusals) {
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(out.bytes.size(), c.writtenBefore);
     }
+}
+
+// Numbers too long for a 16-bit length go out in explicit VR little endian as UN with a 32-bit length and the
+// same bytes, and come back as the element's own type.
+TEST_F(ElementEncoding, LongNumberValuesAreWrittenAsUN) {
+    std::unique_ptr<VR> graphic = Value(0x0070, 0x0022, "FL", 4 * 16384 + 8);
+    for (unsigned i = 0; i < graphic->GetLength(); ++i)
+        graphic->GetData()[i] = static_cast<unsigned char>(i * 7);
+    const std::vector<unsigned char> bytes = WriteElement(*graphic, kLEE);
+    ASSERT_EQ(bytes.size(), 12u + graphic->GetLength());
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 12),
+              Wire().Long(0x0070, 0x0022, "UN", graphic->GetLength()).data);
+    std::unique_ptr<DICOMDataObject> back = ReadAll(bytes, kLEE);
+    VR* read = back->GetVR(0x0070, 0x0022);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(read->GetTypeCodeAsString().data()), "FL");
+    EXPECT_EQ(std::vector<unsigned char>(read->GetData(), read->GetData() + read->GetLength()),
+              std::vector<unsigned char>(graphic->GetData(), graphic->GetData() + graphic->GetLength()));
 }
 
 TEST_F(ElementEncoding, BigEndianWriterReversesHeadersAndNumbers) {

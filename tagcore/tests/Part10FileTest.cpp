@@ -310,8 +310,9 @@ TEST_F(Part10Files, EveryCutOfTheDataSetFailsButBetweenElements) {
 }
 
 // Data that is no data set fails: a Part 10 file cut anywhere before the end of its meta information (a
-// preamble and "DICM" make a Part 10 file whatever its length), and bare data that holds nothing but group
-// lengths. A Part 10 file with an empty data set loads.
+// preamble and "DICM" make a Part 10 file whatever its length; after the group length, also between two
+// elements of the group, as a file cut short), and bare data that holds nothing but group lengths. A Part 10
+// file with an empty data set loads.
 TEST_F(Part10Files, CutMetaInformationAndEmptyBareDataFail) {
     DICOMDataObject object;
     FillSmallImage(object);
@@ -321,13 +322,19 @@ TEST_F(Part10Files, CutMetaInformationAndEmptyBareDataFail) {
     ASSERT_EQ(object.SaveToFile(whole.c_str(), DICOMFileExplicitLittleEndian, result, systemError, 0, nullptr), 1);
     const std::vector<unsigned char> bytes = ReadBytes(whole);
     ASSERT_GT(bytes.size(), 200u);
+    std::set<size_t> boundaries;
+    const size_t dataSet = DataSetBytes(object, "1.2.840.10008.1.2.1", boundaries).size();
+    const size_t metaEnd = bytes.size() - dataSet;
     const std::string cut = Path("cut.dcm");
-    for (size_t length = 0; length <= 160; ++length) {
+    for (size_t length = 0; length < metaEnd; ++length) {
         SCOPED_TRACE(length);
         WriteBytes(cut, bytes, length);
         DICOMDataObject partial;
         EXPECT_EQ(partial.LoadFromFile(RWCString(cut.c_str()), result, systemError), 0);
         EXPECT_NE(result, TCNoError);
+        if (length >= 132 + 12) {
+            EXPECT_EQ(result, TCEndOfFile) << TCResult::Describe(result).data();
+        }
         if (length >= 132) {
             // Read as a Part 10 file, never guessed as a bare data set.
             try {
@@ -348,8 +355,6 @@ TEST_F(Part10Files, CutMetaInformationAndEmptyBareDataFail) {
         EXPECT_EQ(result, TCParseFailed);
     }
     // The meta information alone: a Part 10 file with an empty data set.
-    std::set<size_t> boundaries;
-    const size_t dataSet = DataSetBytes(object, "1.2.840.10008.1.2.1", boundaries).size();
     WriteBytes(cut, bytes, bytes.size() - dataSet);
     DICOMDataObject empty;
     EXPECT_EQ(empty.LoadFromFile(RWCString(cut.c_str()), result, systemError), 1);

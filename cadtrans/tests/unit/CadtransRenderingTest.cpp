@@ -250,6 +250,17 @@ TEST_F(CadtransTest, FilesAreRecognisedByTheirSOPClass) {
     EXPECT_FALSE(exporter.IsMGCADSRFile(RWCString(text.c_str())));
     EXPECT_FALSE(exporter.IsMGCADSRFile(RWCString()));
     EXPECT_FALSE(exporter.IsMGCADSRFile(RWCString(QN_SOURCE_DIR "/data/datadict.txt")));
+    // Cut short after its SOP Class UID (inside the last value, inside the last header): no CAD SR file, and no
+    // dump of a part of it.
+    const std::string whole = ReadFile(cad);
+    for (size_t cutBy : {4u, 10u}) {
+        SCOPED_TRACE(cutBy);
+        std::string cut = Scratch("cut.dcm");
+        std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - cutBy);
+        EXPECT_FALSE(exporter.IsMGCADSRFile(RWCString(cut.c_str())));
+        EXPECT_FALSE(exporter.WriteFileAsXML(RWCString(cut.c_str())));
+        EXPECT_FALSE(Exists(cut + ".xml"));
+    }
 
     // The console entry dumps each argument after the first, as far as the count or a null one goes.
     std::vector<std::string> arguments = {"Cadtrans", cad, text, Scratch("never.dcm")};

@@ -216,7 +216,8 @@ TEST_F(IodLoadTest, HandOverCases) {
 }
 
 // Elements typed otherwise than the dictionary types them, lying lengths and huge values: each is read as far
-// as it can be, or left out; never a crash, never a read beyond the data.
+// as it can be, or left out (numbers are never read from another type's bytes); never a crash, never a read
+// beyond the data.
 TEST_F(IodLoadTest, TypeConfusionAndOddValues) {
     std::string million = "1";
     for (int i = 1; i < 2000000; ++i)
@@ -230,13 +231,13 @@ TEST_F(IodLoadTest, TypeConfusionAndOddValues) {
     const Case cases[] = {
         {"windowAsUS", Sequence("0028,3110", {"    (0028,1050) US 40\n    (0028,1051) US 400\n"}), "luts ",
          "null [voi null []]"},
-        // A two-byte text where one 16-bit value belongs is taken for its bytes ("90" is 0x3039).
-        {"rotationAsText", "(0070,0042) CS [90]\n(0070,0041) LO [N]\n", "orientation ", "12345 false"},
+        // A code string where one 16-bit value belongs is left out (its bytes "90" are no rotation of 12345).
+        {"rotationAsText", "(0070,0042) CS [90]\n(0070,0041) LO [N]\n", "orientation ", "0 false"},
         {"anchorAsUL",
          Sequence("0070,0001", {"    (0070,0008) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
                                 "        (0070,0014) UL 1\\2\\3\n        (0070,0010) OB 01\\02\\03\n"
                                 "      (fffe,e00d) na\n    (fffe,e0dd) na\n"}),
-         "annotations ", "[annotation null [] [] [text \"null\" null null null Point2D.Float[1.4E-45, 2.8E-45] null false]]"},
+         "annotations ", "[annotation null [] [] [text \"null\" null null null null null false]]"},
         {"oddGraphic",
          Sequence("0070,0001", {"    (0070,0009) SQ (Sequence with explicit length #=1)\n      (fffe,e000) na\n"
                                 "        (0070,0005) CS [PIXEL]\n        (0070,0022) FL 1\\2\\3\n"

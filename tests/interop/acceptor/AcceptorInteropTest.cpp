@@ -329,8 +329,18 @@ pdu_test::Bytes StoreClaimingFourGigabytes() {
     return StoreWithDataSet(dataSet);
 }
 
+// Two elements, a sequence delimiter where an element of the data set belongs, and a third.
+pdu_test::Bytes StrayDelimiter() {
+    pdu_test::Bytes dataSet;
+    pdu_test::AppendElement(dataSet, 0x0008, 0x0016, "UI", pdu_test::EvenText(kCTImage), true, 26);
+    pdu_test::AppendElement(dataSet, 0x0008, 0x0018, "UI", pdu_test::EvenText("1.2.3.4"), true, 8);
+    pdu_test::AppendElement(dataSet, 0xFFFE, 0xE0DD, nullptr, {}, true, 0);
+    pdu_test::AppendElement(dataSet, 0x0010, 0x0010, "PN", pdu_test::EvenText("DOE^J"), true, 6);
+    return dataSet;
+}
+
 // A data set that cannot be read whole (cut short inside a sequence, sequences nested deeper than the
-// reader follows) is stored nowhere and answered with a failure status, and the association goes on. Sent
+// reader follows, a delimiter outside any sequence) is stored nowhere and answered with a failure status, and the association goes on. Sent
 // as raw bytes, and, nested, by our own requester from an object in memory.
 TEST_F(AcceptorInterop, ADataSetThatCannotBeReadWholeIsRefusedNotStored) {
     Testacceptor acceptor(kProgram, {"--out", itsOut, "--timeout", "2"});
@@ -342,6 +352,7 @@ TEST_F(AcceptorInterop, ADataSetThatCannotBeReadWholeIsRefusedNotStored) {
     } cases[] = {
         {"cut inside a sequence", pdu_test::UnreadableDataSet(kCTImage, true), "C-STORE data set unreadable"},
         {"nested 70 deep", pdu_test::UnreadableDataSet(kCTImage, false, 70), "nested deeper than 64 levels"},
+        {"stray sequence delimiter", StrayDelimiter(), "(fffe,e0dd) outside a sequence"},
     };
     // The status element of the response: (0000,0900) in implicit VR, length 2, 0xC000.
     const pdu_test::Bytes cannotUnderstand{0x00, 0x00, 0x00, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0xC0};

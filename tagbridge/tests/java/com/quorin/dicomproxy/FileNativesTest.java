@@ -274,6 +274,114 @@ class FileNativesTest {
         }
     }
 
+    /**
+     * A delimiter or an item outside any sequence, before or after the pixel data, fails the whole load, the
+     * pending load or the save behind it, and the header copy, each with the delimiter result and the reader's
+     * words; no road keeps the elements before it as a complete data set, and no file is written.
+     */
+    @Test
+    void aStrayDelimiterOrItemFailsEveryRoad() throws Exception {
+        byte[] head = concat(meta(SC, "1.2.3.4", EXPLICIT_LE), el(0x0008, 0x0016, "UI", SC), el(0x0008, 0x0018, "UI", "1.2.3.4"));
+        byte[] tail = concat(el(0x0010, 0x0020, "LO", "ID"), el(0x0020, 0x0010, "SH", "STUDY"));
+        byte[] pixels = el(0x7FE0, 0x0010, "OW", new byte[] {1, 2, 3, 4});
+        Object[][] cases = {
+            {"sequence delimiter", concat(head, rawHeader(0xFFFE, 0xE0DD, null, 0), tail, pixels), "(fffe,e0dd) outside a sequence"},
+            {"item delimiter", concat(head, rawHeader(0xFFFE, 0xE00D, null, 0), tail, pixels), "(fffe,e00d) outside a sequence"},
+            {"item after the pixel data", concat(head, tail, pixels, rawHeader(0xFFFE, 0xE000, null, 0)),
+             "sequence item outside a sequence"},
+            {"sequence delimiter after the pixel data", concat(head, tail, pixels, rawHeader(0xFFFE, 0xE0DD, null, 0)),
+             "(fffe,e0dd) outside a sequence"},
+        };
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            String words = (String) c[2];
+            Path file = scratch("stray-" + name.replace(' ', '-') + ".dcm");
+            Files.write(file, (byte[]) c[1]);
+            DICOMProxyException load = assertThrows(DICOMProxyException.class,
+                () -> DICOMObjectProxy.nativeLoadFromFileEx(object, file.toString(), 0, 0, false, 0), name);
+            assertTrue(load.getMessage().contains("ResultCode = Invalid sequence item or sequence end delimiter"), load.getMessage());
+            assertTrue(load.getMessage().endsWith(words), load.getMessage());
+            Path saved = scratch("stray-saved.dcm");
+            Files.deleteIfExists(saved);
+            try {
+                long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, file.toString());
+                assertTrue(name.contains("after the pixel data"), name + ": the pending load took the data set");
+                DICOMProxyException save = assertThrows(DICOMProxyException.class,
+                    () -> DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()), name);
+                assertTrue(save.getMessage().contains(words), save.getMessage());
+            } catch (DICOMProxyException pendingLoad) {
+                assertTrue(pendingLoad.getMessage().contains(words), pendingLoad.getMessage());
+            }
+            assertFalse(Files.exists(saved), name);
+            DICOMHeaderReaderException header = assertThrows(DICOMHeaderReaderException.class,
+                () -> DICOMHeaderReader.nativeReadDICOMHeader(new RecordingStreams.Source((byte[]) c[1], 0), new byte[512], 0, 0,
+                                                            new RecordingStreams.Sink(), false), name);
+            assertTrue(header.getMessage().contains(words), header.getMessage());
+        }
+    }
+
+    /**
+     * A directory's record links follow its records wherever a rewrite puts them: pydicom's FileSet and
+     * dicom3tools' dcdirdmp read every record of the header copy (in both the source's syntax and explicit VR)
+     * and of the save behind a pending load, of pydicom's little- and big-endian DICOMDIRs. A whole load saved
+     * again says why it cannot be written: the directory's instance UID lives only in the meta information.
+     */
+    @Test
+    void aRewrittenDirectoryKeepsItsRecordLinks() throws Exception {
+        String check = String.join("\n",
+            "import sys, warnings, pydicom",
+            "from pydicom.fileset import FileSet",
+            "warnings.simplefilter('ignore')",
+            "d = pydicom.dcmread(sys.argv[1])",
+            "print(len(list(FileSet(d))), len(d.DirectoryRecordSequence))");
+        for (String name : new String[] {"DICOMDIR", "DICOMDIR-bigEnd"}) {
+            Path source = PYDICOM_FILES.resolve("dicomdirtests/" + name);
+            String expected = run("/usr/bin/python3", "-c", check, source.toString());
+            byte[] bytes = Files.readAllBytes(source);
+            List<Path> outputs = new java.util.ArrayList<>();
+            for (boolean toExplicit : new boolean[] {false, true}) {
+                RecordingStreams.Sink sink = new RecordingStreams.Sink();
+                DICOMHeaderReader.nativeReadDICOMHeader(new RecordingStreams.Source(bytes, 0), new byte[4096], 0, 0, sink, toExplicit);
+                Path copy = fileSetBeside(source, name + "-header-" + toExplicit);
+                Files.write(copy, sink.toByteArray());
+                outputs.add(copy);
+            }
+            long[] pending = DICOMObjectProxy.nativeLoadFromFileWithPendingPixelStream(object, source.toString());
+            Path saved = fileSetBeside(source, name + "-pending");
+            assertTrue(DICOMObjectProxy.nativeSaveToFileWithPendingPixelStream(object, pending, saved.toString()));
+            outputs.add(saved);
+            for (Path output : outputs) {
+                assertEquals(expected, run("/usr/bin/python3", "-c", check, output.toString()), output.toString());
+                String dump = run("dcdirdmp", output.toString());
+                assertFalse(dump.contains("offset invalid"), output + ":\n" + dump);
+            }
+            DICOMObjectProxy.nativeLoadFromFileEx(object, source.toString(), 0, 0, false, 0);
+            Path whole = scratch(name + "-whole");
+            DICOMProxyException refused = assertThrows(DICOMProxyException.class, () ->
+                DICOMObjectProxy.nativeSaveToFile(object, whole.toString(), "DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN", "AE"));
+            assertTrue(refused.getMessage().contains("ResultCode = Object does not contain required SOP instance UID attribute."), refused.getMessage());
+            assertFalse(Files.exists(whole));
+        }
+    }
+
+    /** DICOMDIR in a scratch folder of its own that holds the source folder's instances (linked), so that a
+     * file-set reader finds the files the records name. */
+    private static Path fileSetBeside(Path source, String folder) throws Exception {
+        Path dir = SCRATCH.resolve("fileset-" + folder);
+        Files.createDirectories(dir);
+        try (var entries = Files.list(source.getParent())) {
+            for (Path entry : (Iterable<Path>) entries::iterator) {
+                Path link = dir.resolve(entry.getFileName());
+                if (Files.isDirectory(entry) && !Files.exists(link, java.nio.file.LinkOption.NOFOLLOW_LINKS)) {
+                    Files.createSymbolicLink(link, entry);
+                }
+            }
+        }
+        Path file = dir.resolve("DICOMDIR");
+        Files.deleteIfExists(file);
+        return file;
+    }
+
     @Test
     void aFileWithoutPixelDataHasNoPendingElement() throws Exception {
         Path source = PYDICOM_FILES.resolve("rtplan.dcm");
