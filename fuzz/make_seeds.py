@@ -952,9 +952,169 @@ def seed_cadsr():
                 "SS", "SL", "UL", "OW", "UN", "SQ", "US", "PN", "UT", "QUORIN0", "DICM"])
 
 
+def seed_dicomdir():
+    """DICOMDIR files: pydicom's test files, one made by dcmmkdir from two of pydicom's images, and pydicom's
+    DICOMDIR changed to hold a cycle of next-record offsets and Referenced File IDs that climb out."""
+    folder = os.path.join(TEST_FILES, "dicomdirtests")
+    for name in ["DICOMDIR", "DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered", "DICOMDIR-nooffset",
+                 "DICOMDIR-nopatient", "DICOMDIR-empty.dcm"]:
+        with open(os.path.join(folder, name), "rb") as f:
+            put("dicomdir", "pydicom-" + name.replace(".dcm", ""), f.read())
+    with tempfile.TemporaryDirectory() as work:
+        os.mkdir(os.path.join(work, "IMAGES"))
+        for index, name in enumerate(["CT_small.dcm", "MR_small.dcm"]):
+            ds = pydicom.dcmread(os.path.join(TEST_FILES, name))
+            ds.save_as(os.path.join(work, "IMAGES", "IM%05d" % index))
+        subprocess.run(["dcmmkdir", "-q", "+r", "+I", "+id", work, "+D", os.path.join(work, "DICOMDIR"),
+                        "IMAGES"], check=True, cwd=work)
+        with open(os.path.join(work, "DICOMDIR"), "rb") as f:
+            put("dicomdir", "dcmmkdir", f.read())
+    ds = pydicom.dcmread(os.path.join(folder, "DICOMDIR"))
+    records = ds.DirectoryRecordSequence
+    records[2].OffsetOfTheNextDirectoryRecord = records[1].OffsetOfReferencedLowerLevelDirectoryEntity
+    put("dicomdir", "cycle", _saved(ds))
+    ds = pydicom.dcmread(os.path.join(folder, "DICOMDIR"))
+    for record, value in zip([r for r in ds.DirectoryRecordSequence if "ReferencedFileID" in r],
+                             [["..", "etc", "passwd"], ["/etc/passwd"], ["A/../..", "B"], ["."], ["77654033", ".."]]):
+        record.ReferencedFileID = value
+    put("dicomdir", "climbing-ids", _saved(ds))
+
+
+def _saved(ds):
+    buffer = io.BytesIO()
+    ds.save_as(buffer, write_like_original=True)
+    return buffer.getvalue()
+
+
+def seed_discstart():
+    """The launcher's text readers: the first byte 0 for a version.txt, 1 for a recorder table."""
+    versions = [b"product.version=7.0.1.2\n", b"# viewer\n\nPRODUCT.VERSION=10.2.3.4\r\n",
+                b"product.version=1.2.3\n", b"product.version=99999999999.1.1.1\n",
+                b"product.version=" + b"9" * 120 + b".1.2.3\n", b"product.version=-1.+2. 3.4x\n"]
+    tables = [b"# device mount media free next out\n"
+              b"device=/dev/sr0 mount=/media/cdrom media=present free=359847 next=0 out=/var/tmp/discs\n"
+              b"device=/dev/sr1 mount=/media/dvd media=absent out=/var/tmp/discs2\n",
+              b"device=/dev/sr0 mount=relative media=present out=/x\n",
+              b"device=/dev/sr0 mount=/m media=present out=/x free=18446744073709551616\n",
+              b"device=/dev/sr0 mount=/m media=present out=/x device=/dev/sr2\n"]
+    for index, text in enumerate(versions):
+        put("discstart", "version-%d" % index, b"\0" + text)
+    for index, text in enumerate(tables):
+        put("discstart", "recorders-%d" % index, b"\1" + text)
+
+
+
+def _implicit(ds):
+    from pydicom.filewriter import write_dataset
+    from pydicom.filebase import DicomBytesIO
+    buffer = DicomBytesIO()
+    buffer.is_little_endian, buffer.is_implicit_VR = True, True
+    write_dataset(buffer, ds)
+    return buffer.getvalue()
+
+
+def _dataset(**values):
+    ds = Dataset()
+    for keyword, value in values.items():
+        setattr(ds, keyword, value)
+    return ds
+
+
+def _command(field, sop_class, message_id=1, responded=None, data=True, status=None, affected=True, **extra):
+    ds = _dataset(**{"AffectedSOPClassUID" if affected else "RequestedSOPClassUID": sop_class})
+    ds.CommandField = field
+    if responded is None:
+        ds.MessageID = message_id
+    else:
+        ds.MessageIDBeingRespondedTo = responded
+    for keyword, value in extra.items():
+        setattr(ds, keyword, value)
+    ds.CommandDataSetType = 0x0001 if data else 0x0101
+    if status is not None:
+        ds.Status = status
+    body = _implicit(ds)
+    return struct.pack("<HHI", 0, 0, 4) + struct.pack("<I", len(body)) + body
+
+
+def _pdata(context, command, data_set=None):
+    """P-DATA-TF PDUs of one message: its command in one PDV, its data set (when given) in another."""
+    def pdu(header, value):
+        pdv = struct.pack(">IBB", len(value) + 2, context, header) + value
+        return struct.pack(">BBI", 4, 0, len(pdv)) + pdv
+    out = pdu(0x03, command)
+    if data_set is not None:
+        out += pdu(0x02, _implicit(data_set))
+    return out
+
+
+def seed_services():
+    """Messages of the query, retrieve, N-service and print exchanges as a peer sends them, on the contexts
+    fuzz_services proposes after the fixed ones: 13 Study Root FIND, 15 Study Root MOVE, 17 Basic Grayscale
+    Print Management Meta, 19 Printer, 21 Basic Film Session, 23 Modality Worklist FIND."""
+    find, move = "1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.5.1.4.1.2.2.2"
+    meta, printer, session = "1.2.840.10008.5.1.1.9", "1.2.840.10008.5.1.1.16", "1.2.840.10008.5.1.1.1"
+    worklist = "1.2.840.10008.5.1.4.31"
+    identifier = _dataset(QueryRetrieveLevel="STUDY", PatientName="Doe^Jane", PatientID="", StudyInstanceUID="",
+                          StudyDate="20200101-20201231", ModalitiesInStudy="MG")
+    answer = _dataset(QueryRetrieveLevel="STUDY", PatientName="Doe^Jane", StudyInstanceUID="1.2.3.4.5",
+                      RetrieveAETitle="ARCHIVE")
+    move_id = _dataset(QueryRetrieveLevel="STUDY", StudyInstanceUID="1.2.3.4.5")
+    failed = _dataset(FailedSOPInstanceUIDList=["1.2.3.4.5.6", "1.2.3.4.5.7"])
+    wl = _dataset(ScheduledProcedureStepSequence=[_dataset(Modality="MG", ScheduledStationAETitle="QUORIN")],
+                  PatientName="*")
+    film = _dataset(NumberOfCopies="1", MediumType="BLUE FILM", FilmDestination="MAGAZINE")
+    box = _dataset(ImageDisplayFormat="STANDARD\\1,1", FilmOrientation="PORTRAIT", FilmSizeID="14INX17IN",
+                   ReferencedFilmSessionSequence=[_dataset(ReferencedSOPClassUID=session,
+                                                           ReferencedSOPInstanceUID="1.2.3.9")])
+    status = _dataset(PrinterStatus="NORMAL", PrinterStatusInfo="NORMAL", PrinterName="FUZZPRINTER")
+    messages = {
+        "find-request": _pdata(13, _command(0x0020, find, Priority=0), identifier),
+        "find-responses": _pdata(13, _command(0x8020, find, responded=1, status=0xFF00), answer)
+        + _pdata(13, _command(0x8020, find, responded=1, status=0xFF01), answer)
+        + _pdata(13, _command(0x8020, find, responded=1, data=False, status=0)),
+        "find-cancel-failure": _pdata(13, _command(0x8020, find, responded=1, data=False, status=0xFE00))
+        + _pdata(13, _command(0x8020, find, responded=1, data=False, status=0xA700,
+                              ErrorComment="out of resources")),
+        "worklist-request": _pdata(23, _command(0x0020, worklist, Priority=0), wl),
+        "move-request": _pdata(15, _command(0x0021, move, Priority=0, MoveDestination="VIEWER"), move_id),
+        "move-responses": _pdata(15, _command(0x8021, move, responded=1, data=False, status=0xFF00,
+                                              NumberOfRemainingSuboperations=1, NumberOfCompletedSuboperations=1,
+                                              NumberOfFailedSuboperations=0, NumberOfWarningSuboperations=0))
+        + _pdata(15, _command(0x8021, move, responded=1, status=0xB000, NumberOfCompletedSuboperations=1,
+                              NumberOfFailedSuboperations=2, NumberOfWarningSuboperations=0), failed),
+        "print-session": _pdata(17, _command(0x8140, session, responded=1, status=0,
+                                             AffectedSOPInstanceUID="1.2.3.9"), film)
+        + _pdata(17, _command(0x8140, "1.2.840.10008.5.1.1.2", responded=2, status=0,
+                              AffectedSOPInstanceUID="1.2.3.10"), box)
+        + _pdata(17, _command(0x8130, "1.2.840.10008.5.1.1.2", responded=3, data=False, status=0,
+                              AffectedSOPInstanceUID="1.2.3.10", ActionTypeID=1))
+        + _pdata(17, _command(0x8150, "1.2.840.10008.5.1.1.2", responded=4, data=False, status=0,
+                              AffectedSOPInstanceUID="1.2.3.10")),
+        "print-requests": _pdata(17, _command(0x0140, session, AffectedSOPInstanceUID="1.2.3.9"), film)
+        + _pdata(17, _command(0x0120, "1.2.840.10008.5.1.1.4", affected=False, message_id=2,
+                              RequestedSOPInstanceUID="1.2.3.11"), film)
+        + _pdata(17, _command(0x0130, "1.2.840.10008.5.1.1.2", affected=False, message_id=3, data=False,
+                              RequestedSOPInstanceUID="1.2.3.10", ActionTypeID=1))
+        + _pdata(17, _command(0x0150, "1.2.840.10008.5.1.1.2", affected=False, message_id=4, data=False,
+                              RequestedSOPInstanceUID="1.2.3.10")),
+        "printer-status": _pdata(19, _command(0x0110, printer, affected=False, data=False,
+                                              RequestedSOPInstanceUID="1.2.840.10008.5.1.1.17",
+                                              AttributeIdentifierList=[0x21100010, 0x21100020]))
+        + _pdata(19, _command(0x8110, printer, responded=1, status=0,
+                              AffectedSOPInstanceUID="1.2.840.10008.5.1.1.17"), status)
+        + _pdata(19, _command(0x0100, printer, message_id=2, AffectedSOPInstanceUID="1.2.840.10008.5.1.1.17",
+                              EventTypeID=2), status)
+        + _pdata(19, _command(0x8100, printer, responded=2, data=False, status=0,
+                              AffectedSOPInstanceUID="1.2.840.10008.5.1.1.17", EventTypeID=2)),
+    }
+    for name, data in messages.items():
+        put("services", name, data)
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
     "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum, "tergum_settings": seed_tergum_settings, "cadsr": seed_cadsr,
+    "dicomdir": seed_dicomdir, "discstart": seed_discstart, "services": seed_services,
 }
 
 if __name__ == "__main__":

@@ -74,9 +74,13 @@ run_one() {
   mkdir -p "$scratch" "$findings" "$out/logs"
   local dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
-  if "$bin" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=512 -malloc_limit_mb=20 \
+  # The targets that read files keep them in a scratch folder below TMPDIR; removed after the run.
+  local scratch_tmp=$out/scratch/$t
+  rm -rf "$scratch_tmp"; mkdir -p "$scratch_tmp"
+  if TMPDIR=$PWD/$scratch_tmp "$bin" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=512 -malloc_limit_mb=20 \
        -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
        "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
+    rm -rf "$scratch_tmp"
     echo "fuzz $t: ok ($(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
          "$(grep -aE '^#[0-9]+' "$log" | tail -n1 | grep -oE 'cov: [0-9]+ ft: [0-9]+'))"
   else
