@@ -2,17 +2,24 @@
 
 // Whole programs timed as a user runs them, for comparisons with independent tools: each run is a process of
 // its own (posix_spawn, so a parent that holds a Java VM or a large heap is not copied), its standard output
-// and error sent to /dev/null, its wall time measured around it and its CPU time and peak resident size taken
-// from wait4.
+// and error sent to /dev/null, its wall time measured around it, its CPU time taken from wait4.
+//
+// The peak resident size is not wait4's: a program started straight from this process inherits, at its exec,
+// this process's own peak as the floor of its figure (so a 4 x 4 picture would show the benchmark's hundreds of
+// MiB). GNU time (/usr/bin/time, Debian's package time) starts the program from its own small process and
+// reports the program's peak; both programs of a pair run under it alike.
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +37,11 @@ struct ProgramRun {
 // no success, and is said on stderr.
 inline ProgramRun RunProgram(const std::vector<std::string>& args) {
     ProgramRun run;
+    const std::string peakFile = "/tmp/bench-peak-" + std::to_string(getpid());
+    std::vector<std::string> measured = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    measured.insert(measured.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (const std::string& a : args)
+    for (const std::string& a : measured)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -48,8 +58,10 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args) {
     run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.cpuMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    run.peakKilobytes = usage.ru_maxrss;
-    run.succeeded = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream peak(peakFile);
+    peak >> run.peakKilobytes;
+    std::remove(peakFile.c_str());
+    run.succeeded = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.peakKilobytes > 0;
     if (!run.succeeded) {
         std::string command;
         for (const std::string& a : args)
