@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("The figures above are in process (this program's own classes): they have no dcmtk peer.\n");
     CompareWithDcmtk(binaryDir);
     return 0;
 }

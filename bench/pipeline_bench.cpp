@@ -235,6 +235,7 @@ int main(int argc, char** argv) {
         std::printf("the data dictionary did not load\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("The figures above are in process (this program's own classes): they have no dcmtk peer.\n");
     CompareWithDcmtk(binaryDir);
     return 0;
 }
