@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tergum/diagnostics/Diagnostics.h"
 #include "tergum/imaging/DownSampling.h"
@@ -73,6 +74,43 @@ BENCHMARK(BM_TgmA_4096x5120_RightMonochrome1Padded)->Unit(benchmark::kMillisecon
 
 void BM_TgmA_2000x2600(benchmark::State& state) { Detect(state, 2000, 2600, false); }
 BENCHMARK(BM_TgmA_2000x2600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A right view whose breast runs out of the bottom border at the chest wall: an oblique left phantom
+// turned through half a circle. Its nipple's flanks bend unequally, which takes the landmark search
+// through its whole-skin path.
+void BM_TgmA_2000x2600_RightTurnedOver(benchmark::State& state) {
+    DiagnosticsOff();
+    static std::vector<std::uint16_t> pixels = [] {
+        tergum_test::PhantomOptions options = Options(2000, 2600, false);
+        options.centreY = 0.3;
+        options.semiAxisY = 0.5;
+        tergum_test::MammogramPhantom phantom(options);
+        std::vector<std::uint16_t> turned(phantom.Pixels().rbegin(), phantom.Pixels().rend());
+        return turned;
+    }();
+    TgmImage image{};
+    image.nx = 2000;
+    image.ny = 2600;
+    image.pixelData = pixels.data();
+    image.pixelType = TgmUnsigned16;
+    image.chestWallSide = TgmRight;
+    image.imageType = TgmOriginal;
+    image.photoInterpretation = TgmMonochrome2;
+    TgmAlgorithm algorithm{1, 1, 0.003, 1.0, 1};
+    double reported = 0.0;
+    int status = -1;
+    int nipple = 0;
+    for (auto _ : state) {
+        TgmResult result{};
+        status = TgmA(&image, &algorithm, &result, &reported);
+        nipple = result.numAnatomicalPoints > 0 && result.anatomicalPoints[0].isDetected;
+        TgmFreeResult(&result);
+    }
+    state.counters["status"] = status;
+    state.counters["nipple"] = nipple;
+    state.counters["TgmA_ms"] = reported * 1000.0;
+}
+BENCHMARK(BM_TgmA_2000x2600_RightTurnedOver)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The only full-resolution step: the 4096 x 5120 image reduced to 256 x 320.
 void BM_DownSample_4096x5120(benchmark::State& state) {
