@@ -54,6 +54,12 @@ std::vector<std::uint16_t> Mirrored(const std::vector<std::uint16_t>& pixels, in
     return out;
 }
 
+// The phantom's size and shape: its centre and semi-axes as fractions of the image's height and width.
+PhantomOptions Options(int nx, int ny, double centreY, double semiAxisY, double semiAxisX, bool clippedBottom) {
+    return {.width = nx, .height = ny, .semiAxisX = semiAxisX, .semiAxisY = semiAxisY, .centreY = centreY,
+            .clippedBottom = clippedBottom};
+}
+
 TEST(MirroredViewTest, AMirroredViewGivesTheMirroredResult) {
     tergum_test::LoadWithoutSettings();
     struct Shape {
@@ -74,14 +80,7 @@ TEST(MirroredViewTest, AMirroredViewGivesTheMirroredResult) {
     const double scale = 10.0; // the working image's scale
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
-        PhantomOptions options;
-        options.width = nx;
-        options.height = ny;
-        options.centreY = s.centreY;
-        options.semiAxisY = s.semiAxisY;
-        options.semiAxisX = s.semiAxisX;
-        options.clippedBottom = s.clippedBottom;
-        MammogramPhantom phantom(options);
+        MammogramPhantom phantom(Options(nx, ny, s.centreY, s.semiAxisY, s.semiAxisX, s.clippedBottom));
         std::vector<std::uint16_t> pixels = s.upsideDown ? Mirrored(phantom.Pixels(), nx, ny, true) : phantom.Pixels();
         // Rows of the detector's answer back to the phantom's.
         auto row = [&](double y) { return s.upsideDown ? ny - 1 - y : y; };
@@ -152,12 +151,7 @@ TEST(MirroredViewTest, ABreastMovedByAPixelKeepsItsLandmarks) {
     };
     for (const Shape& s : {Shape{"meeting the top border", false}, Shape{"meeting the bottom border", true}}) {
         SCOPED_TRACE(s.name);
-        PhantomOptions options;
-        options.width = nx;
-        options.height = ny;
-        options.centreY = 0.3;
-        options.semiAxisY = 0.5;
-        MammogramPhantom phantom(options);
+        MammogramPhantom phantom(Options(nx, ny, 0.3, 0.5, 0.55, false));
         const std::vector<std::uint16_t> base = s.upsideDown ? Mirrored(phantom.Pixels(), nx, ny, true) : phantom.Pixels();
         const auto apex = phantom.NippleApex();
         const double apexY = s.upsideDown ? ny - 1 - apex.y : apex.y;
