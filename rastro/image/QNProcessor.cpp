@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "pixkern/Bands.h"
 #include "pixkern/Pixkern.h"
 #include "rastro/base/ClampedInt.h"
 #include "rastro/base/QNException.h"
+#include "rastro/base/QNFastPaths.h"
 #include "rastro/base/QNFormat.h"
 #include "rastro/base/QNLog.h"
 #include "rastro/base/QNRLogType.h"
@@ -188,6 +192,39 @@ bool KernelArgumentsValid(const char* operation, const QNImage* source, int rows
 
 // The background rectangle of a zoom (the zoomed image one pixel inside its edge) and the zoom itself,
 // shared by the pan-and-zoom and the magnifier.
+// At scale 1 with a whole-pixel shift every output pixel that falls on the source is that source pixel, whatever
+// the interpolation (every weight but one is 0): those rows are copied, in bands of rows, and the rest of the
+// output is left as it is. False (nothing done) when the shift is not whole or the samples have no layout.
+bool CopyShifted(const QNImage& source, QNImage& output, double centreX, double centreY, int interpolation) {
+    const std::int64_t bytes = PixelsOf(source) == Pixels::None ? 0 : source.getBytesPerPixel();
+    if (bytes == 0 || !source.getData() || !output.getData() || PixelsOf(output) != PixelsOf(source) ||
+        (interpolation != PIX_INTER_NN && interpolation != PIX_INTER_LINEAR && interpolation != PIX_INTER_CUBIC &&
+         interpolation != PIX_INTER_SUPER))
+        return false;
+    // Output column X shows source column X - shiftX (and the same for rows).
+    const double shiftX = output.getWidth() / 2.0 - centreX, shiftY = output.getHeight() / 2.0 - centreY;
+    if (!(std::fabs(shiftX) < 1e15 && std::fabs(shiftY) < 1e15) || shiftX != std::floor(shiftX) ||
+        shiftY != std::floor(shiftY))
+        return false;
+    const auto dx = static_cast<std::int64_t>(shiftX), dy = static_cast<std::int64_t>(shiftY);
+    const std::int64_t x0 = std::max<std::int64_t>(0, dx);
+    const std::int64_t x1 = std::min<std::int64_t>(output.getWidth(), dx + source.getWidth());
+    const std::int64_t y0 = std::max<std::int64_t>(0, dy);
+    const std::int64_t y1 = std::min<std::int64_t>(output.getHeight(), dy + source.getHeight());
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    const auto* from = static_cast<const std::uint8_t*>(source.getData());
+    auto* to = static_cast<std::uint8_t*>(output.getData());
+    const auto length = static_cast<std::size_t>((x1 - x0) * bytes);
+    const int rows = static_cast<int>(y1 - y0);
+    pixkern::runBands(pixkern::bandCount((x1 - x0) * rows, rows), rows, [&](unsigned, int first, int last) {
+        for (std::int64_t y = y0 + first; y < y0 + last; ++y)
+            std::memcpy(to + y * output.getStepBytes() + x0 * bytes,
+                        from + (y - dy) * source.getStepBytes() + (x0 - dx) * bytes, length);
+    });
+    return true;
+}
+
 QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double centreY, int outWidth, int outHeight,
                    int interpolation, const char* name, const char* step) {
     Image output(QNProcessor::create(outWidth, outHeight, source.getColorModel(), source.isSigned()));
@@ -204,6 +241,10 @@ QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double c
             "%s ScaleFactor is greater than 1 (%lf). Applying Linear interpolation for the best image display.", name,
             scale);
         interpolation = PIX_INTER_LINEAR;
+    }
+    if (scale == 1.0 && QNFastPaths::enabled() && CopyShifted(source, *output, centreX, centreY, interpolation)) {
+        CopyPixelModule(source, *output);
+        return output.release();
     }
     const PixSize from = SizeOf(source), to = SizeOf(*output);
     const PixRect whole = RectOf(source);

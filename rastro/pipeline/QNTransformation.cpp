@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rastro/base/QNException.h"
+#include "rastro/base/QNFastPaths.h"
 #include "rastro/drawing/QNOverlayProcessor.h"
 #include "rastro/glass/QNHotlight.h"
 #include "rastro/glass/QNMagnifyProcessor.h"
@@ -234,6 +235,26 @@ bool QNTransformation::createImageToRender(const void* theData, int theRowStride
     return true;
 }
 
+bool QNTransformation::borrowImageToRender(const void* theData, int theWidth, int theHeight, int theRowStride,
+                                           QNCOLORMODEL theColorModel) {
+    itsImageToRender.reset();
+    if (!theData || !itsTransformedImage || theWidth != itsTransformedImage->getWidth() ||
+        theHeight != itsTransformedImage->getHeight())
+        return false;
+    auto image = std::make_unique<QNImage>();
+    image->setWidth(theWidth);
+    image->setHeight(theHeight);
+    image->setStepBytes(theRowStride);
+    image->setColorModel(theColorModel);
+    image->setData(theData);
+    if (theRowStride < 0 || static_cast<std::int64_t>(theRowStride) < std::int64_t{theWidth} * image->getBytesPerPixel())
+        return false;
+    itsImageToRender = std::move(image);
+    return true;
+}
+
+void QNTransformation::dropImageToRender() { itsImageToRender.reset(); }
+
 void QNTransformation::SetrenderImage(QNImage* theImage) {
     if (!theImage) {
         logWarning("SetrenderImage : Invalid Argument theImage == NULL");
@@ -275,6 +296,10 @@ QNImage* QNTransformation::flipImage(QNImage* theSource) {
 QNImage* QNTransformation::zoomPan(QNImage* theSource) {
     // No output size yet (a renderer that never rendered): nothing to zoom to, as before any render.
     if (itsOutputWidth <= 0 || itsOutputHeight <= 0)
+        return nullptr;
+    // Zoom 1 into an output of the image's own size gives the image itself: no copy is made.
+    if (QNFastPaths::enabled() &&
+        QNZoomPanProcessor::isIdentity(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight))
         return nullptr;
     return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
         return itsZoomPanProcessor->apply(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight);

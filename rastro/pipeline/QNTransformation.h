@@ -67,6 +67,13 @@ public:
     // rows lie theRowStride bytes apart (there must be as many rows as the transformed image has, each at
     // least as long as a row of the new image).
     bool createImageToRender(const void* theData, int theRowStride, QNCOLORMODEL theColorModel);
+    // The image to render over memory of the caller's (a section bitmap's bits), borrowed, not copied: it must
+    // stay valid while the image to render is this one. False (and no image to render) unless the size is the
+    // transformed image's and each row fits the stride.
+    bool borrowImageToRender(const void* theData, int theWidth, int theHeight, int theRowStride,
+                             QNCOLORMODEL theColorModel);
+    // Lets go of the image to render (before the memory it borrows goes).
+    void dropImageToRender();
     // Takes the image as the image to render (deleting the old one) when a transformed image exists.
     void SetrenderImage(QNImage* theImage);
 

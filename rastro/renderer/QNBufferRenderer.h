@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/GdiTypes.h"
 #include "rastro/base/QNObject.h"
 #include "rastro/pipeline/QNTransformState.h"
 #include "tagcore/foundation/CriticalSection.h"
@@ -132,6 +133,22 @@ private:
     // The statistics turned into a window through the image utilities.
     bool statisticsToWindow(int* theStatistics, int& theWidth, int& theCentre);
 
+    // The annotations burnt into a section bitmap filled straight from the render image (no device-dependent
+    // bitmap in between), which then is the image to render itself. False when the render image's format
+    // takes the general road (nothing done then).
+    bool annotateInSection(HDC theScreen);
+    // The kept section bitmap when it has this size and depth, else a new one (the old one let go); null
+    // when none can be made.
+    void* sectionBits(HDC theScreen, int theWidth, int theHeight, int theBitCount);
+    void releaseSection();
+
     // The packed copy of the image to render when its rows are padded.
     std::vector<std::uint8_t> itsPackedRows;
+    // The section bitmap the last picture was drawn into; the image to render reads its bits. Kept for the
+    // next render of the same size and depth, so that a window change allocates nothing.
+    HBITMAP itsSection = nullptr;
+    void* itsSectionBits = nullptr;
+    int itsSectionWidth = 0;
+    int itsSectionHeight = 0;
+    int itsSectionBitCount = 0;
 };

@@ -1,0 +1,168 @@
+// A window change on a full-field mammogram (4096 x 5120, 14 bits stored), in process: a new centre through
+// setPresentationState, then renderInMemory, the lookup table never in the cache (every render has a centre
+// of its own). Into 1024 x 1280 (fit) and at full size (zoom 1), each with a plain grey picture and with an
+// annotated one (24 bits, as when the state holds annotations).
+//
+// No independent program does this work in process, so the peer is the renderer's own general road
+// (QNFastPaths off: the zoom resamples at zoom 1, the picture goes through a device-dependent bitmap, a
+// section bitmap and a copy): the two roads render in turn in the same run, and the medians and their
+// ratio are printed. Both give the same bytes; the benchmark checks that too.
+//
+// Run from the release build: build/release/bin/window_change_bench [rounds [case]], case a word of the case's
+// name ("1024", "full", "annotated") to run only the cases that hold it.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rastro/base/QNFastPaths.h"
+#include "rastro/lut/QNLUTCache.h"
+#include "rastro/model/RenderableFiller.h"
+#include "rastro/presentation/QNGrayscalePresentationState.h"
+#include "rastro/renderer/QNBufferRenderer.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/dictionary/MDataDictionary.h"
+#include "tagcore/element/VR.h"
+
+namespace {
+
+constexpr int kWidth = 4096, kHeight = 5120;
+
+// The mammogram as a data set and decoded-pixel record: a smooth breast over a background ramp, with noise.
+// The same pixels also as an image "for processing", whose caption makes the picture annotated (24 bits).
+struct Mammogram {
+    DICOMDataObject dataSet, forProcessing;
+    std::vector<std::uint16_t> pixels;
+    Renderable record{};
+
+    Mammogram() : pixels(static_cast<std::size_t>(kWidth) * kHeight) {
+        std::mt19937 random(5);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const double dx = x / (0.8 * kWidth), dy = (y - kHeight / 2.0) / (0.45 * kHeight);
+                const double tissue = std::clamp(1.0 - dx * dx - dy * dy, 0.0, 1.0);
+                const int value = static_cast<int>(500 + 15000 * tissue + 800.0 * x / kWidth) + (random() & 127);
+                pixels[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint16_t>(std::min(value, 16383));
+            }
+        auto text = [](DICOMDataObject& d, unsigned short g, unsigned short e, const char* value) {
+            d.Push(new VR(g, e, value, static_cast<unsigned>(std::char_traits<char>::length(value)),
+                          TCEndian::LittleEndian));
+        };
+        text(dataSet, 0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.1.2");
+        text(forProcessing, 0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.1.2.1");
+        for (DICOMDataObject* d : {&dataSet, &forProcessing}) {
+            text(*d, 0x0008, 0x0060, "MG");
+            text(*d, 0x0028, 0x0004, "MONOCHROME2");
+        }
+        record.imageKind = 1;
+        record.photometric = 2;
+        record.rows = kHeight;
+        record.columns = kWidth;
+        record.bitsAllocated = 16;
+        record.bitsStored = 14;
+        record.highBit = 13;
+        record.pixelData = pixels.data();
+        record.pixelDataLength = pixels.size() * 2;
+    }
+};
+
+QNGrayscalePresentationState* State(double centre) {
+    auto* state = new QNGrayscalePresentationState();
+    state->setWindow(9000, centre);
+    state->setZoomFactor(0.0);
+    state->setOverlayPlanesBurntIn(false);
+    return state;
+}
+
+struct Case {
+    const char* what;
+    int width, height;
+    bool annotated;
+};
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (!MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")))
+        std::printf("the data dictionary did not load\n");
+    Mammogram m;
+    const Case cases[] = {
+        {"into 1024 x 1280", 1024, 1280, false},
+        {"into 1024 x 1280, annotated", 1024, 1280, true},
+        {"full size", kWidth, kHeight, false},
+        {"full size, annotated", kWidth, kHeight, true},
+    };
+    std::printf("Window change on a %d x %d 14-bit mammogram, in process, a new centre every render; medians of %d "
+                "renders per road, the roads in turn:\n",
+                kWidth, kHeight, rounds);
+    bool same = true;
+    for (const Case& c : cases) {
+        if (!only.empty() && std::string(c.what).find(only) == std::string::npos)
+            continue;
+        // One renderer per road, each rendered once at the size first.
+        QNBufferRenderer fast, general;
+        QNBufferRenderer* renderers[2] = {&fast, &general};
+        double centre = 7000;
+        for (QNBufferRenderer* r : renderers) {
+            QNFastPaths::setEnabled(r == &fast);
+            r->setImageModel(c.annotated ? &m.forProcessing : &m.dataSet, &m.record);
+            r->setPresentationState(State(centre));
+            std::int64_t size = 0;
+            r->renderInMemory(c.width, c.height, size);
+        }
+        std::vector<double> times[2];
+        int bytesPerPixel = 0;
+        for (int n = 0; n < rounds; ++n) {
+            centre += 1; // never in the cache: each road gets its own centre
+            std::vector<std::uint8_t> pictures[2];
+            for (int k = 0; k < 2; ++k) {
+                QNFastPaths::setEnabled(k == 0);
+                const double ownCentre = centre + (k ? 0.5 : 0.0);
+                const auto start = std::chrono::steady_clock::now();
+                renderers[k]->setPresentationState(State(ownCentre));
+                std::int64_t size = 0;
+                const std::uint8_t* pixels = renderers[k]->renderInMemory(c.width, c.height, size);
+                times[k].push_back(Ms(std::chrono::steady_clock::now() - start));
+                if (!pixels) {
+                    std::printf("  %s: render failed\n", c.what);
+                    return 1;
+                }
+                bytesPerPixel = static_cast<int>(size / (std::int64_t{c.width} * c.height));
+                if (n == 0) {
+                    // The same centre again on the other road's renderer is compared once, outside the timing.
+                    pictures[k].assign(pixels, pixels + size);
+                }
+            }
+            if (n == 0) {
+                QNFastPaths::setEnabled(false);
+                general.setPresentationState(State(centre));
+                std::int64_t size = 0;
+                const std::uint8_t* pixels = general.renderInMemory(c.width, c.height, size);
+                same = same && pixels && static_cast<std::size_t>(size) == pictures[0].size() &&
+                       std::memcmp(pixels, pictures[0].data(), pictures[0].size()) == 0;
+            }
+        }
+        const double ours = MedianOf(times[0]), theirs = MedianOf(times[1]);
+        std::printf("  %-28s %d byte(s)/pixel: %8.2f ms | general road %8.2f ms | ratio %.3f\n", c.what,
+                    bytesPerPixel, ours, theirs, ours / theirs);
+        QNLUTCache::freeLUTCache();
+    }
+    QNFastPaths::setEnabled(true);
+    std::printf("  pictures of the two roads %s\n", same ? "byte for byte the same" : "DIFFER");
+    return same ? 0 : 1;
+}
