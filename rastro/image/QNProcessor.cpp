@@ -225,9 +225,12 @@ bool CopyShifted(const QNImage& source, QNImage& output, double centreX, double 
     return true;
 }
 
+// With a table the source is 16-bit grey and the zoom reads the 8-bit display image the table makes of it (an
+// unsigned MONOCHROME2 image of 8 bits, as applyDisplayTable makes it) without making that image.
 QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double centreY, int outWidth, int outHeight,
-                   int interpolation, const char* name, const char* step) {
-    Image output(QNProcessor::create(outWidth, outHeight, source.getColorModel(), source.isSigned()));
+                   int interpolation, const char* name, const char* step, const std::uint8_t* table = nullptr) {
+    Image output(table ? QNProcessor::create(outWidth, outHeight, MONOCHROME2_8, false)
+                       : QNProcessor::create(outWidth, outHeight, source.getColorModel(), source.isSigned()));
     const double halfWidth = outWidth / 2.0, halfHeight = outHeight / 2.0;
     // In 64 bits: a pan or zoom at the ends of int moves the rectangle out of int's range.
     const int left = ClampedInt(std::int64_t{Truncated(halfWidth - centreX * scale + 0.5)} + 1);
@@ -241,6 +244,18 @@ QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double c
             "%s ScaleFactor is greater than 1 (%lf). Applying Linear interpolation for the best image display.", name,
             scale);
         interpolation = PIX_INTER_LINEAR;
+    }
+    if (table) {
+        const PixStatus status = pixResizeCenterPalette_16u8u_C1R(
+            Samples<std::uint16_t>(source), SizeOf(source), source.getStepBytes(), RectOf(source), table, 16,
+            Samples<std::uint8_t>(*output), output->getStepBytes(), SizeOf(*output), scale, scale, centreX, centreY,
+            interpolation);
+        if (status != PIX_OK)
+            Raise(ippGetStatusString(status), step);
+        output->setBitsAllocated(8);
+        output->setBitsStored(8);
+        output->setHighBit(7);
+        return output.release();
     }
     if (scale == 1.0 && QNFastPaths::enabled() && CopyShifted(source, *output, centreX, centreY, interpolation)) {
         CopyPixelModule(source, *output);
@@ -272,6 +287,18 @@ QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double c
         Raise(ippGetStatusString(status), step);
     CopyPixelModule(source, *output);
     return output.release();
+}
+
+// resizeAndShiftImage (through the table when one is given): the centre that puts the source's top-left corner
+// at (x, H - h * s - y), with the output's exact halves.
+QNImage* ZoomAndShift(const QNImage& source, const std::uint8_t* table, double scale, int x, int y, int outWidth,
+                      int outHeight, int interpolation) {
+    return Guarded<QNImage*>("resizeAndShiftImage : ", "doing IPP operation(ippiResizeCenter)", true, nullptr, [&]() {
+        const double centreX = (outWidth / 2.0 - x) / scale;
+        const double centreY = source.getHeight() - (outHeight / 2.0 - y) / scale;
+        return ZoomAbout(source, scale, centreX, centreY, outWidth, outHeight, interpolation, "resizeAndShiftImage",
+                         "ResizeAndShift", table);
+    });
 }
 
 // The range of the samples a lookup reads: 8-bit samples as unsigned bytes, 16-bit ones by their sign.
@@ -564,13 +591,16 @@ QNImage* QNProcessor::resizeAndShiftImage(const QNImage* theSource, double theSc
         Log(QNR_LOG_WARNING, "resizeAndShiftImage : Invalid Argument theSource == NULL");
         return nullptr;
     }
-    return Guarded<QNImage*>("resizeAndShiftImage : ", "doing IPP operation(ippiResizeCenter)", true, nullptr, [&]() {
-        // The centre that puts the source's top-left corner at (x, H - h * s - y), with the output's exact halves.
-        const double centreX = (theOutWidth / 2.0 - theX) / theScale;
-        const double centreY = theSource->getHeight() - (theOutHeight / 2.0 - theY) / theScale;
-        return ZoomAbout(*theSource, theScale, centreX, centreY, theOutWidth, theOutHeight, theInterpolation,
-                         "resizeAndShiftImage", "ResizeAndShift");
-    });
+    return ZoomAndShift(*theSource, nullptr, theScale, theX, theY, theOutWidth, theOutHeight, theInterpolation);
+}
+
+QNImage* QNProcessor::resizeAndShiftThroughTable(const QNImage* theSource, const std::uint8_t* theTable,
+                                                double theScale, int theX, int theY, int theOutWidth,
+                                                int theOutHeight, int theInterpolation) {
+    if (!theSource || !theTable || theScale == 1.0 ||
+        (PixelsOf(*theSource) != Pixels::Gray16u && PixelsOf(*theSource) != Pixels::Gray16s))
+        return nullptr;
+    return ZoomAndShift(*theSource, theTable, theScale, theX, theY, theOutWidth, theOutHeight, theInterpolation);
 }
 
 QNImage* QNProcessor::resizeImage(const QNImage* theSource, double theScale, int theX, int theY, int theOutWidth,

@@ -145,6 +145,15 @@ bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* th
             hotLight.reset(getHotLightImage(modality));
 
         QNImage* display = theVOILUT ? theVOILUT->applyVoiLUT(modality, thePresentationState) : nullptr;
+        if (!display && !hotLight) {
+            if (QNImage* zoomed = zoomThroughWindow(modality, thePresentationLUT)) {
+                ownModality.reset();
+                Current current(source);
+                current.get() = zoomed;
+                advance(current.get(), sharpenImage(current.get()), source);
+                return keep(current.release(), source);
+            }
+        }
         if (!display)
             display = itsWLProcessor->apply(modality, thePresentationState);
         if (display == modality)
@@ -303,6 +312,25 @@ QNImage* QNTransformation::zoomPan(QNImage* theSource) {
         return nullptr;
     return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
         return itsZoomPanProcessor->apply(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight);
+    });
+}
+
+QNImage* QNTransformation::zoomThroughWindow(QNImage* theSource, QNPresentationLUT* thePresentationLUT) {
+    // Only where the window's display image would go straight into a zoom that is not the identity.
+    if (!QNFastPaths::enabled() || !theSource || !itsPresentationState || itsOutputWidth <= 0 || itsOutputHeight <= 0)
+        return nullptr;
+    const QNPresentationState& state = *itsPresentationState;
+    const short rotation = state.getRotation();
+    if (state.getHotlight() || (thePresentationLUT && thePresentationLUT->hasTable(&state)) ||
+        (state.isOverlayPlanesBurntIn() && itsOverlayProcessor->isOverlayPresent()) || rotation == 90 ||
+        rotation == 180 || rotation == 270 || state.isHorizontalFlip() ||
+        QNZoomPanProcessor::isIdentity(theSource, &state, itsOutputWidth, itsOutputHeight))
+        return nullptr;
+    const std::uint8_t* table = itsWLProcessor->linearDisplayTable(theSource, &state);
+    if (!table)
+        return nullptr;
+    return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
+        return itsZoomPanProcessor->applyThroughTable(theSource, table, &state, itsOutputWidth, itsOutputHeight);
     });
 }
 

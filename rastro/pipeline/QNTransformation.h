@@ -93,6 +93,11 @@ public:
     QNImage* flipImage(QNImage* theSource);
     QNImage* zoomPan(QNImage* theSource);
     QNImage* zoom(QNImage* theSource);
+    // The zoom and pan of the window's display image made in one pass from the grey source (the display image
+    // never made whole), where the window's linear table is all that stands between the two: no VOI table,
+    // presentation table, overlay, hot light, rotation or flip, and a zoom that is not the identity. Null (and
+    // nothing done) elsewhere; the steps' own failures are passed on as zoomPan's are.
+    QNImage* zoomThroughWindow(QNImage* theSource, QNPresentationLUT* thePresentationLUT);
     QNImage* sharpenImage(QNImage* theSource);
     QNImage* getHotLightImage(QNImage* theSource);
     QNImage* mergeHotLightImage(QNImage* theHotLightImage, QNImage* theSource);

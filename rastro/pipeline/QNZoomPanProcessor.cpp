@@ -43,6 +43,20 @@ bool QNZoomPanProcessor::isIdentity(const QNImage* theSource, const QNPresentati
 
 QNImage* QNZoomPanProcessor::apply(const QNImage* theSource, const QNPresentationState* thePresentationState,
                                    int theOutWidth, int theOutHeight) const {
+    return zoom(theSource, nullptr, thePresentationState, theOutWidth, theOutHeight);
+}
+
+QNImage* QNZoomPanProcessor::applyThroughTable(const QNImage* theSource, const std::uint8_t* theTable,
+                                               const QNPresentationState* thePresentationState, int theOutWidth,
+                                               int theOutHeight) const {
+    if (!theTable)
+        return nullptr;
+    return zoom(theSource, theTable, thePresentationState, theOutWidth, theOutHeight);
+}
+
+QNImage* QNZoomPanProcessor::zoom(const QNImage* theSource, const std::uint8_t* theTable,
+                                  const QNPresentationState* thePresentationState, int theOutWidth,
+                                  int theOutHeight) const {
     if (!theSource) {
         logWarning("apply : Invalid Argument theSource == NULL");
         return nullptr;
@@ -57,7 +71,11 @@ QNImage* QNZoomPanProcessor::apply(const QNImage* theSource, const QNPresentatio
         const Placement placement =
             place(theSource->getWidth(), theSource->getHeight(), thePresentationState->getZoomFactor(),
                   thePresentationState->getPanX(), thePresentationState->getPanY(), theOutWidth, theOutHeight);
+        const int interpolation = QNPresentationState::getImageResamplingInterpolation();
+        if (theTable)
+            return QNProcessor::resizeAndShiftThroughTable(theSource, theTable, placement.scale, placement.x,
+                                                           placement.y, theOutWidth, theOutHeight, interpolation);
         return QNProcessor::resizeAndShiftImage(theSource, placement.scale, placement.x, placement.y, theOutWidth,
-                                                theOutHeight, QNPresentationState::getImageResamplingInterpolation());
+                                                theOutHeight, interpolation);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "rastro/base/QNObject.h"
 
 class QNImage;
@@ -32,4 +34,13 @@ public:
     // A new image (the caller's) or null for a null argument (warning). Failures are logged and passed on.
     QNImage* apply(const QNImage* theSource, const QNPresentationState* thePresentationState, int theOutWidth,
                    int theOutHeight) const;
+    // apply to the 8-bit display image the table makes of the 16-bit grey source, without making that image
+    // (QNProcessor::resizeAndShiftThroughTable); null, with nothing done, where that cannot stand in.
+    QNImage* applyThroughTable(const QNImage* theSource, const std::uint8_t* theTable,
+                               const QNPresentationState* thePresentationState, int theOutWidth,
+                               int theOutHeight) const;
+
+private:
+    QNImage* zoom(const QNImage* theSource, const std::uint8_t* theTable, const QNPresentationState* thePresentationState,
+                  int theOutWidth, int theOutHeight) const;
 };

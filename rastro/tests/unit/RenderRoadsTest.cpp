@@ -1,5 +1,6 @@
 // The renderer's shortcuts against its general road: the plain copy where the zoom is the identity (or a
-// whole-pixel pan at zoom 1), the picture filled straight into the kept section bitmap, and the bands of rows.
+// whole-pixel pan at zoom 1), the window's display image zoomed in one pass without being made whole, the
+// picture filled straight into the kept section bitmap, and the bands of rows.
 // Each case renders the same image and state twice, once with the shortcuts off and once with them on, on
 // renderers of their own, and the two pictures must be the same bytes: odd sizes, every rotation with and
 // without the flip, zooms below, at and above 1 (at 1 with pans), inversion, every interpolation, a colour
@@ -151,8 +152,8 @@ TEST(RenderRoadsTest, OddSizesRotationsFlipsZoomsAndInversionGiveTheGeneralRoads
                 };
                 for (const Zoom& z : zooms)
                     for (bool invert : {false, true}) {
-                        if (invert && (z.zoom != 1.0 || z.panX != 0))
-                            continue; // inversion is a table change: the identity cases show it
+                        if (invert && z.panX != 0)
+                            continue; // inversion is a table change: the cases without a pan show it
                         Geometry g;
                         g.zoom = z.zoom;
                         g.panX = z.panX;
@@ -185,6 +186,8 @@ TEST(RenderRoadsTest, InterpolationsSharpeningColourAndMonochrome1GiveTheGeneral
     Geometry sharpened;
     sharpened.zoom = 1.0;
     sharpened.sharpen = 2;
+    ExpectSameRoads(grey, 301, 190, 301, 190, sharpened);
+    sharpened.zoom = 0.5;
     ExpectSameRoads(grey, 301, 190, 301, 190, sharpened);
     // With the annotation shadow on and nothing to give a palette, a grey picture stays 8 bits a pixel.
     QNShadowMode::set(true);
