@@ -1,7 +1,8 @@
 // A window change on a full-field mammogram (4096 x 5120, 14 bits stored), in process: a new centre through
 // setPresentationState, then renderInMemory, the lookup table never in the cache (every render has a centre
-// of its own). Into 1024 x 1280 (fit) and at full size (zoom 1), each with a plain grey picture and with an
-// annotated one (24 bits, as when the state holds annotations).
+// of its own). Into 1024 x 1280 (fit) and at full size (zoom 1), each without and with a caption drawn over
+// the picture. (Either way the picture is 24 bits a pixel: the lossy caption's colour counts as an annotation
+// for every state.)
 //
 // No independent program does this work in process, so the peer is the renderer's own general road
 // (QNFastPaths off: the zoom resamples at zoom 1, the picture goes through a device-dependent bitmap, a
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LargeImage.h"
 #include "rastro/base/QNFastPaths.h"
 #include "rastro/lut/QNLUTCache.h"
 #include "rastro/model/RenderableFiller.h"
@@ -34,14 +36,15 @@ namespace {
 
 constexpr int kWidth = 4096, kHeight = 5120;
 
-// The mammogram as a data set and decoded-pixel record: a smooth breast over a background ramp, with noise.
-// The same pixels also as an image "for processing", whose caption makes the picture annotated (24 bits).
+// The mammogram as a data set (14 bits stored, explicit little endian) and its decoded-pixel record: a smooth
+// breast over a background ramp, with noise. The same pixels also as an image "for processing", whose caption
+// "NOT FOR DIAGNOSTIC INTERPRETATION" is drawn over the picture.
 struct Mammogram {
-    DICOMDataObject dataSet, forProcessing;
-    std::vector<std::uint16_t> pixels;
-    Renderable record{};
+    DICOMDataObject dataSet;
+    RenderableFiller filler;
 
-    Mammogram() : pixels(static_cast<std::size_t>(kWidth) * kHeight) {
+    explicit Mammogram(const char* sopClass) {
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
         std::mt19937 random(5);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
@@ -50,26 +53,22 @@ struct Mammogram {
                 const int value = static_cast<int>(500 + 15000 * tissue + 800.0 * x / kWidth) + (random() & 127);
                 pixels[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint16_t>(std::min(value, 16383));
             }
-        auto text = [](DICOMDataObject& d, unsigned short g, unsigned short e, const char* value) {
-            d.Push(new VR(g, e, value, static_cast<unsigned>(std::char_traits<char>::length(value)),
-                          TCEndian::LittleEndian));
-        };
-        text(dataSet, 0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.1.2");
-        text(forProcessing, 0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.1.2.1");
-        for (DICOMDataObject* d : {&dataSet, &forProcessing}) {
-            text(*d, 0x0008, 0x0060, "MG");
-            text(*d, 0x0028, 0x0004, "MONOCHROME2");
-        }
-        record.imageKind = 1;
-        record.photometric = 2;
-        record.rows = kHeight;
-        record.columns = kWidth;
-        record.bitsAllocated = 16;
-        record.bitsStored = 14;
-        record.highBit = 13;
-        record.pixelData = pixels.data();
-        record.pixelDataLength = pixels.size() * 2;
+        using bench_image::Text;
+        using bench_image::US;
+        for (VR* element : {Text(0x0008, 0x0016, sopClass), Text(0x0008, 0x0060, "MG"),
+                            Text(0x0028, 0x0004, "MONOCHROME2"), US(0x0028, 0x0002, 1), US(0x0028, 0x0010, kHeight),
+                            US(0x0028, 0x0011, kWidth), US(0x0028, 0x0100, 16), US(0x0028, 0x0101, 14),
+                            US(0x0028, 0x0102, 13), US(0x0028, 0x0103, 0)})
+            dataSet.Push(element);
+        VR* data = new VR(0x7FE0, 0x0010, TCEndian::LittleEndian);
+        data->SetData(reinterpret_cast<const unsigned char*>(pixels.data()), static_cast<unsigned>(pixels.size() * 2),
+                      '\0');
+        data->SetTypeCode(VR::MakeTypeCode('O', 'W'));
+        dataSet.Push(data);
+        if (!filler.fill(dataSet))
+            std::printf("the mammogram could not be decoded: %s\n", filler.getFailure());
     }
+    Renderable* record() { return filler.getRenderable(); }
 };
 
 QNGrayscalePresentationState* State(double centre) {
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     const std::string only = argc > 2 ? argv[2] : "";
     if (!MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt")))
         std::printf("the data dictionary did not load\n");
-    Mammogram m;
+    Mammogram forPresentation("1.2.840.10008.5.1.4.1.1.1.2"), forProcessing("1.2.840.10008.5.1.4.1.1.1.2.1");
     const Case cases[] = {
         {"into 1024 x 1280", 1024, 1280, false},
         {"into 1024 x 1280, annotated", 1024, 1280, true},
@@ -120,7 +119,8 @@ int main(int argc, char** argv) {
         double centre = 7000;
         for (QNBufferRenderer* r : renderers) {
             QNFastPaths::setEnabled(r == &fast);
-            r->setImageModel(c.annotated ? &m.forProcessing : &m.dataSet, &m.record);
+            Mammogram& m = c.annotated ? forProcessing : forPresentation;
+            r->setImageModel(&m.dataSet, m.record());
             r->setPresentationState(State(centre));
             std::int64_t size = 0;
             r->renderInMemory(c.width, c.height, size);

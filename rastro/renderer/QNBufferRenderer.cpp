@@ -85,6 +85,33 @@ void Outline(QNDeviceContext& theContext, int theShape, const RECT& theArea) {
         theContext.drawRectangle(theArea.top, theArea.left, theArea.bottom, theArea.right);
 }
 
+// A top-down section bitmap of the size and bit count (8 bits: the grey colour table); null when none can be
+// made.
+HBITMAP MakeSection(HDC theScreen, int theWidth, int theHeight, int theBitCount, void*& theBits) {
+    const int entries = theBitCount == 8 ? 256 : 0;
+    std::vector<std::uint8_t> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<std::size_t>(entries));
+    auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
+    const std::int64_t stride = ((std::int64_t{theWidth} * theBitCount + 31) / 32) * 4;
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = theWidth;
+    info->bmiHeader.biHeight = -theHeight;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = static_cast<WORD>(theBitCount);
+    info->bmiHeader.biCompression = BI_RGB;
+    info->bmiHeader.biSizeImage = static_cast<DWORD>(stride * theHeight);
+    for (int i = 0; i < entries; ++i) {
+        const BYTE grey8 = static_cast<BYTE>(i);
+        info->bmiColors[i] = RGBQUAD{grey8, grey8, grey8, 0};
+    }
+    theBits = nullptr;
+    HBITMAP section = CreateDIBSection(theScreen, info, DIB_RGB_COLORS, &theBits, nullptr, 0);
+    if (section && !theBits) {
+        DeleteObject(section);
+        section = nullptr;
+    }
+    return section;
+}
+
 } // namespace
 
 QNBufferRenderer::QNBufferRenderer()
@@ -342,30 +369,13 @@ void QNBufferRenderer::annotations() {
     const int width = made.biWidth;
     const int height = std::abs(made.biHeight);
 
-    const bool grey = !itsRenderImage->isColor();
-    const bool to24 = !grey || (!QNShadowMode::isOn() && (itsPresentationState->hasAnnotations() ||
-                                                           itsPresentationState->getPalette() != nullptr));
+    const bool to24 = pictureIn24Bits();
     const int bitCount = to24 ? 24 : 8;
-    const int entries = to24 ? 0 : 1 << itsRenderImage->getBitsPerPixelForBitmap();
     const QNCOLORMODEL model = to24 ? RGB_24 : itsRenderImage->getColorModel();
     const std::int64_t stride = ((std::int64_t{width} * bitCount + 31) / 32) * 4;
-
-    std::vector<std::uint8_t> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<std::size_t>(entries));
-    auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = -height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = static_cast<WORD>(bitCount);
-    info->bmiHeader.biCompression = BI_RGB;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(stride * height);
-    for (int i = 0; i < entries; ++i) {
-        const BYTE grey8 = static_cast<BYTE>(i);
-        info->bmiColors[i] = RGBQUAD{grey8, grey8, grey8, 0};
-    }
     void* bits = nullptr;
-    GdiHandle<HBITMAP> section(CreateDIBSection(screenHdc, info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!section.get() || !bits) {
+    GdiHandle<HBITMAP> section(MakeSection(screenHdc, width, height, bitCount, bits));
+    if (!section.get()) {
         logError("annotations : Unable to create the device independent bitmap.");
         return;
     }
@@ -381,6 +391,11 @@ void QNBufferRenderer::annotations() {
         GdiFlush();
     }
     itsTransformation->createImageToRender(bits, static_cast<int>(stride), model);
+}
+
+bool QNBufferRenderer::pictureIn24Bits() const {
+    return itsRenderImage->isColor() ||
+           (!QNShadowMode::isOn() && (itsPresentationState->hasAnnotations() || itsPresentationState->getPalette()));
 }
 
 void QNBufferRenderer::releaseSection() {
@@ -399,28 +414,10 @@ void* QNBufferRenderer::sectionBits(HDC theScreen, int theWidth, int theHeight, 
     if (itsTransformation)
         itsTransformation->dropImageToRender();
     releaseSection();
-    const int entries = theBitCount == 8 ? 256 : 0;
-    std::vector<std::uint8_t> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<std::size_t>(entries));
-    auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
-    const std::int64_t stride = ((std::int64_t{theWidth} * theBitCount + 31) / 32) * 4;
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = theWidth;
-    info->bmiHeader.biHeight = -theHeight;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = static_cast<WORD>(theBitCount);
-    info->bmiHeader.biCompression = BI_RGB;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(stride * theHeight);
-    for (int i = 0; i < entries; ++i) {
-        const BYTE grey8 = static_cast<BYTE>(i);
-        info->bmiColors[i] = RGBQUAD{grey8, grey8, grey8, 0};
-    }
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(theScreen, info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section || !bits) {
-        if (section)
-            DeleteObject(section);
+    HBITMAP section = MakeSection(theScreen, theWidth, theHeight, theBitCount, bits);
+    if (!section)
         return nullptr;
-    }
     itsSection = section;
     itsSectionBits = bits;
     itsSectionWidth = theWidth;
@@ -437,7 +434,7 @@ bool QNBufferRenderer::annotateInSection(HDC theScreen) {
         return false;
     const std::uint16_t* palette = itsPresentationState->getPalette();
     const bool grey = !image.isColor();
-    const bool to24 = !grey || (!QNShadowMode::isOn() && (itsPresentationState->hasAnnotations() || palette != nullptr));
+    const bool to24 = pictureIn24Bits();
     const QNCOLORMODEL model = to24 ? RGB_24 : image.getColorModel();
     // What the general road draws: 8-bit grey through its colour table (the palette's, or grey), 24-bit colour
     // as it is. An 8-bit picture drawn with a palette into the grey section, 16-bit grey and palette colour

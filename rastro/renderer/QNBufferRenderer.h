@@ -141,6 +141,9 @@ private:
     // when none can be made.
     void* sectionBits(HDC theScreen, int theWidth, int theHeight, int theBitCount);
     void releaseSection();
+    // Whether the picture of the render image is made in 24 bits (colour, or grey with annotations or a palette
+    // while the annotation shadow is off) rather than 8.
+    bool pictureIn24Bits() const;
 
     // The packed copy of the image to render when its rows are padded.
     std::vector<std::uint8_t> itsPackedRows;

@@ -51,14 +51,7 @@ struct Image {
             colour.resize(static_cast<std::size_t>(columns) * rows * 3);
             for (std::size_t i = 0; i < colour.size(); ++i)
                 colour[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
-            record.imageKind = 3;
-            record.rows = rows;
-            record.columns = columns;
-            record.bitsAllocated = 8;
-            record.bitsStored = 8;
-            record.highBit = 7;
-            record.pixelData = colour.data();
-            record.pixelDataLength = colour.size();
+            record = rastro_test::Colour(colour, rows, columns);
             return;
         }
         dataSet.us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 14);
