@@ -462,10 +462,7 @@ bool QNBufferRenderer::annotateInSection(HDC theScreen) {
         }
     const auto* from = static_cast<const std::uint8_t*>(image.getData());
     const std::size_t copied = static_cast<std::size_t>(width) * (colour24 ? 3 : 1);
-    // A grey pixel spread into three bytes through the table costs several times a plain copy's byte: a screen
-    // of them is worth its bands.
-    const std::int64_t work = std::int64_t{width} * height * (grey8 && to24 ? 8 : 1);
-    pixkern::runBands(pixkern::bandCount(work, height), height,
+    pixkern::runBands(pixkern::bandCount(std::int64_t{width} * height, height), height,
                       [&](unsigned, int first, int last) {
                           for (int y = first; y < last; ++y) {
                               const std::uint8_t* in = from + static_cast<std::int64_t>(y) * image.getStepBytes();
