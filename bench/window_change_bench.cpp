@@ -7,7 +7,9 @@
 // No independent program does this work in process, so the peer is the renderer's own general road
 // (QNFastPaths off: the zoom resamples at zoom 1, the picture goes through a device-dependent bitmap, a
 // section bitmap and a copy): the two roads render in turn in the same run, and the medians and their
-// ratio are printed. Both give the same bytes; the benchmark checks that too.
+// ratio are printed, with each road's processor time (all its threads) beside the wall time: on a shared
+// machine the wall time waits for cores, the processor time is the work. Both roads give the same bytes;
+// the benchmark checks that too.
 //
 // Run from the release build: build/release/bin/window_change_bench [rounds [case]], case a word of the case's
 // name ("1024", "full", "annotated") to run only the cases that hold it.
@@ -21,6 +23,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bench/LargeImage.h"
 #include "rastro/base/QNFastPaths.h"
@@ -87,6 +91,15 @@ struct Case {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The process's processor time so far (user + system, every thread), in milliseconds: the work a render
+// does whatever else the machine runs.
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 double MedianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -125,7 +138,7 @@ int main(int argc, char** argv) {
             std::int64_t size = 0;
             r->renderInMemory(c.width, c.height, size);
         }
-        std::vector<double> times[2];
+        std::vector<double> times[2], cpu[2];
         int bytesPerPixel = 0;
         for (int n = 0; n < rounds; ++n) {
             centre += 1; // never in the cache: each road gets its own centre
@@ -133,11 +146,13 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 2; ++k) {
                 QNFastPaths::setEnabled(k == 0);
                 const double ownCentre = centre + (k ? 0.5 : 0.0);
+                const double cpuStart = CpuMs();
                 const auto start = std::chrono::steady_clock::now();
                 renderers[k]->setPresentationState(State(ownCentre));
                 std::int64_t size = 0;
                 const std::uint8_t* pixels = renderers[k]->renderInMemory(c.width, c.height, size);
                 times[k].push_back(Ms(std::chrono::steady_clock::now() - start));
+                cpu[k].push_back(CpuMs() - cpuStart);
                 if (!pixels) {
                     std::printf("  %s: render failed\n", c.what);
                     return 1;
@@ -158,8 +173,10 @@ int main(int argc, char** argv) {
             }
         }
         const double ours = MedianOf(times[0]), theirs = MedianOf(times[1]);
-        std::printf("  %-28s %d byte(s)/pixel: %8.2f ms | general road %8.2f ms | ratio %.3f\n", c.what,
-                    bytesPerPixel, ours, theirs, ours / theirs);
+        const double ourCpu = MedianOf(cpu[0]), theirCpu = MedianOf(cpu[1]);
+        std::printf("  %-28s %d byte(s)/pixel: %8.2f ms (processor %7.2f ms) | general road %8.2f ms (processor "
+                    "%7.2f ms) | ratio %.3f (processor %.3f)\n",
+                    c.what, bytesPerPixel, ours, ourCpu, theirs, theirCpu, ours / theirs, ourCpu / theirCpu);
         QNLUTCache::freeLUTCache();
     }
     QNFastPaths::setEnabled(true);
