@@ -4,7 +4,7 @@
 // Each case renders the same image and state twice, once with the shortcuts off and once with them on, on
 // renderers of their own, and the two pictures must be the same bytes: odd sizes, every rotation with and
 // without the flip, zooms below, at and above 1 (at 1 with pans), inversion, every interpolation, a colour
-// image, MONOCHROME1, and a window change on a renderer that keeps its section between renders.
+// image, MONOCHROME1, signed samples, and a window change on a renderer that keeps its section between renders.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,7 +41,7 @@ struct Image {
     Renderable record{};
     bool isColour;
 
-    Image(int columns, int rows, const char* photometric = "MONOCHROME2")
+    Image(int columns, int rows, const char* photometric = "MONOCHROME2", bool isSigned = false)
         : isColour(std::strcmp(photometric, "RGB") == 0) {
         dataSet.text(0x0008, 0x0016, isColour ? "1.2.840.10008.5.1.4.1.1.7" : "1.2.840.10008.5.1.4.1.1.1.2", "UI")
             .text(0x0028, 0x0004, photometric, "CS")
@@ -54,13 +54,14 @@ struct Image {
             record = rastro_test::Colour(colour, rows, columns);
             return;
         }
-        dataSet.us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 14);
+        dataSet.us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 14).us(0x0028, 0x0103, isSigned ? 1 : 0);
         grey.resize(static_cast<std::size_t>(columns) * rows);
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < columns; ++x)
-                grey[static_cast<std::size_t>(y) * columns + x] =
-                    static_cast<std::uint16_t>((x * 131 + y * 61 + (x * y) % 97 * 41) % 16384);
-        record = rastro_test::Monochrome(grey, rows, columns, 16, 14, false,
+            for (int x = 0; x < columns; ++x) {
+                const int value = (x * 131 + y * 61 + (x * y) % 97 * 41) % 16384 - (isSigned ? 8192 : 0);
+                grey[static_cast<std::size_t>(y) * columns + x] = static_cast<std::uint16_t>(value);
+            }
+        record = rastro_test::Monochrome(grey, rows, columns, 16, 14, isSigned,
                                          std::strcmp(photometric, "MONOCHROME1") == 0 ? 1 : 2);
     }
 };
@@ -160,8 +161,8 @@ TEST(RenderRoadsTest, OddSizesRotationsFlipsZoomsAndInversionGiveTheGeneralRoads
     }
 }
 
-TEST(RenderRoadsTest, InterpolationsSharpeningColourAndMonochrome1GiveTheGeneralRoadsBytes) {
-    Image grey(301, 190), negative(57, 33, "MONOCHROME1"), colour(31, 17, "RGB");
+TEST(RenderRoadsTest, InterpolationsSharpeningColourMonochrome1AndSignedGiveTheGeneralRoadsBytes) {
+    Image grey(301, 190), negative(57, 33, "MONOCHROME1"), colour(31, 17, "RGB"), signedGrey(45, 29, "MONOCHROME2", true);
     const int interpolation = QNPresentationState::getImageResamplingInterpolation();
     // Nearest, linear, cubic and super-sampling.
     for (int code : {1, QNPresentationState::kLinear, 4, QNPresentationState::kSuperSampling}) {
@@ -173,6 +174,7 @@ TEST(RenderRoadsTest, InterpolationsSharpeningColourAndMonochrome1GiveTheGeneral
             ExpectSameRoads(grey, 301, 190, 301, 190, g);
             ExpectSameRoads(negative, 57, 33, 57, 33, g);
             ExpectSameRoads(colour, 31, 17, 31, 17, g);
+            ExpectSameRoads(signedGrey, 45, 29, 45, 29, g);
         }
     }
     QNPresentationState::updateImageResamplingInterpolation(interpolation);
