@@ -280,6 +280,42 @@ PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, Pi
 // Super-sampling of one destination row: the footprint's source rows are summed column by column into
 // `col` (whole rows, which vectorises; in integers while every row weighs 1), then each destination
 // pixel sums its columns. `col` and `colInt` hold the source columns tx[0].i[0] .. tx[nx-1].i[1].
+// The columns of a super-sampled row whose source rows all weigh 1, from their integer sums: where a pixel's
+// columns weigh 1 too and its weight 1 / footprint is a power of two 2^-k, the double sum, the product and
+// floor(v + 0.5) are all exact, so (sum + 2^(k-1)) >> k (at most the largest sample) is the same byte; other
+// pixels take the double sum of the same integers, as the general path does.
+template <class T, int C>
+void superColumnsWhole(T* d, const Tap* tx, int nx, const Tap& yt, int c0, int count, const uint32_t* colInt) {
+    constexpr double most = static_cast<double>(std::numeric_limits<T>::max());
+    for (int k = 0; k < nx; ++k) {
+        const Tap& xt = tx[k];
+        const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0] - c0) * C, b = static_cast<ptrdiff_t>(xt.i[1] - c0) * C;
+        const double norm = xt.w[2] * yt.w[2];
+        int exponent = 0;
+        const bool whole = xt.w[0] == 1.0 && (b == a || xt.w[1] == 1.0) && norm > 0.0 && norm <= 1.0 &&
+                           std::frexp(norm, &exponent) == 0.5 && exponent >= -49 &&
+                           static_cast<double>((b - a) / C + 1) * count * most < 4294967296.0;
+        for (int c = 0; c < C; ++c) {
+            if (whole) {
+                uint64_t sum = 0;
+                for (ptrdiff_t q = a; q <= b; q += C)
+                    sum += colInt[q + c];
+                const int shift = 1 - exponent;
+                const uint64_t r = shift == 0 ? sum : (sum + (uint64_t{1} << (shift - 1))) >> shift;
+                d[k * C + c] = static_cast<T>(std::min<uint64_t>(r, std::numeric_limits<T>::max()));
+                continue;
+            }
+            double h = xt.w[0] * static_cast<double>(colInt[a + c]);
+            if (b > a) {
+                for (ptrdiff_t q = a + C; q < b; q += C)
+                    h += static_cast<double>(colInt[q + c]);
+                h += xt.w[1] * static_cast<double>(colInt[b + c]);
+            }
+            d[k * C + c] = roundSaturate<T>(h * norm);
+        }
+    }
+}
+
 template <class T, int C, class Rows>
 void superRow(const Rows& rows, T* d, const Tap* tx, int nx, const Tap& yt, double* col, uint32_t* colInt) {
     const int c0 = tx[0].i[0];
@@ -295,8 +331,8 @@ void superRow(const Rows& rows, T* d, const Tap* tx, int nx, const Tap& yt, doub
             for (size_t q = 0; q < span; ++q)
                 colInt[q] += static_cast<uint32_t>(s[q]);
         }
-        for (size_t q = 0; q < span; ++q)
-            col[q] = colInt[q];
+        superColumnsWhole<T, C>(d, tx, nx, yt, c0, count, colInt);
+        return;
     } else {
         std::fill_n(col, span, 0.0);
         for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
