@@ -1,8 +1,8 @@
 #pragma once
 
 // The contexts the service targets (services: our requester, providers: our providers) propose after those
-// of fuzz/FuzzAssociation.h, in this order; their IDs in the seeds follow from it. fuzz/capture_services.py
-// holds the same list (CONTEXTS) to renumber captured exchanges.
+// of fuzz/FuzzAssociation.h, in this order; their IDs in the seeds follow from it. fuzz/make_seeds.py holds
+// the same list (CONTEXTS) to move captured exchanges onto these contexts.
 //
 //   13 Study Root FIND, 15 Study Root MOVE, 17 Basic Grayscale Print Management Meta, 19 Printer,
 //   21 Basic Film Session, 23 Modality Worklist FIND                         (implicit VR little endian)

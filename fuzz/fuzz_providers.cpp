@@ -15,8 +15,9 @@
 // syntax), DECODING (accepts the last proposed syntax, so compressed images are decompressed on the way),
 // OFFLINE (cannot be reached); any other is unknown.
 //
-// Seeds: the requests of dcmtk's findscu, movescu and dcmprscu, captured by capture_services.py (capture-*),
-// whose keys name this database's patients and studies.
+// Seeds (make_seeds.py captures providers): the requests of dcmtk's findscu, movescu and dcmprscu, captured
+// on 127.0.0.1 (seed-capture-*), whose keys name this database's patients and studies, and requests made for
+// the paths the captures miss.
 
 #include <cstdio>
 #include <cstdlib>
@@ -298,7 +299,7 @@ public:
                 *sopClass, *syntax;
         };
         const Row rows[] = {
-            // The patient of the captured exchanges (capture_services.py makes the same two images).
+            // The patient of the captured exchanges (make_seeds.py makes the same two images for dcmqrscp).
             {"Capture^Tiny", "CAP1", "19700101", "O", "1.1", "20261211", "101010", "ACC1", "2.1", "CT", "3.1", ct,
              TransferSyntaxType::TSLEExplicitUID},
             {"Capture^Tiny", "CAP1", "19700101", "O", "1.2", "20261212", "101010", "ACC2", "2.2", "MR", "3.2", mr,
@@ -486,21 +487,11 @@ unsigned ReadBig32(const unsigned char* bytes) {
 
 // A store destination in memory: answers the A-ASSOCIATE-RQ it is sent by accepting every context, each
 // C-STORE by the stored instance, and a release request. The answers wait until they are read.
-class Destination : public DULStream {
+class Destination : public fuzz::FuzzTransport {
 public:
-    explicit Destination(bool lastSyntax) : DULStream(0xFFFFFFFFu, 0xFFFFFFFFu), itsLastSyntax(lastSyntax) {}
+    explicit Destination(bool lastSyntax) : FuzzTransport(std::vector<unsigned char>()), itsLastSyntax(lastSyntax) {}
 
-    size_t Read(unsigned char* buffer, size_t size) override {
-        const size_t n = std::min(size, itsAnswers.size() - itsRead);
-        if (n != 0)
-            std::memcpy(buffer, itsAnswers.data() + itsRead, n);
-        itsRead += n;
-        return n;
-    }
-    void Write(IOBuffer* buffer) override {
-        Write(buffer->GetCopyOutPointer(), buffer->GetBytesAvailable());
-        delete buffer;
-    }
+    using FuzzTransport::Write;
     void Write(const unsigned char* data, size_t size) override {
         itsSent.insert(itsSent.end(), data, data + size);
         while (itsSent.size() >= 6) {
@@ -511,17 +502,15 @@ public:
             itsSent.erase(itsSent.begin(), itsSent.begin() + static_cast<std::ptrdiff_t>(6 + length));
         }
     }
-    void Close() override { itsClosed = true; }
-    int InputConnected() override { return itsClosed ? 0 : 1; }
-    int OutputConnected() override { return itsClosed ? 0 : 1; }
 
 private:
     void Take(unsigned char type, const unsigned char* pdu, size_t size) {
         if (type == 0x01) {
             const std::vector<unsigned char> accept = fuzz::Association::AcceptEvery(pdu, size, itsLastSyntax);
-            itsAnswers.insert(itsAnswers.end(), accept.begin(), accept.end());
+            Append(accept.data(), accept.size());
         } else if (type == 0x05) {
-            itsAnswers.insert(itsAnswers.end(), {0x06, 0, 0, 0, 0, 4, 0, 0, 0, 0});
+            static const unsigned char releaseRP[] = {0x06, 0, 0, 0, 0, 4, 0, 0, 0, 0};
+            Append(releaseRP, sizeof releaseRP);
         } else if (type == 0x04) {
             for (size_t at = 6; at + 6 <= size;) {
                 const size_t length = ReadBig32(pdu + at);
@@ -586,14 +575,12 @@ private:
                                         static_cast<unsigned char>(pdv >> 24), static_cast<unsigned char>(pdv >> 16),
                                         static_cast<unsigned char>(pdv >> 8), static_cast<unsigned char>(pdv),
                                         context, 0x03};
-        itsAnswers.insert(itsAnswers.end(), header, header + sizeof header);
-        itsAnswers.insert(itsAnswers.end(), body.begin(), body.end());
+        Append(header, sizeof header);
+        Append(body.data(), body.size());
     }
 
     bool itsLastSyntax;
-    bool itsClosed = false;
-    std::vector<unsigned char> itsSent, itsCommand, itsAnswers;
-    size_t itsRead = 0;
+    std::vector<unsigned char> itsSent, itsCommand;
     unsigned short itsMessageID = 0;
     std::string itsClass, itsInstance;
 };
@@ -694,6 +681,8 @@ public:
 // ---- The printer -----------------------------------------------------------------------------------------
 
 // A grayscale printer that prints by walking the film box's image boxes and refuses nothing it is told of.
+// Its instance UIDs are 1.2.826.0.1.3680043.9.74.9.<n>, n = 1, 2, ... in the order it makes them: the
+// captured print requests name these in place of the ones dcmprscp made (make_seeds.py, OUR_INSTANCE).
 class Printer : public BasicGrayscalePrintManagementMeta {
 public:
     int HandleError(const ErrorDescription&) override { return 0; }

@@ -4,9 +4,9 @@
 // N-DELETE requests and responses, which the print classes exchange), which reads its data set. The
 // readers' service class is the one the command names, so that every message reaches its reader.
 //
-// Proposed contexts: those of fuzz/FuzzAssociation.h, then those of fuzz/FuzzServiceContexts.h. Seeds:
-// P-DATA streams built by make_seeds.py, and the answers of dcmtk's servers captured by
-// capture_services.py (capture-*).
+// Proposed contexts: those of fuzz/FuzzAssociation.h, then those of fuzz/FuzzServiceContexts.h. Seeds
+// (make_seeds.py services captures): P-DATA streams built with pydicom, and the answers of dcmtk's
+// dcmqrscp, wlmscpfs and dcmprscp to findscu, movescu and dcmprscu, captured on 127.0.0.1 (seed-capture-*).
 
 #include "fuzz/FuzzAssociation.h"
 #include "fuzz/FuzzEntry.h"

@@ -211,19 +211,26 @@ def split_pdus(stream):
     return pdus
 
 
-def accepted_syntaxes(ac):
-    """Presentation context ID -> accepted transfer syntax, from an A-ASSOCIATE-AC."""
+def context_syntaxes(pdu, item_type, sub_type):
+    """Presentation context ID -> the UID of the first sub-item of the type in each context item of the type
+    (0x20 with 0x30: the abstract syntaxes an A-ASSOCIATE-RQ proposes; 0x21 with 0x40: the transfer syntaxes
+    an A-ASSOCIATE-AC accepts, refused contexts left out)."""
     result = {}
     at = 6 + 68
-    while at + 4 <= len(ac):
-        kind, length = ac[at], struct.unpack_from(">H", ac, at + 2)[0]
-        if kind == 0x21 and ac[at + 6] == 0:
-            sub = ac[at + 8:at + 4 + length]
-            if len(sub) >= 4 and sub[0] == 0x40:
+    while at + 4 <= len(pdu):
+        kind, length = pdu[at], struct.unpack_from(">H", pdu, at + 2)[0]
+        if kind == item_type and (item_type != 0x21 or pdu[at + 6] == 0):
+            sub = pdu[at + 8:at + 4 + length]
+            if len(sub) >= 4 and sub[0] == sub_type:
                 n = struct.unpack_from(">H", sub, 2)[0]
-                result[ac[at + 4]] = sub[4:4 + n].rstrip(b"\0 ").decode()
+                result[pdu[at + 4]] = sub[4:4 + n].rstrip(b"\0 ").decode()
         at += 4 + length
     return result
+
+
+def accepted_syntaxes(ac):
+    """Presentation context ID -> accepted transfer syntax, from an A-ASSOCIATE-AC."""
+    return context_syntaxes(ac, 0x21, 0x40)
 
 
 def renumber(pdata, mapping):
@@ -1136,25 +1143,10 @@ TARGET_ID = {context: 2 * i + 1 for i, context in enumerate(CONTEXTS)}
 
 
 
-def proposed_abstracts(rq):
-    """Presentation context ID -> abstract syntax, from an A-ASSOCIATE-RQ."""
-    result = {}
-    at = 6 + 68
-    while at + 4 <= len(rq):
-        kind, length = rq[at], struct.unpack_from(">H", rq, at + 2)[0]
-        if kind == 0x20:
-            sub = rq[at + 8:at + 4 + length]
-            if len(sub) >= 4 and sub[0] == 0x30:
-                n = struct.unpack_from(">H", sub, 2)[0]
-                result[rq[at + 4]] = sub[4:4 + n].rstrip(b"\0 ").decode()
-        at += 4 + length
-    return result
-
-
 def on_target_contexts(stream, rq, ac):
     """The PDUs of a stream after its first, each PDV's context ID moved to the target's context of the same
     abstract and transfer syntax."""
-    abstracts, syntaxes = proposed_abstracts(rq), accepted_syntaxes(ac)
+    abstracts, syntaxes = context_syntaxes(rq, 0x20, 0x30), accepted_syntaxes(ac)
     mapping = {}
     for pc, syntax in syntaxes.items():
         if (abstracts[pc], syntax) not in TARGET_ID:
@@ -1301,15 +1293,15 @@ def worklist(work, captures):
     dump = os.path.join(work, "entry.dump")
     with open(dump, "w") as out:
         # wlmscpfs takes only complete entries (the requested procedure and one scheduled step).
-        out.write("(0008,0005) CS [ISO_IR 100]\n(0008,0050) SH [ACC1]\n(0008,0090) PN [Referrer]\n"
+        out.write("(0008,0005) CS [ISO_IR 100]\n(0008,0050) SH [ACC1]\n(0008,0090) PN [Capture^Referrer]\n"
                   "(0010,0010) PN [Worklist^Mamma]\n(0010,0020) LO [WL1]\n(0010,0030) DA [19600101]\n"
                   "(0010,0040) CS [F]\n(0020,000d) UI [1.2.826.0.1.3680043.9.74.5.1]\n"
-                  "(0032,1032) PN [Requester]\n(0032,1060) LO [Screening]\n"
+                  "(0032,1032) PN [Capture^Requester]\n(0032,1060) LO [Screening]\n"
                   "(0040,0100) SQ (Sequence with undefined length #=1)\n"
                   "(fffe,e000) na (Item with undefined length #=4)\n(0008,0060) CS [MG]\n"
                   "(0040,0001) AE [MAMMO1]\n(0040,0002) DA [20261217]\n(0040,0003) TM [0900]\n"
                   "(0040,0006) PN [Performer]\n(0040,0007) LO [Mammo screening]\n(0040,0009) SH [SPS1]\n"
-                  "(0040,0010) SH [STATION1]\n(0040,0011) SH [ROOM1]\n"
+                  "(0040,0010) SH [CAPTURE1]\n(0040,0011) SH [ROOM2]\n"
                   "(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n"
                   "(0040,1001) SH [RP1]\n(0040,1003) SH [LOW]\n")
     run(["dump2dcm", dump, os.path.join(folder, "entry.wl")])
