@@ -9,6 +9,7 @@
 //   25 Study Root FIND, 27 Study Root MOVE, 29 Grayscale Print Meta, 31 Printer, 33 Modality Worklist FIND
 //                                                                            (explicit VR little endian)
 //   35/37 Patient Root FIND, 39/41 Patient Root MOVE, 43/45 Presentation LUT (implicit / explicit each)
+//   47 Patient/Study Only FIND, 49 Patient/Study Only MOVE                   (implicit VR little endian)
 
 #include <utility>
 #include <vector>
@@ -31,7 +32,8 @@ inline std::vector<std::pair<const char*, const char*>> ServiceContexts() {
             {studyFind, explicitLE},      {studyMove, explicitLE},       {grayscaleMeta, explicitLE},
             {printer, explicitLE},        {worklist, explicitLE},        {patientFind, implicitLE},
             {patientFind, explicitLE},    {patientMove, implicitLE},     {patientMove, explicitLE},
-            {presentationLUT, implicitLE}, {presentationLUT, explicitLE}};
+            {presentationLUT, implicitLE}, {presentationLUT, explicitLE},
+            {"1.2.840.10008.5.1.4.1.2.3.1", implicitLE}, {"1.2.840.10008.5.1.4.1.2.3.2", implicitLE}};
 }
 
 } // namespace fuzz

@@ -1128,6 +1128,7 @@ STUDY_FIND, STUDY_MOVE = "1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.5.1.4.1.2
 PATIENT_FIND, PATIENT_MOVE = "1.2.840.10008.5.1.4.1.2.1.1", "1.2.840.10008.5.1.4.1.2.1.2"
 GRAY_META, PRINTER, FILM_SESSION = "1.2.840.10008.5.1.1.9", "1.2.840.10008.5.1.1.16", "1.2.840.10008.5.1.1.1"
 WORKLIST, PRESENTATION_LUT = "1.2.840.10008.5.1.4.31", "1.2.840.10008.5.1.1.23"
+PATIENT_STUDY_FIND, PATIENT_STUDY_MOVE = "1.2.840.10008.5.1.4.1.2.3.1", "1.2.840.10008.5.1.4.1.2.3.2"
 
 # The contexts fuzz_services and fuzz_providers propose, in order (fuzz/FuzzAssociation.h, then
 # fuzz/FuzzServiceContexts.h); IDs 1, 3, 5, ...
@@ -1137,7 +1138,7 @@ CONTEXTS = [
     (STUDY_FIND, ILE), (STUDY_MOVE, ILE), (GRAY_META, ILE), (PRINTER, ILE), (FILM_SESSION, ILE), (WORKLIST, ILE),
     (STUDY_FIND, ELE), (STUDY_MOVE, ELE), (GRAY_META, ELE), (PRINTER, ELE), (WORKLIST, ELE),
     (PATIENT_FIND, ILE), (PATIENT_FIND, ELE), (PATIENT_MOVE, ILE), (PATIENT_MOVE, ELE),
-    (PRESENTATION_LUT, ILE), (PRESENTATION_LUT, ELE),
+    (PRESENTATION_LUT, ILE), (PRESENTATION_LUT, ELE), (PATIENT_STUDY_FIND, ILE), (PATIENT_STUDY_MOVE, ILE),
 ]
 TARGET_ID = {context: 2 * i + 1 for i, context in enumerate(CONTEXTS)}
 
@@ -1393,7 +1394,8 @@ def seed_captures():
 def seed_providers():
     """Requests to fuzz_providers' database beyond what the captures ask (fuzz_providers.cpp names the
     patients, studies, images and move destinations): an echo, lists of UIDs, date ranges and an unknown
-    level, a worklist query with a wild card, moves that decompress an RLE image on the way, that meet a
+    level, a worklist query with a wild card, the patient/study only model (whose SERIES level is unknown),
+    moves that decompress an RLE image on the way, that meet a
     destination's refusal, a response without status, a lost image and a destination that cannot be
     reached, and a cancel."""
     root = "1.2.826.0.1.3680043.9.74."
@@ -1425,6 +1427,14 @@ def seed_providers():
         + move(patient_move, PATIENT_MOVE, "OFFLINE", _dataset(QueryRetrieveLevel="PATIENT", PatientID="CAP1"), 2)
         + move(patient_move, PATIENT_MOVE, "STORESCP", _dataset(QueryRetrieveLevel="PATIENT", PatientID="P2"), 3)
         + move(study_move, STUDY_MOVE, "", _dataset(QueryRetrieveLevel="STUDY", StudyInstanceUID=root + "1.1"), 4),
+        "patient-study-only": _pdata(TARGET_ID[(PATIENT_STUDY_FIND, ILE)],
+                                     _command(0x0020, PATIENT_STUDY_FIND, Priority=0),
+                                     _dataset(QueryRetrieveLevel="STUDY", PatientID="P1", StudyInstanceUID="",
+                                              StudyDate=""))
+        + _pdata(TARGET_ID[(PATIENT_STUDY_FIND, ILE)], _command(0x0020, PATIENT_STUDY_FIND, message_id=2, Priority=0),
+                 _dataset(QueryRetrieveLevel="SERIES", PatientID="P1"))
+        + move(TARGET_ID[(PATIENT_STUDY_MOVE, ILE)], PATIENT_STUDY_MOVE, "DECODING",
+               _dataset(QueryRetrieveLevel="PATIENT", PatientID="P1"), 3),
     }
     for name, data in messages.items():
         put("providers", name, data)
