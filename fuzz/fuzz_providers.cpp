@@ -60,6 +60,7 @@
 #include "tagcore/encoding/PixelDataFragmentInputStreamVR.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCResult.h"
+#include "tagcore/foundation/VRTypingError.h"
 #include "tagcore/io/MemoryInputStream.h"
 #include "tagcore/network/DULStreamFactory.h"
 #include "tagcore/network/PDU_Service.h"
@@ -384,10 +385,15 @@ bool AllMatch(const std::vector<std::pair<Tag, std::string>>& keys, const Values
     return true;
 }
 
-// A new element of the object's encoding, or null for a tag the dictionary cannot make from text.
+// A new element of the object's encoding, or null for a tag the dictionary cannot make from text: a key of
+// a binary type (US, AT, FD, SV ...) is left out of the answer, as the factory refuses text for it.
 VR* MakeValue(DICOMObject& object, Tag tag, const std::string& value) {
     MVRFactory<VR> factory(object);
-    return factory.GetVR(GroupOf(tag), ElementOf(tag), RWCString(value.c_str()), IsUIDTag(tag) ? '\0' : ' ');
+    try {
+        return factory.GetVR(GroupOf(tag), ElementOf(tag), RWCString(value.c_str()), IsUIDTag(tag) ? '\0' : ' ');
+    } catch (const VRTypingError&) {
+        return nullptr;
+    }
 }
 
 void PutValue(DICOMObject& object, Tag tag, const std::string& value) {
