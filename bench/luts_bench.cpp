@@ -3,9 +3,16 @@
 // miss), and a window that another renderer already holds (a cache hit: the pass only). The table build and
 // the pass are also timed alone, and so are the sigmoid and a 16384-entry VOI table.
 //
-// Then the same job as dcmtk's dcm2pnm does it in the same run, on the same file written by pydicom: load
-// the file, make the image, window it (+Ww c w) and write the 8-bit PGM (+op); the ratio of the medians is
-// printed (dcm2pnm runs as a program, its start-up included).
+// These figures are in process (the renderer's classes in this program, no file read or written): they have no
+// dcmtk peer.
+//
+// Then the windowing as a user runs it, whole process against whole process on the same file written by
+// pydicom, in the same run: the render program (Rastrorender --window c w, full size, zoom 1) against dcmtk's
+// dcm2pnm (+Ww c w +op), each loading the file, windowing it and writing the 8-bit PGM, with a linear window
+// and with the VOI LUT Function SIGMOID in the file (dcm2pnm +Wfs; the two pictures are equal). The runs are
+// interleaved, every round with a new window centre; the medians of time and peak resident size are printed
+// with their ratios. The same load, window and PGM in this process is printed beside them as an in-process
+// figure, without a ratio (it has no start-up, no dictionary load and no zoom step).
 //
 // Run from the release build: build/release/bin/luts_bench
 #include <benchmark/benchmark.h>
@@ -18,12 +25,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchMedian.h"
+#include "bench/BenchProcess.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/image/QNProcessor.h"
-#include "rastro/lut/QNLUTCache.h"
 #include "rastro/lut/QNValuesOfInterestLUT.h"
 #include "rastro/lut/QNWLLookupTable.h"
 #include "rastro/lut/QNWLProcessor.h"
@@ -170,19 +178,48 @@ void BM_SigmoidWindowChange(benchmark::State& state) {
 }
 BENCHMARK(BM_SigmoidWindowChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Load, image, window, PGM: ours against dcm2pnm on the same file.
-void CompareWithDcmtk() {
+// Load, window, PGM: the render program against dcm2pnm on the same files, whole process against whole process;
+// the same work in this process beside it, without a ratio.
+void CompareWithDcmtk(const std::string& binaryDir) {
     const std::string dir = (std::filesystem::temp_directory_path() / "luts_bench").string();
     std::filesystem::create_directories(dir);
-    const std::string file = dir + "/mammogram.dcm", ours = dir + "/ours.pgm", theirs = dir + "/dcmtk.pgm";
+    const std::string file = dir + "/mammogram.dcm", sigmoid = dir + "/sigmoid.dcm";
+    const std::string ours = dir + "/ours.pgm", theirs = dir + "/dcmtk.pgm";
     const std::string make = "/usr/bin/python3 " QN_SOURCE_DIR "/tests/interop/luts/lut_image.py " + file + " " +
                              std::to_string(kHeight) + " " + std::to_string(kWidth) + " MONOCHROME2 0";
     if (std::system(make.c_str()) != 0 ||
+        std::system(("cp " + file + " " + sigmoid + " && dcmodify -nb -i '(0028,1056)=SIGMOID' " + sigmoid).c_str()) !=
+            0 ||
         !MDataDictionary::itsDefaultDataDictionary.Load(RWCString(QN_SOURCE_DIR "/data/datadict.txt"))) {
         std::printf("dcmtk comparison skipped: the mammogram could not be written\n");
         return;
     }
-    const double ourTime = Median(7, [&] {
+    std::printf("Load + window + 8-bit PGM of a %d x %d 14-bit mammogram at full size, whole processes, medians of "
+                "7 interleaved runs, a new window centre each round:\n",
+                kWidth, kHeight);
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> theirOptions;
+    };
+    const Case cases[] = {{"linear window", file, {}}, {"sigmoid window", sigmoid, {"+Wfs"}}};
+    for (const Case& c : cases) {
+        const ProgramPair pair = ComparePrograms(7, [&](int round) {
+            const std::string centre = std::to_string(7000 + round);
+            std::vector<std::string> theirCommand = {"dcm2pnm", "+Ww", centre, "9000", "+op"};
+            theirCommand.insert(theirCommand.end(), c.theirOptions.begin(), c.theirOptions.end());
+            theirCommand.insert(theirCommand.end(), {c.input, theirs});
+            return std::make_pair(
+                std::vector<std::string>{binaryDir + "/Rastrorender", "--window", centre, "9000", c.input, ours},
+                theirCommand);
+        });
+        if (!pair.succeeded)
+            return;
+        PrintProgramPair(c.what, "Rastrorender", "dcm2pnm", pair);
+        std::printf("\n");
+    }
+    double centre = 7000;
+    const double inProcess = Median(7, [&] {
         DICOMDataObject set;
         set.LoadFromFile(file.c_str());
         RenderableFiller filler;
@@ -190,7 +227,7 @@ void CompareWithDcmtk() {
         QNImageModel model;
         std::unique_ptr<QNImage> image(model.createImage(&set, filler.getRenderable()));
         QNPresentationState ps;
-        ps.setWindow(9000, 7000);
+        ps.setWindow(9000, centre += 1);
         QNWLProcessor processor;
         std::unique_ptr<QNImage> shown(processor.apply(image.get(), &ps));
         FILE* out = std::fopen(ours.c_str(), "wb");
@@ -199,27 +236,23 @@ void CompareWithDcmtk() {
             std::fwrite(static_cast<const char*>(shown->getData()) + static_cast<std::ptrdiff_t>(y) * shown->getStepBytes(),
                         1, static_cast<std::size_t>(shown->getWidth()), out);
         std::fclose(out);
-        QNLUTCache::freeLUTCache();
     });
-    const std::string command = "dcm2pnm +Ww 7000 9000 +op " + file + " " + theirs;
-    const double dcmtkTime = Median(7, [&] {
-        if (std::system(command.c_str()) != 0)
-            std::printf("dcm2pnm failed\n");
-    });
-    std::printf("Load + window + 8-bit PGM of a %d x %d 14-bit mammogram: ours %.1f ms, dcm2pnm +Ww 7000 9000 +op "
-                "%.1f ms; ratio ours / dcm2pnm = %.3f\n",
-                kWidth, kHeight, ourTime, dcmtkTime, ourTime / dcmtkTime);
+    std::printf("  in process (load, image, linear window, PGM; no start-up, no zoom step), a new centre each run: "
+                "%.1f ms (no dcmtk peer: compare the whole processes above)\n",
+                inProcess);
     std::filesystem::remove_all(dir);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string binaryDir = std::filesystem::path(argv[0]).parent_path().string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CompareWithDcmtk();
+    std::printf("The figures above are in process (this program's own classes): they have no dcmtk peer.\n");
+    CompareWithDcmtk(binaryDir);
     return 0;
 }

@@ -3,16 +3,17 @@
 // centre through setPresentationState, then renderInMemory), a zoom or pan change with the table already in
 // the cache, an annotation-only redraw, and a 128 x 128 thumbnail from the full image.
 //
-// Then the render program Rastrorender against dcmtk's dcm2pnm on the same file in the same run, whole process
-// against whole process with the runs interleaved: Part 10 load, window and an 8-bit PGM 1024 pixels wide
-// (Rastrorender --window c w --width 1024, dcm2pnm +Ww c w +Sxv 1024 +op) and at full size, each one's time
-// and peak resident size; the start-up of each on a tiny file is printed beside them.
+// The Google Benchmark figures above are in process (the renderer's own classes, no file written): they have
+// no dcmtk peer. Then the render program Rastrorender against dcmtk's dcm2pnm on the same file in the same run,
+// whole process against whole process with the runs interleaved, each round with a new window centre: Part 10
+// load, window and an 8-bit PGM 1024 pixels wide (Rastrorender --window c w --width 1024, dcm2pnm +Ww c w +Sxv
+// 1024 +op) and at full size, each one's time and peak resident size as ratios; the start-up of each on a tiny
+// file is printed beside them.
 //
 // Run from the release build: build/release/bin/pipeline_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "bench/BenchMedian.h"
+#include "bench/BenchProcess.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/lut/QNLUTCache.h"
 #include "rastro/model/RenderableFiller.h"
@@ -176,40 +174,9 @@ void BM_Thumbnail128(benchmark::State& state) {
 }
 BENCHMARK(BM_Thumbnail128)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One run of a program: its wall time (ms) and its peak resident size (KiB), -1 when it failed.
-struct ProgramRun {
-    double milliseconds = -1.0;
-    long peakKilobytes = -1;
-};
-
-ProgramRun RunProgram(const std::string& command) {
-    ProgramRun run;
-    const std::string shell = "exec " + command + " >/dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", shell.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::printf("failed: %s\n", command.c_str());
-        return run;
-    }
-    run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.peakKilobytes = usage.ru_maxrss;
-    return run;
-}
-
-double MedianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The render program against dcm2pnm on the same file, whole process against whole process, the two runs
-// interleaved: an 8-bit PGM 1024 pixels wide and one at full size, with each one's peak resident size, and
-// each one's start-up on a tiny file.
+// The render program against dcm2pnm on the same file, whole process against whole process, the runs
+// interleaved and each round with a window centre of its own: an 8-bit PGM 1024 pixels wide and one at full
+// size, with each one's peak resident size, and each one's start-up on a tiny file.
 void CompareWithDcmtk(const std::string& binaryDir) {
     const std::string dir = (std::filesystem::temp_directory_path() / "pipeline_bench").string();
     std::filesystem::create_directories(dir);
@@ -221,41 +188,37 @@ void CompareWithDcmtk(const std::string& binaryDir) {
         std::printf("dcmtk comparison skipped: the images could not be written\n");
         return;
     }
-    struct Pair {
+    struct Case {
         const char* what;
-        std::string ours, theirs, input;
+        std::string input;
+        std::vector<std::string> ourOptions, theirOptions;
     };
-    const std::string program = binaryDir + "/Rastrorender --window 7000 9000 ";
-    const std::string dcm2pnm = "dcm2pnm +Ww 7000 9000 +op ";
-    const Pair pairs[] = {
-        {"1024 wide", program + "--width 1024 ", dcm2pnm + "+Sxv 1024 ", file},
-        {"full size", program, dcm2pnm, file},
-        {"start-up, 4 x 4", program, dcm2pnm, tiny},
+    const Case cases[] = {
+        {"1024 wide", file, {"--width", "1024"}, {"+Sxv", "1024"}},
+        {"full size", file, {}, {}},
+        {"start-up, 4 x 4", tiny, {}, {}},
     };
     const double pixelKilobytes = static_cast<double>(kWidth) * kHeight / 1024.0;
     std::printf("Part 10 load + window + 8-bit PGM of a %d x %d 14-bit mammogram, whole processes, medians of 7 "
-                "interleaved runs:\n",
+                "interleaved runs, a new window centre each round:\n",
                 kWidth, kHeight);
-    for (const Pair& pair : pairs) {
-        std::vector<double> ourTimes, theirTimes, ourPeaks, theirPeaks;
-        for (int i = 0; i < 7; ++i) {
-            const ProgramRun ours = RunProgram(pair.ours + pair.input + " " + dir + "/ours.pgm");
-            const ProgramRun theirs = RunProgram(pair.theirs + pair.input + " " + dir + "/dcmtk.pgm");
-            if (ours.milliseconds < 0 || theirs.milliseconds < 0)
-                return;
-            ourTimes.push_back(ours.milliseconds);
-            theirTimes.push_back(theirs.milliseconds);
-            ourPeaks.push_back(static_cast<double>(ours.peakKilobytes));
-            theirPeaks.push_back(static_cast<double>(theirs.peakKilobytes));
-        }
-        const double ourTime = MedianOf(ourTimes), theirTime = MedianOf(theirTimes);
-        const double ourPeak = MedianOf(ourPeaks), theirPeak = MedianOf(theirPeaks);
-        std::printf("  %-16s Rastrorender %8.1f ms %8.0f KiB | dcm2pnm %8.1f ms %8.0f KiB | time ratio %.3f, "
-                    "memory ratio %.3f",
-                    pair.what, ourTime, ourPeak, theirTime, theirPeak, ourTime / theirTime, ourPeak / theirPeak);
-        if (pair.input == file && pair.ours == program)
-            std::printf(" (peak %.2f x the full-size picture's bytes, dcm2pnm %.2f x)", ourPeak / pixelKilobytes,
-                        theirPeak / pixelKilobytes);
+    for (const Case& c : cases) {
+        const ProgramPair pair = ComparePrograms(7, [&](int round) {
+            const std::string centre = std::to_string(7000 + round);
+            std::vector<std::string> ours = {binaryDir + "/Rastrorender", "--window", centre, "9000"};
+            std::vector<std::string> theirs = {"dcm2pnm", "+Ww", centre, "9000", "+op"};
+            ours.insert(ours.end(), c.ourOptions.begin(), c.ourOptions.end());
+            theirs.insert(theirs.end(), c.theirOptions.begin(), c.theirOptions.end());
+            ours.insert(ours.end(), {c.input, dir + "/ours.pgm"});
+            theirs.insert(theirs.end(), {c.input, dir + "/dcmtk.pgm"});
+            return std::make_pair(ours, theirs);
+        });
+        if (!pair.succeeded)
+            return;
+        PrintProgramPair(c.what, "Rastrorender", "dcm2pnm", pair);
+        if (c.input == file && c.ourOptions.empty())
+            std::printf(" (peak %.2f x the full-size picture's bytes, dcm2pnm %.2f x)",
+                        pair.ourPeakKilobytes / pixelKilobytes, pair.theirPeakKilobytes / pixelKilobytes);
         std::printf("\n");
     }
     std::filesystem::remove_all(dir);
@@ -272,6 +235,7 @@ int main(int argc, char** argv) {
         std::printf("the data dictionary did not load\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("The figures above are in process (this program's own classes): they have no dcmtk peer.\n");
     CompareWithDcmtk(binaryDir);
     return 0;
 }

@@ -2,9 +2,13 @@
 //   WindowChange: a 4096 x 5120 14-bit mammogram on a 1024 x 1280 canvas on screen, one window change as the
 //     viewer makes it: setPresentationState, renderInOffScreen(..., 1), renderInCanvas on the event thread
 //     (goal: 16 ms); counters give the three parts.
-//   RenderRoad / Dcmp2pgm: the render road's full-resolution step (image and dcmpsmk state loaded through the
-//     bridge, the state read into the viewer's objects, rendered at zoom 1 into memory) against dcmtk's
-//     dcmp2pgm -p of the same files (a process: load and render into a PGM); the ratio is printed.
+//   RenderRoad: the render road's full-resolution step in this warm JVM (image and dcmpsmk state loaded through
+//     the bridge, the state read into the viewer's objects, a new window centre each time, rendered at zoom 1
+//     into memory, no file written): an in-process figure, with no dcmtk peer.
+// Then the same road as a user runs it, whole process against whole process: RenderBench's main started fresh
+// in a JVM of its own (load, render at zoom 1, write the 8-bit PGM) against dcmtk's dcmp2pgm -p of the same
+// files writing its PGM, the runs interleaved, each round with a state of its own (a new window centre); the
+// medians of time and peak resident size are printed with their ratios.
 //
 // Run from the release build: build/release/bin/render_java_bench. Without a display the program runs itself
 // again under a virtual one (xvfb-run).
@@ -14,13 +18,14 @@
 #include <jni.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchProcess.h"
 #include "tests/support/JavaVm.h"
 
 namespace {
@@ -33,7 +38,6 @@ struct Road {
     JNIEnv* env = nullptr;
     jclass bench = nullptr;
     std::string folder, image, state;
-    double roadSeconds = 0, dcmtkSeconds = 0;
 };
 Road gRoad;
 
@@ -132,41 +136,53 @@ void BM_WindowChange(benchmark::State& state) {
 void BM_RenderRoad(benchmark::State& state) {
     jstring image = gRoad.env->NewStringUTF(gRoad.image.c_str());
     jstring ps = gRoad.env->NewStringUTF(gRoad.state.c_str());
-    double total = 0;
+    int step = 1;
     for (auto _ : state) {
-        const jlong nanos = CallLong("renderRoad", "(Ljava/lang/String;Ljava/lang/String;)J", image, ps);
+        const jlong nanos =
+            CallLong("renderRoad", "(Ljava/lang/String;Ljava/lang/String;I)J", image, ps, static_cast<jint>(step++));
         if (nanos < 0) {
             state.SkipWithError("the road failed");
             break;
         }
         state.SetIterationTime(static_cast<double>(nanos) * 1e-9);
-        total += static_cast<double>(nanos) * 1e-9;
     }
-    gRoad.roadSeconds = total / static_cast<double>(state.iterations());
     gRoad.env->DeleteLocalRef(image);
     gRoad.env->DeleteLocalRef(ps);
 }
 
-void BM_Dcmp2pgm(benchmark::State& state) {
-    double total = 0;
-    const std::string command =
-        "dcmp2pgm -p " + gRoad.state + " " + gRoad.image + " " + gRoad.folder + "/dcmp2pgm.pgm";
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("dcmp2pgm failed");
-            break;
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    gRoad.dcmtkSeconds = total / static_cast<double>(state.iterations());
-}
-
 BENCHMARK(BM_WindowChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_RenderRoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Dcmp2pgm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The road's full-resolution render as a program against dcmp2pgm -p, whole process against whole process;
+// every round's state has a window centre of its own.
+void CompareWithDcmp2pgm() {
+    constexpr int kRounds = 7;
+    std::vector<std::string> states;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string state = gRoad.folder + "/state-" + std::to_string(round) + ".dcm";
+        if (!Run("cp " + gRoad.state + " " + state + " && dcmodify -nb -m '(0028,3110)[0].(0028,1050)=" +
+                 std::to_string(7000 + round) + "' " + state))
+            return;
+        states.push_back(state);
+    }
+    const std::string classPath = std::string(QN_BINARY_DIR) + "/java/QuorinViewer.jar:" + QN_BINARY_DIR +
+                                  "/java/renderable_support.jar";
+    const ProgramPair pair = ComparePrograms(kRounds, [&](int round) {
+        return std::make_pair(
+            std::vector<std::string>{QN_JAVA_HOME "/bin/java", "-cp", classPath,
+                                     std::string("-Djava.library.path=") + QN_BINARY_DIR + "/lib",
+                                     "-Djava.awt.headless=true", "com.quorin.testing.renderer.RenderBench",
+                                     QN_SOURCE_DIR "/data", gRoad.image, states[round], gRoad.folder + "/ours.pgm"},
+            std::vector<std::string>{"dcmp2pgm", "-p", states[round], gRoad.image, gRoad.folder + "/dcmp2pgm.pgm"});
+    });
+    if (!pair.succeeded)
+        return;
+    std::printf("Render road at full resolution (%d x %d, quarter turn, flip, text), whole processes, medians of %d "
+                "interleaved runs, a new window centre each round:\n",
+                kColumns, kRows, kRounds);
+    PrintProgramPair("load, render, PGM", "java RenderBench", "dcmp2pgm -p", pair);
+    std::printf("\n");
+}
 
 } // namespace
 
@@ -188,9 +204,8 @@ int main(int argc, char** argv) {
     }
     if (!RunBenchmarks(argc, argv))
         return 1;
-    if (gRoad.roadSeconds > 0 && gRoad.dcmtkSeconds > 0)
-        std::printf("render road at full resolution: ours %.1f ms, dcmp2pgm -p %.1f ms, ratio %.2f (ours / dcmtk)\n",
-                    gRoad.roadSeconds * 1e3, gRoad.dcmtkSeconds * 1e3, gRoad.roadSeconds / gRoad.dcmtkSeconds);
+    std::printf("BM_WindowChange and BM_RenderRoad are in process (a warm JVM, no file written): no dcmtk peer.\n");
+    CompareWithDcmp2pgm();
     CallVoid("close", "()V");
     std::string cleanup = "rm -rf " + gRoad.folder;
     std::system(cleanup.c_str());

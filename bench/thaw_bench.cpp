@@ -7,10 +7,6 @@
 //
 //   thaw_bench [runs]                  the comparison (default 7 runs)
 //   thaw_bench --decode in.dcm out     this library's process: load, decode frame 1, write the samples
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,12 +18,11 @@
 #include <vector>
 
 #include "bench/BenchMedian.h"
+#include "bench/BenchProcess.h"
 #include "pixthaw/image/PixthawImage.h"
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/toolkit/TCKInitializer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -53,24 +48,10 @@ int Decode(const char* in, const char* out) {
 
 // Runs the program to its end; its CPU time (user + system, milliseconds) into theCpu.
 bool Run(const std::vector<std::string>& args, double* theCpu = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    const bool ended = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
+    const ProgramRun run = RunProgram(args);
     if (theCpu)
-        *theCpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        *theCpu = run.cpuMilliseconds;
+    return run.succeeded;
 }
 
 bool Shell(const std::string& command) {

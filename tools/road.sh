@@ -81,31 +81,32 @@ if [ "${#arrived[@]}" -ne "${#files[@]}" ]; then
 fi
 echo "Java side: OK"
 
-# The viewer's render road from Java: the mammogram above given its window (dcmodify) and a grayscale presentation
-# state made for it by dcmtk's dcmpsmk, edited with dcmodify to carry a rotation, a flip and a text annotation;
-# dcmp2pgm -p renders the pair as the reference. Vmhost starts RenderRoad (the renderer's Java support jar), which
+# The viewer's render road from Java: the mammogram above given its window (dcmodify), and a lossy JPEG 2000 copy
+# of it (GDCM's gdcmconv, about 10:1), each with a grayscale presentation state made for it by dcmtk's dcmpsmk and
+# edited with dcmodify to carry a rotation, a flip and a text annotation; dcmp2pgm -p renders each pair as the
+# reference (tests/renderable/road_state.sh). Vmhost starts RenderRoad (the renderer's Java support jar), which
 # loads both through the bridge, fills the viewer's presentation state from the loaded state, renders it onto a
-# Java canvas and into memory (a PNG file), and reports what it checked. Without a display it runs under a
-# virtual one (xvfb-run, installed by tools/setup.sh).
+# Java canvas and into memory (a PNG file), and reports what it checked. The lossy copy carries the lossy caption
+# whatever the annotation switch says: RenderRoad leaves the caption's box out of the comparison and finds the
+# caption drawn inside it. Without a display it runs under a virtual one (xvfb-run, installed by tools/setup.sh).
 dcmodify -nb -i "(0028,1050)=7000" -i "(0028,1051)=9000" "$work/mammogram.dcm"
-dcmpsmk +Vw "$work/mammogram.dcm" "$work/state.dcm"
-text="(0070,0001)[0].(0070,0008)[0]."
-dcmodify -nb -i "(0070,0042)=90" -i "(0070,0041)=Y" \
-  -i "(0070,0060)[0].(0070,0002)=ROAD" -i "(0070,0060)[0].(0070,0062)=1" -i "(0070,0001)[0].(0070,0002)=ROAD" \
-  -i "${text}(0070,0003)=PIXEL" -i "${text}(0070,0006)=RENDER ROAD" -i "${text}(0070,0010)=40\\40" \
-  -i "${text}(0070,0011)=600\\120" -i "${text}(0070,0012)=LEFT" "$work/state.dcm"
-dcmp2pgm -p "$work/state.dcm" "$work/mammogram.dcm" "$work/state-dcmp2pgm.pgm"
-road=(-err - -out - -run com.quorin.testing.renderer.RenderRoad
-      "-J-Djava.class.path=$PWD/build/release/java/QuorinViewer.jar:$PWD/build/release/java/renderable_support.jar"
-      "-J-Djava.library.path=$PWD/build/release/lib"
-      "-PdictionaryFolder=$PWD/data" "-Pimage=$work/mammogram.dcm" "-Pstate=$work/state.dcm"
-      "-Preference=$work/state-dcmp2pgm.pgm" "-Ppng=$work/rendered.png" -PcanvasWidth=1024 -PcanvasHeight=820)
-if [ -n "${DISPLAY:-}" ]; then
-  "$app/bin/Vmhost" "${road[@]}"
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$app/bin/Vmhost" "${road[@]}"
-fi
-echo "Rendered the mammogram with its presentation state onto a canvas and into $work/rendered.png"
+gdcmconv --j2k --lossy -r 10 "$work/mammogram.dcm" "$work/mammogram-lossy.dcm" 2>/dev/null
+for copy in "" -lossy; do
+  bash tests/renderable/road_state.sh "$work/mammogram$copy.dcm" "$work/state$copy.dcm" \
+    "$work/state$copy-dcmp2pgm.pgm"
+  road=(-err - -out - -run com.quorin.testing.renderer.RenderRoad
+        "-J-Djava.class.path=$PWD/build/release/java/QuorinViewer.jar:$PWD/build/release/java/renderable_support.jar"
+        "-J-Djava.library.path=$PWD/build/release/lib"
+        "-PdictionaryFolder=$PWD/data" "-Pimage=$work/mammogram$copy.dcm" "-Pstate=$work/state$copy.dcm"
+        "-Preference=$work/state$copy-dcmp2pgm.pgm" "-Ppng=$work/rendered$copy.png" -PcanvasWidth=1024
+        -PcanvasHeight=820)
+  if [ -n "${DISPLAY:-}" ]; then
+    "$app/bin/Vmhost" "${road[@]}"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$app/bin/Vmhost" "${road[@]}"
+  fi
+  echo "Rendered mammogram$copy.dcm with its presentation state onto a canvas and into $work/rendered$copy.png"
+done
 
 # The export road from Java: the image and presentation state of the render road exported to a simulated disc
 # recorder (platform/disc, table file QN_DISC_RECORDERS). Vmhost starts ExportRoad, which writes the DICOMDIR into

@@ -12,7 +12,7 @@ PKGS=(
   libopenjp2-7-dev libcharls-dev libjpeg62-turbo-dev libgdcm-tools
   xvfb xauth
   libisofs-dev libgsf-1-dev python3-olefile xorriso genisoimage
-  netbase
+  netbase time
   locales
 )
 missing=()

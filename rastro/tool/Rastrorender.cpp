@@ -1,15 +1,18 @@
 // Rastrorender: renders a DICOM Part 10 image through the buffer renderer into an 8-bit binary PGM.
 //
 //   Rastrorender [options] input.dcm output.pgm
-//     --window C W     window centre and width (default: the image's own window)
-//     --width N        output width in pixels (default: the image's width); the height keeps the aspect
-//     --rotate D       90, 180 or 270 degrees clockwise
+//     --window C W     window centre and width, the width greater than 0 (default: the image's own window)
+//     --width N        output width in pixels, 1 to 65535 (default: the image's width); the height keeps the
+//                      aspect
+//     --rotate D       0, 90, 180 or 270 degrees clockwise
 //     --flip           mirror left and right
-//     --zoom Z         zoom factor instead of fitting the output
-//     --sharpen L      sharpen level 1, 2 or 3
+//     --zoom Z         zoom factor greater than 0 instead of fitting the output
+//     --sharpen L      sharpen level 0 (none), 1, 2 or 3
 //     --dictionary F   data dictionary to load first (default: the one shipped with the sources)
-//     --repeat N       render N times (timing runs); the last result is written
+//     --repeat N       render N times, 1 to 100000 (timing runs); the last result is written
 //     --frame N        frame N of a multi-frame image (1 the first, the default)
+// A value outside what an option takes is a usage error (exit 2, the option and what it takes on stderr);
+// a file that cannot be read or rendered exits 1.
 // Every pixel data the decoding library reads renders: native, RLE, JPEG, JPEG lossless, JPEG-LS, JPEG 2000.
 // The 1-pixel frame around the zoomed image is black, as on the viewer's screen.
 #include <chrono>
@@ -50,6 +53,21 @@ bool Number(const char* text, double& value) {
     return end && end != text && *end == '\0' && std::isfinite(value);
 }
 
+bool Whole(double value, double lowest, double highest) {
+    return value >= lowest && value <= highest && value == std::floor(value);
+}
+
+// What each option takes, as the usage errors say it.
+constexpr const char* kCentre = "the window centre must be a number";
+constexpr const char* kWindowWidth = "the window width must be a number greater than 0";
+constexpr const char* kOutputWidth = "the output width must be a whole number of pixels from 1 to 65535";
+constexpr const char* kRotation = "the rotation must be 0, 90, 180 or 270";
+constexpr const char* kZoom = "the zoom must be a number greater than 0";
+constexpr const char* kSharpen = "the sharpen level must be 0, 1, 2 or 3";
+constexpr const char* kRepeat = "the repeat count must be a whole number from 1 to 100000";
+constexpr const char* kFrame = "the frame must be a whole number from 1 to 2147483647";
+constexpr const char* kDictionary = "the dictionary must be a file name";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,43 +77,69 @@ int main(int argc, char** argv) {
     std::string dictionary = QN_DATA_DIR "/datadict.txt";
     const char* paths[2] = {nullptr, nullptr};
     int pathCount = 0;
-    for (int i = 1; i < argc; ++i) {
+    // Reads the value after the option into `value`; a missing value or one `allowed` refuses is a usage
+    // error that names the option, the value given and what the option takes.
+    bool refused = false;
+    auto take = [&](int& i, const char* option, double& value, const char* takes, auto allowed) {
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "Rastrorender: %s needs a value: %s\n", option, takes);
+            refused = true;
+            return false;
+        }
+        const char* text = argv[++i];
+        if (!Number(text, value) || !allowed(value)) {
+            std::fprintf(stderr, "Rastrorender: %s %s: %s\n", option, text, takes);
+            refused = true;
+            return false;
+        }
+        return true;
+    };
+    auto any = [](double) { return true; };
+    for (int i = 1; i < argc && !refused; ++i) {
         const std::string a = argv[i];
-        auto next = [&](double& value) { return i + 1 < argc && Number(argv[++i], value); };
         if (a == "--window") {
-            if (!next(centre) || !next(width))
-                return Usage();
+            if (take(i, "--window", centre, kCentre, any)) {
+                const std::string given = std::string("--window ") + argv[i];
+                take(i, given.c_str(), width, kWindowWidth, [](double v) { return v > 0; });
+            }
             window = true;
         } else if (a == "--width") {
-            if (!next(outWidth) || outWidth < 1 || outWidth > 65535)
-                return Usage();
+            take(i, argv[i], outWidth, kOutputWidth, [](double v) { return Whole(v, 1, 65535); });
         } else if (a == "--rotate") {
-            if (!next(rotation))
-                return Usage();
+            take(i, argv[i], rotation, kRotation,
+                 [](double v) { return v == 0 || v == 90 || v == 180 || v == 270; });
         } else if (a == "--flip") {
             flip = true;
         } else if (a == "--zoom") {
-            if (!next(zoom))
-                return Usage();
+            take(i, argv[i], zoom, kZoom, [](double v) { return v > 0; });
         } else if (a == "--sharpen") {
-            if (!next(sharpen))
-                return Usage();
+            take(i, argv[i], sharpen, kSharpen, [](double v) { return Whole(v, 0, 3); });
         } else if (a == "--repeat") {
-            if (!next(repeat) || repeat < 1)
-                return Usage();
+            take(i, argv[i], repeat, kRepeat, [](double v) { return Whole(v, 1, 100000); });
         } else if (a == "--frame") {
-            if (!next(frame) || frame < 1 || frame > 2147483647.0 || frame != std::floor(frame))
-                return Usage();
+            take(i, argv[i], frame, kFrame, [](double v) { return Whole(v, 1, 2147483647.0); });
         } else if (a == "--dictionary") {
-            if (i + 1 >= argc)
-                return Usage();
-            dictionary = argv[++i];
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "Rastrorender: --dictionary needs a value: %s\n", kDictionary);
+                refused = true;
+            } else {
+                dictionary = argv[++i];
+            }
         } else if (pathCount < 2 && !a.empty() && a[0] != '-') {
             paths[pathCount++] = argv[i];
+        } else if (a.empty()) {
+            std::fprintf(stderr, "Rastrorender: a file name is empty\n");
+            refused = true;
+        } else if (a[0] == '-') {
+            std::fprintf(stderr, "Rastrorender: unknown option %s\n", argv[i]);
+            refused = true;
         } else {
-            return Usage();
+            std::fprintf(stderr, "Rastrorender: %s: one input and one output file only\n", argv[i]);
+            refused = true;
         }
     }
+    if (refused)
+        return Usage();
     if (pathCount != 2)
         return Usage();
 

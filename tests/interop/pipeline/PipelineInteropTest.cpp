@@ -169,6 +169,62 @@ TEST_F(PipelineInteropTest, RenderProgramMatchesDcm2pnm) {
     EXPECT_FALSE(std::filesystem::exists(huge));
 }
 
+// Option values the render program cannot honour are usage errors (exit 2) that name the option, the value
+// and what it takes; nothing is written. A window width of 0 or below and a rotation other than a quarter turn
+// once rendered with exit 0 (the rotation ignored).
+TEST_F(PipelineInteropTest, RenderProgramRefusesOptionValuesItCannotHonour) {
+    const std::string folder = interop::WorkDir("pipeline-usage");
+    const std::string program = QN_BINARY_DIR "/bin/Rastrorender";
+    const std::string file = MakeImage(folder, 31, 19);
+    const std::string out = folder + "/out.pgm";
+    struct Case {
+        const char* options;
+        const char* said; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"--window 7000 0", "--window 7000 0: the window width must be a number greater than 0"},
+        {"--window 7000 -9000", "the window width must be a number greater than 0"},
+        {"--window 7000 wide", "--window 7000 wide: the window width must be a number greater than 0"},
+        {"--window centre 9000", "the window centre must be a number"},
+        {"--window 7000", "the window width must be a number greater than 0"}, // the input file taken as the width
+        {"--rotate 45", "--rotate 45: the rotation must be 0, 90, 180 or 270"},
+        {"--rotate -90", "the rotation must be 0, 90, 180 or 270"},
+        {"--rotate 360", "the rotation must be 0, 90, 180 or 270"},
+        {"--width 0", "--width 0: the output width must be a whole number of pixels from 1 to 65535"},
+        {"--width -5", "the output width must be a whole number of pixels from 1 to 65535"},
+        {"--width 10.5", "the output width must be a whole number of pixels from 1 to 65535"},
+        {"--width 65536", "the output width must be a whole number of pixels from 1 to 65535"},
+        {"--width ten", "the output width must be a whole number of pixels from 1 to 65535"},
+        {"--zoom 0", "--zoom 0: the zoom must be a number greater than 0"},
+        {"--zoom -2", "the zoom must be a number greater than 0"},
+        {"--zoom nan", "the zoom must be a number greater than 0"},
+        {"--sharpen 4", "the sharpen level must be 0, 1, 2 or 3"},
+        {"--sharpen 1.5", "the sharpen level must be 0, 1, 2 or 3"},
+        {"--repeat 0", "the repeat count must be a whole number from 1 to 100000"},
+        {"--frame 0", "the frame must be a whole number from 1 to 2147483647"},
+        {"--frame 1e99", "the frame must be a whole number from 1 to 2147483647"},
+        {"--dictionary ''", "--dictionary needs a value: the dictionary must be a file name"},
+        {"--height 100", "unknown option --height"},
+        // The values at the edges of what each option takes render.
+        {"--window -100 1 --rotate 270 --width 1 --zoom 0.5 --sharpen 0 --repeat 2 --frame 1", nullptr},
+        {"--window 7000 9000 --rotate 0 --width 65 --sharpen 3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::filesystem::remove(out);
+        const auto run = test_support::RunCommand(program + " " + c.options + " " + file + " " + out + " 2>&1");
+        if (!c.said) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_TRUE(std::filesystem::exists(out));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("usage: Rastrorender"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 // Pixel descriptions the render program refuses, each named with its attribute and value (the files are
 // changed with dcmtk's dcmodify).
 TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {

@@ -8,13 +8,21 @@ import com.quorin.renderer.presentation.GrayscalePresentationState;
 import java.awt.EventQueue;
 import java.awt.Frame;
 import java.awt.Toolkit;
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
 
 /**
  * The renderer's Java road timed by bench/render_java_bench: a canvas renderer of a large mammogram on a canvas on
  * screen, window changes as the viewer makes them (setPresentationState, renderInOffScreen with event type 1,
  * renderInCanvas on the event thread), and the load and full-resolution render of an image with its presentation
- * state. Times are in nanoseconds.
+ * state. Times are in nanoseconds. Its main is the road's full-resolution render as a program of its own, timed
+ * whole against dcmtk's dcmp2pgm: dictionaryFolder image state output.pgm.
  */
 public final class RenderBench {
     static long image;
@@ -97,10 +105,17 @@ public final class RenderBench {
 
     /**
      * The road's full-resolution render: image and state loaded through the bridge, the state read into the
-     * viewer's objects, rendered at zoom 1 into memory. Answers the time.
+     * viewer's objects (its window centre moved by the step, so that no render finds its table already built),
+     * rendered at zoom 1 into memory. Answers the time.
      */
-    public static long renderRoad(String imagePath, String statePath) {
+    public static long renderRoad(String imagePath, String statePath, int step) {
         long start = System.nanoTime();
+        render(imagePath, statePath, step, null);
+        return System.nanoTime() - start;
+    }
+
+    /** Renders the image with its state at zoom 1 and, when a path is given, writes the picture as an 8-bit PGM. */
+    static void render(String imagePath, String statePath, int step, String pgm) {
         long road = DICOMDataObjectProxy.nativeCreateInstance(1);
         long stateObject = DICOMDataObjectProxy.nativeCreateInstance(1);
         long record = 0;
@@ -114,16 +129,21 @@ public final class RenderBench {
             GrayScalePresentationStateIOD iod = new GrayScalePresentationStateIOD();
             QuorinNativeRenderer.loadGSPSIOD(iod, stateObject);
             GrayscalePresentationState state = GspsStates.fromIOD(iod);
+            state.windowCenter += step;
             int rows = DICOMObjectProxy.nativeGetUINT16(road, 0x0028, 0x0010);
             int columns = DICOMObjectProxy.nativeGetUINT16(road, 0x0028, 0x0011);
             boolean quarterTurn = state.rotation == 90 || state.rotation == 270;
+            int width = quarterTurn ? rows : columns;
+            int height = quarterTurn ? columns : rows;
             buffer = QuorinNativeRenderer.createBufferRendererWithModel(road, record);
             QuorinNativeRenderer.setPresentationState(buffer, state, RenderRoad.SAME);
-            if (QuorinNativeRenderer.renderInBuffer(buffer, quarterTurn ? rows : columns,
-                                                    quarterTurn ? columns : rows) == null) {
+            ByteBuffer pixels = QuorinNativeRenderer.renderInBuffer(buffer, width, height);
+            if (pixels == null) {
                 throw new IllegalStateException("nothing rendered");
             }
-            return System.nanoTime() - start;
+            if (pgm != null) {
+                writePgm(Paths.get(pgm), pixels, width, height);
+            }
         } finally {
             if (buffer != 0) {
                 QuorinNativeRenderer.deleteRenderer(buffer);
@@ -132,5 +152,56 @@ public final class RenderBench {
             DICOMObjectProxy.nativeFreeInstance(stateObject, null);
             DICOMObjectProxy.nativeFreeInstance(road, null);
         }
+    }
+
+    /** The picture of a buffer (1 byte a pixel, or blue, green, red) as an 8-bit PGM: colour as its luminance. */
+    static void writePgm(Path path, ByteBuffer pixels, int width, int height) {
+        int bytes = pixels.capacity() / (width * height);
+        try (FileChannel out = FileChannel.open(path, StandardOpenOption.CREATE, StandardOpenOption.WRITE,
+                                                StandardOpenOption.TRUNCATE_EXISTING)) {
+            out.write(ByteBuffer.wrap(("P5\n" + width + " " + height + "\n255\n").getBytes(StandardCharsets.US_ASCII)));
+            if (bytes == 1) {
+                ByteBuffer all = pixels.duplicate();
+                all.clear();
+                while (all.hasRemaining()) {
+                    out.write(all);
+                }
+                return;
+            }
+            ByteBuffer row = ByteBuffer.allocate(width);
+            for (int y = 0; y < height; ++y) {
+                row.clear();
+                int at = y * width * bytes;
+                for (int x = 0; x < width; ++x, at += bytes) {
+                    int blue = pixels.get(at) & 0xFF;
+                    int green = pixels.get(at + 1) & 0xFF;
+                    int red = pixels.get(at + 2) & 0xFF;
+                    row.put((byte) ((299 * red + 587 * green + 114 * blue + 500) / 1000));
+                }
+                row.flip();
+                while (row.hasRemaining()) {
+                    out.write(row);
+                }
+            }
+        } catch (IOException failure) {
+            throw new UncheckedIOException(failure);
+        }
+    }
+
+    /** dictionaryFolder image state output.pgm: the full-resolution render as a program; exit 0 on success. */
+    public static void main(String[] args) {
+        if (args.length != 4) {
+            System.err.println("usage: RenderBench dictionaryFolder image state output.pgm");
+            System.exit(2);
+        }
+        int code = 1;
+        try {
+            configure(args[0]);
+            render(args[1], args[2], 0, args[3]);
+            code = 0;
+        } catch (RuntimeException failure) {
+            failure.printStackTrace();
+        }
+        System.exit(code);
     }
 }

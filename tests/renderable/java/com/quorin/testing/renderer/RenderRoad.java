@@ -28,7 +28,9 @@ import javax.imageio.ImageIO;
  * (window, rotation, flip, text), rendered onto a canvas on screen and into memory for a PNG file; what was checked
  * is reported on standard output. Arguments are name=value: dictionaryFolder, image, state, png (the buffer's
  * picture), canvasWidth and canvasHeight, and optionally reference (dcmtk's dcmp2pgm -p picture of the same files,
- * compared at zoom 1 with the annotations left out). Any failed check ends the program with an exception.
+ * compared at zoom 1 with the annotations left out). An image flagged lossy (Lossy Image Compression "01") carries
+ * the lossy-compression caption whatever the annotation switch says: the comparison leaves the caption's box out
+ * and checks that the caption is drawn inside it. Any failed check ends the program with an exception.
  */
 public final class RenderRoad {
     /** The image's coordinates are the display's: the road draws at zoom 1 or lets the renderer fit the image. */
@@ -44,7 +46,47 @@ public final class RenderRoad {
         }
     };
 
+    /**
+     * The annotation font's cell height: the renderer draws the lossy-compression caption as one line of it (the
+     * viewer's caption prefix is empty, so no style changes its size).
+     */
+    static final int CAPTION_CELL = 16;
+
     private RenderRoad() {
+    }
+
+    /**
+     * Where the renderer burns the lossy-compression caption of an image flagged lossy, or null when the image is not
+     * flagged: at the top left of the picture, on the first line of the annotation font (after the status text, which
+     * the road leaves empty, and a space). The caption reads " N:1" for a ratio N (Lossy Image Compression Ratio,
+     * rounded) and "LOSSY COMPRESSION WITH RATIO UNSPECIFIED" without one; no glyph of the font is wider than its
+     * cell, so the box is one cell wide for each character, the leading space included.
+     */
+    static Rectangle lossyCaptionBox(long image, int pictureWidth, int pictureHeight) {
+        String flag = DICOMObjectProxy.nativeGetString(image, 0x0028, 0x2110);
+        if (flag == null || !flag.trim().equals("01")) {
+            return null;
+        }
+        String ratios = DICOMObjectProxy.nativeGetString(image, 0x0028, 0x2112);
+        long ratio = 0;
+        if (ratios != null && !ratios.isBlank()) {
+            try {
+                ratio = Math.round(Double.parseDouble(ratios.split("\\\\")[0].trim()));
+            } catch (NumberFormatException ignored) {
+                ratio = 0;
+            }
+        }
+        String caption = ratio >= 1 ? " " + ratio + ":1" : "LOSSY COMPRESSION WITH RATIO UNSPECIFIED";
+        int width = Math.min(pictureWidth, (caption.length() + 1) * CAPTION_CELL);
+        return new Rectangle(0, 0, width, Math.min(pictureHeight, CAPTION_CELL));
+    }
+
+    /** The largest difference of a channel of a 0xRRGGBB pixel from a grey level. */
+    static int differenceFromGrey(int rgb, int grey) {
+        int red = Math.abs((rgb >> 16 & 0xFF) - grey);
+        int green = Math.abs((rgb >> 8 & 0xFF) - grey);
+        int blue = Math.abs((rgb & 0xFF) - grey);
+        return Math.max(red, Math.max(green, blue));
     }
 
     static void check(boolean passed, String what) {
@@ -150,14 +192,27 @@ public final class RenderRoad {
             GreyImages.Grey theirs = GreyImages.readPgm(Paths.get(reference));
             check(theirs.width() == fullWidth && theirs.height() == fullHeight,
                   "dcmp2pgm's picture is " + fullWidth + " x " + fullHeight + " as ours");
+            // A lossy image carries its caption in the picture: its box is left out of the comparison, and the
+            // caption must be drawn inside it (pixels that are not dcmtk's grey).
+            Rectangle caption = lossyCaptionBox(image, fullWidth, fullHeight);
             int worst = 0;
+            int ink = 0;
             for (int y = 1; y + 1 < fullHeight; ++y) {
                 for (int x = 1; x + 1 < fullWidth; ++x) {
-                    worst = Math.max(worst, Math.abs((ours[y * fullWidth + x] & 0xFF) - theirs.at(x, y)));
+                    int difference = differenceFromGrey(ours[y * fullWidth + x], theirs.at(x, y));
+                    if (caption != null && caption.contains(x, y)) {
+                        ink += difference > 1 ? 1 : 0;
+                    } else {
+                        worst = Math.max(worst, difference);
+                    }
                 }
             }
+            if (caption != null) {
+                check(ink > 0, "the image is flagged lossy: its caption is drawn inside its box " + caption.x + ","
+                               + caption.y + " " + caption.width + " x " + caption.height + " (" + ink + " pixels)");
+            }
             check(worst <= 1, "zoom 1 (rendered in " + took + " ms) equals dcmp2pgm -p within " + worst
-                              + " grey level(s) inside the frame");
+                              + " grey level(s) inside the frame" + (caption != null ? ", the caption's box left out" : ""));
         }
 
         // The canvas: the state fitted into it, painted, read back from the screen.
