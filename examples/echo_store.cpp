@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "tagcore/datamodel/DICOMCommandObject.h"      // a command set: the C-STORE response
+#include "tagcore/datamodel/DICOMCommandObject.h" // a command set: the C-STORE response
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/dimse/RunTimeClassStorage.h"         // C-STORE of an SOP class named at run time
-#include "tagcore/dimse/Verification.h"                // C-ECHO
+#include "tagcore/dimse/RunTimeClassStorage.h" // C-STORE of an SOP class named at run time
+#include "tagcore/dimse/Verification.h"        // C-ECHO
 #include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/foundation/TCResult.h"
-#include "tagcore/network/PDU_Service.h"               // one association
-#include "tagcore/network/SocketDULStreamFactory.h"    // TCP connections for associations
+#include "tagcore/network/PDU_Service.h"            // one association
+#include "tagcore/network/SocketDULStreamFactory.h" // TCP connections for associations
 #include "tagcore/toolkit/TCKInitializer.h"
 
 namespace {
@@ -27,8 +27,8 @@ const char kExplicitLittleEndian[] = "1.2.840.10008.1.2.1";
 // What went wrong on the association: the result code's text, and the system's error number when the
 // cause is one (a refused connection: ECONNREFUSED).
 void Report(const char* what, PDU_Service& association) {
-    std::fprintf(stderr, "%s: %s (system error %d)\n", what, TCResult::Describe(association.GetResultCode()).data(),
-                 association.GetSystemErrorCode());
+    std::fprintf(stderr, "%s: %s (system error %d)\n", what,
+                 TCResult::Describe(association.GetResultCode()).data(), association.GetSystemErrorCode());
 }
 
 } // namespace

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tagcore/datamodel/DICOMDataObject.h"   // the data set: LoadFromFile, Get..., ReplaceVR, SaveToFile
-#include "tagcore/datamodel/DICOMFileType.h"     // the encodings SaveToFile writes
-#include "tagcore/datamodel/MVRFactory.h"        // makes typed elements from plain values
-#include "tagcore/foundation/ExceptionBase.h"    // the root of the toolkit's exceptions
-#include "tagcore/foundation/TCResult.h"         // result codes and their texts
-#include "tagcore/toolkit/TCKInitializer.h"      // the process-wide set-up
+#include "tagcore/datamodel/DICOMDataObject.h" // the data set: LoadFromFile, Get..., ReplaceVR, SaveToFile
+#include "tagcore/datamodel/DICOMFileType.h"   // the encodings SaveToFile writes
+#include "tagcore/datamodel/MVRFactory.h"      // makes typed elements from plain values
+#include "tagcore/foundation/ExceptionBase.h"  // the root of the toolkit's exceptions
+#include "tagcore/foundation/TCResult.h"       // result codes and their texts
+#include "tagcore/toolkit/TCKInitializer.h"    // the process-wide set-up
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
         // 5. Save in another transfer syntax: DICOMFileImplicitLittleEndian, DICOMFileExplicitLittleEndian or
         //    DICOMFileExplicitBigEndian. The file meta information is made anew ("EXAMPLE" is the source
         //    AE title written into it); the target is replaced only by a complete file.
-        if (!dataSet.SaveToFile(argv[3], DICOMFileExplicitBigEndian, RWCString("EXAMPLE"), result, systemError, 0u,
-                                nullptr)) {
-            std::fprintf(stderr, "cannot save %s: %s (system error %d)\n", argv[3], TCResult::Describe(result).data(),
-                         systemError);
+        if (!dataSet.SaveToFile(argv[3], DICOMFileExplicitBigEndian, RWCString("EXAMPLE"), result,
+                                systemError, 0u, nullptr)) {
+            std::fprintf(stderr, "cannot save %s: %s (system error %d)\n", argv[3],
+                         TCResult::Describe(result).data(), systemError);
             return 1;
         }
         std::printf("Saved %s as explicit VR big endian\n", argv[3]);

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "rastro/image/QNImage.h"                                // the source image the renderer made
-#include "rastro/model/RenderableFiller.h"                       // decodes a frame's pixel data
-#include "rastro/presentation/QNColorPresentationState.h"        // how a colour image is shown
-#include "rastro/presentation/QNGrayscalePresentationState.h"    // how a grey image is shown
-#include "rastro/renderer/QNBufferRenderer.h"                    // renders into memory
+#include "rastro/image/QNImage.h"                             // the source image the renderer made
+#include "rastro/model/RenderableFiller.h"                    // decodes a frame's pixel data
+#include "rastro/presentation/QNColorPresentationState.h"     // how a colour image is shown
+#include "rastro/presentation/QNGrayscalePresentationState.h" // how a grey image is shown
+#include "rastro/renderer/QNBufferRenderer.h"                 // renders into memory
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/foundation/TCResult.h"
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
                                          : new QNGrayscalePresentationState();
         state->setWindow(width, centre);
         // A MONOCHROME1 image shows its lowest values white, as the viewer shows it.
-        state->setInvert(source->getColorModel() == MONOCHROME1_8 || source->getColorModel() == MONOCHROME1_16);
+        state->setInvert(source->getColorModel() == MONOCHROME1_8 ||
+                         source->getColorModel() == MONOCHROME1_16);
         renderer.setPresentationState(state);
 
         // 5. Render at the image's size. The answer is packed rows: one byte per pixel for grey, three
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", argv[3]);
             return 1;
         }
-        std::printf("Rendered %s: %d x %d, window centre %g width %g\n", argv[2], columns, rows, centre, width);
+        std::printf("Rendered %s: %d x %d, window centre %g width %g\n", argv[2], columns, rows, centre,
+                    width);
         return 0;
     } catch (const ExceptionBase& failure) {
         // The renderer reports a failed pipeline with an exception (QNException, an ExceptionBase).

@@ -132,7 +132,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
                                           knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster), explanation);
         if (loaded)
             return JNI_TRUE;
-        throwDICOMProxyException(env, LoadFailure("LoadFromFileEx", pathText.Text(), result, systemError, explanation));
+        throwDICOMProxyException(env,
+                                 LoadFailure("LoadFromFileEx", pathText.Text(), result, systemError, explanation));
         return JNI_FALSE;
     });
 }

@@ -122,7 +122,8 @@ unsigned long long UntypedStandardElements(DICOMObject& object) {
 // that readers take for big-endian ones (64 rows read as 16384), so it is refused. With a dictionary set,
 // an element left UN is one no dictionary knows, kept as the standard keeps UN: its bytes as they are.
 void CheckValueRepresentationsKnown(DICOMObject& object, const RWCString& syntax, const RWCString& target) {
-    if (syntax == TransferSyntaxType::TSLEImplicitUID || object.GetDataDictionary().Find(MAttributeTag(0x0008, 0x0016)))
+    if (syntax == TransferSyntaxType::TSLEImplicitUID ||
+        object.GetDataDictionary().Find(MAttributeTag(0x0008, 0x0016)))
         return;
     const unsigned long long untyped = UntypedStandardElements(object);
     if (untyped == 0)
@@ -131,7 +132,8 @@ void CheckValueRepresentationsKnown(DICOMObject& object, const RWCString& syntax
                              " elements have an unknown value representation (UN): no data dictionary is set "
                              "(TCKInitializer::SetDataDictionary)";
     if (syntax == TransferSyntaxType::TSBEExplicitUID)
-        throw StreamIOException(("DICOMObject::SaveToFile(): " + what + "; their byte order cannot be changed to big endian")
+        throw StreamIOException(("DICOMObject::SaveToFile(): " + what +
+                                 "; their byte order cannot be changed to big endian")
                                     .c_str(),
                                 TCInvalidEncoding, 0);
     LogEntry(Head("DICOMObject::SaveToFile", target) + "Warning: " + what + "; they are written as UN");

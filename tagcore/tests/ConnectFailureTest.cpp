@@ -22,10 +22,13 @@ struct ConnectCase {
     std::string host;
     std::string port;
     TCResultCode result;
-    int systemError; // -1: any
+    int systemError;          // -1: any
+    TCResultCode alternative; // also taken (a name service that cannot be reached answers a look-up error)
 };
 
-void PrintTo(const ConnectCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ConnectCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ConnectFailure : public ::testing::TestWithParam<ConnectCase> {
 protected:
@@ -48,7 +51,8 @@ TEST_P(ConnectFailure, TheAssociationNamesTheCause) {
     DULStream* stream = factory.GetConnectedDULStream(c.host.c_str(), c.port.c_str());
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(association.RequestAssociation(stream), 0);
-    EXPECT_EQ(association.GetResultCode(), c.result) << TCResult::Describe(association.GetResultCode()).data();
+    const TCResultCode result = association.GetResultCode();
+    EXPECT_TRUE(result == c.result || result == c.alternative) << TCResult::Describe(result).data();
     if (c.systemError >= 0) {
         EXPECT_EQ(association.GetSystemErrorCode(), c.systemError);
     }
@@ -61,13 +65,15 @@ TEST_P(ConnectFailure, TheAssociationNamesTheCause) {
     EXPECT_EQ(association.GetSystemErrorCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Association, ConnectFailure,
-    ::testing::Values(ConnectCase{"refused", "127.0.0.1", network_test::ClosedPortText(), TCConnectionRefused,
-                                  ECONNREFUSED},
-                      ConnectCase{"unknown_host", "nohost.invalid", "104", TCAddressNotFound, -1},
-                      ConnectCase{"bad_port", "127.0.0.1", "no-such-service", TCInvalidArgument, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Association, ConnectFailure,
+                         ::testing::Values(ConnectCase{"refused", "127.0.0.1", network_test::ClosedPortText(),
+                                                       TCConnectionRefused, ECONNREFUSED,
+                                                       TCConnectionRefused},
+                                           ConnectCase{"unknown_host", "nohost.invalid", "104",
+                                                       TCAddressNotFound, -1, TCLookupError},
+                                           ConnectCase{"bad_port", "127.0.0.1", "no-such-service",
+                                                       TCInvalidArgument, -1, TCInvalidArgument}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectFailureRecord, ASuccessfulConnectionOrAnotherThreadHearsNothingOfIt) {
     SocketDULStreamFactory factory;

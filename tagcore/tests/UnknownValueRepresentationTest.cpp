@@ -50,8 +50,8 @@ protected:
         implicitFile = (dir / "implicit.dcm").string();
         TCResultCode result;
         int systemError;
-        ASSERT_EQ(source.SaveToFile(implicitFile.c_str(), DICOMFileImplicitLittleEndian, result, systemError, 0,
-                                    nullptr),
+        ASSERT_EQ(source.SaveToFile(implicitFile.c_str(), DICOMFileImplicitLittleEndian, result, systemError,
+                                    0, nullptr),
                   1);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -63,7 +63,8 @@ protected:
 TEST_F(UnknownValueRepresentations, WithoutADictionaryBigEndianIsRefusedAndLittleEndianWarned) {
     // The object's own empty dictionary stands for the first use, when none was set.
     MDataDictionary none;
-    InstanceSpecificDataDictionary untyped(none, PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog);
+    InstanceSpecificDataDictionary untyped(
+        none, PrivateDataDictionaryCatalog::itsDefaultPrivateDataDictionaryCatalog);
     DICOMDataObject loaded;
     loaded.SetDataDictionary(untyped);
     TCResultCode result;
@@ -115,7 +116,8 @@ TEST_F(UnknownValueRepresentations, WithTheDictionaryBigEndianHoldsBigEndianNumb
     ASSERT_EQ(loaded.LoadFromFile(RWCString(implicitFile.c_str()), result, systemError), 1);
     const std::string target = (dir / "big.dcm").string();
     ErrorLogCapture log;
-    ASSERT_EQ(loaded.SaveToFile(target.c_str(), DICOMFileExplicitBigEndian, result, systemError, 0, nullptr), 1);
+    ASSERT_EQ(loaded.SaveToFile(target.c_str(), DICOMFileExplicitBigEndian, result, systemError, 0, nullptr),
+              1);
     EXPECT_TRUE(log.Entries().empty());
     const std::vector<unsigned char> bytes = FileBytes(target);
     // (0028,0010) US 2 = 64 and, in the item, (0028,0011) US 2 = 128, all big endian.
