@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tergum/diagnostics/Diagnostics.h"
 #include "tergum/imaging/DownSampling.h"
@@ -47,22 +48,28 @@ void DiagnosticsOff() {
     tergum::TergumLibrary::Load();
 }
 
-void Detect(benchmark::State& state, int width, int height, bool monochrome1) {
+// TgmA over and over on one image, with the renderer's options.
+void Run(benchmark::State& state, TgmImage image) {
     DiagnosticsOff();
-    tergum_test::MammogramPhantom& phantom = Phantom(width, height, monochrome1);
-    TgmImage image = phantom.Record();
     TgmAlgorithm algorithm{1, 1, 0.003, 1.0, 1}; // the renderer's options
     double reported = 0.0;
     int status = -1;
+    bool nipple = false;
     for (auto _ : state) {
         TgmResult result{};
         status = TgmA(&image, &algorithm, &result, &reported);
         benchmark::DoNotOptimize(result.skinLinePoints);
+        nipple = result.numAnatomicalPoints > 0 && result.anatomicalPoints[0].isDetected;
         TgmFreeResult(&result);
     }
     state.counters["status"] = status;
+    state.counters["nipple"] = nipple;
     state.counters["TgmA_ms"] = reported * 1000.0;
     state.counters["goal_ms"] = 300;
+}
+
+void Detect(benchmark::State& state, int width, int height, bool monochrome1) {
+    Run(state, Phantom(width, height, monochrome1).Record());
 }
 
 void BM_TgmA_4096x5120(benchmark::State& state) { Detect(state, 4096, 5120, false); }
@@ -73,6 +80,24 @@ BENCHMARK(BM_TgmA_4096x5120_RightMonochrome1Padded)->Unit(benchmark::kMillisecon
 
 void BM_TgmA_2000x2600(benchmark::State& state) { Detect(state, 2000, 2600, false); }
 BENCHMARK(BM_TgmA_2000x2600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A right view whose breast runs out of the bottom border at the chest wall: an oblique left phantom
+// turned through half a circle. Its nipple's flanks bend unequally, which takes the landmark search
+// through its whole-skin path.
+void BM_TgmA_2000x2600_RightTurnedOver(benchmark::State& state) {
+    static tergum_test::MammogramPhantom phantom([] {
+        tergum_test::PhantomOptions options = Options(2000, 2600, false);
+        options.centreY = 0.3;
+        options.semiAxisY = 0.5;
+        return options;
+    }());
+    static std::vector<std::uint16_t> turned(phantom.Pixels().rbegin(), phantom.Pixels().rend());
+    TgmImage image = phantom.Record();
+    image.pixelData = turned.data();
+    image.chestWallSide = TgmRight;
+    Run(state, image);
+}
+BENCHMARK(BM_TgmA_2000x2600_RightTurnedOver)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The only full-resolution step: the 4096 x 5120 image reduced to 256 x 320.
 void BM_DownSample_4096x5120(benchmark::State& state) {

@@ -47,7 +47,24 @@ struct RegionScan {
     bool tooNarrow = false; // both flanks close in on a region under a quarter of the profile
 };
 
-RegionScan ScanRegion(const AnatomicalLandmarks::Profile& o) {
+// Whether the steps first..last of the contour (its points first..last + 1) reach the contour's column
+// furthest from the chest wall (the largest x, or the smallest for a right chest wall).
+bool HoldsFurthestColumn(const Contour& contour, int chestWallSide, int first, int last) {
+    if (contour.empty())
+        return false;
+    const bool right = chestWallSide == TgmRight;
+    double furthest = contour.front().x;
+    for (const PointD& p : contour)
+        furthest = right ? std::min(furthest, p.x) : std::max(furthest, p.x);
+    last = std::min(last + 1, static_cast<int>(contour.size()) - 1);
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        if (contour[static_cast<std::size_t>(i)].x == furthest)
+            return true;
+    }
+    return false;
+}
+
+RegionScan ScanRegion(const AnatomicalLandmarks::Profile& o, const Contour& contour, int chestWallSide) {
     const int n = static_cast<int>(o.size());
     RegionScan r;
     r.s = 0;
@@ -66,6 +83,12 @@ RegionScan ScanRegion(const AnatomicalLandmarks::Profile& o) {
     const bool bothSides = r.left.seen && r.left.ended && r.right.seen && r.right.ended;
     if (r.s > r.e) {
         if (bothSides) {
+            // The two scans met at one bend: the longer side is the main convex region. But a bend in the
+            // middle half of the contour (where a flank of two counts for nothing, below) with the point
+            // furthest from the chest wall on its shorter side is one flank of the nipple, whose other
+            // flank did not bend enough to count; cutting there would lose the nipple and put the furthest
+            // point somewhere along the side, so the pass counts as one that found no flanks.
+            const bool middle = r.left.first > n / 4 && r.right.first < 3 * n / 4;
             if (r.left.first < n - r.right.first) {
                 r.e = n - 1;
                 r.right.seen = false;
@@ -74,6 +97,13 @@ RegionScan ScanRegion(const AnatomicalLandmarks::Profile& o) {
                 r.left.seen = false;
             }
             r.level = 1;
+            if (middle && !HoldsFurthestColumn(contour, chestWallSide, r.s, r.e)) {
+                r.s = 0;
+                r.e = n - 1;
+                r.level = 0;
+                r.left = Flank{};
+                r.right = Flank{};
+            }
         } else {
             r.level = 0;
         }
@@ -174,7 +204,7 @@ int AnatomicalLandmarks::IsolateMainConvexRegion(const Image16& working, const C
     for (;;) {
         bottom.clear();
         skin.clear();
-        const RegionScan scan = ScanRegion(o);
+        const RegionScan scan = ScanRegion(o, contour, chestWallSide);
         if (scan.tooNarrow) {
             skin = contour;
             level = 0;

@@ -26,10 +26,12 @@ public:
 
     // Finds the main convex region on the opened profile O of the contour (the caller passes
     // O = Open(Smooth(K, half), half / 8), start 0 and end = length - 1) and returns its level (0 to 2):
-    // how clearly concave flanks bound it on both sides. A poor level retries with 9/10 of half while that
-    // stays above a fifth of the profile (O is recomputed), keeping a better level. start and end receive
-    // the region; bottom the bottom of the breast found in the flank on the bottom side (none or one
-    // point); skin the whole contour. Dumps "IsolateMainConvexRegion" for every pass.
+    // how clearly concave flanks bound it on both sides. A single bend in the middle half of the contour
+    // that would leave the column furthest from the chest wall outside the region is a nipple flank, not a
+    // bound: the pass then finds no region (level 0, the whole contour). A poor level retries with 9/10
+    // of half while that stays above a fifth of the profile (O is recomputed), keeping a better level.
+    // start and end receive the region; bottom the bottom of the breast found in the flank on the bottom
+    // side (none or one point); skin the whole contour. Dumps "IsolateMainConvexRegion" for every pass.
     static int IsolateMainConvexRegion(const Image16& working, const Contour& contour, const Profile& k, int half,
                                        int window, int chestWallSide, Contour& bottom, Contour& skin, Profile& o,
                                        int& start, int& end);

@@ -203,22 +203,33 @@ int DetectionPipeline::Analyse() {
                                           Settings::Get(IntegerSetting::CurveFilterMaxLen));
         const CurvatureProfile::Profile k2Smoothed = CurvatureProfile::Smooth(k2, nippleWindow);
         PictureDump::ImageWithCurvature("NormalizedCurvatureSkin", working_, skin, k2Smoothed, start, end);
-        CurvatureProfile::Profile o2 = CurvatureProfile::Open(
-            k2Smoothed, nippleWindow / Settings::Get(IntegerSetting::OpenCurvatureFilterFactor));
+        const int openWindow = nippleWindow / Settings::Get(IntegerSetting::OpenCurvatureFilterFactor);
+        CurvatureProfile::Profile o2 = CurvatureProfile::Open(k2Smoothed, openWindow);
         PictureDump::ImageWithCurvature("OpenCurvatureSkin", working_, skin, o2, start, end);
         const unsigned width = static_cast<unsigned>(w);
         const int smallest = static_cast<int>(width / static_cast<unsigned>(Settings::Get(IntegerSetting::MinNippleSizeFactor)));
         const int largest = static_cast<int>(width / static_cast<unsigned>(Settings::Get(IntegerSetting::MaxNippleSizeFactor)));
-        AnatomicalLandmarks::NippleFromCurvature(skin, k2, start, end, nippleWindow, smallest, largest, o2, nipple);
-        PictureDump::ImageWithPoints("Nipple", working_, nipple);
-        if (nipple.empty() || Settings::Get(IntegerSetting::NippleDetectionStrategy) == 1) {
-            Contour stretch;
-            ContourOps::SubRange(skin, start, end, stretch);
-            Contour dense;
-            ContourOps::Densify(stretch, dense);
-            Contour scratch;
-            NippleGeometry::FindNippleByGeometry(working_, side, dense, 0, static_cast<int>(dense.size()) - 1,
-                                                 state_.measure, state_.qualityLimit, scratch, nipple);
+        auto searchNipple = [&](int first, int last) {
+            AnatomicalLandmarks::NippleFromCurvature(skin, k2, first, last, nippleWindow, smallest, largest, o2, nipple);
+            PictureDump::ImageWithPoints("Nipple", working_, nipple);
+            if (nipple.empty() || Settings::Get(IntegerSetting::NippleDetectionStrategy) == 1) {
+                Contour stretch;
+                ContourOps::SubRange(skin, first, last, stretch);
+                Contour dense;
+                ContourOps::Densify(stretch, dense);
+                Contour scratch;
+                NippleGeometry::FindNippleByGeometry(working_, side, dense, 0, static_cast<int>(dense.size()) - 1,
+                                                     state_.measure, state_.qualityLimit, scratch, nipple);
+            }
+        };
+        searchNipple(start, end);
+        // A main convex region that ends at one flank of the nipple (the other one did not bend enough to
+        // bound the region) holds too little of it for either search: the whole skin is searched, as when
+        // no region is found.
+        const int lastSkin = static_cast<int>(skin.size()) - 1;
+        if (nipple.empty() && (start > 0 || end < lastSkin)) {
+            o2 = CurvatureProfile::Open(k2Smoothed, openWindow);
+            searchNipple(0, lastSkin);
         }
     }
 

@@ -51,6 +51,12 @@ TEST_F(LandmarksTest, TheMainConvexRegionIsBoundedByConcaveFlanks) {
         {"a left flank starting late is forgotten", Runs({{-1, 30}, {3, 10}, {-1, 50}, {3, 10}}), TgmLeft, 1, 0, 89, true},
         // Both scans reach the one flank; the left one, crossing over, is forgotten.
         {"one flank only", Runs({{-1, 90}, {3, 10}}), TgmLeft, 1, 0, 89, true},
+        // One bend in the middle half: the longer side is kept while it holds the furthest column (x 20,
+        // from point 91 on); cutting that off, the bend is a nipple's flank and the pass found none.
+        {"one bend in the middle, the furthest column on the longer side", Runs({{-1, 45}, {3, 10}, {-1, 45}}),
+         TgmLeft, 1, 55, 99, false},
+        {"one bend in the middle, the furthest column on the shorter side", Runs({{-1, 50}, {3, 10}, {-1, 40}}),
+         TgmLeft, 0, 0, 99, false},
         {"flanks closing in on a narrow region: the whole contour, start and end as passed",
          Runs({{3, 40}, {-1, 20}, {3, 40}}), TgmLeft, 0, 0, 99, false},
     };
