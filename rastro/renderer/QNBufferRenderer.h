@@ -8,6 +8,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "rastro/base/QNObject.h"
+#include "rastro/base/RastroApi.h"
 #include "rastro/pipeline/QNTransformState.h"
 #include "tagcore/foundation/CriticalSection.h"
 
@@ -33,7 +34,7 @@ struct Renderable;
 // Locks: the pixel lock is held for the whole of getPixelValue, the statistics lock for the statistics of
 // getPixelStatistics and getROIWindowLevel; no operation holds both. Setting the image or the presentation
 // state and rendering take no lock: Java calls them from one thread at a time.
-class QNBufferRenderer : public QNObject {
+class RASTRO_API QNBufferRenderer : public QNObject {
 public:
     QNBufferRenderer();
     QNBufferRenderer(const QNBufferRenderer&) = delete;
