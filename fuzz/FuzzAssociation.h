@@ -62,15 +62,27 @@ private:
 
     // The requester's A-ASSOCIATE-RQ, captured once, answered with an A-ASSOCIATE-AC accepting each context.
     void MakeAcceptance() {
-        std::vector<unsigned char> request;
-        {
-            PDU_Service service(itsFactory);
-            Propose(service);
-            auto* transport = new FuzzTransport(nullptr, 0);
-            transport->itsCapture = &request;
-            service.RequestAssociation(transport);
-        }
-        FuzzTransport in(request.data(), request.size());
+        PDU_Service service(itsFactory);
+        Propose(service);
+        auto* transport = new FuzzTransport(nullptr, 0);
+        transport->itsCapture = &itsRequest;
+        service.RequestAssociation(transport);
+        itsAcceptance = AcceptEvery(itsRequest.data(), itsRequest.size(), false);
+    }
+
+    std::vector<std::pair<const char*, const char*>> itsExtra;
+    DULStreamFactory itsFactory;
+    std::vector<unsigned char> itsRequest;
+    std::vector<unsigned char> itsAcceptance;
+
+public:
+    // The requester's A-ASSOCIATE-RQ (what a provider target's peer sends first).
+    const std::vector<unsigned char>& Request() const { return itsRequest; }
+
+    // An A-ASSOCIATE-AC for the A-ASSOCIATE-RQ PDU in the bytes, accepting every context with its first
+    // proposed transfer syntax (its last when lastSyntax is set).
+    static std::vector<unsigned char> AcceptEvery(const unsigned char* request, size_t size, bool lastSyntax) {
+        FuzzTransport in(request, size);
         PDUInputStream pdus(in);
         AAssociateRQPDU rq;
         unsigned count = 0;
@@ -80,9 +92,13 @@ private:
         accept.SetApplicationContext(rq.GetApplicationContext());
         const auto& proposed = rq.PresentationContextList();
         for (size_t i = 0; i < proposed.entries(); ++i) {
-            PresentationContextAcceptItem item(TransferSyntaxItem(RWCString(static_cast<const char*>(
-                                                   proposed[i]->GetTransferSyntaxList()[0]->GetUID()))),
-                                               proposed[i]->GetPresentationContextID());
+            const auto& syntaxes = proposed[i]->GetTransferSyntaxList();
+            if (syntaxes.entries() == 0)
+                continue;
+            const size_t chosen = lastSyntax ? syntaxes.entries() - 1 : 0;
+            PresentationContextAcceptItem item(
+                TransferSyntaxItem(RWCString(static_cast<const char*>(syntaxes[chosen]->GetUID()))),
+                proposed[i]->GetPresentationContextID());
             item.SetResult(0);
             accept.AddPresentationContextAccept(item);
         }
@@ -90,16 +106,16 @@ private:
         user.SetMax(MaximumLengthSubItem(16384));
         user.SetClass(ImplementationClassUIDSubItem(RWCString("1.2.3.4")));
         accept.SetUserInformationItem(user);
-        FuzzTransport out(nullptr, 0);
-        out.itsCapture = &itsAcceptance;
-        PDUOutputStream pduOut(out, 16384);
-        accept.Size();
-        accept.Write(pduOut);
+        std::vector<unsigned char> bytes;
+        {
+            FuzzTransport out(nullptr, 0);
+            out.itsCapture = &bytes;
+            PDUOutputStream pduOut(out, 16384);
+            accept.Size();
+            accept.Write(pduOut);
+        }
+        return bytes;
     }
-
-    std::vector<std::pair<const char*, const char*>> itsExtra;
-    DULStreamFactory itsFactory;
-    std::vector<unsigned char> itsAcceptance;
 };
 
 } // namespace fuzz

@@ -50,7 +50,7 @@ TEST_P(FuzzCorpusReplay, EveryCommittedInputRunsClean) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusReplay,
                          testing::Values("part10", "dataset", "dictionary", "pdu", "message", "codestream", "acceptance",
                                          "containers", "render", "render_annotations", "lut", "overlay", "edges", "gsps", "tergum", "tergum_settings", "cadsr",
-                                         "zip", "dicomdir", "discstart", "services"),
+                                         "zip", "dicomdir", "discstart", "services", "providers"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -35,6 +35,12 @@ public:
             itsCapture->insert(itsCapture->end(), data, data + size);
     }
     void Close() override { itsClosed = true; }
+    // Adds to what reads deliver (a transport made over bytes of its own, as a peer that answers).
+    void Append(const unsigned char* data, size_t size) {
+        itsOwned.insert(itsOwned.end(), data, data + size);
+        itsData = itsOwned.data();
+        itsSize = itsOwned.size();
+    }
     int InputConnected() override { return itsClosed ? 0 : 1; }
     int OutputConnected() override { return itsClosed ? 0 : 1; }
 

@@ -4,12 +4,13 @@
 // N-DELETE requests and responses, which the print classes exchange), which reads its data set. The
 // readers' service class is the one the command names, so that every message reaches its reader.
 //
-// Proposed contexts: those of fuzz/FuzzAssociation.h, then 13 Study Root FIND, 15 Study Root MOVE,
-// 17 Basic Grayscale Print Management Meta, 19 Printer, 21 Basic Film Session, 23 Modality Worklist FIND
-// (implicit little endian each).
+// Proposed contexts: those of fuzz/FuzzAssociation.h, then those of fuzz/FuzzServiceContexts.h. Seeds
+// (make_seeds.py services captures): P-DATA streams built with pydicom, and the answers of dcmtk's
+// dcmqrscp, wlmscpfs and dcmprscp to findscu, movescu and dcmprscu, captured on 127.0.0.1 (seed-capture-*).
 
 #include "fuzz/FuzzAssociation.h"
 #include "fuzz/FuzzEntry.h"
+#include "fuzz/FuzzServiceContexts.h"
 #include "fuzz/FuzzSupport.h"
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
@@ -43,12 +44,7 @@ fuzz::Association* gAssociation = nullptr;
 void Initialize() {
     fuzz::Init();
     PDU_Service::SetDefaultARRTimer(1);
-    static fuzz::Association association({{"1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.1.2"},
-                                          {"1.2.840.10008.5.1.4.1.2.2.2", "1.2.840.10008.1.2"},
-                                          {"1.2.840.10008.5.1.1.9", "1.2.840.10008.1.2"},
-                                          {"1.2.840.10008.5.1.1.16", "1.2.840.10008.1.2"},
-                                          {"1.2.840.10008.5.1.1.1", "1.2.840.10008.1.2"},
-                                          {"1.2.840.10008.5.1.4.31", "1.2.840.10008.1.2"}});
+    static fuzz::Association association(fuzz::ServiceContexts());
     gAssociation = &association;
 }
 

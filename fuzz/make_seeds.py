@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Makes the committed seed corpora of the fuzz targets (fuzz/corpus/<target>/) from real data:
 python3-pydicom's test files (big pixel and waveform values trimmed), PDUs captured between dcmtk's
-echoscu/storescu and storescp through a small relaying proxy on 127.0.0.1, small synthetic mammograms with
+echoscu/storescu and storescp through a small relaying proxy on 127.0.0.1, the query, retrieve and print
+exchanges of findscu, movescu and dcmprscu with dcmqrscp, wlmscpfs and dcmprscp through the same proxy, small synthetic mammograms with
 lookup tables, overlay planes and stored tissue edges (numpy + pydicom), presentation states made by
 dcmtk's dcmpsmk and CAD structured reports made by dump2dcm. Run from the repository root with Debian's
 /usr/bin/python3; dcmtk must be installed. Re-running replaces the seed files it makes (names start with
@@ -13,6 +14,7 @@ dcmtk's dcmpsmk and CAD structured reports made by dump2dcm. Run from the reposi
 import hashlib
 import io
 import os
+import re
 import socket
 import struct
 import subprocess
@@ -209,19 +211,26 @@ def split_pdus(stream):
     return pdus
 
 
-def accepted_syntaxes(ac):
-    """Presentation context ID -> accepted transfer syntax, from an A-ASSOCIATE-AC."""
+def context_syntaxes(pdu, item_type, sub_type):
+    """Presentation context ID -> the UID of the first sub-item of the type in each context item of the type
+    (0x20 with 0x30: the abstract syntaxes an A-ASSOCIATE-RQ proposes; 0x21 with 0x40: the transfer syntaxes
+    an A-ASSOCIATE-AC accepts, refused contexts left out)."""
     result = {}
     at = 6 + 68
-    while at + 4 <= len(ac):
-        kind, length = ac[at], struct.unpack_from(">H", ac, at + 2)[0]
-        if kind == 0x21 and ac[at + 6] == 0:
-            sub = ac[at + 8:at + 4 + length]
-            if len(sub) >= 4 and sub[0] == 0x40:
+    while at + 4 <= len(pdu):
+        kind, length = pdu[at], struct.unpack_from(">H", pdu, at + 2)[0]
+        if kind == item_type and (item_type != 0x21 or pdu[at + 6] == 0):
+            sub = pdu[at + 8:at + 4 + length]
+            if len(sub) >= 4 and sub[0] == sub_type:
                 n = struct.unpack_from(">H", sub, 2)[0]
-                result[ac[at + 4]] = sub[4:4 + n].rstrip(b"\0 ").decode()
+                result[pdu[at + 4]] = sub[4:4 + n].rstrip(b"\0 ").decode()
         at += 4 + length
     return result
+
+
+def accepted_syntaxes(ac):
+    """Presentation context ID -> accepted transfer syntax, from an A-ASSOCIATE-AC."""
+    return context_syntaxes(ac, 0x21, 0x40)
 
 
 def renumber(pdata, mapping):
@@ -1111,10 +1120,331 @@ def seed_services():
         put("services", name, data)
 
 
+# ---- Query, retrieve and print exchanges captured from dcmtk ------------------------------------------
+
+ILE, ELE = "1.2.840.10008.1.2", "1.2.840.10008.1.2.1"
+CT, MR = "1.2.840.10008.5.1.4.1.1.2", "1.2.840.10008.5.1.4.1.1.4"
+STUDY_FIND, STUDY_MOVE = "1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.5.1.4.1.2.2.2"
+PATIENT_FIND, PATIENT_MOVE = "1.2.840.10008.5.1.4.1.2.1.1", "1.2.840.10008.5.1.4.1.2.1.2"
+GRAY_META, PRINTER, FILM_SESSION = "1.2.840.10008.5.1.1.9", "1.2.840.10008.5.1.1.16", "1.2.840.10008.5.1.1.1"
+WORKLIST, PRESENTATION_LUT = "1.2.840.10008.5.1.4.31", "1.2.840.10008.5.1.1.23"
+PATIENT_STUDY_FIND, PATIENT_STUDY_MOVE = "1.2.840.10008.5.1.4.1.2.3.1", "1.2.840.10008.5.1.4.1.2.3.2"
+
+# The contexts fuzz_services and fuzz_providers propose, in order (fuzz/FuzzAssociation.h, then
+# fuzz/FuzzServiceContexts.h); IDs 1, 3, 5, ...
+CONTEXTS = [
+    ("1.2.840.10008.1.1", ILE), (CT, ILE), (CT, ELE), (CT, "1.2.840.10008.1.2.2"), (CT, "1.2.840.10008.1.2.4.50"),
+    (MR, "1.2.840.10008.1.2.5"),
+    (STUDY_FIND, ILE), (STUDY_MOVE, ILE), (GRAY_META, ILE), (PRINTER, ILE), (FILM_SESSION, ILE), (WORKLIST, ILE),
+    (STUDY_FIND, ELE), (STUDY_MOVE, ELE), (GRAY_META, ELE), (PRINTER, ELE), (WORKLIST, ELE),
+    (PATIENT_FIND, ILE), (PATIENT_FIND, ELE), (PATIENT_MOVE, ILE), (PATIENT_MOVE, ELE),
+    (PRESENTATION_LUT, ILE), (PRESENTATION_LUT, ELE), (PATIENT_STUDY_FIND, ILE), (PATIENT_STUDY_MOVE, ILE),
+]
+TARGET_ID = {context: 2 * i + 1 for i, context in enumerate(CONTEXTS)}
+
+
+
+def on_target_contexts(stream, rq, ac):
+    """The PDUs of a stream after its first, each PDV's context ID moved to the target's context of the same
+    abstract and transfer syntax."""
+    abstracts, syntaxes = context_syntaxes(rq, 0x20, 0x30), accepted_syntaxes(ac)
+    mapping = {}
+    for pc, syntax in syntaxes.items():
+        if (abstracts[pc], syntax) not in TARGET_ID:
+            raise SystemExit("no target context for %s / %s" % (abstracts[pc], syntax))
+        mapping[pc] = TARGET_ID[(abstracts[pc], syntax)]
+    return b"".join(renumber(pdu, mapping) if pdu[0] == 4 else pdu for pdu in split_pdus(stream)[1:])
+
+
+# The instance UIDs our print provider in `providers` makes, in order (fuzz_providers.cpp, Printer).
+OUR_INSTANCE = "1.2.826.0.1.3680043.9.74.9.%d"
+DCMTK_UID = re.compile(rb"1\.2\.276\.0\.7230010\.3\.[0-9.]*[0-9]")
+
+
+def with_our_instances(requests, answers):
+    """The requests with each instance UID the server made (in the order its answers first name them)
+    changed to the one our print provider makes in that place, padded with NULs to the same length (a UID
+    ends at its first NUL), so that no length changes."""
+    made = []
+    for found in DCMTK_UID.finditer(answers):
+        if found.group(0) not in made:
+            made.append(found.group(0))
+    for number, uid in sorted(enumerate(made, 1), key=lambda entry: -len(entry[1])):
+        ours = (OUR_INSTANCE % number).encode()
+        if len(ours) > len(uid):
+            raise SystemExit("instance UID %s is shorter than ours" % uid.decode())
+        requests = requests.replace(uid, ours + b"\0" * (len(uid) - len(ours)))
+    return requests
+
+
+
+class Server:
+    """A dcmtk server on a port of 127.0.0.1, stopped by stop()."""
+
+    def __init__(self, arguments, port):
+        self.process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", port)).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise SystemExit("%s did not start" % arguments[0])
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def run(arguments):
+    done = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+    if done.returncode != 0:
+        raise SystemExit("%s failed:\n%s" % (arguments[0], done.stdout))
+
+
+def through(proxy, name, arguments, captures):
+    """Runs a tool against the proxy and keeps the session it made."""
+    before = len(proxy.sessions)
+    subprocess.run(arguments + ["127.0.0.1", str(proxy.port)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    time.sleep(0.3)
+    if len(proxy.sessions) == before:
+        raise SystemExit("%s made no association" % name)
+    captures.append((name, proxy.sessions[before]))
+
+
+def tiny_images(folder):
+    """Two 8 x 8 images (CT and MR) of one patient in two studies."""
+    from pydicom.dataset import FileDataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian
+    paths = []
+    for number, (sop_class, modality) in enumerate(((CT, "CT"), (MR, "MR")), 1):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = sop_class
+        meta.MediaStorageSOPInstanceUID = "1.2.826.0.1.3680043.9.74.3.%d" % number
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        image = FileDataset(None, {}, file_meta=meta, preamble=b"\0" * 128)
+        image.SOPClassUID, image.SOPInstanceUID = sop_class, meta.MediaStorageSOPInstanceUID
+        image.PatientName, image.PatientID, image.PatientBirthDate = "Capture^Tiny", "CAP1", "19700101"
+        image.StudyInstanceUID = "1.2.826.0.1.3680043.9.74.1.%d" % number
+        image.SeriesInstanceUID = "1.2.826.0.1.3680043.9.74.2.%d" % number
+        image.StudyDate, image.StudyTime, image.AccessionNumber = "2026121%d" % number, "101010", "ACC%d" % number
+        image.StudyID, image.SeriesNumber, image.InstanceNumber, image.Modality = "S%d" % number, 1, 1, modality
+        image.SamplesPerPixel, image.PhotometricInterpretation = 1, "MONOCHROME2"
+        image.Rows = image.Columns = 8
+        image.BitsAllocated, image.BitsStored, image.HighBit, image.PixelRepresentation = 16, 12, 11, 0
+        image.PixelData = struct.pack("<64H", *(value * 64 for value in range(64)))
+        path = os.path.join(folder, "image%d.dcm" % number)
+        image.save_as(path, write_like_original=False)
+        paths.append(path)
+    return paths
+
+
+def query_retrieve(work, captures):
+    """Queries and moves of findscu and movescu at dcmqrscp holding the two images; the moves store at
+    storescp."""
+    store = os.path.join(work, "store")
+    os.makedirs(store)
+    copies = tiny_images(store)
+    run(["dcmqridx", store] + copies)
+    destination_port, archive_port = free_port(), free_port()
+    with open(os.path.join(work, "dcmqrscp.cfg"), "w") as config:
+        config.write("NetworkTCPPort = %d\nMaxPDUSize = 16384\nMaxAssociations = 16\n" % archive_port
+                     + "HostTable BEGIN\ndestSTORESCP = (STORESCP, 127.0.0.1, %d)\nHostTable END\n" % destination_port
+                     + "VendorTable BEGIN\nVendorTable END\nAETable BEGIN\n"
+                     + "QRSCP %s RW (100, 64mb) ANY\nAETable END\n" % store)
+    received = os.path.join(work, "received")
+    os.makedirs(received)
+    servers = [Server(["storescp", "-od", received, str(destination_port)], destination_port),
+               Server(["dcmqrscp", "-c", os.path.join(work, "dcmqrscp.cfg")], archive_port)]
+    try:
+        proxy = Proxy(archive_port)
+        base = ["-aet", "CAPTURE", "-aec", "QRSCP"]
+        exchanges = [
+            ("find-study", ["findscu", "-S"] + base + ["-k", "QueryRetrieveLevel=STUDY", "-k", "PatientID=CAP1",
+                                                      "-k", "StudyInstanceUID", "-k", "StudyDate", "-k", "PatientName"]),
+            ("find-series-implicit", ["findscu", "-S", "-xi"] + base +
+             ["-k", "QueryRetrieveLevel=SERIES", "-k", "StudyInstanceUID=1.2.826.0.1.3680043.9.74.1.2",
+              "-k", "SeriesInstanceUID", "-k", "Modality"]),
+            ("find-patient-wildcard", ["findscu", "-P"] + base + ["-k", "QueryRetrieveLevel=PATIENT",
+                                                                 "-k", "PatientName=Capt*", "-k", "PatientID",
+                                                                 "-k", "PatientBirthDate"]),
+            ("move-study", ["movescu", "-S"] + base + ["-aem", "STORESCP", "-k", "QueryRetrieveLevel=STUDY",
+                                                      "-k", "StudyInstanceUID=1.2.826.0.1.3680043.9.74.1.1"]),
+            ("move-patient-implicit", ["movescu", "-P", "-xi"] + base +
+             ["-aem", "STORESCP", "-k", "QueryRetrieveLevel=PATIENT", "-k", "PatientID=CAP1"]),
+            ("move-unknown-destination", ["movescu", "-S"] + base +
+             ["-aem", "NOWHERE", "-k", "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID=1.2.826.0.1.3680043.9.74.1.1"]),
+        ]
+        for name, arguments in exchanges:
+            through(proxy, name, arguments, captures)
+    finally:
+        for server in servers:
+            server.stop()
+    # The CT image travels twice and is kept once under its instance UID.
+    if len(os.listdir(received)) != 2:
+        raise SystemExit("storescp holds %d images, not 2" % len(os.listdir(received)))
+
+
+def worklist(work, captures):
+    """A worklist query of findscu at wlmscpfs holding one entry."""
+    folder = os.path.join(work, "worklist", "WLMSCP")
+    os.makedirs(folder)
+    open(os.path.join(folder, "lockfile"), "w").close()
+    dump = os.path.join(work, "entry.dump")
+    with open(dump, "w") as out:
+        # wlmscpfs takes only complete entries (the requested procedure and one scheduled step).
+        out.write("(0008,0005) CS [ISO_IR 100]\n(0008,0050) SH [ACC1]\n(0008,0090) PN [Capture^Referrer]\n"
+                  "(0010,0010) PN [Worklist^Mamma]\n(0010,0020) LO [WL1]\n(0010,0030) DA [19600101]\n"
+                  "(0010,0040) CS [F]\n(0020,000d) UI [1.2.826.0.1.3680043.9.74.5.1]\n"
+                  "(0032,1032) PN [Capture^Requester]\n(0032,1060) LO [Screening]\n"
+                  "(0040,0100) SQ (Sequence with undefined length #=1)\n"
+                  "(fffe,e000) na (Item with undefined length #=4)\n(0008,0060) CS [MG]\n"
+                  "(0040,0001) AE [MAMMO1]\n(0040,0002) DA [20261217]\n(0040,0003) TM [0900]\n"
+                  "(0040,0006) PN [Performer]\n(0040,0007) LO [Mammo screening]\n(0040,0009) SH [SPS1]\n"
+                  "(0040,0010) SH [CAPTURE1]\n(0040,0011) SH [ROOM2]\n"
+                  "(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n"
+                  "(0040,1001) SH [RP1]\n(0040,1003) SH [LOW]\n")
+    run(["dump2dcm", dump, os.path.join(folder, "entry.wl")])
+    port = free_port()
+    server = Server(["wlmscpfs", "-dfp", os.path.join(work, "worklist"), str(port)], port)
+    try:
+        through(Proxy(port), "find-worklist",
+                ["findscu", "-W", "-aet", "MODALITY", "-aec", "WLMSCP", "-k", "PatientName", "-k", "PatientID=WL1",
+                 "-k", "ScheduledProcedureStepSequence[0].Modality=MG",
+                 "-k", "ScheduledProcedureStepSequence[0].ScheduledProcedureStepStartDate=20261201-20261231"],
+                captures)
+    finally:
+        server.stop()
+
+
+def printer_section(port, presentation_lut):
+    """Debian's [IHEFULL] printer on 127.0.0.1 and the port."""
+    lines, inside = [], False
+    for line in open("/etc/dcmtk/printers.cfg"):
+        if line.startswith("["):
+            inside = line.startswith("[IHEFULL]")
+        if inside:
+            if line.startswith("Port"):
+                line = "Port = %d\n" % port
+            if line.startswith("Hostname"):
+                line = "Hostname = 127.0.0.1\n"
+            if line.startswith("SupportsPresentationLUT") and not presentation_lut:
+                line = "SupportsPresentationLUT = false\n"
+            lines.append(line)
+    return "".join(lines)
+
+
+def printing(work, captures, name, presentation_lut):
+    """A film session of dcmprscu at dcmprscp: the first image rendered by dcmpsprt into a stored print."""
+    base = os.path.join(work, name)
+    for folder in ("db", "spool", "lut", "scp"):
+        os.makedirs(os.path.join(base, folder))
+    general = ("[[GENERAL]]\n[DATABASE]\nDirectory = %s/db\n[PRINT]\nDirectory = %s/spool\n[LUT]\nDirectory = %s/lut\n"
+               "[[COMMUNICATION]]\n" % (base, base, base))
+    port = free_port()
+    scp_config = os.path.join(base, "dcmprscp.cfg")
+    with open(scp_config, "w") as out:
+        out.write(general.replace(base + "/db", base + "/scp") + printer_section(port, presentation_lut))
+    server = Server(["dcmprscp", "-c", scp_config, "-p", "IHEFULL"], port)
+    try:
+        proxy = Proxy(port)
+        scu_config = os.path.join(base, "dcmprscu.cfg")
+        with open(scu_config, "w") as out:
+            out.write(general + printer_section(proxy.port, presentation_lut))
+        image = tiny_images(base)[0]
+        run(["dcmpsprt", "-c", scu_config, "-p", "IHEFULL", image])
+        stored = [name for name in os.listdir(os.path.join(base, "db")) if name.startswith("SP_")]
+        if len(stored) != 1:
+            raise SystemExit("dcmpsprt left %d stored prints" % len(stored))
+        run(["dcmprscu", "-c", scu_config, "-p", "IHEFULL", os.path.join(base, "db", stored[0])])
+        time.sleep(0.3)
+        captures.append((name, proxy.sessions[0]))
+    finally:
+        server.stop()
+
+
+def seed_captures():
+    """The exchanges of dcmtk's findscu, movescu and dcmprscu with dcmqrscp, wlmscpfs and dcmprscp, relayed
+    through the proxy: what the server sent after its A-ASSOCIATE-AC is a seed of fuzz_services (our requester
+    reading answers), what the tool sent after its A-ASSOCIATE-RQ one of fuzz_providers (our providers reading
+    requests; the print server's instance UIDs in them become those our print provider makes). Each PDV's
+    context ID is moved onto the target's context of the same abstract and transfer syntax."""
+    captures = []
+    work = tempfile.mkdtemp(prefix="qn-captures-")
+    try:
+        query_retrieve(work, captures)
+        worklist(work, captures)
+        printing(work, captures, "print-session", True)
+        printing(work, captures, "print-session-no-lut", False)
+    finally:
+        subprocess.run(["rm", "-rf", work])
+    for name, session in captures:
+        up, down = split_pdus(session["up"]), split_pdus(session["down"])
+        if not up or not down or up[0][0] != 1 or down[0][0] != 2:
+            raise SystemExit("%s: no association was accepted" % name)
+        answers = on_target_contexts(bytes(session["down"]), up[0], down[0])
+        requests = on_target_contexts(bytes(session["up"]), up[0], down[0])
+        if name.startswith("print"):
+            requests = with_our_instances(requests, answers)
+        put("providers", "capture-" + name, requests)
+        put("services", "capture-" + name, answers)
+
+
+def seed_providers():
+    """Requests to fuzz_providers' database beyond what the captures ask (fuzz_providers.cpp names the
+    patients, studies, images and move destinations): an echo, lists of UIDs, date ranges and an unknown
+    level, a worklist query with a wild card, the patient/study only model (whose SERIES level is unknown),
+    moves that decompress an RLE image on the way, that meet a
+    destination's refusal, a response without status, a lost image and a destination that cannot be
+    reached, and a cancel."""
+    root = "1.2.826.0.1.3680043.9.74."
+    study_find, study_move = TARGET_ID[(STUDY_FIND, ILE)], TARGET_ID[(STUDY_MOVE, ILE)]
+    patient_move = TARGET_ID[(PATIENT_MOVE, ILE)]
+
+    def find(identifier, message_id=1):
+        return _pdata(study_find, _command(0x0020, STUDY_FIND, message_id=message_id, Priority=0), identifier)
+
+    def move(context, sop_class, destination, identifier, message_id=1):
+        return _pdata(context, _command(0x0021, sop_class, message_id=message_id, Priority=0,
+                                        MoveDestination=destination), identifier)
+
+    messages = {
+        "echo-find-cancel": _pdata(1, _command(0x0030, "1.2.840.10008.1.1", data=False))
+        + find(_dataset(QueryRetrieveLevel="IMAGE", StudyInstanceUID=root + "1.3", SOPInstanceUID=[root + "3.3", root + "3.9"],
+                        StudyDate="20261130-20261202", StudyTime="-100000", InstanceNumber=""), 2)
+        + _pdata(study_find, _command(0x0FFF, STUDY_FIND, responded=2, data=False))
+        + find(_dataset(QueryRetrieveLevel="FRAME", PatientID="P?"), 3),
+        "worklist-wildcard": _pdata(TARGET_ID[(WORKLIST, ILE)], _command(0x0020, WORKLIST, Priority=0),
+                                    _dataset(PatientName="*a*", PatientID="", StudyInstanceUID="",
+                                             ScheduledProcedureStepSequence=[
+                                                 _dataset(Modality="", ScheduledProcedureStepStartDate="2026-",
+                                                          ScheduledStationAETitle="")])),
+        "move-decoding": move(study_move, STUDY_MOVE, "DECODING",
+                              _dataset(QueryRetrieveLevel="STUDY", StudyInstanceUID=root + "1.3")),
+        "move-failures": move(study_move, STUDY_MOVE, "STORESCP",
+                              _dataset(QueryRetrieveLevel="SERIES", SeriesInstanceUID=[root + "2.4", root + "2.5"]))
+        + move(patient_move, PATIENT_MOVE, "OFFLINE", _dataset(QueryRetrieveLevel="PATIENT", PatientID="CAP1"), 2)
+        + move(patient_move, PATIENT_MOVE, "STORESCP", _dataset(QueryRetrieveLevel="PATIENT", PatientID="P2"), 3)
+        + move(study_move, STUDY_MOVE, "", _dataset(QueryRetrieveLevel="STUDY", StudyInstanceUID=root + "1.1"), 4),
+        "patient-study-only": _pdata(TARGET_ID[(PATIENT_STUDY_FIND, ILE)],
+                                     _command(0x0020, PATIENT_STUDY_FIND, Priority=0),
+                                     _dataset(QueryRetrieveLevel="STUDY", PatientID="P1", StudyInstanceUID="",
+                                              StudyDate=""))
+        + _pdata(TARGET_ID[(PATIENT_STUDY_FIND, ILE)], _command(0x0020, PATIENT_STUDY_FIND, message_id=2, Priority=0),
+                 _dataset(QueryRetrieveLevel="SERIES", PatientID="P1"))
+        + move(TARGET_ID[(PATIENT_STUDY_MOVE, ILE)], PATIENT_STUDY_MOVE, "DECODING",
+               _dataset(QueryRetrieveLevel="PATIENT", PatientID="P1"), 3),
+    }
+    for name, data in messages.items():
+        put("providers", name, data)
+
+
 GROUPS = {
     "files": seed_files, "dictionaries": seed_dictionaries, "codestreams": seed_codestreams, "pdus": seed_pdus,
     "render": seed_render, "lut": seed_lut, "overlay": seed_overlay, "edges": seed_edges, "gsps": seed_gsps, "tergum": seed_tergum, "tergum_settings": seed_tergum_settings, "cadsr": seed_cadsr,
     "dicomdir": seed_dicomdir, "discstart": seed_discstart, "services": seed_services,
+    "captures": seed_captures, "providers": seed_providers,
 }
 
 if __name__ == "__main__":

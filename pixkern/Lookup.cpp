@@ -84,29 +84,6 @@ PixStatus lookup1(const T* src, int srcStep, T* dst, int dstStep, PixSize roi, c
     return lookup<T, 1>(src, srcStep, dst, dstStep, roi, &values, &levels, &nLevels);
 }
 
-// The rows [first, last) of a palette pass.
-template <class T>
-void paletteRows(const T* src, int srcStep, uint8_t* dst, int dstStep, int width, int first, int last,
-                 const uint8_t* table, std::make_unsigned_t<T> mask) {
-    using Unsigned = std::make_unsigned_t<T>;
-    for (int y = first; y < last; ++y) {
-        const Unsigned* s = reinterpret_cast<const Unsigned*>(rowPtr(src, srcStep, y));
-        uint8_t* d = rowPtr(dst, dstStep, y);
-        int x = 0;
-        // Four independent loads a step: the table lookups do not wait on each other.
-        for (; x + 4 <= width; x += 4) {
-            const uint8_t a = table[s[x] & mask], b = table[s[x + 1] & mask];
-            const uint8_t c = table[s[x + 2] & mask], e = table[s[x + 3] & mask];
-            d[x] = a;
-            d[x + 1] = b;
-            d[x + 2] = c;
-            d[x + 3] = e;
-        }
-        for (; x < width; ++x)
-            d[x] = table[s[x] & mask];
-    }
-}
-
 template <class T>
 PixStatus palette(const T* src, int srcStep, uint8_t* dst, int dstStep, PixSize roi, const uint8_t* table, int bits) {
     if (PixStatus s = firstError({checkPlane<T, 1>(src, srcStep, roi), checkPlane<uint8_t, 1>(dst, dstStep, roi)}))

@@ -129,4 +129,28 @@ template <class T> inline T roundSaturate(double v) {
 void* allocWork(size_t bytes);
 void freeWork(void* p);
 
+// The rows [first, last) of a palette pass.
+template <class T>
+void paletteRows(const T* src, int srcStep, uint8_t* dst, int dstStep, int width, int first, int last,
+                 const uint8_t* table, std::make_unsigned_t<T> mask) {
+    using Unsigned = std::make_unsigned_t<T>;
+    for (int y = first; y < last; ++y) {
+        const Unsigned* s = reinterpret_cast<const Unsigned*>(rowPtr(src, srcStep, y));
+        uint8_t* d = rowPtr(dst, dstStep, y);
+        int x = 0;
+        // Four independent loads a step: the table lookups do not wait on each other.
+        for (; x + 4 <= width; x += 4) {
+            const uint8_t a = table[s[x] & mask], b = table[s[x + 1] & mask];
+            const uint8_t c = table[s[x + 2] & mask], e = table[s[x + 3] & mask];
+            d[x] = a;
+            d[x + 1] = b;
+            d[x + 2] = c;
+            d[x + 3] = e;
+        }
+        for (; x < width; ++x)
+            d[x] = table[s[x] & mask];
+    }
+}
+
+
 } // namespace pixkern

@@ -256,6 +256,14 @@ PIXKERN_API PixStatus ippiResizeCenter_8u_C3R(const uint8_t* pSrc, PixSize srcSi
                                               PixRect srcRoi, uint8_t* pDst, int dstStep, PixSize dstRoiSize,
                                               double xFactor, double yFactor, double xCenter, double yCenter,
                                               int interpolation);
+// The zoom of ippiResizeCenter_8u_C1R over the display bytes a palette gives a 16-bit image (as
+// ippiLUTPalette_16u8u_C1R with the same table and bits would make them), without making that display
+// image: each source row is looked up as the zoom first reads it. The same bytes as the two passes.
+PIXKERN_API PixStatus pixResizeCenterPalette_16u8u_C1R(const uint16_t* pSrc, PixSize srcSize, int srcStep,
+                                                       PixRect srcRoi, const uint8_t* pTable, int nBitSize,
+                                                       uint8_t* pDst, int dstStep, PixSize dstRoiSize,
+                                                       double xFactor, double yFactor, double xCenter,
+                                                       double yCenter, int interpolation);
 
 // Resize with the square-pixel model: pixel i covers [i, i+1) in both images, and a destination
 // coordinate is d = factor * s + shift of the source coordinate s. Destination pixel (X, Y) (relative to

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace pixkern {
 
@@ -149,10 +150,64 @@ int TapsOf(int interpolation) {
     return interpolation == PIX_INTER_CUBIC ? 16 : interpolation == PIX_INTER_LINEAR ? 4 : 1;
 }
 
+// The source rows a resample reads. Plain: the image's own rows. Through a palette: 16-bit rows looked up
+// into display bytes on the way, a few rows at a time into a small ring, so that the display image is never
+// made whole; the bytes are the ones the palette pass over the whole image gives.
+template <class T> struct PlainRows {
+    const T* src;
+    int step;
+    void prepare(int, int) {}
+    const T* operator()(int j) const { return rowPtr(src, step, j); }
+};
+
+struct PaletteRows {
+    const uint16_t* src;
+    int step;
+    int width;         // samples a row holds (from column 0)
+    const uint8_t* table;
+    uint16_t mask;
+    uint8_t* ring;     // capacity rows of width bytes; source row j lives at slot j % capacity
+    int capacity;
+    int first = 0, count = 0; // the rows [first, first + count) are in the ring
+
+    // Makes the rows lo .. hi readable (lo never falls: the taps rise).
+    void prepare(int lo, int hi) {
+        const int drop = std::min(count, std::max(0, lo - first));
+        first += drop;
+        count -= drop;
+        if (count == 0)
+            first = lo;
+        for (; first + count <= hi; ++count) {
+            const int j = first + count;
+            paletteRows(rowPtr(src, step, j), step, ring + static_cast<ptrdiff_t>(j % capacity) * width, width,
+                        width, 0, 1, table, mask);
+        }
+    }
+    const uint8_t* operator()(int j) const { return ring + static_cast<ptrdiff_t>(j % capacity) * width; }
+};
+
+// The source rows one destination row's tap reads.
+void rowSpan(const Tap& t, int interpolation, int& lo, int& hi) {
+    switch (interpolation) {
+    case PIX_INTER_NN: lo = hi = t.i[0]; return;
+    case PIX_INTER_LINEAR: lo = std::min(t.i[0], t.i[1]), hi = std::max(t.i[0], t.i[1]); return;
+    case PIX_INTER_CUBIC: lo = *std::min_element(t.i, t.i + 4), hi = *std::max_element(t.i, t.i + 4); return;
+    default: lo = std::min(t.i[0], t.i[1]), hi = std::max(t.i[0], t.i[1]); return;
+    }
+}
+
+// A palette for the resample's source: the 16-bit samples, the table and its bits.
+struct Palette {
+    const uint16_t* src;
+    int step;
+    const uint8_t* table;
+    uint16_t mask;
+};
+
 // Builds both axes and resamples; super-sampling takes its column sums from memory of its own.
 template <class T, int C>
 PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, PixRect dstRect, const AxisMap& mx,
-              const AxisMap& my, int interpolation, const Work& w) {
+              const AxisMap& my, int interpolation, const Work& w, const Palette* palette = nullptr) {
     int xFirst = 0, yFirst = 0;
     const int nx = buildAxis(mx, dstRect.x, dstRect.width, srcRoi.x, srcRoi.width, interpolation, w.tx, xFirst);
     const int ny = buildAxis(my, dstRect.y, dstRect.height, srcRoi.y, srcRoi.height, interpolation, w.ty, yFirst);
@@ -177,6 +232,24 @@ PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, Pi
         if (sums == nullptr)
             return PIX_ERR_MEM_ALLOC;
     }
+    // Through a palette each band keeps a ring of as many looked-up rows as one destination row reads.
+    int ringRows = 0;
+    const int rowWidth = srcRoi.x + srcRoi.width;
+    void* rings = nullptr;
+    if constexpr (std::is_same_v<T, uint8_t> && C == 1) {
+        if (palette) {
+            for (int r = 0; r < ny; ++r) {
+                int lo = 0, hi = 0;
+                rowSpan(w.ty[r], interpolation, lo, hi);
+                ringRows = std::max(ringRows, hi - lo + 1);
+            }
+            rings = allocWork(static_cast<size_t>(ringRows) * rowWidth * bands);
+            if (rings == nullptr) {
+                freeWork(sums);
+                return PIX_ERR_MEM_ALLOC;
+            }
+        }
+    }
     runBands(bands, ny, [&](unsigned k, int first, int last) {
         double* col = nullptr;
         uint32_t* colInt = nullptr;
@@ -184,9 +257,20 @@ PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, Pi
             col = reinterpret_cast<double*>(static_cast<uint8_t*>(sums) + bandBytes * static_cast<size_t>(k));
             colInt = reinterpret_cast<uint32_t*>(col + span);
         }
-        resample<T, C>(src, srcStep, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst, w.ty + first,
-                       last - first, yFirst + first, interpolation, col, colInt);
+        if constexpr (std::is_same_v<T, uint8_t> && C == 1) {
+            if (palette) {
+                PaletteRows rows{palette->src, palette->step, rowWidth, palette->table, palette->mask,
+                                 static_cast<uint8_t*>(rings) + static_cast<size_t>(ringRows) * rowWidth * k,
+                                 ringRows};
+                resample<T, C>(rows, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst, w.ty + first,
+                               last - first, yFirst + first, interpolation, col, colInt);
+                return;
+            }
+        }
+        resample<T, C>(PlainRows<T>{src, srcStep}, dst, dstStep, dstRect.x, dstRect.y, w.tx, nx, xFirst,
+                       w.ty + first, last - first, yFirst + first, interpolation, col, colInt);
     });
+    freeWork(rings);
     freeWork(sums);
     return PIX_OK;
 }
@@ -196,28 +280,64 @@ PixStatus run(const T* src, int srcStep, PixRect srcRoi, T* dst, int dstStep, Pi
 // Super-sampling of one destination row: the footprint's source rows are summed column by column into
 // `col` (whole rows, which vectorises; in integers while every row weighs 1), then each destination
 // pixel sums its columns. `col` and `colInt` hold the source columns tx[0].i[0] .. tx[nx-1].i[1].
+// The columns of a super-sampled row whose source rows all weigh 1, from their integer sums: where a pixel's
+// columns weigh 1 too and its weight 1 / footprint is a power of two 2^-k, the double sum, the product and
+// floor(v + 0.5) are all exact, so (sum + 2^(k-1)) >> k (at most the largest sample) is the same byte; other
+// pixels take the double sum of the same integers, as the general path does.
 template <class T, int C>
-void superRow(const T* src, int srcStep, T* d, const Tap* tx, int nx, const Tap& yt, double* col, uint32_t* colInt) {
+void superColumnsWhole(T* d, const Tap* tx, int nx, const Tap& yt, int c0, int count, const uint32_t* colInt) {
+    constexpr double most = static_cast<double>(std::numeric_limits<T>::max());
+    for (int k = 0; k < nx; ++k) {
+        const Tap& xt = tx[k];
+        const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0] - c0) * C, b = static_cast<ptrdiff_t>(xt.i[1] - c0) * C;
+        const double norm = xt.w[2] * yt.w[2];
+        int exponent = 0;
+        const bool whole = xt.w[0] == 1.0 && (b == a || xt.w[1] == 1.0) && norm > 0.0 && norm <= 1.0 &&
+                           std::frexp(norm, &exponent) == 0.5 && exponent >= -49 &&
+                           static_cast<double>((b - a) / C + 1) * count * most < 4294967296.0;
+        for (int c = 0; c < C; ++c) {
+            if (whole) {
+                uint64_t sum = 0;
+                for (ptrdiff_t q = a; q <= b; q += C)
+                    sum += colInt[q + c];
+                const int shift = 1 - exponent;
+                const uint64_t r = shift == 0 ? sum : (sum + (uint64_t{1} << (shift - 1))) >> shift;
+                d[k * C + c] = static_cast<T>(std::min<uint64_t>(r, std::numeric_limits<T>::max()));
+                continue;
+            }
+            double h = xt.w[0] * static_cast<double>(colInt[a + c]);
+            if (b > a) {
+                for (ptrdiff_t q = a + C; q < b; q += C)
+                    h += static_cast<double>(colInt[q + c]);
+                h += xt.w[1] * static_cast<double>(colInt[b + c]);
+            }
+            d[k * C + c] = roundSaturate<T>(h * norm);
+        }
+    }
+}
+
+template <class T, int C, class Rows>
+void superRow(const Rows& rows, T* d, const Tap* tx, int nx, const Tap& yt, double* col, uint32_t* colInt) {
     const int c0 = tx[0].i[0];
     const size_t span = static_cast<size_t>(tx[nx - 1].i[1] - c0 + 1) * C;
-    const int rows = yt.i[1] - yt.i[0] + 1;
-    const bool unitRows = yt.w[0] == 1.0 && (rows == 1 || yt.w[1] == 1.0) &&
-                          static_cast<double>(rows) * std::numeric_limits<T>::max() < 4294967296.0 &&
+    const int count = yt.i[1] - yt.i[0] + 1;
+    const bool unitRows = yt.w[0] == 1.0 && (count == 1 || yt.w[1] == 1.0) &&
+                          static_cast<double>(count) * std::numeric_limits<T>::max() < 4294967296.0 &&
                           std::numeric_limits<T>::min() == 0;
     if (unitRows) {
         std::fill_n(colInt, span, 0u);
         for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
-            const T* s = rowPtr(src, srcStep, j) + static_cast<ptrdiff_t>(c0) * C;
+            const T* s = rows(j) + static_cast<ptrdiff_t>(c0) * C;
             for (size_t q = 0; q < span; ++q)
                 colInt[q] += static_cast<uint32_t>(s[q]);
         }
-        for (size_t q = 0; q < span; ++q)
-            col[q] = colInt[q];
+        superColumnsWhole<T, C>(d, tx, nx, yt, c0, count, colInt);
+        return;
     } else {
         std::fill_n(col, span, 0.0);
         for (int j = yt.i[0]; j <= yt.i[1]; ++j) {
             const double wy = j == yt.i[0] ? yt.w[0] : (j == yt.i[1] ? yt.w[1] : 1.0);
-            const T* s = rowPtr(src, srcStep, j) + static_cast<ptrdiff_t>(c0) * C;
+            const T* s = rows(j) + static_cast<ptrdiff_t>(c0) * C;
             for (size_t q = 0; q < span; ++q)
                 col[q] += wy * s[q];
         }
@@ -238,24 +358,27 @@ void superRow(const T* src, int srcStep, T* d, const Tap* tx, int nx, const Tap&
     }
 }
 
-template <class T, int C>
-void resample(const T* src, int srcStep, T* dst, int dstStep, int dstX, int dstY, const Tap* tx, int nx,
-              int xFirst, const Tap* ty, int ny, int yFirst, int interpolation, double* col, uint32_t* colInt) {
+template <class T, int C, class Rows>
+void resample(Rows rows, T* dst, int dstStep, int dstX, int dstY, const Tap* tx, int nx, int xFirst, const Tap* ty,
+              int ny, int yFirst, int interpolation, double* col, uint32_t* colInt) {
     for (int r = 0; r < ny; ++r) {
         const Tap& yt = ty[r];
+        int lo = 0, hi = 0;
+        rowSpan(yt, interpolation, lo, hi);
+        rows.prepare(lo, hi);
         T* d = rowPtr(dst, dstStep, static_cast<ptrdiff_t>(dstY) + yFirst + r) +
                (static_cast<ptrdiff_t>(dstX) + xFirst) * C;
         switch (interpolation) {
         case PIX_INTER_NN: {
-            const T* s = rowPtr(src, srcStep, yt.i[0]);
+            const T* s = rows(yt.i[0]);
             for (int k = 0; k < nx; ++k)
                 for (int c = 0; c < C; ++c)
                     d[k * C + c] = s[static_cast<ptrdiff_t>(tx[k].i[0]) * C + c];
             break;
         }
         case PIX_INTER_LINEAR: {
-            const T* s0 = rowPtr(src, srcStep, yt.i[0]);
-            const T* s1 = rowPtr(src, srcStep, yt.i[1]);
+            const T* s0 = rows(yt.i[0]);
+            const T* s1 = rows(yt.i[1]);
             for (int k = 0; k < nx; ++k) {
                 const Tap& xt = tx[k];
                 const ptrdiff_t a = static_cast<ptrdiff_t>(xt.i[0]) * C, b = static_cast<ptrdiff_t>(xt.i[1]) * C;
@@ -270,7 +393,7 @@ void resample(const T* src, int srcStep, T* dst, int dstStep, int dstX, int dstY
         case PIX_INTER_CUBIC: {
             const T* s[4];
             for (int j = 0; j < 4; ++j)
-                s[j] = rowPtr(src, srcStep, yt.i[j]);
+                s[j] = rows(yt.i[j]);
             for (int k = 0; k < nx; ++k) {
                 const Tap& xt = tx[k];
                 for (int c = 0; c < C; ++c) {
@@ -287,7 +410,7 @@ void resample(const T* src, int srcStep, T* dst, int dstStep, int dstX, int dstY
             break;
         }
         default: // PIX_INTER_SUPER
-            superRow<T, C>(src, srcStep, d, tx, nx, yt, col, colInt);
+            superRow<T, C>(rows, d, tx, nx, yt, col, colInt);
             break;
         }
     }
@@ -323,10 +446,15 @@ PixStatus checkResize(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi
 template <class T, int C>
 PixStatus resizeCenter(const T* src, PixSize srcSize, int srcStep, PixRect srcRoi, T* dst, int dstStep,
                        PixSize dstSize, double xFactor, double yFactor, double xCenter, double yCenter,
-                       int interpolation) {
-    if (PixStatus s = checkResize<T, C>(src, srcSize, srcStep, srcRoi, dst, interpolation, xFactor, yFactor,
-                                        xCenter, yCenter))
+                       int interpolation, const Palette* palette = nullptr) {
+    if (palette == nullptr) {
+        if (PixStatus s = checkResize<T, C>(src, srcSize, srcStep, srcRoi, dst, interpolation, xFactor, yFactor,
+                                            xCenter, yCenter))
+            return s;
+    } else if (PixStatus s = checkResize<uint16_t, C>(palette->src, srcSize, palette->step, srcRoi, dst,
+                                                      interpolation, xFactor, yFactor, xCenter, yCenter)) {
         return s;
+    }
     if (PixStatus s = checkPlane<T, C>(dst, dstStep, dstSize))
         return s;
     const int64_t bytes = workBytes(dstSize.width, dstSize.height);
@@ -338,7 +466,7 @@ PixStatus resizeCenter(const T* src, PixSize srcSize, int srcStep, PixRect srcRo
     const AxisMap mx{false, xFactor, dstSize.width / 2.0, xCenter};
     const AxisMap my{false, yFactor, dstSize.height / 2.0, yCenter};
     const PixStatus status = run<T, C>(src, srcStep, srcRoi, dst, dstStep, PixRect{0, 0, dstSize.width, dstSize.height},
-                                       mx, my, interpolation, carve(buffer, dstSize.width));
+                                       mx, my, interpolation, carve(buffer, dstSize.width), palette);
     freeWork(buffer);
     return status;
 }
@@ -379,6 +507,19 @@ PixStatus ippiResizeCenter_16u_C1R(const uint16_t* pSrc, PixSize srcSize, int sr
                                    double xCenter, double yCenter, int interpolation) {
     return resizeCenter<uint16_t, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
                                      xCenter, yCenter, interpolation);
+}
+
+PixStatus pixResizeCenterPalette_16u8u_C1R(const uint16_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi,
+                                           const uint8_t* pTable, int nBitSize, uint8_t* pDst, int dstStep,
+                                           PixSize dstRoiSize, double xFactor, double yFactor, double xCenter,
+                                           double yCenter, int interpolation) {
+    if (pTable == nullptr)
+        return PIX_ERR_NULL_PTR;
+    if (nBitSize < 1 || nBitSize > 16)
+        return PIX_ERR_SIZE;
+    const Palette palette{pSrc, srcStep, pTable, static_cast<uint16_t>((1u << nBitSize) - 1u)};
+    return resizeCenter<uint8_t, 1>(nullptr, srcSize, 0, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
+                                    xCenter, yCenter, interpolation, &palette);
 }
 
 PixStatus ippiResizeCenter_8u_C3R(const uint8_t* pSrc, PixSize srcSize, int srcStep, PixRect srcRoi, uint8_t* pDst,

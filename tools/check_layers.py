@@ -25,8 +25,8 @@ LIBRARIES = {
     'tergum': ['platform', 'pixkern'],
     'tagcore': ['platform'],
     'modulon': ['platform', 'tagcore'],
-    'tagbridge': ['platform', 'tagcore', 'modulon'],
     # The log bridge's sources live in mediaindex/logbridge/; every JNI library that logs compiles them in.
+    'tagbridge': ['platform', 'tagcore', 'modulon', 'mediaindex'],
     'mediaindex': ['platform', 'tagcore', 'modulon'],
     'cadtrans': ['platform', 'tagcore', 'mediaindex'],
     'rastro': ['platform', 'pixkern', 'pixthaw', 'tergum', 'tagcore', 'modulon', 'mediaindex'],

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <vector>
 
 using pixtest::Plane;
 
@@ -287,6 +288,65 @@ TEST(PixkernResizeCenter, LargeResizesInBandsEqualThePlainResult) {
         compare(src, src.rect(), dst, dst.rect(), centreAxis(1100, 0.9, 600.0), centreAxis(1001, 0.9, 550.0),
                 interpolation, "large, interpolation " + std::to_string(interpolation));
     }
+}
+
+TEST(PixkernResizeCenter, ThroughAPaletteEqualsThePaletteThenTheZoom) {
+    // The zoom reading display bytes looked up row by row against the palette pass over the whole image
+    // followed by the zoom: every interpolation, zooms below and above 1 with odd sizes, an offset region,
+    // a row step with padding, and an image large enough to run in bands.
+    std::mt19937 rng(31);
+    std::vector<uint8_t> table(1 << 14);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>((i * 7 + i / 64) & 0xFF);
+    struct Case {
+        int w, h, outW, outH;
+        double factor, cx, cy;
+        PixRect roi;
+    };
+    const Case cases[] = {
+        {1, 1, 3, 2, 2.5, 0.2, 0.4, {0, 0, 1, 1}},
+        {301, 190, 113, 71, 0.37, 150.0, 95.0, {0, 0, 301, 190}},
+        {301, 190, 400, 333, 1.7, 140.5, 90.25, {3, 5, 290, 180}},
+        {57, 33, 20, 12, 0.33, 28.0, 16.0, {0, 0, 57, 33}},
+        {2048, 2560, 512, 640, 0.25, 1024.0, 1280.0, {0, 0, 2048, 2560}},
+        {2048, 2560, 700, 900, 0.3411, 1000.0, 1300.0, {0, 0, 2048, 2560}},
+    };
+    for (const Case& c : cases) {
+        Plane<uint16_t> src(c.w, c.h, 1, 3);
+        src.randomize(rng);
+        Plane<uint8_t> display(c.w, c.h);
+        ASSERT_EQ(PIX_OK, ippiLUTPalette_16u8u_C1R(src.data(), src.step(), display.data(), display.step(), src.size(),
+                                                   table.data(), 14));
+        for (int interpolation : kInterpolations) {
+            Plane<uint8_t> twoPasses(c.outW, c.outH, 1, 1), fused(c.outW, c.outH, 1, 1);
+            ASSERT_EQ(PIX_OK, ippiResizeCenter_8u_C1R(display.data(), display.size(), display.step(), c.roi,
+                                                      twoPasses.data(), twoPasses.step(), twoPasses.size(), c.factor,
+                                                      c.factor, c.cx, c.cy, interpolation));
+            ASSERT_EQ(PIX_OK, pixResizeCenterPalette_16u8u_C1R(src.data(), src.size(), src.step(), c.roi, table.data(),
+                                                               14, fused.data(), fused.step(), fused.size(), c.factor,
+                                                               c.factor, c.cx, c.cy, interpolation));
+            for (int y = 0; y < c.outH; ++y)
+                for (int x = 0; x < c.outW + 1; ++x)
+                    ASSERT_EQ(twoPasses.data()[static_cast<size_t>(y) * twoPasses.step() + x],
+                              fused.data()[static_cast<size_t>(y) * fused.step() + x])
+                        << c.w << "x" << c.h << " interpolation " << interpolation << " at " << x << "," << y;
+        }
+    }
+    // Bad arguments answer as the zoom's own checks do, or name the table.
+    Plane<uint16_t> src(8, 8);
+    Plane<uint8_t> dst(4, 4);
+    EXPECT_EQ(PIX_ERR_NULL_PTR, pixResizeCenterPalette_16u8u_C1R(src.data(), src.size(), src.step(), src.rect(), nullptr,
+                                                                 14, dst.data(), dst.step(), dst.size(), 0.5, 0.5, 4.0,
+                                                                 4.0, PIX_INTER_SUPER));
+    EXPECT_EQ(PIX_ERR_SIZE, pixResizeCenterPalette_16u8u_C1R(src.data(), src.size(), src.step(), src.rect(),
+                                                             table.data(), 17, dst.data(), dst.step(), dst.size(), 0.5,
+                                                             0.5, 4.0, 4.0, PIX_INTER_SUPER));
+    EXPECT_EQ(PIX_ERR_NULL_PTR, pixResizeCenterPalette_16u8u_C1R(nullptr, src.size(), src.step(), src.rect(),
+                                                                 table.data(), 14, dst.data(), dst.step(), dst.size(),
+                                                                 0.5, 0.5, 4.0, 4.0, PIX_INTER_SUPER));
+    EXPECT_EQ(PIX_ERR_INTERPOLATION,
+              pixResizeCenterPalette_16u8u_C1R(src.data(), src.size(), src.step(), src.rect(), table.data(), 14,
+                                               dst.data(), dst.step(), dst.size(), 0.5, 0.5, 4.0, 4.0, 3));
 }
 
 TEST(PixkernResizeCenter, UnsupportedInterpolationWritesNothing) {

@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "pixkern/Bands.h"
 #include "pixkern/Pixkern.h"
 #include "rastro/base/ClampedInt.h"
 #include "rastro/base/QNException.h"
+#include "rastro/base/QNFastPaths.h"
 #include "rastro/base/QNFormat.h"
 #include "rastro/base/QNLog.h"
 #include "rastro/base/QNRLogType.h"
@@ -188,9 +192,45 @@ bool KernelArgumentsValid(const char* operation, const QNImage* source, int rows
 
 // The background rectangle of a zoom (the zoomed image one pixel inside its edge) and the zoom itself,
 // shared by the pan-and-zoom and the magnifier.
+// At scale 1 with a whole-pixel shift every output pixel that falls on the source is that source pixel, whatever
+// the interpolation (every weight but one is 0): those rows are copied, in bands of rows, and the rest of the
+// output is left as it is. False (nothing done) when the shift is not whole or the samples have no layout.
+bool CopyShifted(const QNImage& source, QNImage& output, double centreX, double centreY, int interpolation) {
+    const std::int64_t bytes = PixelsOf(source) == Pixels::None ? 0 : source.getBytesPerPixel();
+    if (bytes == 0 || !source.getData() || !output.getData() || PixelsOf(output) != PixelsOf(source) ||
+        (interpolation != PIX_INTER_NN && interpolation != PIX_INTER_LINEAR && interpolation != PIX_INTER_CUBIC &&
+         interpolation != PIX_INTER_SUPER))
+        return false;
+    // Output column X shows source column X - shiftX (and the same for rows).
+    const double shiftX = output.getWidth() / 2.0 - centreX, shiftY = output.getHeight() / 2.0 - centreY;
+    if (!(std::fabs(shiftX) < 1e15 && std::fabs(shiftY) < 1e15) || shiftX != std::floor(shiftX) ||
+        shiftY != std::floor(shiftY))
+        return false;
+    const auto dx = static_cast<std::int64_t>(shiftX), dy = static_cast<std::int64_t>(shiftY);
+    const std::int64_t x0 = std::max<std::int64_t>(0, dx);
+    const std::int64_t x1 = std::min<std::int64_t>(output.getWidth(), dx + source.getWidth());
+    const std::int64_t y0 = std::max<std::int64_t>(0, dy);
+    const std::int64_t y1 = std::min<std::int64_t>(output.getHeight(), dy + source.getHeight());
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    const auto* from = static_cast<const std::uint8_t*>(source.getData());
+    auto* to = static_cast<std::uint8_t*>(output.getData());
+    const auto length = static_cast<std::size_t>((x1 - x0) * bytes);
+    const int rows = static_cast<int>(y1 - y0);
+    pixkern::runBands(pixkern::bandCount((x1 - x0) * rows, rows), rows, [&](unsigned, int first, int last) {
+        for (std::int64_t y = y0 + first; y < y0 + last; ++y)
+            std::memcpy(to + y * output.getStepBytes() + x0 * bytes,
+                        from + (y - dy) * source.getStepBytes() + (x0 - dx) * bytes, length);
+    });
+    return true;
+}
+
+// With a table the source is 16-bit grey and the zoom reads the 8-bit display image the table makes of it (an
+// unsigned MONOCHROME2 image of 8 bits, as applyDisplayTable makes it) without making that image.
 QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double centreY, int outWidth, int outHeight,
-                   int interpolation, const char* name, const char* step) {
-    Image output(QNProcessor::create(outWidth, outHeight, source.getColorModel(), source.isSigned()));
+                   int interpolation, const char* name, const char* step, const std::uint8_t* table = nullptr) {
+    Image output(table ? QNProcessor::create(outWidth, outHeight, MONOCHROME2_8, false)
+                       : QNProcessor::create(outWidth, outHeight, source.getColorModel(), source.isSigned()));
     const double halfWidth = outWidth / 2.0, halfHeight = outHeight / 2.0;
     // In 64 bits: a pan or zoom at the ends of int moves the rectangle out of int's range.
     const int left = ClampedInt(std::int64_t{Truncated(halfWidth - centreX * scale + 0.5)} + 1);
@@ -204,6 +244,22 @@ QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double c
             "%s ScaleFactor is greater than 1 (%lf). Applying Linear interpolation for the best image display.", name,
             scale);
         interpolation = PIX_INTER_LINEAR;
+    }
+    if (table) {
+        const PixStatus status = pixResizeCenterPalette_16u8u_C1R(
+            Samples<std::uint16_t>(source), SizeOf(source), source.getStepBytes(), RectOf(source), table, 16,
+            Samples<std::uint8_t>(*output), output->getStepBytes(), SizeOf(*output), scale, scale, centreX, centreY,
+            interpolation);
+        if (status != PIX_OK)
+            Raise(ippGetStatusString(status), step);
+        output->setBitsAllocated(8);
+        output->setBitsStored(8);
+        output->setHighBit(7);
+        return output.release();
+    }
+    if (scale == 1.0 && QNFastPaths::enabled() && CopyShifted(source, *output, centreX, centreY, interpolation)) {
+        CopyPixelModule(source, *output);
+        return output.release();
     }
     const PixSize from = SizeOf(source), to = SizeOf(*output);
     const PixRect whole = RectOf(source);
@@ -231,6 +287,18 @@ QNImage* ZoomAbout(const QNImage& source, double scale, double centreX, double c
         Raise(ippGetStatusString(status), step);
     CopyPixelModule(source, *output);
     return output.release();
+}
+
+// resizeAndShiftImage (through the table when one is given): the centre that puts the source's top-left corner
+// at (x, H - h * s - y), with the output's exact halves.
+QNImage* ZoomAndShift(const QNImage& source, const std::uint8_t* table, double scale, int x, int y, int outWidth,
+                      int outHeight, int interpolation) {
+    return Guarded<QNImage*>("resizeAndShiftImage : ", "doing IPP operation(ippiResizeCenter)", true, nullptr, [&]() {
+        const double centreX = (outWidth / 2.0 - x) / scale;
+        const double centreY = source.getHeight() - (outHeight / 2.0 - y) / scale;
+        return ZoomAbout(source, scale, centreX, centreY, outWidth, outHeight, interpolation, "resizeAndShiftImage",
+                         "ResizeAndShift", table);
+    });
 }
 
 // The range of the samples a lookup reads: 8-bit samples as unsigned bytes, 16-bit ones by their sign.
@@ -523,13 +591,16 @@ QNImage* QNProcessor::resizeAndShiftImage(const QNImage* theSource, double theSc
         Log(QNR_LOG_WARNING, "resizeAndShiftImage : Invalid Argument theSource == NULL");
         return nullptr;
     }
-    return Guarded<QNImage*>("resizeAndShiftImage : ", "doing IPP operation(ippiResizeCenter)", true, nullptr, [&]() {
-        // The centre that puts the source's top-left corner at (x, H - h * s - y), with the output's exact halves.
-        const double centreX = (theOutWidth / 2.0 - theX) / theScale;
-        const double centreY = theSource->getHeight() - (theOutHeight / 2.0 - theY) / theScale;
-        return ZoomAbout(*theSource, theScale, centreX, centreY, theOutWidth, theOutHeight, theInterpolation,
-                         "resizeAndShiftImage", "ResizeAndShift");
-    });
+    return ZoomAndShift(*theSource, nullptr, theScale, theX, theY, theOutWidth, theOutHeight, theInterpolation);
+}
+
+QNImage* QNProcessor::resizeAndShiftThroughTable(const QNImage* theSource, const std::uint8_t* theTable,
+                                                double theScale, int theX, int theY, int theOutWidth,
+                                                int theOutHeight, int theInterpolation) {
+    if (!theSource || !theTable || theScale == 1.0 ||
+        (PixelsOf(*theSource) != Pixels::Gray16u && PixelsOf(*theSource) != Pixels::Gray16s))
+        return nullptr;
+    return ZoomAndShift(*theSource, theTable, theScale, theX, theY, theOutWidth, theOutHeight, theInterpolation);
 }
 
 QNImage* QNProcessor::resizeImage(const QNImage* theSource, double theScale, int theX, int theY, int theOutWidth,

@@ -59,6 +59,12 @@ public:
     // scale of 1 becomes 2 (linear).
     static QNImage* resizeAndShiftImage(const QNImage* theSource, double theScale, int theX, int theY,
                                         int theOutWidth, int theOutHeight, int theInterpolation);
+    // resizeAndShiftImage of the 8-bit display image the table makes of the 16-bit grey source (its 65536
+    // entries indexed by the sample's bits, as applyDisplayTable does), without making that image; the same
+    // bytes. Null (nothing done) for a source that is not 16-bit grey or a scale of 1.
+    static QNImage* resizeAndShiftThroughTable(const QNImage* theSource, const std::uint8_t* theTable, double theScale,
+                                               int theX, int theY, int theOutWidth, int theOutHeight,
+                                               int theInterpolation);
     // The magnifier's zoom about the centre (theX + W / 2, theY + H / 2) of the source.
     static QNImage* resizeImage(const QNImage* theSource, double theScale, int theX, int theY, int theOutWidth,
                                 int theOutHeight, int theInterpolation);

@@ -23,6 +23,10 @@ void QNPresentationLUT::initializePresentationLUT(DICOMDataObject* theDCMDataObj
         itsPresentationLUTItem = (*sequence->GetSequenceArray())[0];
 }
 
+bool QNPresentationLUT::hasTable(const QNPresentationState* thePresentationState) const {
+    return itsPresentationLUTItem || (thePresentationState && thePresentationState->getPresentationLUTItem());
+}
+
 QNImage* QNPresentationLUT::applyPresentationLUT(QNImage* theSource, const QNPresentationState* thePresentationState) {
     if (!theSource) {
         logWarning("applyPresentationLUT : Invalid Argument theSource == NULL");

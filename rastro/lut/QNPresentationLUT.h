@@ -20,6 +20,8 @@ public:
     void initializePresentationLUT(DICOMDataObject* theDCMDataObject);
     // A new image (owned by the caller), or null when there is no table or it is refused.
     QNImage* applyPresentationLUT(QNImage* theSource, const QNPresentationState* thePresentationState);
+    // Whether applyPresentationLUT has a table to apply (the state's or the image's).
+    bool hasTable(const QNPresentationState* thePresentationState) const;
 
     DICOMDataObject* getPresentationLUTItem() const { return itsPresentationLUTItem; }
 

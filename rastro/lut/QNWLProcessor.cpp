@@ -59,6 +59,23 @@ QNImage* QNWLProcessor::apply(QNImage* theSource, const QNPresentationState* the
     });
 }
 
+const std::uint8_t* QNWLProcessor::linearDisplayTable(QNImage* theSource,
+                                                      const QNPresentationState* thePresentationState) {
+    if (!theSource || !thePresentationState || !theSource->isGrayscale() || theSource->getBytesPerPixel() != 2 ||
+        thePresentationState->isColorMapping() || thePresentationState->isAutoInvert())
+        return nullptr;
+    return QNStepGuard::run(*this, "apply: ", "applying the window level", false,
+                            static_cast<const std::uint8_t*>(nullptr), [&]() -> const std::uint8_t* {
+        itsValues = itsLookupTable.get(theSource, thePresentationState);
+        if (!itsValues)
+            return nullptr;
+        itsLevels = itsLookupTable.getLevels();
+        itsSize = itsLookupTable.getSize();
+        itsAutoInvert = false;
+        return itsLevels ? itsLookupTable.getDisplayTable() : nullptr;
+    });
+}
+
 QNImage* QNWLProcessor::applyLinearLUT(QNImage* theSource) {
     if (!theSource) {
         logWarning("applyLinearLUT: Invalid Argument theSource == NULL");

@@ -31,6 +31,10 @@ public:
 
     // A new image (owned by the caller) or null.
     QNImage* apply(QNImage* theSource, const QNPresentationState* thePresentationState);
+    // The display table apply would map the 16-bit grey source through (its linear road: no colour mapping, no
+    // auto-invert), obtained as apply obtains it; null when apply would take another road or has no table.
+    // The table stays valid until the next call of either.
+    const std::uint8_t* linearDisplayTable(QNImage* theSource, const QNPresentationState* thePresentationState);
     // The three ways apply maps an image, with the table last obtained.
     QNImage* applyColor(QNImage* theSource);
     QNImage* applyAutoInvert(QNImage* theSource);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rastro/base/QNException.h"
+#include "rastro/base/QNFastPaths.h"
 #include "rastro/drawing/QNOverlayProcessor.h"
 #include "rastro/glass/QNHotlight.h"
 #include "rastro/glass/QNMagnifyProcessor.h"
@@ -144,6 +145,15 @@ bool QNTransformation::transform(QNImage* theInputImage, QNPresentationState* th
             hotLight.reset(getHotLightImage(modality));
 
         QNImage* display = theVOILUT ? theVOILUT->applyVoiLUT(modality, thePresentationState) : nullptr;
+        if (!display && !hotLight) {
+            if (QNImage* zoomed = zoomThroughWindow(modality, thePresentationLUT)) {
+                ownModality.reset();
+                Current current(source);
+                current.get() = zoomed;
+                advance(current.get(), sharpenImage(current.get()), source);
+                return keep(current.release(), source);
+            }
+        }
         if (!display)
             display = itsWLProcessor->apply(modality, thePresentationState);
         if (display == modality)
@@ -234,6 +244,26 @@ bool QNTransformation::createImageToRender(const void* theData, int theRowStride
     return true;
 }
 
+bool QNTransformation::borrowImageToRender(const void* theData, int theWidth, int theHeight, int theRowStride,
+                                           QNCOLORMODEL theColorModel) {
+    itsImageToRender.reset();
+    if (!theData || !itsTransformedImage || theWidth != itsTransformedImage->getWidth() ||
+        theHeight != itsTransformedImage->getHeight())
+        return false;
+    auto image = std::make_unique<QNImage>();
+    image->setWidth(theWidth);
+    image->setHeight(theHeight);
+    image->setStepBytes(theRowStride);
+    image->setColorModel(theColorModel);
+    image->setData(theData);
+    if (theRowStride < 0 || static_cast<std::int64_t>(theRowStride) < std::int64_t{theWidth} * image->getBytesPerPixel())
+        return false;
+    itsImageToRender = std::move(image);
+    return true;
+}
+
+void QNTransformation::dropImageToRender() { itsImageToRender.reset(); }
+
 void QNTransformation::SetrenderImage(QNImage* theImage) {
     if (!theImage) {
         logWarning("SetrenderImage : Invalid Argument theImage == NULL");
@@ -276,8 +306,31 @@ QNImage* QNTransformation::zoomPan(QNImage* theSource) {
     // No output size yet (a renderer that never rendered): nothing to zoom to, as before any render.
     if (itsOutputWidth <= 0 || itsOutputHeight <= 0)
         return nullptr;
+    // Zoom 1 into an output of the image's own size gives the image itself: no copy is made.
+    if (QNFastPaths::enabled() &&
+        QNZoomPanProcessor::isIdentity(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight))
+        return nullptr;
     return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
         return itsZoomPanProcessor->apply(theSource, itsPresentationState, itsOutputWidth, itsOutputHeight);
+    });
+}
+
+QNImage* QNTransformation::zoomThroughWindow(QNImage* theSource, QNPresentationLUT* thePresentationLUT) {
+    // Only where the window's display image would go straight into a zoom that is not the identity.
+    if (!QNFastPaths::enabled() || !theSource || !itsPresentationState || itsOutputWidth <= 0 || itsOutputHeight <= 0)
+        return nullptr;
+    const QNPresentationState& state = *itsPresentationState;
+    const short rotation = state.getRotation();
+    if (state.getHotlight() || (thePresentationLUT && thePresentationLUT->hasTable(&state)) ||
+        (state.isOverlayPlanesBurntIn() && itsOverlayProcessor->isOverlayPresent()) || rotation == 90 ||
+        rotation == 180 || rotation == 270 || state.isHorizontalFlip() ||
+        QNZoomPanProcessor::isIdentity(theSource, &state, itsOutputWidth, itsOutputHeight))
+        return nullptr;
+    const std::uint8_t* table = itsWLProcessor->linearDisplayTable(theSource, &state);
+    if (!table)
+        return nullptr;
+    return runStep("zoomPan", "zooming and panning the image", theSource, [&]() {
+        return itsZoomPanProcessor->applyThroughTable(theSource, table, &state, itsOutputWidth, itsOutputHeight);
     });
 }
 

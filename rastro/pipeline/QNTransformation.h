@@ -67,6 +67,13 @@ public:
     // rows lie theRowStride bytes apart (there must be as many rows as the transformed image has, each at
     // least as long as a row of the new image).
     bool createImageToRender(const void* theData, int theRowStride, QNCOLORMODEL theColorModel);
+    // The image to render over memory of the caller's (a section bitmap's bits), borrowed, not copied: it must
+    // stay valid while the image to render is this one. False (and no image to render) unless the size is the
+    // transformed image's and each row fits the stride.
+    bool borrowImageToRender(const void* theData, int theWidth, int theHeight, int theRowStride,
+                             QNCOLORMODEL theColorModel);
+    // Lets go of the image to render (before the memory it borrows goes).
+    void dropImageToRender();
     // Takes the image as the image to render (deleting the old one) when a transformed image exists.
     void SetrenderImage(QNImage* theImage);
 
@@ -86,6 +93,11 @@ public:
     QNImage* flipImage(QNImage* theSource);
     QNImage* zoomPan(QNImage* theSource);
     QNImage* zoom(QNImage* theSource);
+    // The zoom and pan of the window's display image made in one pass from the grey source (the display image
+    // never made whole), where the window's linear table is all that stands between the two: no VOI table,
+    // presentation table, overlay, hot light, rotation or flip, and a zoom that is not the identity. Null (and
+    // nothing done) elsewhere; the steps' own failures are passed on as zoomPan's are.
+    QNImage* zoomThroughWindow(QNImage* theSource, QNPresentationLUT* thePresentationLUT);
     QNImage* sharpenImage(QNImage* theSource);
     QNImage* getHotLightImage(QNImage* theSource);
     QNImage* mergeHotLightImage(QNImage* theHotLightImage, QNImage* theSource);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "rastro/base/QNObject.h"
 
 class QNImage;
@@ -23,7 +25,22 @@ public:
     QNZoomPanProcessor();
     ~QNZoomPanProcessor() override;
 
+    // True when the step would give the source unchanged: zoom 1 (or a fit that comes to 1) without a pan into
+    // an output of the source's own size, with an interpolation the step knows. Every output pixel then falls
+    // on its own source pixel, the outermost ones included, so the step can be left out.
+    static bool isIdentity(const QNImage* theSource, const QNPresentationState* thePresentationState,
+                           int theOutWidth, int theOutHeight);
+
     // A new image (the caller's) or null for a null argument (warning). Failures are logged and passed on.
     QNImage* apply(const QNImage* theSource, const QNPresentationState* thePresentationState, int theOutWidth,
                    int theOutHeight) const;
+    // apply to the 8-bit display image the table makes of the 16-bit grey source, without making that image
+    // (QNProcessor::resizeAndShiftThroughTable); null, with nothing done, where that cannot stand in.
+    QNImage* applyThroughTable(const QNImage* theSource, const std::uint8_t* theTable,
+                               const QNPresentationState* thePresentationState, int theOutWidth,
+                               int theOutHeight) const;
+
+private:
+    QNImage* zoom(const QNImage* theSource, const std::uint8_t* theTable, const QNPresentationState* thePresentationState,
+                  int theOutWidth, int theOutHeight) const;
 };

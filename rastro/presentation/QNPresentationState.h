@@ -7,6 +7,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rw/RWCString.h"
 #include "rastro/base/QNObject.h"
+#include "rastro/base/RastroApi.h"
 #include "rastro/drawing/QNText.h"
 
 class DICOMDataObject;
@@ -29,7 +30,7 @@ struct QNMagnifyGlass;
 // Process-wide, read by every renderer: the annotation shadow switch (QNShadowMode) and the resampling
 // interpolation code, both written by every convert, and the two annotation fonts (QNFont) and the Java
 // identifiers, written by cacheJavaIDs. Switch and code are atomic.
-class QNPresentationState : public QNObject {
+class RASTRO_API QNPresentationState : public QNObject {
 public:
     // The six annotation collections, in the order they are drawn.
     enum Collection {

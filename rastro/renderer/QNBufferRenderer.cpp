@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pixkern/Bands.h"
 #include "platform/gdi/Gdi.h"
+#include "rastro/base/QNFastPaths.h"
 #include "rastro/base/QNException.h"
 #include "rastro/drawing/QNBitmap.h"
 #include "rastro/drawing/QNMemoryDeviceContext.h"
@@ -83,6 +85,33 @@ void Outline(QNDeviceContext& theContext, int theShape, const RECT& theArea) {
         theContext.drawRectangle(theArea.top, theArea.left, theArea.bottom, theArea.right);
 }
 
+// A top-down section bitmap of the size and bit count (8 bits: the grey colour table); null when none can be
+// made.
+HBITMAP MakeSection(HDC theScreen, int theWidth, int theHeight, int theBitCount, void*& theBits) {
+    const int entries = theBitCount == 8 ? 256 : 0;
+    std::vector<std::uint8_t> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<std::size_t>(entries));
+    auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
+    const std::int64_t stride = ((std::int64_t{theWidth} * theBitCount + 31) / 32) * 4;
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = theWidth;
+    info->bmiHeader.biHeight = -theHeight;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = static_cast<WORD>(theBitCount);
+    info->bmiHeader.biCompression = BI_RGB;
+    info->bmiHeader.biSizeImage = static_cast<DWORD>(stride * theHeight);
+    for (int i = 0; i < entries; ++i) {
+        const BYTE grey8 = static_cast<BYTE>(i);
+        info->bmiColors[i] = RGBQUAD{grey8, grey8, grey8, 0};
+    }
+    theBits = nullptr;
+    HBITMAP section = CreateDIBSection(theScreen, info, DIB_RGB_COLORS, &theBits, nullptr, 0);
+    if (section && !theBits) {
+        DeleteObject(section);
+        section = nullptr;
+    }
+    return section;
+}
+
 } // namespace
 
 QNBufferRenderer::QNBufferRenderer()
@@ -91,7 +120,11 @@ QNBufferRenderer::QNBufferRenderer()
     setClassName("QNBufferRenderer");
 }
 
-QNBufferRenderer::~QNBufferRenderer() = default;
+QNBufferRenderer::~QNBufferRenderer() {
+    if (itsTransformation)
+        itsTransformation->dropImageToRender();
+    releaseSection();
+}
 
 bool QNBufferRenderer::isGrayscaleImage() const {
     if (!itsInputImage) {
@@ -327,6 +360,8 @@ void QNBufferRenderer::annotations() {
         logWarning("annotations : Unable to gain access to the device context.");
         return;
     }
+    if (QNFastPaths::enabled() && annotateInSection(screenHdc))
+        return;
     QNBitmap picture;
     if (!picture.create(itsRenderImage, screenHdc, itsPresentationState->getPalette(), true, false))
         return;
@@ -334,30 +369,13 @@ void QNBufferRenderer::annotations() {
     const int width = made.biWidth;
     const int height = std::abs(made.biHeight);
 
-    const bool grey = !itsRenderImage->isColor();
-    const bool to24 = !grey || (!QNShadowMode::isOn() && (itsPresentationState->hasAnnotations() ||
-                                                           itsPresentationState->getPalette() != nullptr));
+    const bool to24 = pictureIn24Bits();
     const int bitCount = to24 ? 24 : 8;
-    const int entries = to24 ? 0 : 1 << itsRenderImage->getBitsPerPixelForBitmap();
     const QNCOLORMODEL model = to24 ? RGB_24 : itsRenderImage->getColorModel();
     const std::int64_t stride = ((std::int64_t{width} * bitCount + 31) / 32) * 4;
-
-    std::vector<std::uint8_t> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<std::size_t>(entries));
-    auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = -height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = static_cast<WORD>(bitCount);
-    info->bmiHeader.biCompression = BI_RGB;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(stride * height);
-    for (int i = 0; i < entries; ++i) {
-        const BYTE grey8 = static_cast<BYTE>(i);
-        info->bmiColors[i] = RGBQUAD{grey8, grey8, grey8, 0};
-    }
     void* bits = nullptr;
-    GdiHandle<HBITMAP> section(CreateDIBSection(screenHdc, info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!section.get() || !bits) {
+    GdiHandle<HBITMAP> section(MakeSection(screenHdc, width, height, bitCount, bits));
+    if (!section.get()) {
         logError("annotations : Unable to create the device independent bitmap.");
         return;
     }
@@ -373,6 +391,103 @@ void QNBufferRenderer::annotations() {
         GdiFlush();
     }
     itsTransformation->createImageToRender(bits, static_cast<int>(stride), model);
+}
+
+bool QNBufferRenderer::pictureIn24Bits() const {
+    return itsRenderImage->isColor() ||
+           (!QNShadowMode::isOn() && (itsPresentationState->hasAnnotations() || itsPresentationState->getPalette()));
+}
+
+void QNBufferRenderer::releaseSection() {
+    if (itsSection)
+        DeleteObject(itsSection);
+    itsSection = nullptr;
+    itsSectionBits = nullptr;
+    itsSectionWidth = itsSectionHeight = itsSectionBitCount = 0;
+}
+
+void* QNBufferRenderer::sectionBits(HDC theScreen, int theWidth, int theHeight, int theBitCount) {
+    if (itsSection && itsSectionWidth == theWidth && itsSectionHeight == theHeight &&
+        itsSectionBitCount == theBitCount)
+        return itsSectionBits;
+    // The image to render may read the old bits: it goes first.
+    if (itsTransformation)
+        itsTransformation->dropImageToRender();
+    releaseSection();
+    void* bits = nullptr;
+    HBITMAP section = MakeSection(theScreen, theWidth, theHeight, theBitCount, bits);
+    if (!section)
+        return nullptr;
+    itsSection = section;
+    itsSectionBits = bits;
+    itsSectionWidth = theWidth;
+    itsSectionHeight = theHeight;
+    itsSectionBitCount = theBitCount;
+    return bits;
+}
+
+bool QNBufferRenderer::annotateInSection(HDC theScreen) {
+    const QNImage& image = *itsRenderImage;
+    const QNImage* transformed = itsTransformation->getTransformedImage();
+    if (!image.getData() || !transformed || transformed->getWidth() != image.getWidth() ||
+        transformed->getHeight() != image.getHeight() || image.getWidth() <= 0 || image.getHeight() <= 0)
+        return false;
+    const std::uint16_t* palette = itsPresentationState->getPalette();
+    const bool grey = !image.isColor();
+    const bool to24 = pictureIn24Bits();
+    const QNCOLORMODEL model = to24 ? RGB_24 : image.getColorModel();
+    // What the general road draws: 8-bit grey through its colour table (the palette's, or grey), 24-bit colour
+    // as it is. An 8-bit picture drawn with a palette into the grey section, 16-bit grey and palette colour
+    // take that road.
+    const bool grey8 = grey && image.isGrayscale() && image.getBytesPerPixel() == 1 && image.getBitsPerPixelForBitmap() == 8;
+    const bool colour24 = image.getColorModel() == RGB_24 || image.getColorModel() == RGB_24_ALT;
+    if (!(grey8 && (to24 || !palette)) && !colour24)
+        return false;
+    const int width = image.getWidth(), height = image.getHeight(), bitCount = to24 ? 24 : 8;
+    auto* bits = static_cast<std::uint8_t*>(sectionBits(theScreen, width, height, bitCount));
+    if (!bits) {
+        logError("annotations : Unable to create the device independent bitmap.");
+        return true;
+    }
+    const std::int64_t stride = ((std::int64_t{width} * bitCount + 31) / 32) * 4;
+    GdiFlush();
+    // The colour table of an 8-bit picture: the palette's first 256 entries or grey, as blue, green, red.
+    std::uint8_t table[256][3];
+    if (grey8 && to24)
+        for (int j = 0; j < 256; ++j) {
+            const bool own = palette != nullptr;
+            table[j][0] = static_cast<std::uint8_t>(own ? palette[3 * j] & 0xFF : j);
+            table[j][1] = static_cast<std::uint8_t>(own ? palette[3 * j + 1] & 0xFF : j);
+            table[j][2] = static_cast<std::uint8_t>(own ? palette[3 * j + 2] & 0xFF : j);
+        }
+    const auto* from = static_cast<const std::uint8_t*>(image.getData());
+    const std::size_t copied = static_cast<std::size_t>(width) * (colour24 ? 3 : 1);
+    pixkern::runBands(pixkern::bandCount(std::int64_t{width} * height, height), height,
+                      [&](unsigned, int first, int last) {
+                          for (int y = first; y < last; ++y) {
+                              const std::uint8_t* in = from + static_cast<std::int64_t>(y) * image.getStepBytes();
+                              std::uint8_t* out = bits + y * stride;
+                              if (!(grey8 && to24)) {
+                                  std::memcpy(out, in, copied);
+                                  continue;
+                              }
+                              for (int x = 0; x < width; ++x, out += 3) {
+                                  const std::uint8_t* entry = table[in[x]];
+                                  out[0] = entry[0];
+                                  out[1] = entry[1];
+                                  out[2] = entry[2];
+                              }
+                          }
+                      });
+    {
+        QNMemoryDeviceContext to;
+        Selection target(to, itsSection);
+        drawMagnifyGlassBorder(&to);
+        itsTransformation->Annotations(itsRenderImage, itsPresentationState.get(), &to);
+        GdiFlush();
+    }
+    itsTransformation->borrowImageToRender(bits, width, height, static_cast<int>(stride), model);
+    return true;
 }
 
 const std::uint8_t* QNBufferRenderer::renderInMemory(int theWidth, int theHeight, std::int64_t& theSize,

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/GdiTypes.h"
 #include "rastro/base/QNObject.h"
+#include "rastro/base/RastroApi.h"
 #include "rastro/pipeline/QNTransformState.h"
 #include "tagcore/foundation/CriticalSection.h"
 
@@ -32,7 +34,7 @@ struct Renderable;
 // Locks: the pixel lock is held for the whole of getPixelValue, the statistics lock for the statistics of
 // getPixelStatistics and getROIWindowLevel; no operation holds both. Setting the image or the presentation
 // state and rendering take no lock: Java calls them from one thread at a time.
-class QNBufferRenderer : public QNObject {
+class RASTRO_API QNBufferRenderer : public QNObject {
 public:
     QNBufferRenderer();
     QNBufferRenderer(const QNBufferRenderer&) = delete;
@@ -132,6 +134,25 @@ private:
     // The statistics turned into a window through the image utilities.
     bool statisticsToWindow(int* theStatistics, int& theWidth, int& theCentre);
 
+    // The annotations burnt into a section bitmap filled straight from the render image (no device-dependent
+    // bitmap in between), which then is the image to render itself. False when the render image's format
+    // takes the general road (nothing done then).
+    bool annotateInSection(HDC theScreen);
+    // The kept section bitmap when it has this size and depth, else a new one (the old one let go); null
+    // when none can be made.
+    void* sectionBits(HDC theScreen, int theWidth, int theHeight, int theBitCount);
+    void releaseSection();
+    // Whether the picture of the render image is made in 24 bits (colour, or grey with annotations or a palette
+    // while the annotation shadow is off) rather than 8.
+    bool pictureIn24Bits() const;
+
     // The packed copy of the image to render when its rows are padded.
     std::vector<std::uint8_t> itsPackedRows;
+    // The section bitmap the last picture was drawn into; the image to render reads its bits. Kept for the
+    // next render of the same size and depth, so that a window change allocates nothing.
+    HBITMAP itsSection = nullptr;
+    void* itsSectionBits = nullptr;
+    int itsSectionWidth = 0;
+    int itsSectionHeight = 0;
+    int itsSectionBitCount = 0;
 };

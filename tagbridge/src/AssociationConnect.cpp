@@ -14,9 +14,13 @@ bool ConnectOnce(PDU_Service& association, const RWCString& host, const RWCStrin
     try {
         DULStream* stream = association.GetDULStreamFactory().GetConnectedDULStream(host, port);
         if (!stream) {
-            // No transport: the codes of an earlier attempt must not speak for this one.
-            association.SetResultCode(TCConnectionRefused);
-            association.SetSystemErrorCode(0);
+            // No transport: the codes of an earlier attempt must not speak for this one. The factory
+            // recorded why (a refused connection with its system error, a host not found).
+            TCResultCode cause = TCConnectionRefused;
+            int systemError = 0;
+            DULStreamFactory::TakeConnectFailure(cause, systemError);
+            association.SetResultCode(cause);
+            association.SetSystemErrorCode(systemError);
             return false;
         }
         // The association takes the stream, also when the request fails.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "com_quorin_dicomproxy_DICOMObjectProxy.h"
+#include "mediaindex/logbridge/NativeLogBridge.h"
 #include "platform/rw/RWCString.h"
 #include "tagbridge/src/BridgeSupport.h"
 #include "tagbridge/src/ClusterObject.h"
@@ -66,6 +67,17 @@ RWCString FileFailure(const char* operation, const RWCString& path, TCResultCode
     return message;
 }
 
+// The failure of a load with what the reader itself said of it.
+RWCString LoadFailure(const char* operation, const RWCString& path, TCResultCode result, int systemError,
+                      const RWCString& explanation) {
+    RWCString message = FileFailure(operation, path, result, systemError);
+    if (!explanation.isNull()) {
+        message += " Message = ";
+        message += explanation;
+    }
+    return message;
+}
+
 bool Below(const VR& element, unsigned short group, unsigned short number) {
     return element.GetGroup() < group || (element.GetGroup() == group && element.GetElement() < number);
 }
@@ -85,7 +97,15 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
             throwDICOMProxyException(env, RWCString("The file path is null"));
             return JNI_FALSE;
         }
-        return object->LoadFromFile(pathText.c_str(), 0, 0) ? JNI_TRUE : JNI_FALSE;
+        unsigned fileSize = 0;
+        TCResultCode result = TCNoError;
+        int systemError = 0;
+        RWCString explanation;
+        if (object->LoadFromFile(pathText.Text(), fileSize, result, systemError, 0, 0, 0, nullptr, explanation))
+            return JNI_TRUE;
+        // The answer stays false, as the viewer expects; why goes to the viewer's log.
+        LogError(LoadFailure("LoadFromFile", pathText.Text(), result, systemError, explanation).data(), env);
+        return JNI_FALSE;
     });
 }
 
@@ -112,13 +132,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
                                           knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster), explanation);
         if (loaded)
             return JNI_TRUE;
-        RWCString message = FileFailure("LoadFromFileEx", pathText.Text(), result, systemError);
-        // What the reader itself said of the failure.
-        if (!explanation.isNull()) {
-            message += " Message = ";
-            message += explanation;
-        }
-        throwDICOMProxyException(env, message);
+        throwDICOMProxyException(env,
+                                 LoadFailure("LoadFromFileEx", pathText.Text(), result, systemError, explanation));
         return JNI_FALSE;
     });
 }

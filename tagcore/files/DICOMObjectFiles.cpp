@@ -10,8 +10,11 @@
 #include <unordered_set>
 
 #include "tagcore/datamodel/DICOMCluster.h"
+#include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/DICOMObjectIterator.h"
+#include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/dictionary/InstanceSpecificDataDictionary.h"
 #include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 #include "tagcore/dictionary/TransferSyntaxType.h"
 #include "tagcore/dictionary/UID.h"
@@ -92,6 +95,49 @@ public:
 private:
     std::unordered_set<unsigned int> itsBlocks;
 };
+
+// The elements of standard groups (0008 and above) whose value representation is unknown (UN), at every
+// depth. An implicit VR file read with no data dictionary set holds nothing else.
+unsigned long long UntypedStandardElements(DICOMObject& object) {
+    static const unsigned short kUN = VR::MakeTypeCode('U', 'N');
+    unsigned long long count = 0;
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (VR* element = walk.First(); element; element = walk.Next()) {
+        if (SequenceVR* sequence = element->GetAsSequenceVR()) {
+            if (const RWTPtrOrderedVector<DICOMDataObject>* items = sequence->GetSequenceArray())
+                for (size_t i = 0; i < items->entries(); ++i)
+                    if ((*items)[i])
+                        count += UntypedStandardElements(*(*items)[i]);
+        } else if (element->GetGroup() >= 0x0008 && (element->GetGroup() & 1) == 0 &&
+                   element->GetTypeCode() == kUN) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// An object read without a data dictionary cannot tell the value representations of its elements: all of
+// them are UN. Explicit VR little endian keeps their bytes, which readers type with their own dictionaries
+// (a warning in the error log says what was lost); explicit VR big endian would hold little-endian numbers
+// that readers take for big-endian ones (64 rows read as 16384), so it is refused. With a dictionary set,
+// an element left UN is one no dictionary knows, kept as the standard keeps UN: its bytes as they are.
+void CheckValueRepresentationsKnown(DICOMObject& object, const RWCString& syntax, const RWCString& target) {
+    if (syntax == TransferSyntaxType::TSLEImplicitUID ||
+        object.GetDataDictionary().Find(MAttributeTag(0x0008, 0x0016)))
+        return;
+    const unsigned long long untyped = UntypedStandardElements(object);
+    if (untyped == 0)
+        return;
+    const std::string what = std::to_string(untyped) +
+                             " elements have an unknown value representation (UN): no data dictionary is set "
+                             "(TCKInitializer::SetDataDictionary)";
+    if (syntax == TransferSyntaxType::TSBEExplicitUID)
+        throw StreamIOException(("DICOMObject::SaveToFile(): " + what +
+                                 "; their byte order cannot be changed to big endian")
+                                    .c_str(),
+                                TCInvalidEncoding, 0);
+    LogEntry(Head("DICOMObject::SaveToFile", target) + "Warning: " + what + "; they are written as UN");
+}
 
 } // namespace
 
@@ -229,6 +275,7 @@ int DICOMObject::SaveToFile(const char* path, DICOMFileType type, const RWCStrin
             RWCString sopInstance = sopInstanceUID;
             if (sopInstance.isNull() && !GetString(0x0008, 0x0018, sopInstance))
                 throw StreamIOException("Input file has no SOP Instance UID!", TCNoSOPInstanceUID, 0);
+            CheckValueRepresentationsKnown(*this, syntax, target);
             Part10Header* header =
                 new Part10Header(sopClass, sopInstance, syntax, ImplementationClassUID, ImplementationVersionName);
             header->SetSourceAETitle(sourceAETitle);

@@ -344,8 +344,16 @@ int PDU_Service::RequestAssociation(DULStream* stream) {
         itsPDUOutputStream = new PDUOutputStream(*stream, PDUOutputStream::itsDefaultMaxPDUSendLength);
     }
     if (!stream || !stream->InputConnected() || !stream->OutputConnected()) {
-        SetResultCode(TCClosedByUs);
-        SetSystemErrorCode(0);
+        // The null stream of a connection that failed on this thread: the result names why (a refused
+        // connection with its system error, a host that was not found) rather than blaming us.
+        TCResultCode cause = TCClosedByUs;
+        int systemError = 0;
+        if (stream || !DULStreamFactory::TakeConnectFailure(cause, systemError)) {
+            cause = TCClosedByUs;
+            systemError = 0;
+        }
+        SetResultCode(cause);
+        SetSystemErrorCode(systemError);
         itsAssociationStatus = AssociationClosed;
         Trace("PDU_Service::RequestAssociation(): bad DULStream passed to us");
         return 0;

@@ -607,7 +607,10 @@ int Socket::Open(const RWCString& host, const RWCString& port) {
 
     const in_addr_t address = GetNetworkOrderIPAddrByName(host);
     if (address == 0) {
-        itsResultCode = TCInvalidArgument;
+        // A name the name service does not find keeps the look-up's result (address not found, look-up
+        // error), so the caller hears that the host is unknown; any other text is an invalid argument.
+        if (itsResultCode != TCAddressNotFound && itsResultCode != TCLookupError)
+            itsResultCode = TCInvalidArgument;
         TraceError(Cat("Socket::Open(): Can't resolve host \"", host.data(), "\""));
         return 0;
     }

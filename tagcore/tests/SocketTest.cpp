@@ -398,7 +398,8 @@ TEST_P(SocketLookup, FailuresFollowTheRetryTable) {
     EXPECT_EQ(calls, param.calls);
     EXPECT_EQ(lookupResult, param.result);
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(socket.GetResultCode(), TCInvalidArgument);
+    // The open reports the look-up's own result: the caller hears that the host is unknown.
+    EXPECT_EQ(socket.GetResultCode(), param.result);
     const std::vector<std::string> entries = log.Entries();
     ASSERT_EQ(entries.size(), 2u); // one per look-up
     EXPECT_NE(entries[0].find(std::string("Socket::GetNetworkOrderIPAddrByName(pacs.example): gethostbyname() unable "

@@ -95,4 +95,11 @@ Renderable Monochrome(std::vector<T>& pixels, int rows, int columns, int bitsAll
     return r;
 }
 
+// An 8-bit RGB record (interleaved samples) over pixels the test keeps.
+inline Renderable Colour(std::vector<std::uint8_t>& pixels, int rows, int columns) {
+    Renderable r = Monochrome(pixels, rows, columns, 8, 8, false, 0);
+    r.imageKind = 3;
+    return r;
+}
+
 } // namespace rastro_test

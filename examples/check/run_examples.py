@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""Builds the examples with the lines examples/README.md shows and runs them against independent peers.
+
+  run_examples.py build   SOURCE BUILD OUT CXX [FLAG...]   compile every C++ example with the README's line
+  run_examples.py load_change_save SOURCE OUT              run it; dcmdump and pydicom read what it wrote
+  run_examples.py render_window SOURCE OUT                 run it; the picture against the window computed here
+  run_examples.py echo_store SOURCE OUT                    run it against dcmtk's storescp on 127.0.0.1
+  run_examples.py java SOURCE BUILD OUT                    compile and run the Java example with the README's lines
+
+The build line is taken from the README's block between "<!-- build line -->" and "<!-- end of build line -->"
+and each example's libraries from its table, so the README cannot drift from what works. CXX and the flags
+replace the line's leading "c++" (the test build adds its sanitizer flags there). Java runs with the
+environment in QN_JAVA_ENV (settings split by "|": the sanitizer run time preloaded in the test build).
+"""
+
+import os
+import re
+import shlex
+import socket
+import subprocess
+import sys
+import time
+
+PYDICOM_FILES = '/usr/lib/python3/dist-packages/pydicom/data/test_files/'
+
+
+def fail(text):
+    print('FAILED: ' + text)
+    sys.exit(1)
+
+
+def readme(source):
+    with open(os.path.join(source, 'examples', 'README.md'), encoding='utf-8') as f:
+        return f.read()
+
+
+def fenced_block(text, after):
+    """The first fenced block after the marker, its continued lines joined."""
+    at = text.find(after)
+    if at < 0:
+        fail('the README has no "%s"' % after)
+    match = re.search(r'```[a-z]*\n(.*?)```', text[at:], re.S)
+    if not match:
+        fail('the README has no block after "%s"' % after)
+    return match.group(1).replace('\\\n', ' ')
+
+
+def libraries(text):
+    """EXAMPLE -> LIBS from the README's table."""
+    return dict(re.findall(r'^\| `([a-z_]+)` \| `([^`]*)` \|', text, re.M))
+
+
+def run(arguments, env=None, cwd=None, expect=0, timeout=120):
+    print('$ ' + ' '.join(shlex.quote(a) for a in arguments), flush=True)
+    done = subprocess.run(arguments, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True, timeout=timeout)
+    print(done.stdout, flush=True)
+    if expect is not None and done.returncode != expect:
+        fail('%s exited with %d, not %d' % (arguments[0], done.returncode, expect))
+    return done.stdout
+
+
+def build(source, build_dir, out, cxx, flags):
+    text = readme(source)
+    line = fenced_block(text, '<!-- build line -->').strip()
+    if not line.startswith('c++ '):
+        fail('the build line does not start with "c++ "')
+    line = ' '.join([shlex.quote(cxx)] + [shlex.quote(f) for f in flags]) + line[len('c++'):]
+    table = libraries(text)
+    os.makedirs(out, exist_ok=True)
+    examples = sorted(name[:-4] for name in os.listdir(os.path.join(source, 'examples')) if name.endswith('.cpp'))
+    if sorted(table) != examples:
+        fail('the README table names %s, the folder holds %s' % (sorted(table), examples))
+    for name in examples:
+        env = dict(os.environ, QN=source, BUILD=build_dir, EXAMPLE=name, LIBS=table[name])
+        run(['bash', '-c', 'set -eu; ' + line], env=env, cwd=out)
+        if not os.access(os.path.join(out, name), os.X_OK):
+            fail('%s was not built' % name)
+
+
+def pydicom_read(path):
+    sys.path.insert(0, '/usr/lib/python3/dist-packages')
+    import pydicom
+    return pydicom.dcmread(path)
+
+
+def load_change_save(source, out):
+    target = os.path.join(out, 'changed.dcm')
+    if os.path.exists(target):
+        os.remove(target)
+    said = run([os.path.join(out, 'load_change_save'), os.path.join(source, 'data'),
+                PYDICOM_FILES + 'MR_small_implicit.dcm', target])
+    if 'Patient\'s Name: CompressedSamples^MR1' not in said or 'Image: 64 x 64' not in said:
+        fail('the values read are not those of the file')
+    dump = run(['dcmdump', '+L', target])
+    for wanted in ('=BigEndianExplicit', '(0010,0010) PN [EXAMPLE^CHANGED]', '(0028,0010) US 64',
+                   '(0028,0011) US 64'):
+        if wanted not in dump:
+            fail('dcmdump does not show %s' % wanted)
+    ds, original = pydicom_read(target), pydicom_read(PYDICOM_FILES + 'MR_small_implicit.dcm')
+    if str(ds.PatientName) != 'EXAMPLE^CHANGED' or ds.Rows != 64 or ds.Columns != 64:
+        fail('pydicom reads back other values')
+    if (ds.pixel_array != original.pixel_array).any():
+        fail('the pixels changed in the big-endian file')
+    # Bad input: a missing file is reported, with nothing written.
+    said = run([os.path.join(out, 'load_change_save'), os.path.join(source, 'data'), os.path.join(out, 'missing.dcm'),
+                os.path.join(out, 'never.dcm')], expect=1)
+    if 'cannot load' not in said or os.path.exists(os.path.join(out, 'never.dcm')):
+        fail('a missing input is not reported as it should be')
+
+
+def render_window(source, out):
+    import numpy
+    cases = [('CT_small.dcm', 40, 400), ('CT_small.dcm', 1000, 50), ('MR_small.dcm', 600, 1200)]
+    for name, centre, width in cases:
+        picture = os.path.join(out, 'rendered.pgm')
+        run([os.path.join(out, 'render_window'), os.path.join(source, 'data'), PYDICOM_FILES + name, picture,
+             str(centre), str(width)])
+        with open(picture, 'rb') as f:
+            data = f.read()
+        head = data.split(b'\n', 3)
+        if head[0] != b'P5' or head[2] != b'255':
+            fail('%s: not an 8-bit PGM' % name)
+        columns, rows = map(int, head[1].split())
+        got = numpy.frombuffer(head[3], numpy.uint8).reshape(rows, columns).astype(float)
+        ds = pydicom_read(PYDICOM_FILES + name)
+        values = ds.pixel_array.astype(float) * float(getattr(ds, 'RescaleSlope', 1)) + \
+            float(getattr(ds, 'RescaleIntercept', 0))
+        # The linear window function of the standard, onto 0..255.
+        expected = numpy.clip(((values - (centre - 0.5)) / (width - 1) + 0.5) * 255, 0, 255)
+        if got.shape != expected.shape:
+            fail('%s: the picture is %s, the image %s' % (name, got.shape, expected.shape))
+        worst = numpy.abs(got - expected).max()
+        print('%s window %g/%g: largest difference %.2f' % (name, centre, width, worst))
+        if worst > 1.0:
+            fail('%s: the picture differs from the window by %.2f' % (name, worst))
+    said = run([os.path.join(out, 'render_window'), os.path.join(source, 'data'), PYDICOM_FILES + 'CT_small.dcm',
+                os.path.join(out, 'bad.pgm'), '40', '0'], expect=2)
+    if 'width of 1 or more' not in said:
+        fail('a window width of 0 is not refused')
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def listening(port):
+    with socket.socket() as s:
+        return s.connect_ex(('127.0.0.1', port)) == 0
+
+
+def echo_store(source, out):
+    folder = os.path.join(out, 'stored')
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    program = os.path.join(out, 'echo_store')
+    data = os.path.join(source, 'data')
+    sent = PYDICOM_FILES + 'CT_small.dcm'
+    port = free_port()
+    # Nothing listens yet: the refusal is reported with its cause.
+    said = run([program, data, '127.0.0.1', str(port), 'STORESCP', sent], expect=1)
+    if 'system error 111' not in said:
+        fail('a refused connection does not name its cause')
+    peer = subprocess.Popen(['storescp', '-aet', 'STORESCP', '-od', folder, str(port)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            if listening(port):
+                break
+            time.sleep(0.05)
+        said = run([program, data, '127.0.0.1', str(port), 'STORESCP', sent])
+        if 'C-ECHO answered' not in said or 'status 0000' not in said:
+            fail('the echo or the store did not succeed')
+    finally:
+        peer.terminate()
+        peer.wait()
+    stored = os.listdir(folder)
+    if len(stored) != 1:
+        fail('storescp stored %s' % stored)
+    ds, original = pydicom_read(os.path.join(folder, stored[0])), pydicom_read(sent)
+    if ds.SOPInstanceUID != original.SOPInstanceUID or (ds.pixel_array != original.pixel_array).any():
+        fail('the stored file is not the one sent')
+
+
+def java(source, build_dir, out):
+    text = readme(source)
+    lines = [l.strip() for l in fenced_block(text, '## The Java example').strip().split('\n') if l.strip()]
+    os.makedirs(out, exist_ok=True)
+    java_home = os.environ.get('JAVA_HOME', '/usr/lib/jvm/java-17-openjdk-amd64')
+    env = dict(os.environ, QN=source, BUILD=build_dir, JAVA_HOME=java_home)
+    run_env = dict(env)
+    for setting in filter(None, os.environ.get('QN_JAVA_ENV', '').split('|')):
+        key, value = setting.split('=', 1)
+        run_env[key] = value
+    target = os.path.join(out, 'bridge-saved.dcm')
+    if os.path.exists(target):
+        os.remove(target)
+    for line in lines:
+        line = line.replace('input.dcm', shlex.quote(PYDICOM_FILES + 'MR_small_implicit.dcm'))
+        line = line.replace('output.dcm', shlex.quote(target))
+        if line.startswith('javac '):
+            run(['bash', '-c', 'set -eu; "$JAVA_HOME/bin/"' + line], env=env, cwd=out)
+        elif line.startswith('java '):
+            said = run(['bash', '-c', 'set -eu; "$JAVA_HOME/bin/java" -Xcheck:jni' + line[len('java'):]],
+                       env=run_env, cwd=out)
+            if 'Patient\'s Name: CompressedSamples^MR1' not in said or 'WARNING in native method' in said:
+                fail('the Java example did not read the name')
+        else:
+            fail('unexpected line in the Java block: ' + line)
+    dump = run(['dcmdump', '+L', target])
+    if '=LittleEndianExplicit' not in dump or '(0028,0010) US 64' not in dump:
+        fail('the file the bridge saved is not explicit VR little endian with its rows')
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__)
+        return 2
+    what, source = sys.argv[1], os.path.abspath(sys.argv[2])
+    if what == 'build':
+        build(source, os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4]), sys.argv[5], sys.argv[6:])
+    elif what == 'java':
+        java(source, os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4]))
+    elif what in ('load_change_save', 'render_window', 'echo_store'):
+        globals()[what](source, os.path.abspath(sys.argv[3]))
+    else:
+        print(__doc__)
+        return 2
+    print('OK')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
