@@ -18,7 +18,9 @@
 //   PIX_ERR_ROI. What a primitive cannot know (how far a caller's buffer really reaches) is the caller's
 //   promise, stated at the primitive.
 // - Source and destination of a non-in-place primitive do not overlap, except where a primitive says so.
-// - Nothing here starts a thread or keeps state between calls (except the explicit dilation state).
+// - Nothing here keeps state between calls (except the explicit dilation state). Passes over millions of
+//   pixels may cut the rows into bands worked on threads of their own (Bands.h); a call returns only when
+//   every band is done, so callers see one synchronous call.
 // - Results that do not fit the destination type saturate to its range. Where a result is rounded, halves
 //   round upward: floor(v + 0.5).
 
