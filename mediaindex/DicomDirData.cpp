@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mediaindex/JavaHelpers.h"
+#include "mediaindex/logbridge/JniLocalRef.h"
 #include "modulon/directory/DirectoryRecordSequenceItem.h"
 #include "modulon/framework/ReferencedImageSequence.h"
 #include "modulon/patient/ReferencedSeriesSequence.h"
@@ -18,23 +19,7 @@ namespace {
 const char kClass[] = "DicomDirData";
 const char kTransferSyntaxMissing[] = "Error while getting the Transfer Syntax UID in File value from the Part 10 Header";
 
-// A local reference freed at the end of the scope.
-class LocalRef {
-public:
-    LocalRef(JNIEnv* env, jobject object) : itsEnv(env), itsObject(object) {}
-    ~LocalRef() {
-        if (itsObject)
-            itsEnv->DeleteLocalRef(itsObject);
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    jobject get() const { return itsObject; }
-    jclass cls() const { return static_cast<jclass>(itsObject); }
-
-private:
-    JNIEnv* itsEnv;
-    jobject itsObject;
-};
+using LocalRef = JniLocalRef;
 
 jclass ClassOf(JNIEnv* env, jobject object) { return object ? env->GetObjectClass(object) : nullptr; }
 

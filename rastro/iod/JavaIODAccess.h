@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mediaindex/logbridge/JniLocalRef.h"
 #include "rastro/java/JavaClassByName.h"
 #include "rastro/java/QNUtil.h"
 #include "rastro/presentation/JavaAnnotationObject.h"
@@ -17,21 +18,7 @@ public:
     static constexpr const char* kPackage = "com/quorin/renderer/presentation/";
 
     // A local reference deleted when the holder goes out of scope (null: nothing).
-    class LocalRef {
-    public:
-        LocalRef(JNIEnv* env, jobject object) : itsEnv(env), itsObject(object) {}
-        ~LocalRef() {
-            if (itsObject)
-                itsEnv->DeleteLocalRef(itsObject);
-        }
-        LocalRef(const LocalRef&) = delete;
-        LocalRef& operator=(const LocalRef&) = delete;
-        jobject get() const { return itsObject; }
-
-    private:
-        JNIEnv* itsEnv;
-        jobject itsObject;
-    };
+    using LocalRef = JniLocalRef;
 
     // The full name of a class of the viewer's presentation package ("DisplayArea" ->
     // "com/quorin/renderer/presentation/DisplayArea").

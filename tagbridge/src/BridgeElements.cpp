@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "mediaindex/logbridge/JniLocalRef.h"
 #include "tagbridge/src/BridgeSupport.h"
 #include "tagcore/datamodel/DICOMObject.h"
 #include "tagcore/datamodel/MVRFactory.h"
@@ -24,27 +25,7 @@ namespace {
 
 constexpr unsigned short Code(char a, char b) { return VR::MakeTypeCode(a, b); }
 
-// A Java local reference deleted when the holder goes.
-class LocalRef {
-public:
-    LocalRef(JNIEnv* env, jobject ref) : itsEnv(env), itsRef(ref) {}
-    ~LocalRef() {
-        if (itsRef)
-            itsEnv->DeleteLocalRef(itsRef);
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    jobject get() const { return itsRef; }
-    jobject release() {
-        jobject ref = itsRef;
-        itsRef = nullptr;
-        return ref;
-    }
-
-private:
-    JNIEnv* itsEnv;
-    jobject itsRef;
-};
+using LocalRef = JniLocalRef;
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "tagcore/files/Part10FileInputStream.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/foundation/TCTrace.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShellCommand.h"
 
 namespace filesinterop {
@@ -79,18 +80,11 @@ inline const char* TypeName(int type) {
 // One folder per test process (CTest runs the cases in parallel), removed when the process ends.
 inline std::string WorkDir() {
     static const std::string dir = [] {
-        std::string d = std::string(QN_BINARY_DIR) + "/interop-files-" + std::to_string(getpid());
+        const std::filesystem::path d = test_support::ProcessScratch("interop-files");
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
-        return d;
+        return d.string();
     }();
-    // Made after the name, so gone before it.
-    static const struct Remover {
-        ~Remover() {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    } remover;
     return dir;
 }
 
