@@ -38,32 +38,7 @@ const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
 const char* const kQuery = "1.2.840.10008.5.1.4.1.2.2.1";
 const char* const kMove = "1.2.840.10008.5.1.4.1.2.2.2";
 
-// Element number -> value bytes of a command set (all group 0000).
-using Elements = std::map<unsigned short, std::string>;
-
-Elements Collect(DICOMCommandObject& command) {
-    Elements all;
-    DICOMObjectIterator& iterator = command.GetIterator();
-    for (VR* element = iterator.First(); element; element = iterator.Next()) {
-        EXPECT_EQ(element->GetGroup(), 0x0000);
-        if (element->GetElement() == 0x0000)
-            continue; // a group length the iterator makes up; the command holds none
-        const char* data = reinterpret_cast<const char*>(element->GetData());
-        all[element->GetElement()] = data ? std::string(data, element->GetLength()) : std::string();
-    }
-    return all;
-}
-
-std::string US(unsigned short value) {
-    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-std::string UIText(const char* uid) {
-    std::string text(uid);
-    if (text.size() % 2)
-        text.push_back('\0');
-    return text;
-}
+using Elements = CommandElements;
 
 class QueryService : public CFindRQ, public CFindRSP {
 public:
@@ -137,7 +112,8 @@ TEST_F(CServiceMessage, RequestsCarryTheirElementsWithConsecutiveMessageIDs) {
     ASSERT_EQ(query.CFindRQ::BuildCommand(findRQ), TCNoError);
     ASSERT_EQ(move.CMoveRQ::BuildCommand(moveRQ, AETitle("DEST")), TCNoError);
 
-    Elements e = Collect(echoRQ), s = Collect(storeRQ), f = Collect(findRQ), m = Collect(moveRQ);
+    Elements e = CollectCommand(echoRQ), s = CollectCommand(storeRQ), f = CollectCommand(findRQ),
+             m = CollectCommand(moveRQ);
     const unsigned short first = static_cast<unsigned short>(e[0x0110][0] & 0xFF) |
                                  static_cast<unsigned short>((e[0x0110][1] & 0xFF) << 8);
     struct Case {
@@ -146,27 +122,30 @@ TEST_F(CServiceMessage, RequestsCarryTheirElementsWithConsecutiveMessageIDs) {
         Elements expected;
     } cases[] = {
         {"C-ECHO-RQ", e,
-         {{0x0002, UIText("1.2.840.10008.1.1")}, {0x0100, US(0x0030)}, {0x0110, US(first)}, {0x0800, US(0x0101)}}},
+         {{0x0002, CommandUI("1.2.840.10008.1.1")},
+          {0x0100, CommandUS(0x0030)},
+          {0x0110, CommandUS(first)},
+          {0x0800, CommandUS(0x0101)}}},
         {"C-STORE-RQ", s,
-         {{0x0002, UIText(kCT)},
-          {0x0100, US(0x0001)},
-          {0x0110, US(static_cast<unsigned short>(first + 1))},
-          {0x0700, US(0)},
-          {0x0800, US(0x0102)},
-          {0x1000, UIText("1.2.3.4")}}},
+         {{0x0002, CommandUI(kCT)},
+          {0x0100, CommandUS(0x0001)},
+          {0x0110, CommandUS(static_cast<unsigned short>(first + 1))},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)},
+          {0x1000, CommandUI("1.2.3.4")}}},
         {"C-FIND-RQ", f,
-         {{0x0002, UIText(kQuery)},
-          {0x0100, US(0x0020)},
-          {0x0110, US(static_cast<unsigned short>(first + 2))},
-          {0x0700, US(0)},
-          {0x0800, US(0x0102)}}},
+         {{0x0002, CommandUI(kQuery)},
+          {0x0100, CommandUS(0x0020)},
+          {0x0110, CommandUS(static_cast<unsigned short>(first + 2))},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)}}},
         {"C-MOVE-RQ", m,
-         {{0x0002, UIText(kMove)},
-          {0x0100, US(0x0021)},
-          {0x0110, US(static_cast<unsigned short>(first + 3))},
+         {{0x0002, CommandUI(kMove)},
+          {0x0100, CommandUS(0x0021)},
+          {0x0110, CommandUS(static_cast<unsigned short>(first + 3))},
           {0x0600, "DEST            "},
-          {0x0700, US(0)},
-          {0x0800, US(0x0102)}}},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,16 +179,16 @@ TEST_F(CServiceMessage, MoveOriginatorRulesOfWriteAndCompose) {
                                              AETitle(c.title))
                       : store.CStoreRQ::BuildCommand(command, *ct, AETitle(c.title), c.id);
         ASSERT_EQ(code, TCNoError);
-        Elements all = Collect(command);
+        Elements all = CollectCommand(command);
         EXPECT_EQ(all.count(0x1030) == 1, c.hasTitle);
         EXPECT_EQ(all.count(0x1031) == 1, c.hasID);
         if (c.hasTitle) {
             EXPECT_EQ(all[0x1030], "MOVER           ");
         }
         if (c.hasID) {
-            EXPECT_EQ(all[0x1031], US(c.id));
+            EXPECT_EQ(all[0x1031], CommandUS(c.id));
         }
-        EXPECT_EQ(all[0x1000], UIText("1.2.3.4"));
+        EXPECT_EQ(all[0x1000], CommandUI("1.2.3.4"));
     }
 }
 
@@ -264,47 +243,47 @@ TEST_F(CServiceMessage, ResponsesFollowTheRequest) {
                      [&](DICOMCommandObject& c, const DICOMCommandObject& r) {
                          return echo.CEchoRSP::BuildCommand(c, r, 0);
                      },
-                     {{0x0002, UIText("1.2.840.10008.1.1")},
-                      {0x0100, US(0x8030)},
-                      {0x0120, US(0)},
-                      {0x0800, US(0x0101)},
-                      {0x0900, US(0)}}});
+                     {{0x0002, CommandUI("1.2.840.10008.1.1")},
+                      {0x0100, CommandUS(0x8030)},
+                      {0x0120, CommandUS(0)},
+                      {0x0800, CommandUS(0x0101)},
+                      {0x0900, CommandUS(0)}}});
     cases.push_back({"C-STORE-RSP to a request with an empty class and no instance", Request("", 17),
                      [&](DICOMCommandObject& c, const DICOMCommandObject& r) {
                          return store.CStoreRSP::BuildCommand(c, r, 0xB000, "", none);
                      },
-                     {{0x0002, UIText(kCT)},
-                      {0x0100, US(0x8001)},
-                      {0x0120, US(17)},
-                      {0x0800, US(0x0101)},
-                      {0x0900, US(0xB000)},
+                     {{0x0002, CommandUI(kCT)},
+                      {0x0100, CommandUS(0x8001)},
+                      {0x0120, CommandUS(17)},
+                      {0x0800, CommandUS(0x0101)},
+                      {0x0900, CommandUS(0xB000)},
                       {0x1000, ""}}});
     cases.push_back({"C-STORE-RSP with comment and offending elements", Request("1.2.840.10008.5.1.4.1.1.4", 5, "1.9"),
                      [&](DICOMCommandObject& c, const DICOMCommandObject& r) {
                          return unknown.CStoreRSP::BuildCommand(c, r, 0xA700, "Out", offending);
                      },
-                     {{0x0002, UIText("1.2.840.10008.5.1.4.1.1.4")},
-                      {0x0100, US(0x8001)},
-                      {0x0120, US(5)},
-                      {0x0800, US(0x0101)},
-                      {0x0900, US(0xA700)},
+                     {{0x0002, CommandUI("1.2.840.10008.5.1.4.1.1.4")},
+                      {0x0100, CommandUS(0x8001)},
+                      {0x0120, CommandUS(5)},
+                      {0x0800, CommandUS(0x0101)},
+                      {0x0900, CommandUS(0xA700)},
                       {0x0901, std::string("\x10\x00\x10\x00\x08\x00\x18\x00", 8)},
                       {0x0902, "Out "},
-                      {0x1000, UIText("1.9")}}});
+                      {0x1000, CommandUI("1.9")}}});
     cases.push_back({"C-FIND-RSP pending with identifier", Request(kQuery, 3),
                      [&](DICOMCommandObject& c, const DICOMCommandObject& r) {
                          return query.CFindRSP::BuildCommand(c, r, 0xFF00, "", none, 0x0102);
                      },
-                     {{0x0002, UIText(kQuery)},
-                      {0x0100, US(0x8020)},
-                      {0x0120, US(3)},
-                      {0x0800, US(0x0102)},
-                      {0x0900, US(0xFF00)}}});
+                     {{0x0002, CommandUI(kQuery)},
+                      {0x0100, CommandUS(0x8020)},
+                      {0x0120, CommandUS(3)},
+                      {0x0800, CommandUS(0x0102)},
+                      {0x0900, CommandUS(0xFF00)}}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         DICOMCommandObject command;
         ASSERT_EQ(c.build(command, c.request), TCNoError);
-        EXPECT_EQ(Collect(command), c.expected);
+        EXPECT_EQ(CollectCommand(command), c.expected);
     }
     // Without a SOP class of its own and without the request's, the response cannot be made.
     DICOMCommandObject command;
@@ -331,18 +310,18 @@ TEST_F(CServiceMessage, MoveResponseCounts) {
         ASSERT_EQ(move.CMoveRSP::BuildCommand(command, request, c.status, c.remaining, c.completed, c.failed,
                                               c.warning, "", none, 0x0101),
                   TCNoError);
-        Elements all = Collect(command);
+        Elements all = CollectCommand(command);
         EXPECT_EQ(all.count(0x1020) == 1, c.hasRemaining);
         EXPECT_EQ(all.count(0x1021) == 1, c.hasCounts);
         EXPECT_EQ(all.count(0x1022) == 1, c.hasCounts);
         EXPECT_EQ(all.count(0x1023) == 1, c.hasCounts);
         if (c.hasRemaining) {
-            EXPECT_EQ(all[0x1020], US(c.remaining));
+            EXPECT_EQ(all[0x1020], CommandUS(c.remaining));
         }
         if (c.hasCounts) {
-            EXPECT_EQ(all[0x1021], US(c.completed));
-            EXPECT_EQ(all[0x1022], US(c.failed));
-            EXPECT_EQ(all[0x1023], US(c.warning));
+            EXPECT_EQ(all[0x1021], CommandUS(c.completed));
+            EXPECT_EQ(all[0x1022], CommandUS(c.failed));
+            EXPECT_EQ(all[0x1023], CommandUS(c.warning));
         }
     }
 }
@@ -411,7 +390,7 @@ TEST_F(CServiceMessage, MessageIDWrapsToZero) {
     Verification echo;
     DICOMCommandObject command;
     ASSERT_EQ(echo.CEchoRQ::BuildCommand(command), TCNoError);
-    EXPECT_EQ(Collect(command)[0x0110], US(0));
+    EXPECT_EQ(CollectCommand(command)[0x0110], CommandUS(0));
 }
 
 } // namespace

@@ -28,36 +28,12 @@
 
 namespace {
 
-using Elements = std::map<unsigned short, std::string>;
-
-Elements Collect(DICOMCommandObject& command) {
-    Elements all;
-    DICOMObjectIterator& iterator = command.GetIterator();
-    for (VR* element = iterator.First(); element; element = iterator.Next()) {
-        EXPECT_EQ(element->GetGroup(), 0x0000);
-        if (element->GetElement() == 0x0000)
-            continue;
-        const char* data = reinterpret_cast<const char*>(element->GetData());
-        all[element->GetElement()] = data ? std::string(data, element->GetLength()) : std::string();
-    }
-    return all;
-}
-
-std::string US(unsigned short value) {
-    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-std::string UI(const char* uid) {
-    std::string text(uid);
-    if (text.size() % 2)
-        text.push_back('\0');
-    return text;
-}
+using Elements = CommandElements;
 
 std::string AT(std::initializer_list<std::pair<unsigned short, unsigned short>> tags) {
     std::string bytes;
     for (const auto& tag : tags)
-        bytes += US(tag.first) + US(tag.second);
+        bytes += CommandUS(tag.first) + CommandUS(tag.second);
     return bytes;
 }
 
@@ -108,23 +84,23 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
          3,
          0x0102,
          nullptr,
-         {{0x0002, UI(kFilmBox)},
-          {0x0100, US(0x0100)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0102)},
-          {0x1000, UI("1.2.3.4.5")},
-          {0x1002, US(3)}}},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0100)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)},
+          {0x1000, CommandUI("1.2.3.4.5")},
+          {0x1002, CommandUS(3)}}},
         {"N-GET-RQ lists (0010,0010) then (0010,0020)",
          S::Get,
          instance,
          0,
          0x0102,
          &attributes,
-         {{0x0003, UI(kFilmBox)},
-          {0x0100, US(0x0110)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")},
+         {{0x0003, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0110)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0101)},
+          {0x1001, CommandUI("1.2.3.4.5")},
           {0x1005, AT({{0x0010, 0x0010}, {0x0010, 0x0020}})}}},
         {"N-GET-RQ of an empty object: an empty list",
          S::Get,
@@ -132,11 +108,11 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
          0,
          0x0101,
          &empty,
-         {{0x0003, UI(kFilmBox)},
-          {0x0100, US(0x0110)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")},
+         {{0x0003, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0110)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0101)},
+          {0x1001, CommandUI("1.2.3.4.5")},
           {0x1005, ""}}},
         {"N-SET-RQ with its modification list",
          S::Set,
@@ -144,52 +120,55 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
          0,
          0x0102,
          nullptr,
-         {{0x0003, UI(kFilmBox)},
-          {0x0100, US(0x0120)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0102)},
-          {0x1001, UI("1.2.3.4.5")}}},
+         {{0x0003, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0120)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)},
+          {0x1001, CommandUI("1.2.3.4.5")}}},
         {"N-ACTION-RQ without data",
          S::Action,
          instance,
          1,
          0x0101,
          nullptr,
-         {{0x0003, UI(kFilmBox)},
-          {0x0100, US(0x0130)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")},
-          {0x1008, US(1)}}},
+         {{0x0003, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0130)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0101)},
+          {0x1001, CommandUI("1.2.3.4.5")},
+          {0x1008, CommandUS(1)}}},
         {"N-CREATE-RQ for an instance",
          S::Create,
          instance,
          0,
          0x0102,
          nullptr,
-         {{0x0002, UI(kFilmBox)},
-          {0x0100, US(0x0140)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0102)},
-          {0x1000, UI("1.2.3.4.5")}}},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0140)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)},
+          {0x1000, CommandUI("1.2.3.4.5")}}},
         {"N-CREATE-RQ without instance has no (0000,1000)",
          S::Create,
          none,
          0,
          0x0102,
          nullptr,
-         {{0x0002, UI(kFilmBox)}, {0x0100, US(0x0140)}, {0x0700, US(0)}, {0x0800, US(0x0102)}}},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0140)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0102)}}},
         {"N-DELETE-RQ never announces data",
          S::Delete,
          instance,
          0,
          0x0102,
          nullptr,
-         {{0x0003, UI(kFilmBox)},
-          {0x0100, US(0x0150)},
-          {0x0700, US(0)},
-          {0x0800, US(0x0101)},
-          {0x1001, UI("1.2.3.4.5")}}},
+         {{0x0003, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x0150)},
+          {0x0700, CommandUS(0)},
+          {0x0800, CommandUS(0x0101)},
+          {0x1001, CommandUI("1.2.3.4.5")}}},
     };
     unsigned short previous = 0;
     bool first = true;
@@ -200,7 +179,7 @@ TEST_F(NServiceMessage, RequestsCarryTheirElementsInOrderWithConsecutiveIDs) {
             S::BuildRequest(command, c.service, 1, box, c.instance, c.type, c.dataSetType, c.attributes),
             TCNoError);
         EXPECT_EQ(command.GetEndian(), TCEndian::LittleEndian);
-        Elements all = Collect(command);
+        Elements all = CollectCommand(command);
         ASSERT_EQ(all.count(0x0110), 1u);
         const unsigned short id = static_cast<unsigned short>(
             static_cast<unsigned char>(all[0x0110][0]) | (static_cast<unsigned char>(all[0x0110][1]) << 8));
@@ -236,12 +215,12 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0101,
          "",
          none,
-         {{0x0002, UI(kSession)},
-          {0x0100, US(0x8120)},
-          {0x0120, US(41)},
-          {0x0800, US(0x0101)},
-          {0x0900, US(0)},
-          {0x1000, UI("1.2.3")}}},
+         {{0x0002, CommandUI(kSession)},
+          {0x0100, CommandUS(0x8120)},
+          {0x0120, CommandUS(41)},
+          {0x0800, CommandUS(0x0101)},
+          {0x0900, CommandUS(0)},
+          {0x1000, CommandUI("1.2.3")}}},
         {"N-SET-RSP to a request without message ID or class",
          S::Set,
          Request(0x0003, nullptr, -1),
@@ -250,12 +229,12 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0101,
          "",
          none,
-         {{0x0002, UI(kFilmBox)},
-          {0x0100, US(0x8120)},
-          {0x0120, US(0)},
-          {0x0800, US(0x0101)},
-          {0x0900, US(0x0106)},
-          {0x1000, UI("1.2.3")}}},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x8120)},
+          {0x0120, CommandUS(0)},
+          {0x0800, CommandUS(0x0101)},
+          {0x0900, CommandUS(0x0106)},
+          {0x1000, CommandUI("1.2.3")}}},
         {"N-CREATE-RSP with data, odd comment padded, offending list",
          S::Create,
          Request(0x0002, kFilmBox, 7),
@@ -264,14 +243,14 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0102,
          "Odd",
          offending,
-         {{0x0002, UI(kFilmBox)},
-          {0x0100, US(0x8140)},
-          {0x0120, US(7)},
-          {0x0800, US(0x0102)},
-          {0x0900, US(0xB600)},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x8140)},
+          {0x0120, CommandUS(7)},
+          {0x0800, CommandUS(0x0102)},
+          {0x0900, CommandUS(0xB600)},
           {0x0901, AT({{0x2010, 0x0010}})},
           {0x0902, "Odd "},
-          {0x1000, UI("1.2.3")}}},
+          {0x1000, CommandUI("1.2.3")}}},
         {"N-EVENT-REPORT-RSP ends with the event type",
          S::EventReport,
          Request(0x0002, kPrinter, 9),
@@ -280,14 +259,14 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0101,
          "Even",
          none,
-         {{0x0002, UI(kPrinter)},
-          {0x0100, US(0x8100)},
-          {0x0120, US(9)},
-          {0x0800, US(0x0101)},
-          {0x0900, US(0)},
+         {{0x0002, CommandUI(kPrinter)},
+          {0x0100, CommandUS(0x8100)},
+          {0x0120, CommandUS(9)},
+          {0x0800, CommandUS(0x0101)},
+          {0x0900, CommandUS(0)},
           {0x0902, "Even"},
-          {0x1000, UI("1.2.3")},
-          {0x1002, US(2)}}},
+          {0x1000, CommandUI("1.2.3")},
+          {0x1002, CommandUS(2)}}},
         {"N-ACTION-RSP ends with the action type",
          S::Action,
          Request(0x0003, kFilmBox, 11),
@@ -296,13 +275,13 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0101,
          "",
          none,
-         {{0x0002, UI(kFilmBox)},
-          {0x0100, US(0x8130)},
-          {0x0120, US(11)},
-          {0x0800, US(0x0101)},
-          {0x0900, US(0)},
-          {0x1000, UI("1.2.3")},
-          {0x1008, US(1)}}},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x8130)},
+          {0x0120, CommandUS(11)},
+          {0x0800, CommandUS(0x0101)},
+          {0x0900, CommandUS(0)},
+          {0x1000, CommandUI("1.2.3")},
+          {0x1008, CommandUS(1)}}},
         {"N-GET-RSP with the attribute list",
          S::Get,
          Request(0x0003, kPrinter, 12),
@@ -311,12 +290,12 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0102,
          "",
          none,
-         {{0x0002, UI(kPrinter)},
-          {0x0100, US(0x8110)},
-          {0x0120, US(12)},
-          {0x0800, US(0x0102)},
-          {0x0900, US(0)},
-          {0x1000, UI("1.2.3")}}},
+         {{0x0002, CommandUI(kPrinter)},
+          {0x0100, CommandUS(0x8110)},
+          {0x0120, CommandUS(12)},
+          {0x0800, CommandUS(0x0102)},
+          {0x0900, CommandUS(0)},
+          {0x1000, CommandUI("1.2.3")}}},
         {"N-DELETE-RSP never announces data",
          S::Delete,
          Request(0x0003, kFilmBox, 13),
@@ -325,12 +304,12 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
          0x0102,
          "",
          none,
-         {{0x0002, UI(kFilmBox)},
-          {0x0100, US(0x8150)},
-          {0x0120, US(13)},
-          {0x0800, US(0x0101)},
-          {0x0900, US(0)},
-          {0x1000, UI("1.2.3")}}},
+         {{0x0002, CommandUI(kFilmBox)},
+          {0x0100, CommandUS(0x8150)},
+          {0x0120, CommandUS(13)},
+          {0x0800, CommandUS(0x0101)},
+          {0x0900, CommandUS(0)},
+          {0x1000, CommandUI("1.2.3")}}},
     };
     const unsigned short before = GetNextMessageID();
     for (Case& c : cases) {
@@ -339,7 +318,7 @@ TEST_F(NServiceMessage, ResponsesEchoTheRequestAndPadTheirComment) {
         ASSERT_EQ(S::BuildResponse(command, c.service, 1, box, c.request, instance, c.type, c.status,
                                    RWCString(c.comment), c.list, c.dataSetType),
                   TCNoError);
-        EXPECT_EQ(Collect(command), c.expected);
+        EXPECT_EQ(CollectCommand(command), c.expected);
     }
     EXPECT_EQ(GetNextMessageID(), static_cast<unsigned short>(before + 1)) << "responses take no message ID";
 }
@@ -385,7 +364,7 @@ TEST_F(NServiceMessage, MessageIDAfter65535IsZero) {
     ASSERT_EQ(NServiceCommand::BuildRequest(command, NServiceCommand::Delete, 1, UID(RWCString(kSession)),
                                             UID(RWCString("1.2")), 0, 0x0101, nullptr),
               TCNoError);
-    EXPECT_EQ(Collect(command)[0x0110], US(0));
+    EXPECT_EQ(CollectCommand(command)[0x0110], CommandUS(0));
 }
 
 // Readers given commands whose data set is not read: which accept, which refuse and the codes they leave.

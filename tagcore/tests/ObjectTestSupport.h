@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tagcore/datamodel/DICOMCommandObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/PrivateDataDictionaryCatalog.h"
 #include "tagcore/element/VR.h"
@@ -54,5 +57,33 @@ inline std::vector<unsigned char> ValueOf(const VR* element) {
 inline std::string TagText(const VR* element) {
     char text[16];
     std::snprintf(text, sizeof text, "(%04X,%04X)", element->GetGroup(), element->GetElement());
+    return text;
+}
+
+// Element number -> value bytes of a command set (all group 0000).
+using CommandElements = std::map<unsigned short, std::string>;
+
+inline CommandElements CollectCommand(DICOMCommandObject& command) {
+    CommandElements all;
+    DICOMObjectIterator& iterator = command.GetIterator();
+    for (VR* element = iterator.First(); element; element = iterator.Next()) {
+        EXPECT_EQ(element->GetGroup(), 0x0000);
+        if (element->GetElement() == 0x0000)
+            continue; // a group length the iterator makes up; the command holds none
+        const char* data = reinterpret_cast<const char*>(element->GetData());
+        all[element->GetElement()] = data ? std::string(data, element->GetLength()) : std::string();
+    }
+    return all;
+}
+
+// The value bytes of a US (little endian) and of a UI (padded to even length with a NUL) in a command set.
+inline std::string CommandUS(unsigned short value) {
+    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+inline std::string CommandUI(const char* uid) {
+    std::string text(uid);
+    if (text.size() % 2)
+        text.push_back('\0');
     return text;
 }
