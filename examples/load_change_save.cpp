@@ -3,17 +3,18 @@
 //   load_change_save DATA_FOLDER INPUT.dcm OUTPUT.dcm
 //     DATA_FOLDER  the folder of the shipped dictionaries (data/ of the source tree)
 //
-// It prints the patient's name and the image size, renames the patient "EXAMPLE^CHANGED" and writes the
-// result as explicit VR big endian.
+// It prints the file's transfer syntax, the patient's name and the image size, renames the patient
+// "EXAMPLE^CHANGED" and writes the result as explicit VR big endian.
 #include <cstdio>
 #include <string>
 
-#include "tagcore/datamodel/DICOMDataObject.h" // the data set: LoadFromFile, Get..., ReplaceVR, SaveToFile
-#include "tagcore/datamodel/DICOMFileType.h"   // the encodings SaveToFile writes
-#include "tagcore/datamodel/MVRFactory.h"      // makes typed elements from plain values
-#include "tagcore/foundation/ExceptionBase.h"  // the root of the toolkit's exceptions
-#include "tagcore/foundation/TCResult.h"       // result codes and their texts
-#include "tagcore/toolkit/TCKInitializer.h"    // the process-wide set-up
+#include "tagcore/datamodel/DICOMDataObject.h"   // the data set: LoadFromFile, Get..., ReplaceVR, SaveToFile
+#include "tagcore/datamodel/DICOMFileType.h"     // the encodings SaveToFile writes
+#include "tagcore/datamodel/MVRFactory.h"        // makes typed elements from plain values
+#include "tagcore/files/Part10FileInputStream.h" // a file's meta information
+#include "tagcore/foundation/ExceptionBase.h"    // the root of the toolkit's exceptions
+#include "tagcore/foundation/TCResult.h"         // result codes and their texts
+#include "tagcore/toolkit/TCKInitializer.h"      // the process-wide set-up
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -42,7 +43,16 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        // 3. Read values. Every getter answers 1 with the value, or 0 when the element is missing or its
+        // 3. The file's transfer syntax. The loaded object holds the data set only, not the file's meta
+        //    information (group 0002): a Part 10 input stream reads that (the two 1s: lenient about the
+        //    meta information's version and its missing elements, as LoadFromFile is).
+        {
+            Part10FileInputStream file(RWCString(argv[2]), 1, 1);
+            std::printf("Transfer syntax: %s\n", file.GetTransferSyntaxUID().data());
+            file.Close();
+        }
+
+        // 4. Read values. Every getter answers 1 with the value, or 0 when the element is missing or its
         //    value does not fit the type asked for. Elements are named by group and element number (or by
         //    the dictionary's keyword: GetString(RWCString("PatientName"), name)).
         RWCString name;
@@ -54,13 +64,13 @@ int main(int argc, char** argv) {
         if (dataSet.GetUINT16(0x0028, 0x0010, rows) && dataSet.GetUINT16(0x0028, 0x0011, columns))
             std::printf("Image: %u x %u\n", columns, rows);
 
-        // 4. Change a value. The factory makes an element typed by the object's dictionary (PN here) in the
+        // 5. Change a value. The factory makes an element typed by the object's dictionary (PN here) in the
         //    object's byte order; ReplaceVR takes it over and drops the element it replaces. Strings are
         //    padded to an even length with the pad character given (' ' for text, '\0' for UIDs).
         MVRFactory<VR> factory(dataSet);
         dataSet.ReplaceVR(factory.GetVR(0x0010, 0x0010, RWCString("EXAMPLE^CHANGED"), ' '));
 
-        // 5. Save in another transfer syntax: DICOMFileImplicitLittleEndian, DICOMFileExplicitLittleEndian or
+        // 6. Save in another transfer syntax: DICOMFileImplicitLittleEndian, DICOMFileExplicitLittleEndian or
         //    DICOMFileExplicitBigEndian. The file meta information is made anew ("EXAMPLE" is the source
         //    AE title written into it); the target is replaced only by a complete file.
         if (!dataSet.SaveToFile(argv[3], DICOMFileExplicitBigEndian, RWCString("EXAMPLE"), result,

@@ -5,17 +5,21 @@
   run_examples.py load_change_save SOURCE OUT              run it; dcmdump and pydicom read what it wrote
   run_examples.py render_window SOURCE OUT                 run it; the picture against the window computed here
   run_examples.py echo_store SOURCE OUT                    run it against dcmtk's storescp on 127.0.0.1
+  run_examples.py query_retrieve SOURCE OUT                run it against dcmtk's dcmqrscp and storescp on 127.0.0.1
   run_examples.py java SOURCE BUILD OUT                    compile and run the Java example with the README's lines
 
 The build line is taken from the README's block between "<!-- build line -->" and "<!-- end of build line -->"
 and each example's libraries from its table, so the README cannot drift from what works. CXX and the flags
-replace the line's leading "c++" (the test build adds its sanitizer flags there). Java runs with the
+replace the line's leading "c++" (the test build adds its sanitizer flags there). The line runs without
+JAVA_HOME, as in a fresh shell. Java runs with the
 environment in QN_JAVA_ENV (settings split by "|": the sanitizer run time preloaded in the test build).
 """
 
+import contextlib
 import os
 import re
 import shlex
+import shutil
 import socket
 import subprocess
 import sys
@@ -71,8 +75,9 @@ def build(source, build_dir, out, cxx, flags):
     examples = sorted(name[:-4] for name in os.listdir(os.path.join(source, 'examples')) if name.endswith('.cpp'))
     if sorted(table) != examples:
         fail('the README table names %s, the folder holds %s' % (sorted(table), examples))
+    fresh = {key: value for key, value in os.environ.items() if key != 'JAVA_HOME'}
     for name in examples:
-        env = dict(os.environ, QN=source, BUILD=build_dir, EXAMPLE=name, LIBS=table[name])
+        env = dict(fresh, QN=source, BUILD=build_dir, EXAMPLE=name, LIBS=table[name])
         run(['bash', '-c', 'set -eu; ' + line], env=env, cwd=out)
         if not os.access(os.path.join(out, name), os.X_OK):
             fail('%s was not built' % name)
@@ -92,6 +97,8 @@ def load_change_save(source, out):
                 PYDICOM_FILES + 'MR_small_implicit.dcm', target])
     if 'Patient\'s Name: CompressedSamples^MR1' not in said or 'Image: 64 x 64' not in said:
         fail('the values read are not those of the file')
+    if 'Transfer syntax: 1.2.840.10008.1.2\n' not in said:
+        fail('the transfer syntax read is not the file\'s (implicit VR little endian)')
     dump = run(['dcmdump', '+L', target])
     for wanted in ('=BigEndianExplicit', '(0010,0010) PN [EXAMPLE^CHANGED]', '(0028,0010) US 64',
                    '(0028,0011) US 64'):
@@ -151,38 +158,113 @@ def listening(port):
         return s.connect_ex(('127.0.0.1', port)) == 0
 
 
+def same_instances(folder, originals):
+    """The files in the folder are the originals: the same SOP instances with the same pixels."""
+    stored = sorted(os.listdir(folder))
+    if len(stored) != len(originals):
+        fail('%s holds %s, not %d files' % (folder, stored, len(originals)))
+    wanted = {ds.SOPInstanceUID: ds for ds in map(pydicom_read, originals)}
+    for name in stored:
+        ds = pydicom_read(os.path.join(folder, name))
+        original = wanted.get(ds.SOPInstanceUID)
+        if original is None or (ds.pixel_array != original.pixel_array).any():
+            fail('%s is not one of the files sent' % name)
+
+
+@contextlib.contextmanager
+def readme_run(source, out, name, substitutions):
+    """The README's run block of the example, as a reader runs it, in a fresh folder beside the built program.
+    The substitutions (README text, test's text) come first: free ports for the README's fixed ones, test
+    files for input.dcm. Lines that end in "&" start peers, ended by their pid when the block is left; every
+    other line but the last runs at once. The caller gets the work folder and a function that runs the last
+    line, the example itself, with further substitutions, and returns what it said."""
+    block = fenced_block(readme(source), '<!-- run %s -->' % name)
+    for text, replacement in substitutions:
+        block = block.replace(text, replacement)
+    lines = [re.sub(r'\s+#.*$', '', line).strip() for line in block.strip().split('\n')]
+    work = os.path.join(out, 'run-' + name)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    os.symlink(os.path.join(out, name), os.path.join(work, name))
+    env = dict(os.environ, QN=source)
+    peers = []
+    try:
+        for line in lines[:-1]:
+            if line.endswith('&'):
+                print('$ ' + line, flush=True)
+                peers.append(subprocess.Popen(['bash', '-c', 'exec ' + line[:-1]], env=env, cwd=work,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            else:
+                run(['bash', '-c', 'set -eu; ' + line], env=env, cwd=work)
+        ports = [int(port) for text, port in substitutions if text.isdigit()]
+        for _ in range(100):
+            if all(map(listening, ports)):
+                break
+            time.sleep(0.05)
+        else:
+            fail('the peers do not listen on %s' % ports)
+
+        def example(changes=(), expect=0):
+            line = lines[-1]
+            for text, replacement in changes:
+                line = line.replace(text, replacement)
+            return run(['bash', '-c', 'set -eu; ' + line], env=env, cwd=work, expect=expect)
+
+        yield work, example
+    finally:
+        for process in peers:
+            process.terminate()
+            process.wait()
+
+
 def echo_store(source, out):
-    folder = os.path.join(out, 'stored')
-    os.makedirs(folder, exist_ok=True)
-    for name in os.listdir(folder):
-        os.remove(os.path.join(folder, name))
     program = os.path.join(out, 'echo_store')
     data = os.path.join(source, 'data')
     sent = PYDICOM_FILES + 'CT_small.dcm'
-    port = free_port()
+    port = str(free_port())
     # Nothing listens yet: the refusal is reported with its cause.
-    said = run([program, data, '127.0.0.1', str(port), 'STORESCP', sent], expect=1)
+    said = run([program, data, '127.0.0.1', port, 'STORESCP', sent], expect=1)
     if 'system error 111' not in said:
         fail('a refused connection does not name its cause')
-    peer = subprocess.Popen(['storescp', '-aet', 'STORESCP', '-od', folder, str(port)],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        for _ in range(100):
-            if listening(port):
-                break
-            time.sleep(0.05)
-        said = run([program, data, '127.0.0.1', str(port), 'STORESCP', sent])
+    with readme_run(source, out, 'echo_store', [('11112', port), ('input.dcm', sent)]) as (work, example):
+        said = example()
         if 'C-ECHO answered' not in said or 'status 0000' not in said:
             fail('the echo or the store did not succeed')
-    finally:
-        peer.terminate()
-        peer.wait()
-    stored = os.listdir(folder)
-    if len(stored) != 1:
-        fail('storescp stored %s' % stored)
-    ds, original = pydicom_read(os.path.join(folder, stored[0])), pydicom_read(sent)
-    if ds.SOPInstanceUID != original.SOPInstanceUID or (ds.pixel_array != original.pixel_array).any():
-        fail('the stored file is not the one sent')
+    same_instances(os.path.join(work, 'received'), [sent])
+
+
+def query_retrieve(source, out):
+    # The archive holds the one study of the input; its configuration is the README's with the test's ports.
+    sent = PYDICOM_FILES + 'MR_small.dcm'
+    ports = [('11112', str(free_port())), ('11113', str(free_port()))]
+    config = os.path.join(out, 'dcmqrscp.cfg')
+    with open(os.path.join(source, 'examples', 'dcmqrscp.cfg')) as f:
+        text = f.read()
+    for port, replacement in ports:
+        text = text.replace(port, replacement)
+    with open(config, 'w') as f:
+        f.write(text)
+    substitutions = ports + [('input.dcm', sent), ('"$QN/examples/dcmqrscp.cfg"', shlex.quote(config))]
+    original = pydicom_read(sent)
+    with readme_run(source, out, 'query_retrieve', substitutions) as (work, example):
+        # A destination the archive does not know: the failure status reaches the requester (event 5).
+        said = example([(' STORESCP', ' NOWHERE')], expect=1)
+        if 'C-MOVE event 5, status A801' not in said or 'C-MOVE event 9, end' not in said:
+            fail('an unknown move destination is not reported')
+        said = example()
+    wanted = ['C-FIND event 1, request',
+              'C-FIND event 8, match: study %s, patient "%s"' % (original.StudyInstanceUID, original.PatientName),
+              'C-FIND event 7, status 0000', 'C-FIND event 9, end',
+              'C-MOVE of study %s to STORESCP' % original.StudyInstanceUID, 'C-MOVE event 1, request',
+              'C-MOVE event 8, status FF00, remaining 0, completed 1, failed 0, warning 0',
+              'C-MOVE event 7, status 0000, completed 1, failed 0, warning 0', 'C-MOVE event 9, end']
+    at = 0
+    for line in wanted:
+        found = said.find(line, at)
+        if found < 0:
+            fail('no "%s" in its place' % line)
+        at = found + len(line)
+    same_instances(os.path.join(work, 'received'), [sent])
 
 
 def java(source, build_dir, out):
@@ -224,7 +306,7 @@ def main():
         build(source, os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4]), sys.argv[5], sys.argv[6:])
     elif what == 'java':
         java(source, os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4]))
-    elif what in ('load_change_save', 'render_window', 'echo_store'):
+    elif what in ('load_change_save', 'render_window', 'echo_store', 'query_retrieve'):
         globals()[what](source, os.path.abspath(sys.argv[3]))
     else:
         print(__doc__)
