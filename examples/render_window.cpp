@@ -86,8 +86,12 @@ int main(int argc, char** argv) {
                          source->getColorModel() == MONOCHROME1_16);
         renderer.setPresentationState(state);
 
-        // 5. Render at the image's size. The answer is packed rows: one byte per pixel for grey, three
-        //    (blue, green, red) for colour; it stays valid until the next render or the renderer's end.
+        // 5. Render at the image's size. The answer is packed rows of three bytes per pixel (blue, green,
+        //    red), grey images included: the picture is made for coloured annotations, such as the caption
+        //    a lossy image carries in its top-left corner (its ratio, "12:1", after the text given with
+        //    setLossyCompressionText). One byte per pixel comes only with the viewer's annotation shadow on
+        //    and nothing coloured to draw, so the byte count tells which. The pixels stay valid until the
+        //    next render or the renderer's end.
         const int columns = source->getWidth(), rows = source->getHeight();
         std::int64_t size = 0;
         const std::uint8_t* pixels = renderer.renderInMemory(columns, rows, size);
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", argv[3]);
             return 1;
         }
-        std::printf("Rendered %s: %d x %d, window centre %g width %g\n", argv[2], columns, rows, centre,
-                    width);
+        std::printf("Rendered %s: %d x %d, %d bytes per pixel, window centre %g width %g\n", argv[2], columns,
+                    rows, colour ? 3 : 1, centre, width);
         return 0;
     } catch (const ExceptionBase& failure) {
         // The renderer reports a failed pipeline with an exception (QNException, an ExceptionBase).

@@ -121,8 +121,11 @@ def render_window(source, out):
     cases = [('CT_small.dcm', 40, 400), ('CT_small.dcm', 1000, 50), ('MR_small.dcm', 600, 1200)]
     for name, centre, width in cases:
         picture = os.path.join(out, 'rendered.pgm')
-        run([os.path.join(out, 'render_window'), os.path.join(source, 'data'), PYDICOM_FILES + name, picture,
-             str(centre), str(width)])
+        said = run([os.path.join(out, 'render_window'), os.path.join(source, 'data'), PYDICOM_FILES + name,
+                    picture, str(centre), str(width)])
+        # The renderer's picture of a grey image has three bytes per pixel, as the README says.
+        if '3 bytes per pixel' not in said:
+            fail('%s: the picture is not of three bytes per pixel' % name)
         with open(picture, 'rb') as f:
             data = f.read()
         head = data.split(b'\n', 3)

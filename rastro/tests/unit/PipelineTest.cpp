@@ -183,6 +183,33 @@ TEST_F(PipelineTest, FitPlacesTheImageCentred) {
     EXPECT_EQ(zoomed.y, -9);
 }
 
+// A picture at a quarter of the image's size: by default (linear) each pixel is the source pixel at its grid
+// point, the top-left one of its 4 x 4 block, so a small bright spot elsewhere in the block is lost;
+// super-sampling averages the block. The spot: one pixel of the block whose picture pixel is (3, 3).
+TEST_F(PipelineTest, AQuarterSizePictureSamplesByDefaultAndAveragesWithSuperSampling) {
+    // The process starts with linear interpolation.
+    ASSERT_EQ(QNPresentationState::getImageResamplingInterpolation(), QNPresentationState::kLinear);
+    struct Case {
+        int spot; // the spot's column and row in the source
+        int interpolation;
+        int expected; // picture pixel (3, 3)
+    } cases[] = {
+        {12, QNPresentationState::kLinear, 255},       // the block's grid point
+        {13, QNPresentationState::kLinear, 0},         // elsewhere in the block: dropped
+        {13, QNPresentationState::kSuperSampling, 16}, // one of 16 pixels: 255 / 16
+    };
+    for (const Case& c : cases) {
+        QNPresentationState::updateImageResamplingInterpolation(c.interpolation);
+        std::vector<std::uint16_t> values(32 * 32, 0);
+        values[static_cast<std::size_t>(c.spot * 32 + c.spot)] = 4095;
+        GreyImage image(32, 32, 12, values);
+        image.renderer.setPresentationState(State(2048, 4096));
+        const Grid picture = Render(image.renderer, 8, 8);
+        EXPECT_NEAR(picture[3][3], c.expected, 1) << c.spot << " " << c.interpolation;
+    }
+    QNPresentationState::updateImageResamplingInterpolation(QNPresentationState::kLinear);
+}
+
 // What a new presentation state changes: the transform flag, the annotation-redraw flag, or nothing.
 TEST_F(PipelineTest, ComparisonDecidesWhatRunsAgain) {
     GreyImage image(40, 30, 12, std::vector<std::uint16_t>(1200, 100));

@@ -112,6 +112,21 @@ class ObjectNativesTest {
         assertFalse(DICOMObjectProxy.nativeGetUINT16Attribute(object, "Rows", new int[1]));
     }
 
+    /**
+     * A binary element read as text gives its value bytes as characters (trailing spaces and zero bytes dropped
+     * as padding), never its number: Rows 4664 (0x1238) is "8\u0012"; the typed getter gives the number.
+     */
+    @Test
+    void aBinaryElementAsTextIsItsValueBytes() {
+        int[] rows = {4664, 2, 0x2020};
+        String[] texts = {"8\u0012", "\u0002", ""};
+        for (int i = 0; i < rows.length; ++i) {
+            put(object, 0x0028, 0x0010, le16(rows[i]));
+            assertEquals(texts[i], DICOMObjectProxy.nativeGetString(object, 0x0028, 0x0010), "Rows " + rows[i]);
+            assertEquals(rows[i], DICOMObjectProxy.nativeGetUINT16(object, 0x0028, 0x0010));
+        }
+    }
+
     /** Typed getters: the value bytes (little endian) of a keyword's element and what each family gives. */
     @ParameterizedTest
     @CsvSource({
