@@ -6,7 +6,7 @@
   run_examples.py render_window SOURCE OUT                 run it; the picture against the window computed here
   run_examples.py echo_store SOURCE OUT                    run it against dcmtk's storescp on 127.0.0.1
   run_examples.py query_retrieve SOURCE OUT                run it against dcmtk's dcmqrscp and storescp on 127.0.0.1
-  run_examples.py java SOURCE BUILD OUT                    compile and run the Java example with the README's lines
+  run_examples.py java SOURCE BUILD OUT                    compile and run the Java examples with the README's lines
 
 The build line is taken from the README's block between "<!-- build line -->" and "<!-- end of build line -->"
 and each example's libraries from its table, so the README cannot drift from what works. CXX and the flags
@@ -280,24 +280,55 @@ def java(source, build_dir, out):
     for setting in filter(None, os.environ.get('QN_JAVA_ENV', '').split('|')):
         key, value = setting.split('=', 1)
         run_env[key] = value
+    source_file = PYDICOM_FILES + 'MR_small_implicit.dcm'
     target = os.path.join(out, 'bridge-saved.dcm')
     if os.path.exists(target):
         os.remove(target)
+    export = os.path.join(out, 'export')
+    shutil.rmtree(export, ignore_errors=True)
+    ran = set()
     for line in lines:
-        line = line.replace('input.dcm', shlex.quote(PYDICOM_FILES + 'MR_small_implicit.dcm'))
-        line = line.replace('output.dcm', shlex.quote(target))
+        line = line.replace('input.dcm', shlex.quote(source_file)).replace('output.dcm', shlex.quote(target))
+        line = re.sub(r' export$', ' ' + shlex.quote(export), line)
         if line.startswith('javac '):
             run(['bash', '-c', 'set -eu; "$JAVA_HOME/bin/"' + line], env=env, cwd=out)
         elif line.startswith('java '):
             said = run(['bash', '-c', 'set -eu; "$JAVA_HOME/bin/java" -Xcheck:jni' + line[len('java'):]],
                        env=run_env, cwd=out)
-            if 'Patient\'s Name: CompressedSamples^MR1' not in said or 'WARNING in native method' in said:
-                fail('the Java example did not read the name')
+            if 'WARNING in native method' in said:
+                fail('JNI was used wrongly: ' + line)
+            if ' LoadThroughBridge ' in line:
+                ran.add('LoadThroughBridge')
+                if 'Patient\'s Name: CompressedSamples^MR1' not in said:
+                    fail('the Java example did not read the name')
+            elif ' WriteDicomDir ' in line:
+                ran.add('WriteDicomDir')
+                if 'Result code 0, system error 0' not in said:
+                    fail('the DICOMDIR example did not succeed')
+            else:
+                fail('unknown Java program: ' + line)
         else:
             fail('unexpected line in the Java block: ' + line)
+    if ran != {'LoadThroughBridge', 'WriteDicomDir'}:
+        fail('the Java block ran %s' % sorted(ran))
     dump = run(['dcmdump', '+L', target])
     if '=LittleEndianExplicit' not in dump or '(0028,0010) US 64' not in dump:
         fail('the file the bridge saved is not explicit VR little endian with its rows')
+    # The DICOMDIR: read by pydicom and checked by dciodvfy; its image record names the file and its syntax.
+    original = pydicom_read(source_file)
+    dicomdir = pydicom_read(os.path.join(export, 'DICOMDIR'))
+    records = dicomdir.DirectoryRecordSequence
+    if [r.DirectoryRecordType for r in records] != ['PATIENT', 'STUDY', 'SERIES', 'IMAGE']:
+        fail('the DICOMDIR holds %s' % [r.DirectoryRecordType for r in records])
+    patient, study, series, image = records
+    if (patient.PatientName != original.PatientName or study.StudyInstanceUID != original.StudyInstanceUID or
+            series.SeriesInstanceUID != original.SeriesInstanceUID or list(image.ReferencedFileID) != ['DICOM', 'IMG1']
+            or image.ReferencedSOPInstanceUIDInFile != original.SOPInstanceUID or
+            image.ReferencedTransferSyntaxUIDInFile != '1.2.840.10008.1.2'):
+        fail('the DICOMDIR\'s records are not those of the file')
+    verified = run(['dciodvfy', os.path.join(export, 'DICOMDIR')], expect=None)
+    if 'Error' in verified:
+        fail('dciodvfy finds errors in the DICOMDIR')
 
 
 def main():
