@@ -10,6 +10,7 @@ import com.quorin.dicomproxy.Tagbridge;
 import com.quorin.nativelogger.NativeLogger;
 import com.quorin.renderer.presentation.ReferencedSeriesSequenceElement;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -307,6 +308,69 @@ class NativeDicomDirTest {
         assertFalse(Files.exists(notPart10.resolve("DICOMDIR")));
     }
 
+    /** A record whose getter of the study's UID throws, as a viewer's record with a broken value would. */
+    static class ThrowingRecord extends DirectoryRecordSequenceItem {
+        ThrowingRecord() { super("STUDY"); }
+
+        @Override
+        public String getStudyInstanceUID() { throw new IllegalStateException("study UID unknown"); }
+    }
+
+    /** A record sequence that counts one record more than it holds. */
+    static class OverCountingSequence extends DirectoryRecordSequence {
+        @Override
+        public int getItemCount() { return super.getItemCount() + 1; }
+    }
+
+    /** A list whose size promises more elements than it holds. */
+    static class OverCountingVector extends Vector<Object> {
+        private static final long serialVersionUID = 1L;
+
+        @Override
+        public synchronized int size() { return super.size() + 1; }
+    }
+
+    @Test
+    void aJavaExceptionDuringTheRequestStopsTheExport() throws Exception {
+        DirectoryRecordSequenceItem presentation = record("PRESENTATION");
+        presentation.referencedSeriesSequence = new OverCountingVector();
+        DicomDirRequest throwingLocation = new DicomDirRequest(null, description("PATIENT")) {
+            @Override
+            public String getDDRLocation() { throw new UnsupportedOperationException("no location yet"); }
+        };
+        DicomDirResult throwingStage = new DicomDirResult() {
+            @Override
+            public String getBurnTempPath() { throw new IllegalArgumentException("stage gone"); }
+        };
+        throwingStage.locationBurner = true;
+        OverCountingSequence short_ = new OverCountingSequence();
+        short_.add(record("PATIENT"));
+        // What the description holds, the result object, and the message Java receives.
+        Object[][] cases = {
+            {description(record("PATIENT"), new ThrowingRecord(), record("SERIES")), new DicomDirResult(),
+                "The Java method getStudyInstanceUID threw java.lang.IllegalStateException: study UID unknown"},
+            {new DicomDirIOD(short_), new DicomDirResult(), "The Java method getDirectoryRecordSequenceItem threw "
+                + "java.lang.IndexOutOfBoundsException: Index 1 out of bounds for length 1"},
+            {description(record("PATIENT"), record("STUDY"), record("SERIES"), presentation), new DicomDirResult(),
+                "The Java method elementAt threw java.lang.ArrayIndexOutOfBoundsException: 0 >= 0"},
+            {description("PATIENT"), throwingStage,
+                "The Java method getBurnTempPath threw java.lang.IllegalArgumentException: stage gone"},
+        };
+        int n = 0;
+        for (Object[] c : cases) {
+            Path target = folder("throwing-" + n++);
+            DicomDirIOD iod = (DicomDirIOD) c[0];
+            DicomDirException thrown = assertThrows(DicomDirException.class,
+                    () -> NATIVE.createDicomDir(new DicomDirRequest(target.toString(), iod), c[1]));
+            assertEquals(c[2], thrown.getMessage());
+            assertFalse(Files.exists(target.resolve("DICOMDIR")), (String) c[2]);
+        }
+        DicomDirException location = assertThrows(DicomDirException.class,
+                () -> NATIVE.createDicomDir(throwingLocation, new DicomDirResult()));
+        assertEquals("The Java method getDDRLocation threw java.lang.UnsupportedOperationException: no location yet",
+                location.getMessage());
+    }
+
     static DicomDirResult read(Path folder, String uid) throws DicomDirException {
         DicomDirResult result = new DicomDirResult();
         assertTrue(NATIVE.getReferencedFiles(new DicomDirRequest(folder.toString(), null), result, uid));
@@ -349,15 +413,22 @@ class NativeDicomDirTest {
 
     @Test
     void readerSkipsFilesOutsideItsFolderAndReportsBadInput() throws Exception {
-        // Referenced File IDs that would leave the folder are skipped and logged.
+        // Referenced File IDs that would leave the folder are skipped and logged. The writer takes only DICOM
+        // file IDs: the escaping ones replace same-sized stand-ins in the written file.
         Path escaping = folder("escaping");
         DirectoryRecordSequenceItem[] items = {record("PATIENT"), record("STUDY"), record("SERIES"),
             record("IMAGE"), record("IMAGE"), record("IMAGE"), record("IMAGE")};
-        items[3].referencedFileID = "..\\..\\etc\\passwd";
-        items[4].referencedFileID = "/etc";
-        items[5].referencedFileID = "a/b";
+        String[][] standIns = {{"PP\\PP\\ETC\\PASSWD", "..\\..\\etc\\passwd"}, {"SETC", "/etc"}, {"ASB", "a/b"}};
+        for (int k = 0; k < standIns.length; ++k)
+            items[3 + k].referencedFileID = standIns[k][0];
         items[6].referencedFileID = "DICOM\\IMG1";
         assertEquals(0, write(escaping, description(items)).tcResultCode);
+        byte[] written = Files.readAllBytes(escaping.resolve("DICOMDIR"));
+        for (String[] standIn : standIns) {
+            byte[] to = standIn[1].getBytes(StandardCharsets.US_ASCII);
+            System.arraycopy(to, 0, written, indexOf(written, standIn[0].getBytes(StandardCharsets.US_ASCII)), to.length);
+        }
+        Files.write(escaping.resolve("DICOMDIR"), written);
         NativeLogger.take();
         DicomDirResult result = read(escaping, "");
         assertEquals(List.of(escaping + "/DICOM/IMG1"), result.referencedFiles);
