@@ -37,6 +37,7 @@ class NativeDicomDirTest {
     private static final String ROOT = "1.2.826.0.1.3680043.66";
     private static final NativeDicomDir NATIVE = new NativeDicomDir();
     private static Path images;
+    private static String presentationUID;
 
     @BeforeAll
     static void prepare() throws Exception {
@@ -53,10 +54,15 @@ class NativeDicomDirTest {
         images = SCRATCH.resolve("images");
         run(PYTHON, TOOLS.resolve("make_images.py").toString(), images.toString(), "3", ROOT);
         run("dcmpsmk", images.resolve("DICOM/IMG1").toString(), images.resolve("DICOM/PR1").toString());
+        String uid = run("dcmdump", "-q", "+P", "0008,0018", images.resolve("DICOM/PR1").toString());
+        presentationUID = uid.substring(uid.indexOf('[') + 1, uid.indexOf(']'));
     }
 
+    /** The output of an independent tool, which runs without the sanitizer run time preloaded into this JVM. */
     static String run(String... command) throws IOException, InterruptedException {
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");
+        Process process = builder.start();
         String output = new String(process.getInputStream().readAllBytes());
         process.waitFor();
         return output;
@@ -133,10 +139,20 @@ class NativeDicomDirTest {
             image.imageType = "ORIGINAL\\PRIMARY\\AXIAL";
             items.add(image);
         }
-        DirectoryRecordSequenceItem presentation = record("DICOM_PRESENTATION");
+        // The presentation state as a whole presentation record, which the validators take.
+        DirectoryRecordSequenceItem presentation = record("PRESENTATION");
         presentation.referencedFileID = "DICOM\\PR1";
         presentation.referencedSOPClassUIDInFile = "1.2.840.10008.5.1.4.1.1.11.1";
-        presentation.dicomImageFilePath = images.resolve("DICOM/PR1").toString();
+        presentation.referencedSOPInstanceUIDInFile = presentationUID;
+        presentation.referencedTransferSyntaxUIDInFile = "1.2.840.10008.1.2.1";
+        presentation.instanceNumber = 1;
+        presentation.contentLabel = "ROAD";
+        presentation.presentationCreationDate = "20261217";
+        presentation.presentationCreationTime = "120000";
+        ReferencedSeriesSequenceElement series = new ReferencedSeriesSequenceElement(ROOT + ".200");
+        for (int k = 1; k <= 3; ++k)
+            series.addReferencedImage("1.2.840.10008.5.1.4.1.1.2", ROOT + "." + k, -1);
+        presentation.referencedSeriesSequence = new Vector<>(List.of(series));
         items.add(presentation);
         return description(items.toArray(DirectoryRecordSequenceItem[]::new));
     }
