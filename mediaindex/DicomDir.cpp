@@ -46,23 +46,21 @@ struct OffsetTable {
 [[noreturn]] void Fail(const std::string& message) { throw TCRuntimeException(message.c_str()); }
 
 // What went wrong with a DICOMDIR file, for the result's message: "Unable to <action> the DICOMDIR <path>: "
-// and the system's words for a failed system call, else the toolkit's text of the code followed by the
-// toolkit's own account when there is one.
+// and the system's words for a failed system call, else the toolkit's text of the code followed by its
+// own account of the failure when there is one (the account alone when there is no code).
 std::string FileFailure(const char* action, const std::string& path, TCResultCode code, int systemError,
                         const std::string& account = std::string()) {
-    if (code == TCNoError)
-        return std::string("Unable to ") + action + " the DICOMDIR " + path + ": " + account;
     std::string reason;
-    if (code == TCSystemCallFailed && systemError != 0)
+    if (code == TCNoError)
+        reason = account;
+    else if (code == TCSystemCallFailed && systemError != 0)
         reason = std::strerror(systemError);
-    else if (code == TCEndOfFile)
-        reason = "the file ends early";
-    else
-        reason = TCResult::Describe(code).data();
-    std::string text = std::string("Unable to ") + action + " the DICOMDIR " + path + ": " + reason;
-    if (!account.empty() && code != TCSystemCallFailed)
-        text += " (" + account + ")";
-    return text;
+    else {
+        reason = code == TCEndOfFile ? "the file ends early" : TCResult::Describe(code).data();
+        if (!account.empty())
+            reason += " (" + account + ")";
+    }
+    return std::string("Unable to ") + action + " the DICOMDIR " + path + ": " + reason;
 }
 
 // The first element of the object, at any depth, that the data dictionary could not type.

@@ -15,7 +15,7 @@ jmethodID Method(JNIEnv* env, jclass cls, const char* name, const char* signatur
     return method;
 }
 
-// The text of a Java throwable: its toString(), or its class's name when that fails too.
+// The text of a Java throwable: its toString(), or "a Java exception" when that fails too.
 std::string ThrowableText(JNIEnv* env, jthrowable thrown) {
     JniLocalRef cls(env, env->GetObjectClass(thrown));
     jmethodID toString = env->GetMethodID(cls.cls(), "toString", "()Ljava/lang/String;");
@@ -31,8 +31,8 @@ void CheckThrown(JNIEnv* env, const char* method) {
     if (!thrown.get())
         return;
     env->ExceptionClear();
-    const std::string message =
-        std::string("The Java method ") + method + " threw " + ThrowableText(env, static_cast<jthrowable>(thrown.get()));
+    const std::string text = ThrowableText(env, static_cast<jthrowable>(thrown.get()));
+    const std::string message = std::string("The Java method ") + method + " threw " + text;
     throw DDRException(message.c_str());
 }
 
