@@ -261,7 +261,10 @@ class NativeDicomDirTest {
 
         // A folder that does not exist cannot take the file: the toolkit's code in the result, no exception.
         DicomDirResult failed = write(SCRATCH.resolve("missing/folder"), description("PATIENT"));
-        assertTrue(failed.tcResultCode != 0, "result code " + failed.tcResultCode);
+        assertEquals(1, failed.tcResultCode);
+        assertEquals(2, failed.systemError);
+        assertEquals("Unable to write the DICOMDIR " + SCRATCH.resolve("missing/folder/DICOMDIR")
+                + ": No such file or directory", failed.message);
         assertFalse(Files.exists(SCRATCH.resolve("missing")));
     }
 
@@ -452,7 +455,8 @@ class NativeDicomDirTest {
 
         // No DICOMDIR, a cut one, and a cycle in the offsets: the failure in the result, never an exception.
         DicomDirResult missing = read(folder("no-dicomdir"), "");
-        assertFalse(missing.message.isEmpty());
+        assertEquals("Unable to read the DICOMDIR " + SCRATCH.resolve("no-dicomdir/DICOMDIR")
+                + ": No such file or directory", missing.message);
         assertTrue(missing.tcResultCode != 0, "code " + missing.tcResultCode);
         byte[] whole = Files.readAllBytes(escaping.resolve("DICOMDIR"));
         for (int length : new int[] {0, 100, 140, whole.length / 2, whole.length - 1}) {
