@@ -148,8 +148,10 @@ IsoStream* StreamOf(ImageBuild& build, const DiscStorage::Node& file) {
     content->compound = file.compound;
     content->stream = file.stream;
     content->size = file.size;
-    DiscContentSource source{content,     static_cast<off_t>(file.size), ++build.identity, ContentOpen,
-                             ContentRead, ContentClose,                  ContentRelease};
+    DiscContentSource source{content,          static_cast<off_t>(file.size),
+                             ++build.identity, ContentOpen,
+                             ContentRead,      ContentClose,
+                             ContentRelease};
     IsoStream* stream = nullptr;
     if (DiscContentStreamNew(&source, &stream) < 0)
         return nullptr;

@@ -10,8 +10,8 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -472,8 +472,8 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     WriteFile(stage / "a" / "b" / "c" / "d" / "e" / "f" / "x" / "h" / "twin.txt", "a twin of h");
     WriteFile(stage / "RR_MOVED" / "taken.txt", "the name is taken");
     viewerTree(viewer);
-    WriteFile(viewer / "lib" / "p" / "q" / "r" / "s" / "t" / "u" / "v" / "w" / "y" / "z" / "k" / "l" / "m" / "n" /
-                  "deepest.txt",
+    WriteFile(viewer / "lib" / "p" / "q" / "r" / "s" / "t" / "u" / "v" / "w" / "y" / "z" / "k" / "l" / "m" /
+                  "n" / "deepest.txt",
               "sixteen levels down");
     const jlong burner = newBurner();
     jobject recorder = newRecorder();
@@ -509,8 +509,8 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     EXPECT_NE(plain.output.find("IM000001"), std::string::npos) << plain.output;
     // Every file can be reached in the plain ISO 9660 tree too, under the names it gives them.
     const fs::path plainTree = itsScratch / "plain";
-    ASSERT_EQ(test_support::Shell("osirrox -no_rc -read_fs ecma119 -indev '" + made[0].string() + "' -extract / '" +
-                                  plainTree.string() + "'"),
+    ASSERT_EQ(test_support::Shell("osirrox -no_rc -read_fs ecma119 -indev '" + made[0].string() +
+                                  "' -extract / '" + plainTree.string() + "'"),
               0);
     EXPECT_EQ(FileContents(plainTree), FileContents(expected));
     EXPECT_TRUE(fs::exists(plainTree / "DICOM" / "ST000001" / "SE000001" / "IM000001"));
@@ -595,7 +595,8 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
              LocalFile::failOpening("IMLOCKED");
          },
          false, "Failed to Record the Disc.", nullptr},
-        {"no-stage", [](const fs::path& s) { fs::remove_all(s); }, false, "Failed to ParseDisplayName", nullptr},
+        {"no-stage", [](const fs::path& s) { fs::remove_all(s); }, false, "Failed to ParseDisplayName",
+         nullptr},
         // Entries that cannot be written as files: the index would name images the disc lacks.
         {"link-to-image",
          [](const fs::path& s) {
@@ -625,7 +626,8 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
             const std::string entry = "\"" + (stage / c.named).string() + "\"";
             bool named = false;
             for (const std::string& line : takeLines())
-                named = named || (line.rfind("error: CBurner::BurnCD: ", 0) == 0 && line.find(entry) != std::string::npos);
+                named = named || (line.rfind("error: CBurner::BurnCD: ", 0) == 0 &&
+                                  line.find(entry) != std::string::npos);
             EXPECT_TRUE(named) << c.name;
         }
         LocalFile::failOpening("");
