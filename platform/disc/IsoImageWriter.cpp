@@ -148,10 +148,14 @@ IsoStream* StreamOf(ImageBuild& build, const DiscStorage::Node& file) {
     content->compound = file.compound;
     content->stream = file.stream;
     content->size = file.size;
-    DiscContentSource source{content,          static_cast<off_t>(file.size),
-                             ++build.identity, ContentOpen,
-                             ContentRead,      ContentClose,
-                             ContentRelease};
+    DiscContentSource source{};
+    source.context = content;
+    source.size = static_cast<off_t>(file.size);
+    source.identity = ++build.identity;
+    source.open = ContentOpen;
+    source.read = ContentRead;
+    source.close = ContentClose;
+    source.release = ContentRelease;
     IsoStream* stream = nullptr;
     if (DiscContentStreamNew(&source, &stream) < 0)
         return nullptr;

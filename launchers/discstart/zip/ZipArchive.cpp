@@ -401,7 +401,6 @@ public:
         return ZipResult::kOk;
     }
 
-    bool isOpen() const { return itsArchive != nullptr; }
     // Whether every declared byte has been handed out.
     bool allRead() const { return itsProduced == itsDeclared; }
 

@@ -2,37 +2,27 @@
 // does not fit into the folder's free space (QN_FREE_SPACE stands in for it).
 
 #include "launchers/discstart/CDSZip.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <iterator>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Tree(const fs::path& root) {
-    std::set<std::string> paths;
-    if (!fs::exists(root))
-        return paths;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        paths.insert(it->path().lexically_relative(root).string());
-    return paths;
-}
-
 class CDSZipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cdszip-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        itsRoot = pattern;
+        itsRoot = test_support::ProcessScratch("cdszip") / "archives";
+        fs::create_directories(itsRoot);
         // Two archives of 15 bytes' worth of files; in the second a last entry claims 1 GiB and holds 10.
         std::ofstream(itsRoot / "make.py") << R"(import zipfile, struct
 for name, lying in (('viewer.zip', False), ('bomb.zip', True)):
@@ -53,27 +43,22 @@ for name, lying in (('viewer.zip', False), ('bomb.zip', True)):
         ASSERT_EQ(
             test_support::RunCommand("cd '" + itsRoot.string() + "' && /usr/bin/python3 make.py").status, 0);
     }
-    void TearDown() override {
-        unsetenv("QN_FREE_SPACE");
-        fs::remove_all(itsRoot);
-    }
+    void TearDown() override { unsetenv("QN_FREE_SPACE"); }
 
     fs::path itsRoot;
 };
 
 TEST_F(CDSZipTest, NothingIsWrittenWhenTheDeclaredSizesDoNotFit) {
-    const std::set<std::string> installed = {"bin", "bin/Vmhost", "jars", "jars/batik.jar"};
     struct Case {
         const char* archive;
         std::string free; // below the scratch folder
         std::uint32_t code;
-        std::set<std::string> tree;
     };
     const Case cases[] = {
-        {"viewer.zip", "15", ZipResult::kOk, installed},
-        {"viewer.zip", "14", ZipResult::kWriteFailed, {}},
-        {"viewer.zip", "a lot", ZipResult::kWriteFailed, {}}, // free space that cannot be told
-        {"bomb.zip", std::to_string((1u << 30) + 14), ZipResult::kWriteFailed, {}},
+        {"viewer.zip", "15", ZipResult::kOk},
+        {"viewer.zip", "14", ZipResult::kWriteFailed},
+        {"viewer.zip", "a lot", ZipResult::kWriteFailed}, // free space that cannot be told
+        {"bomb.zip", std::to_string((1u << 30) + 14), ZipResult::kWriteFailed},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -84,7 +69,13 @@ TEST_F(CDSZipTest, NothingIsWrittenWhenTheDeclaredSizesDoNotFit) {
         ASSERT_EQ(zip.open((itsRoot / c.archive).string()), ZipResult::kOk);
         EXPECT_EQ(zip.extractAll(folder.string() + "/"), c.code);
         EXPECT_EQ(zip.close(), ZipResult::kOk);
-        EXPECT_EQ(Tree(folder), c.tree);
+        if (c.code == ZipResult::kOk) {
+            std::ifstream launcher(folder / "bin/Vmhost");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(launcher), {}), "#!/bin/sh\n");
+            EXPECT_TRUE(fs::is_regular_file(folder / "jars/batik.jar"));
+        } else {
+            EXPECT_FALSE(fs::exists(folder)); // not even the folder was made
+        }
     }
 }
 
