@@ -749,8 +749,13 @@ int PDU_Service::WaitForTransportCloseOrTimeout() {
         return 1;
     }
     const int savedTimeout = itsDULStream->GetTimeout();
-    const bool limited = itsARRTimer >= 1;
-    long remaining = limited ? itsARRTimer : 1;
+    // Once this side has aborted it expects nothing more of the peer: the wait for the peer to close the
+    // connection lasts no longer than any other read, the transport's own time-out, when that is shorter.
+    int timer = itsARRTimer;
+    if (itsAbortSent && savedTimeout > 0 && (timer < 1 || savedTimeout < timer))
+        timer = savedTimeout;
+    const bool limited = timer >= 1;
+    long remaining = limited ? timer : 1;
     bool done = false;
     bool failed = false;
     auto spend = [&](time_t start) {

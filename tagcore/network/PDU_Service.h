@@ -138,6 +138,9 @@ public:
     // ---- Messages ----
     virtual int ReadCommand(DICOMCommandObject& command);
     virtual int Read(DICOMObject& object);
+    // Waits for the peer to close the transport, at most the association timer (GetARRTimer), then closes
+    // it. After an A-ABORT of this side the wait lasts at most the transport's time-out (SetTimeout) when
+    // that is shorter: nothing more is expected of the peer.
     virtual int WaitForTransportCloseOrTimeout();
 
     virtual void SetTimeout(int seconds);
