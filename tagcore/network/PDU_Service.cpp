@@ -1166,8 +1166,8 @@ DICOMMessageOutputStream* PDU_Service::CreateDICOMMessageOutputStream() {
                             TCTransportNotConnected, 0);
 }
 
-int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush, const char* who,
-                              bool traceException) {
+const TransferSyntaxType*
+PDU_Service::MessageSyntax(DICOMObject& object, const UsablePresentationContext& context, const char* who) {
     const bool command = object.GetType() == DICOMObject::CommandSet;
     const RWCString syntax = command ? TransferSyntaxType::TSLEImplicitUID
                                      : RWCString(static_cast<const char*>(context.GetTransferSyntaxUID()));
@@ -1176,25 +1176,28 @@ int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& co
         SetResultCode(TCTransferSyntaxNotSupported);
         SetSystemErrorCode(0);
         TraceResultCode(who);
-        return 0;
+        return nullptr;
     }
     if (!command) {
         if (VR* pixels = object.GetVR(0x7FE0, 0x0010)) {
             const bool encapsulated = HoldsEncapsulatedPixels(*pixels);
-            if (encapsulated && !type->IsEncapsulated()) {
-                SetResultCode(TCEncapsulatedOverNative);
+            if (encapsulated != (type->IsEncapsulated() != 0)) {
+                SetResultCode(encapsulated ? TCEncapsulatedOverNative : TCNativeOverEncapsulated);
                 SetSystemErrorCode(0);
                 TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-                return 0;
-            }
-            if (!encapsulated && type->IsEncapsulated()) {
-                SetResultCode(TCNativeOverEncapsulated);
-                SetSystemErrorCode(0);
-                TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-                return 0;
+                return nullptr;
             }
         }
     }
+    return type;
+}
+
+int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush,
+                              const char* who, bool traceException) {
+    const bool command = object.GetType() == DICOMObject::CommandSet;
+    const TransferSyntaxType* type = MessageSyntax(object, context, who);
+    if (!type)
+        return 0;
     std::unique_ptr<DICOMMessageOutputStream> message(new DICOMMessageOutputStream(*itsPDUOutputStream));
     std::unique_ptr<OutputTransferSyntax> writer;
     if (TracePDU())
@@ -1226,35 +1229,34 @@ int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& co
     return 1;
 }
 
-int PDU_Service::Write(DICOMObject& object, unsigned char presentationContextID, int flush) {
+UsablePresentationContext* PDU_Service::ContextToWrite(unsigned char presentationContextID) {
     if (!itsDULStream || !itsPDUOutputStream || !itsDULStream->OutputConnected()) {
         SetResultCode(TCTransportNotConnected);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMObject&, uchar_t): ");
-        return 0;
+        return nullptr;
     }
     if (presentationContextID == 0) {
         SetResultCode(TCNoContextChosen);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMCommandObject&, uchar_t): no presentation context chosen (ID == 0)");
-        return 0;
+        return nullptr;
     }
     UsablePresentationContext* context = GetUsablePresentationContext(presentationContextID);
     if (!context) {
         SetResultCode(TCNoContextForAbstractSyntax);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMCommandObject&, uchar_t): invalid PC ID");
-        return 0;
     }
-    return WriteMessage(object, *context, flush, "PDU_Service::Write(DICOMCommandObject&, uchar_t):", false);
+    return context;
 }
 
-int PDU_Service::Write(DICOMObject& object, const UID& abstractSyntax, int flush) {
+UsablePresentationContext* PDU_Service::ContextToWrite(const UID& abstractSyntax) {
     if (!itsDULStream || !itsPDUOutputStream || !itsDULStream->OutputConnected()) {
         SetResultCode(TCTransportNotConnected);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMObject&, UID&): ");
-        return 0;
+        return nullptr;
     }
     const char* abstractText = abstractSyntax;
     auto found = itsUsablePresentationContextIndex.find(KeyOf(abstractText, TransferSyntaxType::TSLEExplicitUID));
@@ -1264,10 +1266,37 @@ int PDU_Service::Write(DICOMObject& object, const UID& abstractSyntax, int flush
         SetResultCode(TCNoContextForAbstractSyntax);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-        return 0;
+        return nullptr;
     }
-    itsCurrentPresentationContext = found->second;
-    return WriteMessage(object, *found->second, flush, "PDU_Service::Write(DICOMCommandObject&, UID&):", true);
+    return found->second;
+}
+
+int PDU_Service::Write(DICOMObject& object, unsigned char presentationContextID, int flush) {
+    UsablePresentationContext* context = ContextToWrite(presentationContextID);
+    if (!context)
+        return 0;
+    return WriteMessage(object, *context, flush, "PDU_Service::Write(DICOMCommandObject&, uchar_t):", false);
+}
+
+int PDU_Service::Write(DICOMObject& object, const UID& abstractSyntax, int flush) {
+    UsablePresentationContext* context = ContextToWrite(abstractSyntax);
+    if (!context)
+        return 0;
+    itsCurrentPresentationContext = context;
+    return WriteMessage(object, *context, flush, "PDU_Service::Write(DICOMCommandObject&, UID&):", true);
+}
+
+int PDU_Service::CanWrite(DICOMObject& object, unsigned char presentationContextID) {
+    const UsablePresentationContext* context = ContextToWrite(presentationContextID);
+    return context && MessageSyntax(object, *context, "PDU_Service::Write(DICOMCommandObject&, uchar_t):")
+               ? 1
+               : 0;
+}
+
+int PDU_Service::CanWrite(DICOMObject& object, const UID& abstractSyntax) {
+    const UsablePresentationContext* context = ContextToWrite(abstractSyntax);
+    return context && MessageSyntax(object, *context, "PDU_Service::Write(DICOMCommandObject&, UID&):") ? 1
+                                                                                                        : 0;
 }
 
 // ---- Context queries -------------------------------------------------------------------------------
