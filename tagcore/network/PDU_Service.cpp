@@ -50,12 +50,6 @@ int ClampedType(unsigned char type) {
     return type > 7 ? 0 : type;
 }
 
-// Encapsulated pixel data: an element that holds fragments, or one of undefined length.
-bool HoldsEncapsulatedPixels(VR& pixels) {
-    return pixels.GetAsEncapsulatedPixelVR() != nullptr || pixels.GetAsPixelDataFragmentInputStreamVR() != nullptr ||
-           pixels.GetLength() == 0xFFFFFFFFu;
-}
-
 } // namespace
 
 // ---- Construction ----------------------------------------------------------------------------------
@@ -1180,7 +1174,7 @@ PDU_Service::MessageSyntax(DICOMObject& object, const UsablePresentationContext&
     }
     if (!command) {
         if (VR* pixels = object.GetVR(0x7FE0, 0x0010)) {
-            const bool encapsulated = HoldsEncapsulatedPixels(*pixels);
+            const bool encapsulated = OutputTransferSyntax::HoldsEncapsulatedPixelData(*pixels);
             if (encapsulated != (type->IsEncapsulated() != 0)) {
                 SetResultCode(encapsulated ? TCEncapsulatedOverNative : TCNativeOverEncapsulated);
                 SetSystemErrorCode(0);
