@@ -43,6 +43,22 @@ inline void AliasPrintClasses(PDU_Service& association) {
         association.AddAbstractSyntaxAlias(UID(RWCString(kGrayscaleMeta)), UID(RWCString(sopClass)));
 }
 
+// Requests our requester's association with a printer listening on the port of 127.0.0.1; 1 when
+// established.
+inline int ConnectPrintRequester(PDU_Service& requester, const std::string& port) {
+    requester.SetLocalAddress("PRINTSCU");
+    requester.SetRemoteAddress("PRINTSCP");
+    requester.SetARRTimer(5);
+    requester.AddPresentationContextProposal(kGrayscaleMeta, "1.2.840.10008.1.2.1");
+    SocketDULStream* stream = new SocketDULStream();
+    stream->Open("127.0.0.1", port.c_str());
+    stream->SetTimeout(10);
+    if (!requester.RequestAssociation(stream))
+        return 0;
+    AliasPrintClasses(requester);
+    return 1;
+}
+
 class PrintLoopback {
 public:
     explicit PrintLoopback(std::function<void(PDU_Service&)> script) {
@@ -72,19 +88,7 @@ public:
     PrintLoopback& operator=(const PrintLoopback&) = delete;
 
     // Requests the association; 1 when established.
-    int Connect(PDU_Service& requester) {
-        requester.SetLocalAddress("PRINTSCU");
-        requester.SetRemoteAddress("PRINTSCP");
-        requester.SetARRTimer(5);
-        requester.AddPresentationContextProposal(kGrayscaleMeta, "1.2.840.10008.1.2.1");
-        SocketDULStream* stream = new SocketDULStream();
-        stream->Open("127.0.0.1", itsLoopback.PortText().c_str());
-        stream->SetTimeout(10);
-        if (!requester.RequestAssociation(stream))
-            return 0;
-        AliasPrintClasses(requester);
-        return 1;
-    }
+    int Connect(PDU_Service& requester) { return ConnectPrintRequester(requester, itsLoopback.PortText()); }
     int Port() const { return itsLoopback.Port(); }
     void Join() {
         if (itsThread.joinable())
