@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -128,6 +130,8 @@ public:
     explicit Peer(int fd, int timeoutSeconds = 5) : itsFd(fd) {
         timeval limit{timeoutSeconds, 0};
         setsockopt(itsFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        const int on = 1;
+        setsockopt(itsFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     ~Peer() {
         if (itsFd >= 0)
@@ -217,11 +221,12 @@ public:
 
     // ---- Messages ----
 
-    // The command in one P-DATA-TF, and the data set, when given, in the next.
+    // The command in one P-DATA-TF, and the data set, when given, in the next, sent at once.
     void Send(unsigned char context, const Command& command, const Bytes* data = nullptr) {
-        Send(PData(context, 0x03, command.Encode()));
+        Bytes pdus = PData(context, 0x03, command.Encode());
         if (data)
-            Send(PData(context, 0x02, *data));
+            pdu_test::Append(pdus, PData(context, 0x02, *data));
+        Send(pdus);
     }
 
     // The next message; false at the end of the connection, after the time-out, or when a PDU other than
@@ -262,6 +267,10 @@ public:
 
     // The next PDU whole: its type and body; false at the end of the connection or after the time-out.
     bool ReadPDU(int& type, Bytes& body) {
+        // What came is acknowledged at once, so that a peer holding back the rest of its PDU for our
+        // acknowledgement (Nagle) does not wait out our delayed one.
+        const int on = 1;
+        setsockopt(itsFd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         Bytes header = network_test::ReadExactly(itsFd, 6);
         if (header.size() != 6)
             return false;
