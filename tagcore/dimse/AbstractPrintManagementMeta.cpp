@@ -375,8 +375,9 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
     const bool ours = !instance.IsNull() && instance == State().InstanceUID();
     // A request for another session is answered "no such instance" once its data set is read, so that the
     // association stays in step.
-    if (!ours && (commandField == NServiceCommand::NSetRQField || commandField == NServiceCommand::NActionRQField ||
-                  commandField == NServiceCommand::NDeleteRQField)) {
+    if (!ours &&
+        (commandField == NServiceCommand::NSetRQField || commandField == NServiceCommand::NActionRQField ||
+         commandField == NServiceCommand::NDeleteRQField)) {
         AnswerStatus(messages, association, request, commandField, instance, kNoSuchInstance);
         return 0;
     }

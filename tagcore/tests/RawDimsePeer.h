@@ -108,8 +108,8 @@ struct Command {
             at += 8;
             if (group != 0x0000 || length > bytes.size() - at)
                 return false;
-            elements[element] = Bytes(bytes.begin() + static_cast<long>(at),
-                                      bytes.begin() + static_cast<long>(at + length));
+            elements[element] =
+                Bytes(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + length));
             at += length;
         }
         return true;
@@ -145,7 +145,8 @@ public:
     // As requester: proposes each abstract syntax (context IDs 1, 3, ...) with the one transfer syntax;
     // the ID of the first context accepted, 0 when none is (or no A-ASSOCIATE-AC came).
     unsigned char Associate(const std::string& calling, const std::string& called,
-                            const std::vector<std::string>& abstractSyntaxes, const std::string& transferSyntax) {
+                            const std::vector<std::string>& abstractSyntaxes,
+                            const std::string& transferSyntax) {
         Bytes body = pdu_test::AssociateFixedPart(called, calling);
         pdu_test::Append(body, pdu_test::UIDItem(0x10, kApplicationContext));
         unsigned char id = 1;

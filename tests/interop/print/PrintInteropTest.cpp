@@ -403,7 +403,8 @@ struct Answer {
 };
 
 std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-    return out << std::hex << "{0x" << answer.field << ", 0x" << answer.status << (answer.inStep ? "}" : ", out of step}");
+    return out << std::hex << "{0x" << answer.field << ", 0x" << answer.status
+               << (answer.inStep ? "}" : ", out of step}");
 }
 
 // The raw requester's film session against the printer on the port: it creates a session, sends an N-SET
@@ -488,11 +489,16 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
     meta.carryOn = 1;
     PutText(meta, 0x2000, 0x0010, "1");
     ASSERT_EQ(meta.Write(scu), 1) << peer.Log();
-    auto status = [&](std::initializer_list<std::pair<unsigned short, unsigned short>> tags) {
+    // N-GET of the printer's status, with a patient's name asked too when odd is set.
+    auto printerStatus = [&](bool odd) {
         DICOMDataObject asked(TCEndian::LittleEndian);
-        for (const auto& [group, element] : tags)
-            PutText(asked, group, element, "");
+        PutText(asked, 0x2110, 0x0010, "");
+        if (odd)
+            PutText(asked, 0x0010, 0x0010, "");
         return meta.GetPrinter(scu, asked);
+    };
+    auto deleteOther = [&] {
+        return meta.GetFilmSessionMessage().WriteDelete(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")), meta);
     };
     struct Case {
         const char* name;
@@ -503,15 +509,10 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
         const char* message;
         int operation;
     } cases[] = {
-        {"printer status", [&] { return status({{0x2110, 0x0010}}); }, 1, -1, nullptr, nullptr, 0},
-        {"printer status and a patient's name", [&] { return status({{0x2110, 0x0010}, {0x0010, 0x0010}}); },
-         0, 0x0105, "WriteGet", "No such attribute", 22},
-        {"delete of another film session",
-         [&] {
-             return meta.GetFilmSessionMessage().WriteDelete(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")),
-                                                             meta);
-         },
-         0, 0x0112, "WriteDelete", "No such object instance", 14},
+        {"printer status", [&] { return printerStatus(false); }, 1, -1, nullptr, nullptr, 0},
+        {"printer status and a patient's name", [&] { return printerStatus(true); }, 0, 0x0105, "WriteGet",
+         "No such attribute", 22},
+        {"delete of another film session", deleteOther, 0, 0x0112, "WriteDelete", "No such object instance", 14},
         {"delete of the open film session", [&] { return meta.Delete(scu); }, 1, -1, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
