@@ -498,7 +498,8 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
         return meta.GetPrinter(scu, asked);
     };
     auto deleteOther = [&] {
-        return meta.GetFilmSessionMessage().WriteDelete(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")), meta);
+        return meta.GetFilmSessionMessage().WriteDelete(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")),
+                                                        meta);
     };
     struct Case {
         const char* name;
@@ -512,7 +513,8 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
         {"printer status", [&] { return printerStatus(false); }, 1, -1, nullptr, nullptr, 0},
         {"printer status and a patient's name", [&] { return printerStatus(true); }, 0, 0x0105, "WriteGet",
          "No such attribute", 22},
-        {"delete of another film session", deleteOther, 0, 0x0112, "WriteDelete", "No such object instance", 14},
+        {"delete of another film session", deleteOther, 0, 0x0112, "WriteDelete", "No such object instance",
+         14},
         {"delete of the open film session", [&] { return meta.Delete(scu); }, 1, -1, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
