@@ -14,7 +14,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -224,9 +223,9 @@ public:
 
     // The command in one P-DATA-TF, and the data set, when given, in the next, sent at once.
     void Send(unsigned char context, const Command& command, const Bytes* data = nullptr) {
-        Bytes pdus = PData(context, 0x03, command.Encode());
+        Bytes pdus = pdu_test::PData(context, 0x03, command.Encode());
         if (data)
-            pdu_test::Append(pdus, PData(context, 0x02, *data));
+            pdu_test::Append(pdus, pdu_test::PData(context, 0x02, *data));
         Send(pdus);
     }
 
@@ -303,15 +302,6 @@ private:
         pdu_test::Append(user, pdu_test::UIDItem(0x52, "1.2.826.0.1.3680043.9.7.99"));
         return pdu_test::Item(0x50, user);
     }
-    // One PDV of the given control byte (bit 0: command, bit 1: last fragment) in a P-DATA-TF.
-    static Bytes PData(unsigned char context, unsigned char control, const Bytes& fragment) {
-        Bytes body;
-        pdu_test::Append32(body, static_cast<unsigned>(fragment.size() + 2));
-        body.push_back(context);
-        body.push_back(control);
-        pdu_test::Append(body, fragment);
-        return pdu_test::PDU(4, body);
-    }
     // The items from the offset on: (type, body) each; stops at an item longer than what is left.
     static std::vector<std::pair<int, Bytes>> Items(const Bytes& bytes, size_t at) {
         std::vector<std::pair<int, Bytes>> items;
@@ -333,29 +323,18 @@ private:
 // thread of its own.
 class Listener {
 public:
-    explicit Listener(std::function<void(Peer&)> script) {
-        itsThread = std::thread([this, script] {
-            const int fd = itsLoopback.AcceptOne();
-            if (fd < 0)
-                return;
-            Peer peer(fd);
-            script(peer);
-        });
-    }
-    ~Listener() { Join(); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
+    explicit Listener(std::function<void(Peer&)> script)
+        : itsConnection([script](int fd) {
+              Peer peer(fd);
+              script(peer);
+          }) {}
 
-    int Port() const { return itsLoopback.Port(); }
-    std::string PortText() const { return itsLoopback.PortText(); }
-    void Join() {
-        if (itsThread.joinable())
-            itsThread.join();
-    }
+    int Port() const { return itsConnection.Port(); }
+    std::string PortText() const { return itsConnection.PortText(); }
+    void Join() { itsConnection.Join(); }
 
 private:
-    network_test::Loopback itsLoopback;
-    std::thread itsThread;
+    network_test::OneConnection itsConnection;
 };
 
 } // namespace raw_dimse
