@@ -131,11 +131,10 @@ int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& me
             return 1;
         if (step) {
             ErrorDescription::ErrorType type = ErrorDescription::ErrorFailureStatus;
-            RWCString comment;
             const char* meaning = DescribeStatus(step->table, status, type);
+            RWCString comment;
             response.GetString(0x0000, 0x0902, comment);
-            report(step->responseOperation, ErrorDescription::ErrorFailureStatus,
-                   comment.isNull() ? meaning : comment.data(), status, true);
+            report(step->responseOperation, type, comment.isNull() ? meaning : comment.data(), status, true);
         }
         return 0;
     }

@@ -501,6 +501,15 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
         return meta.GetFilmSessionMessage().WriteDelete(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")),
                                                         meta);
     };
+    // The film box stays in the session when the printer refuses to delete it.
+    auto deleteUnknownFilm = [&] {
+        AbstractFilmBox* box = new AbstractFilmBox(meta);
+        box->State().InstanceUID().Set(RWCString("1.2.826.0.1.3680043.9.7.405"));
+        meta.Add(box);
+        const int result = meta.DeleteFilm(scu);
+        EXPECT_EQ(meta.GetFilmBoxes().entries(), 1u);
+        return result;
+    };
     struct Case {
         const char* name;
         std::function<int()> call;
@@ -515,6 +524,8 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
          "No such attribute", 22},
         {"delete of another film session", deleteOther, 0, 0x0112, "WriteDelete", "No such object instance",
          14},
+        {"delete of a film box the printer does not have", deleteUnknownFilm, 0, 0x0112, "WriteDelete",
+         "No such object instance", 14},
         {"delete of the open film session", [&] { return meta.Delete(scu); }, 1, -1, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
