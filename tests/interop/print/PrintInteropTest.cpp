@@ -536,7 +536,10 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
             EXPECT_TRUE(meta.reports.empty());
             continue;
         }
-        ASSERT_EQ(meta.reports.size(), 1u);
+        if (meta.reports.size() != 1u) {
+            ADD_FAILURE() << meta.reports.size() << " reports";
+            continue;
+        }
         const Report& report = meta.reports[0];
         EXPECT_EQ(report.method, c.method);
         EXPECT_EQ(report.status, c.status);
