@@ -42,18 +42,21 @@ function(qn_java_tests name)
   if(NOT ARG_LABEL)
     set(ARG_LABEL java)
   endif()
-  qn_add_jar(${name} DIRS ${ARG_DIRS} INCLUDE_JARS QuorinViewer ${QN_JUNIT_JAR} ${ARG_INCLUDE_JARS})
+  # The included jars come before the viewer's: a test stand-in of a viewer class (a recording logger) is
+  # the class the test compiles against and the natives find.
+  qn_add_jar(${name} DIRS ${ARG_DIRS} INCLUDE_JARS ${ARG_INCLUDE_JARS} QuorinViewer ${QN_JUNIT_JAR})
   add_dependencies(${name} ${ARG_NATIVE_LIBS})
 
   get_target_property(test_jar ${name} JAR_FILE)
   get_target_property(viewer_jar QuorinViewer JAR_FILE)
-  set(classpath ${test_jar} ${viewer_jar} ${QN_JUNIT_JAR})
+  set(classpath ${test_jar})
   foreach(jar ${ARG_INCLUDE_JARS})
     if(TARGET ${jar})
       get_target_property(jar ${jar} JAR_FILE)
     endif()
     list(APPEND classpath ${jar})
   endforeach()
+  list(APPEND classpath ${viewer_jar} ${QN_JUNIT_JAR})
   string(REPLACE ";" ":" classpath "${classpath}")
 
   set(environment)

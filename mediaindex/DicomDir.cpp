@@ -1,7 +1,10 @@
 #include "mediaindex/DicomDir.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +21,9 @@
 #include "modulon/patient/FileMetaInformationModule.h"
 #include "platform/disc/RecorderTable.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/DICOMObjectIterator.h"
+#include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/MUIDFactory.h"
 #include "tagcore/files/DICOMDirUtilities.h"
 #include "tagcore/files/Part10InputStreamInputStream.h"
@@ -38,6 +44,64 @@ struct OffsetTable {
 };
 
 [[noreturn]] void Fail(const std::string& message) { throw TCRuntimeException(message.c_str()); }
+
+// What went wrong with a DICOMDIR file, for the result's message: "Unable to <action> the DICOMDIR <path>: "
+// and the system's words for a failed system call, else the toolkit's text of the code followed by its
+// own account of the failure when there is one (the account alone when there is no code).
+std::string FileFailure(const char* action, const std::string& path, TCResultCode code, int systemError,
+                        const std::string& account = std::string()) {
+    std::string reason;
+    if (code == TCNoError)
+        reason = account;
+    else if (code == TCSystemCallFailed && systemError != 0)
+        reason = std::strerror(systemError);
+    else {
+        reason = code == TCEndOfFile ? "the file ends early" : TCResult::Describe(code).data();
+        if (!account.empty())
+            reason += " (" + account + ")";
+    }
+    return std::string("Unable to ") + action + " the DICOMDIR " + path + ": " + reason;
+}
+
+// The first element of the object, at any depth, that the data dictionary could not type.
+const VR* FirstUntyped(const DICOMObject& object) {
+    static const unsigned short kUN = VR::MakeTypeCode('U', 'N');
+    DICOMObjectIterator walk(object, ExplicitGroups0To2);
+    for (const VR* element = walk.First(); element; element = walk.Next()) {
+        if (element->GetTypeCode() == kUN || element->GetTypeCode() == 0)
+            return element;
+        const SequenceVR* sequence = element->GetAsSequenceVR();
+        const RWTPtrOrderedVector<DICOMDataObject>* items = sequence ? sequence->GetSequenceArray() : nullptr;
+        for (size_t i = 0; items && i < items->entries(); ++i)
+            if (const VR* found = (*items)[i] ? FirstUntyped(*(*items)[i]) : nullptr)
+                return found;
+    }
+    return nullptr;
+}
+
+// A DICOM file ID: 1 to 8 components separated by backslashes, each 1 to 8 characters of A-Z, 0-9 and _.
+bool IsDicomFileID(const std::string& id) {
+    size_t components = 0;
+    for (size_t start = 0;; ++components) {
+        const size_t end = std::min(id.find('\\', start), id.size());
+        if (end == start || end - start > 8)
+            return false;
+        for (size_t i = start; i < end; ++i)
+            if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9') || id[i] == '_'))
+                return false;
+        if (end == id.size())
+            return components < 8;
+        start = end + 1;
+    }
+}
+
+// The values of a Referenced File ID as the file holds them: joined by backslashes.
+std::string Joined(const RWTValOrderedVector<RWCString>& values) {
+    std::string joined;
+    for (size_t v = 0; v < values.entries(); ++v)
+        joined.append(v ? "\\" : "").append(values[v].data(), values[v].length());
+    return joined;
+}
 
 // The text of a mountinfo field: "\040" and the other octal escapes decoded.
 std::string Unescape(const std::string& field) {
@@ -123,19 +187,34 @@ void DicomDir::CreateDicomDir(DicomDirData* records, const DicomDirRequest* requ
         if (!iod)
             return;
         iod->save(dataSet);
+        // An element the data dictionary does not know would go out without its value representation (UN).
+        if (const VR* untyped = FirstUntyped(dataSet)) {
+            char tag[16];
+            std::snprintf(tag, sizeof tag, "(%04X,%04X)", untyped->GetGroup(), untyped->GetElement());
+            const std::string text = MDataDictionary::GetDefaultDataDictionary().Entries() == 0
+                                         ? std::string("No data dictionary is loaded: the elements of a DICOMDIR "
+                                                       "cannot be given their value representations")
+                                         : std::string("The data dictionary has no entry for ") + tag;
+            throw DDRException(text.c_str(), kClass, "CreateDicomDir");
+        }
 
+        const std::string folder = result && result->IsLocationBurner() ? result->GetBurnTempPath()
+                                   : request                          ? request->GetDDRLocation()
+                                                                      : std::string();
+        const std::string path = folder.empty() ? std::string("DICOMDIR") : folder + "/DICOMDIR";
         OffsetTable table;
         TCResultCode code = TCNoError;
         int systemError = 0;
-        auto report = [&] {
+        auto report = [&](const char* action) {
             if (!result)
                 return;
             result->SetResultCode(code);
             if (code == TCSystemCallFailed)
                 result->SetSystemError(systemError);
+            result->SetMessage(FileFailure(action, path, code, systemError));
         };
         if (!DICOMDirUtilities::CalculateDirectoryRecordOffsets(dataSet, uid, code, systemError, table.offsets)) {
-            report();
+            report("lay out");
             return;
         }
 
@@ -167,15 +246,11 @@ void DicomDir::CreateDicomDir(DicomDirData* records, const DicomDirRequest* requ
         }
         iod->save(dataSet);
 
-        const std::string folder = result && result->IsLocationBurner() ? result->GetBurnTempPath()
-                                   : request                          ? request->GetDDRLocation()
-                                                                      : std::string();
         if (folder.empty())
             return;
-        const std::string path = folder + "/DICOMDIR";
         if (!dataSet.SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORIN"), code, systemError,
                                 RWCString(kMediaStorageDirectory), uid, nullptr))
-            report();
+            report("write");
     });
 }
 
@@ -263,11 +338,24 @@ void DicomDir::FillDirectoryRecordSequence(DicomDirData* records, DirectoryRecor
                     throw DDRException("Directory record type is not supported", kClass,
                                        "FillDirectoryRecordSequence");
                 };
-                // Every type is checked before any record changes hands, so a failure leaves them with the list.
+                // Every type and file ID is checked before any record changes hands, so a failure leaves them
+                // with the list.
                 const unsigned count = records->GetRecordCount();
-                for (unsigned i = 0; i < count; ++i)
-                    if (DirectoryRecordSequenceItem* record = records->GetRecord(i))
-                        levelOf(record->getDirectoryRecordTypeElement());
+                for (unsigned i = 0; i < count; ++i) {
+                    DirectoryRecordSequenceItem* record = records->GetRecord(i);
+                    if (!record)
+                        continue;
+                    levelOf(record->getDirectoryRecordTypeElement());
+                    if (!record->isReferencedFileIDElementPresent())
+                        continue;
+                    const std::string id = Joined(record->getReferencedFileIDElement());
+                    if (!IsDicomFileID(id))
+                        throw DDRException(("The Referenced File ID \"" + id + "\" of record " + std::to_string(i) +
+                                            " is not a DICOM file ID: up to 8 components of 1 to 8 characters A-Z, "
+                                            "0-9 and _, separated by backslashes")
+                                               .c_str(),
+                                           kClass, "FillDirectoryRecordSequence");
+                }
                 DirectoryRecordSequenceItem* last[4] = {nullptr, nullptr, nullptr, nullptr};
                 for (unsigned i = 0; i < count; ++i) {
                     DirectoryRecordSequenceItem* record = records->GetRecord(i);
@@ -297,14 +385,30 @@ void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult
     }
     TCResultCode code = TCNoError;
     int systemError = 0;
+    const std::string& location = request->GetDDRLocation();
+    const std::string path = location.empty() ? std::string() : location + "/DICOMDIR";
+    // The failure goes into the result: the code, the system error of a failed system call, and a message
+    // that names the file and what is wrong with it.
+    auto fail = [&](const std::string& account) {
+        result->SetResultCode(code);
+        if (code == TCSystemCallFailed)
+            result->SetSystemError(systemError);
+        result->SetMessage(location.empty() ? std::string("No DICOMDIR location was given")
+                                            : FileFailure("read", path, code, systemError, account));
+        LogError("GetReferencedFiles : Caught exception %s.", result->GetMessage().c_str());
+    };
     try {
-        const std::string& location = request->GetDDRLocation();
-        const std::string path = location.empty() ? std::string() : location + "/DICOMDIR";
         DICOMDataObject dataSet(TCEndian::LittleEndian);
         OffsetTable table;
         int loaded = 0;
         {
             LFInputStream file(path.c_str(), std::ios_base::in | std::ios_base::binary, LFStream::ShareDenyNone);
+            if (!file.is_open()) {
+                code = TCSystemCallFailed;
+                systemError = errno;
+                fail(std::string());
+                return;
+            }
             try {
                 Part10InputStreamInputStream part10;
                 part10.Open(file, 0, 0);
@@ -318,9 +422,7 @@ void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult
             }
         }
         if (!loaded) {
-            result->SetResultCode(code);
-            if (code == TCSystemCallFailed)
-                result->SetSystemError(systemError);
+            fail(std::string());
             return;
         }
         std::unique_ptr<BasicDirectoryCompositeIOD> iod(BasicDirectoryCompositeIOD::create(dataSet));
@@ -361,11 +463,7 @@ void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult
             result->addReferencedFile(referenced);
         }
     } catch (const ExceptionBase& e) {
-        result->SetResultCode(code);
-        if (code == TCSystemCallFailed)
-            result->SetSystemError(systemError);
-        result->SetMessage(e.why());
-        LogError("GetReferencedFiles : Caught exception %s.", e.why());
+        fail(e.why());
     }
 }
 

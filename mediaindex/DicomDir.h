@@ -32,20 +32,24 @@ public:
     bool IsLocationOpticalDrive(const DicomDirRequest* request) const;
 
     // Writes "DICOMDIR" into the burner's staging folder (when the result says the location is the burner)
-    // or the request's location. A failed offset calculation or save goes into the result; nothing is
-    // written for an empty folder.
+    // or the request's location. A failed offset calculation or save goes into the result, with a message
+    // naming the file and the fault; nothing is written for an empty folder. Raises DDRException, writing
+    // nothing, when an element of the DICOMDIR has no data dictionary entry.
     void CreateDicomDir(DicomDirData* records, const DicomDirRequest* request, DicomDirResult* result) const;
     BasicDirectoryCompositeIOD* GenerateBasicDirectoryCompositeIOD(DicomDirData* records) const;
     FileInformationEntity* GenerateFileInformationEntity() const;
     FileMetaInformationModule* GenerateFileMetaInformationModule() const;
     DirectoryInformationEntity* GenerateDirectoryInformationEntity(DicomDirData* records) const;
     DirectoryInformationModule* GenerateDirectoryInformationModule(DicomDirData* records) const;
-    // Links the records by their list positions and hands them to the sequence.
+    // Links the records by their list positions and hands them to the sequence. Raises DDRException, before
+    // any record changes hands, for a record type outside the table or a Referenced File ID that is no DICOM
+    // file ID.
     void FillDirectoryRecordSequence(DicomDirData* records, DirectoryRecordSequence* sequence) const;
 
     // Reports the study UIDs and referenced file paths of the DICOMDIR in the request's folder, of every
-    // study (empty UID) or of the one given. Failures go into the result. Referenced File IDs that would
-    // leave the folder (empty, ".", "..", absolute or holding "/") are skipped and logged.
+    // study (empty UID) or of the one given. Failures go into the result: the code, the system error and a
+    // message naming the file and what is wrong with it. Referenced File IDs that would leave the folder
+    // (empty, ".", "..", absolute or holding "/") are skipped and logged.
     void GetReferencedFiles(const DicomDirRequest* request, DicomDirResult* result, const std::string& uid) const;
 
     // Checks that the record offsets form proper chains from the root: every record reached exactly once.

@@ -1,6 +1,7 @@
 #include "mediaindex/DicomDirRequest.h"
 
 #include "mediaindex/JavaHelpers.h"
+#include "mediaindex/logbridge/JniLocalRef.h"
 
 DicomDirRequest::DicomDirRequest(JNIEnv* env, jobject request) : DDRObject("DicomDirRequest") {
     updateMemberVariables(env, request);
@@ -12,7 +13,8 @@ void DicomDirRequest::updateMemberVariables(JNIEnv* env, jobject request) {
             [&] {
                 if (!env || !request)
                     return;
-                jclass cls = env->GetObjectClass(request);
+                JniLocalRef requestClass(env, env->GetObjectClass(request));
+                jclass cls = requestClass.cls();
                 if (!cls)
                     return;
                 itsDDRLocation = GetStringFromJava(env, request, cls, "getDDRLocation");
@@ -20,6 +22,5 @@ void DicomDirRequest::updateMemberVariables(JNIEnv* env, jobject request) {
                 itsReportsIncluded = GetBooleanFromJava(env, request, cls, "isReportsIncluded");
                 itsDicomDirIOD = GetObjectFromJava(env, request, cls, "getDicomDirIOD",
                                                    ConcatStrings("()L", "com/quorin/dicomdir/DicomDirIOD", ";").c_str());
-                env->DeleteLocalRef(cls);
             });
 }

@@ -1,6 +1,7 @@
 #include "mediaindex/DicomDirResult.h"
 
 #include "mediaindex/JavaHelpers.h"
+#include "mediaindex/logbridge/JniLocalRef.h"
 
 DicomDirResult::DicomDirResult(JNIEnv* env, jobject result) : DDRObject("DicomDirResult") {
     updateMemberVariables(env, result);
@@ -14,13 +15,13 @@ void DicomDirResult::updateMemberVariables(JNIEnv* env, jobject result) {
                     return;
                 itsEnv = env;
                 itsJavaResult = result;
-                jclass cls = env->GetObjectClass(result);
+                JniLocalRef resultClass(env, env->GetObjectClass(result));
+                jclass cls = resultClass.cls();
                 if (!cls)
                     return;
                 itsLocationBurner = GetBooleanFromJava(env, result, cls, "isLocationBurner");
                 if (itsLocationBurner)
                     itsBurnTempPath = GetStringFromJava(env, result, cls, "getBurnTempPath");
-                env->DeleteLocalRef(cls);
             });
 }
 

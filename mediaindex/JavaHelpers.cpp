@@ -1,5 +1,8 @@
 #include "mediaindex/JavaHelpers.h"
 
+#include "mediaindex/DDRObject.h"
+#include "mediaindex/logbridge/JniLocalRef.h"
+
 namespace {
 
 // The method, or null with the look-up's error cleared.
@@ -12,12 +15,25 @@ jmethodID Method(JNIEnv* env, jclass cls, const char* name, const char* signatur
     return method;
 }
 
-// True when the call threw; what it threw is cleared.
-bool Threw(JNIEnv* env) {
-    if (!env->ExceptionCheck())
-        return false;
+// The text of a Java throwable: its toString(), or "a Java exception" when that fails too.
+std::string ThrowableText(JNIEnv* env, jthrowable thrown) {
+    JniLocalRef cls(env, env->GetObjectClass(thrown));
+    jmethodID toString = env->GetMethodID(cls.cls(), "toString", "()Ljava/lang/String;");
+    JniLocalRef text(env, toString ? env->CallObjectMethod(thrown, toString) : nullptr);
+    if (env->ExceptionCheck())
+        env->ExceptionClear();
+    return text.get() ? JavaStringToNative(env, static_cast<jstring>(text.get())) : std::string("a Java exception");
+}
+
+// Raises DDRException when the call of the method threw; what it threw is cleared.
+void CheckThrown(JNIEnv* env, const char* method) {
+    JniLocalRef thrown(env, env->ExceptionOccurred());
+    if (!thrown.get())
+        return;
     env->ExceptionClear();
-    return true;
+    const std::string text = ThrowableText(env, static_cast<jthrowable>(thrown.get()));
+    const std::string message = std::string("The Java method ") + method + " threw " + text;
+    throw DDRException(message.c_str());
 }
 
 } // namespace
@@ -27,7 +43,8 @@ bool GetBooleanFromJava(JNIEnv* env, jobject object, jclass cls, const char* met
     if (!id || !object)
         return false;
     jboolean value = env->CallBooleanMethod(object, id);
-    return !Threw(env) && value == JNI_TRUE;
+    CheckThrown(env, method);
+    return value == JNI_TRUE;
 }
 
 int GetIntFromJava(JNIEnv* env, jobject object, jclass cls, const char* method) {
@@ -35,7 +52,8 @@ int GetIntFromJava(JNIEnv* env, jobject object, jclass cls, const char* method) 
     if (!id || !object)
         return 0;
     jint value = env->CallIntMethod(object, id);
-    return Threw(env) ? 0 : value;
+    CheckThrown(env, method);
+    return value;
 }
 
 std::string JavaStringToNative(JNIEnv* env, jstring text) {
@@ -55,12 +73,9 @@ std::string GetStringFromJava(JNIEnv* env, jobject object, jclass cls, const cha
     jmethodID id = Method(env, cls, method, "()Ljava/lang/String;");
     if (!id || !object)
         return std::string();
-    auto text = static_cast<jstring>(env->CallObjectMethod(object, id));
-    if (Threw(env) || !text)
-        return std::string();
-    std::string copy = JavaStringToNative(env, text);
-    env->DeleteLocalRef(text);
-    return copy;
+    JniLocalRef text(env, env->CallObjectMethod(object, id));
+    CheckThrown(env, method);
+    return JavaStringToNative(env, static_cast<jstring>(text.get()));
 }
 
 jobject GetVectorFromJava(JNIEnv* env, jobject object, jclass cls, const char* method) {
@@ -72,7 +87,8 @@ jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* m
     if (!id || !object)
         return nullptr;
     jobject value = env->CallObjectMethod(object, id);
-    return Threw(env) ? nullptr : value;
+    CheckThrown(env, method);
+    return value;
 }
 
 jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* method, const char* signature,
@@ -81,7 +97,8 @@ jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* m
     if (!id || !object)
         return nullptr;
     jobject value = env->CallObjectMethod(object, id, static_cast<jint>(argument));
-    return Threw(env) ? nullptr : value;
+    CheckThrown(env, method);
+    return value;
 }
 
 std::string ConcatStrings(const char* first, const char* second, const char* third) {

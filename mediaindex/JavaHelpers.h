@@ -5,8 +5,9 @@
 #include <string>
 
 // Calls of Java getters for the DICOMDIR library. Each takes the environment, the object and its class; a
-// method that cannot be found, or that throws, gives the default (the Java error is cleared) and nothing
-// further is called.
+// method that cannot be found gives the default (the look-up's error is cleared) and nothing further is
+// called. A method that throws raises DDRException "The Java method <name> threw <exception>", the text
+// of the Java exception being its toString(); the Java exception is cleared.
 bool GetBooleanFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);             // false
 int GetIntFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);                  // 0
 std::string GetStringFromJava(JNIEnv* env, jobject object, jclass cls, const char* method);       // "" (also null)

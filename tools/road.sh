@@ -108,38 +108,12 @@ for copy in "" -lossy; do
   echo "Rendered mammogram$copy.dcm with its presentation state onto a canvas and into $work/rendered$copy.png"
 done
 
-# The export road from Java: the image and presentation state of the render road exported to a simulated disc
-# recorder (platform/disc, table file QN_DISC_RECORDERS). Vmhost starts ExportRoad, which writes the DICOMDIR into
-# the burner's staging folder, packs a small viewer tree into the cache file and burns both into an ISO image.
-# The image is extracted with osirrox; dcmdump parses its DICOMDIR and dcmmkdir +A resolves every record offset.
-disc="$PWD/$work/disc"
-rm -rf "$disc"
-mkdir -p "$disc/mount" "$disc/out" "$disc/stage" "$disc/viewer/lib" "$disc/extracted"
-printf 'device=/dev/sr0 mount=%s media=present free=300000 next=0 out=%s\n' "$disc/mount" "$disc/out" \
-  > "$disc/recorders"
-cp build/release/java/QuorinViewer.jar "$disc/viewer/"
-echo "viewer" > "$disc/viewer/lib/README.TXT"
-value() { dcmdump -q +P "$1" "$2" | sed -n 's/.*\[\(.*\)\].*/\1/p' | head -1; }
-image="$work/mammogram.dcm"
-export_road=(-err - -out - -run com.quorin.testing.dicomdir.ExportRoad
-  "-J-Djava.class.path=$PWD/build/release/java/QuorinViewer.jar:$PWD/build/release/java/renderable_support.jar"
-  "-J-Djava.library.path=$PWD/build/release/lib" "-PdictionaryFolder=$PWD/data"
-  "-Plocation=$disc/mount/export" "-Pstage=$disc/stage" "-Pviewer=$disc/viewer"
-  "-Pimage=$PWD/$image" "-Pstate=$PWD/$work/state.dcm" "-PpatientID=$(value 0010,0020 "$image")"
-  "-PstudyUID=$(value 0020,000d "$image")" "-PseriesUID=$(value 0020,000e "$image")"
-  "-PimageUID=$(value 0008,0018 "$image")" "-PimageClass=$(value 0008,0016 "$image")"
-  "-PstateUID=$(value 0008,0018 "$work/state.dcm")")
-QN_DISC_RECORDERS="$disc/recorders" "$app/bin/Vmhost" "${export_road[@]}"
-iso=("$disc/out"/*.iso)
-osirrox -indev "${iso[0]}" -extract / "$disc/extracted" >/dev/null 2>&1
-dcmdump -q "$disc/extracted/DICOMDIR" > "$disc/dicomdir.txt"
-echo "  checked: dcmdump parses the DICOMDIR of $(basename "${iso[0]}") ($(grep -c '(0004,1430)' "$disc/dicomdir.txt") records)"
-chmod -R u+w "$disc/extracted"
-offsets=$(cd "$disc/extracted" && dcmmkdir +A -v DICOM/IMG1 2>&1 || true)
-if grep -q "Cannot resolve offset" <<< "$offsets"; then
-  echo "dcmmkdir +A could not resolve an offset of the burned DICOMDIR:" >&2
-  echo "$offsets" >&2
-  exit 1
-fi
-echo "  checked: dcmmkdir +A resolves every record offset of the burned DICOMDIR"
-echo "Exported the render road's files to the simulated recorder: ${iso[0]}"
+# The export road from Java (tests/renderable/export_road.sh): the image and presentation state of the render road
+# exported to a simulated disc recorder. Vmhost starts ExportRoad, which writes the DICOMDIR into the burner's
+# staging folder, packs a small viewer tree into the cache file and burns both into an ISO image; the road prints
+# no exception. The image is extracted with osirrox and its DICOMDIR checked by dcmdump, dciodvfy, dcdirdmp,
+# pydicom's FileSet and dcmmkdir +A.
+bash tests/renderable/export_road.sh "$work/disc" "$work/mammogram.dcm" "$work/state.dcm" \
+  build/release/java/QuorinViewer.jar -P "$app/bin/Vmhost" -err - -out - -run com.quorin.testing.dicomdir.ExportRoad \
+  "-J-Djava.class.path=$PWD/build/release/java/QuorinViewer.jar:$PWD/build/release/java/renderable_support.jar" \
+  "-J-Djava.library.path=$PWD/build/release/lib"

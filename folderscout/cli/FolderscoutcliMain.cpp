@@ -1,6 +1,8 @@
 // Folderscoutcli: the folder and system answers of Folderscout as "key=value" lines on standard output,
 // for installers and scripts. Thirteen lines in a fixed order; a value that cannot be found is left
-// empty. Exit code 0, or 255 after an "ERROR=" line when something failed on the way.
+// empty. Control characters and the backslash in a value are written as \xNN, so that a folder or
+// variable whose text holds a line feed cannot add lines of its own. Exit code 0, or 255 after an
+// "ERROR=" line when something failed on the way.
 
 #include "folderscout/core/Vs2008Runtime.h"
 #include "platform/os/HostFolders.h"
@@ -19,8 +21,26 @@ void Line(const std::string& text) {
     std::fflush(stdout);
 }
 
+// The value with bytes below 0x20, 0x7F and the backslash as \xNN; other bytes (UTF-8 names) stay.
+std::string Escaped(const std::string& value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void Line(const char* key, const std::optional<std::string>& value) {
-    Line(key + value.value_or(""));
+    Line(key + Escaped(value.value_or("")));
 }
 
 void Line(const char* key, bool value) {

@@ -39,7 +39,8 @@ bool IsFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Creates the folder with its missing parents; true when it is a folder (not a link to one) afterwards.
+// Creates the folder with its missing parents (rwxr-xr-x less the umask: a viewer installed into a
+// shared folder is never open to others' changes); true when it is a folder (not a link to one) afterwards.
 bool CreateFolders(const std::string& path) {
     if (path.empty() || path.size() >= PATH_MAX)
         return false;
@@ -50,10 +51,10 @@ bool CreateFolders(const std::string& path) {
         struct stat info {};
         if (stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
-        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST)
+        if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST)
             return false;
     }
-    return mkdir(path.c_str(), 0777) == 0 || IsFolder(path);
+    return mkdir(path.c_str(), 0755) == 0 || IsFolder(path);
 }
 
 // Removes the folder's contents below the descriptor without following links; the descriptor is taken.

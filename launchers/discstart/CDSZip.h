@@ -19,6 +19,8 @@ public:
     // Takes over a handle (closing a different current one first).
     void attach(ZipHandle* handle, bool reader);
     // Extracts every entry, in order, below the folder; stops at the first failure and answers its code.
+    // Writes nothing and answers kWriteFailed when the sizes the entries declare add up to more than the
+    // free space of the folder's volume (or that cannot be told).
     std::uint32_t extractAll(const std::string& folder);
     std::uint32_t close();
 

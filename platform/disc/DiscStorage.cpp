@@ -9,6 +9,18 @@
 
 namespace {
 
+const char* KindOf(mode_t mode) {
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "neither a folder nor a regular file";
+}
+
 DiscResult WalkFolder(const std::string& path, DiscStorage::Node& into, std::string& error, int depth) {
     if (depth > 64) {
         error = "the folder tree is nested too deeply at " + path;
@@ -44,7 +56,11 @@ DiscResult WalkFolder(const std::string& path, DiscStorage::Node& into, std::str
             node.size = static_cast<std::uint64_t>(status.st_size);
             node.path = child;
         } else {
-            continue; // symbolic links, devices, pipes and sockets are no content
+            // Left out, the entry would be missing from a disc whose index may name it.
+            error = "\"" + child + "\" is " + KindOf(status.st_mode) +
+                    ": only folders and regular files can be on the disc";
+            result = disc_result::kNotStorage;
+            break;
         }
         into.children.push_back(std::move(node));
         errno = 0;

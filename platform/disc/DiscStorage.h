@@ -10,8 +10,8 @@
 #include "platform/disc/DiscResult.h"
 
 // A storage handed to the disc master: a folder of this machine or a compound file, whose contents go to
-// the disc as folders and files. A folder is walked without following symbolic links (links, devices and
-// pipes are not taken).
+// the disc as folders and files. A folder is walked without following symbolic links; an entry that is
+// neither a folder nor a regular file (a link, a device, a pipe, a socket) fails the snapshot, named.
 class DiscStorage {
 public:
     // One entry of the tree a storage holds.

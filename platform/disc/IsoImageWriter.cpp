@@ -14,6 +14,8 @@ extern "C" {
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -109,41 +111,102 @@ void ContentClose(void* context) { static_cast<Content*>(context)->file.close();
 
 void ContentRelease(void* context) { delete static_cast<Content*>(context); }
 
+// ISO 9660 nests folders at most eight levels deep, the root being the first. A folder that would lie
+// deeper stays where it is in the Joliet tree alone; a copy of it, in the ISO 9660 tree alone, goes into a
+// relocation folder at the root, so that every file can be reached in both trees. The two copies of a
+// file share one content on the disc.
+constexpr int kDeepestIsoLevel = 8;
+constexpr int kRelocatedLevel = 3; // a folder in the relocation folder
+constexpr const char* kRelocationFolder = "RR_MOVED";
+
+// Which trees of the image a node shows in.
+enum class Trees { Both, JolietOnly, IsoOnly };
+
 struct ImageBuild {
     IsoImage* image = nullptr;
     std::shared_ptr<ReadFailure> failure = std::make_shared<ReadFailure>();
     unsigned long long identity = 0;
+    std::map<const DiscStorage::Node*, IsoStream*> streams; // the content of every file added
+    std::vector<const DiscStorage::Node*> relocated;        // folders whose ISO 9660 copy is still to add
     ~ImageBuild() {
         if (image)
             iso_image_unref(image);
     }
 };
 
-bool AddTree(ImageBuild& build, IsoDir* parent, const DiscStorage::Node& node, std::string& error) {
+// The content of a file, made when the file is first added; a second copy of the file takes another
+// reference to it.
+IsoStream* StreamOf(ImageBuild& build, const DiscStorage::Node& file) {
+    const auto made = build.streams.find(&file);
+    if (made != build.streams.end()) {
+        iso_stream_ref(made->second);
+        return made->second;
+    }
+    auto* content = new Content();
+    content->failure = build.failure;
+    content->path = file.path;
+    content->compound = file.compound;
+    content->stream = file.stream;
+    content->size = file.size;
+    DiscContentSource source{};
+    source.context = content;
+    source.size = static_cast<off_t>(file.size);
+    source.identity = ++build.identity;
+    source.open = ContentOpen;
+    source.read = ContentRead;
+    source.close = ContentClose;
+    source.release = ContentRelease;
+    IsoStream* stream = nullptr;
+    if (DiscContentStreamNew(&source, &stream) < 0)
+        return nullptr;
+    build.streams.emplace(&file, stream);
+    return stream;
+}
+
+IsoDir* AddFolder(IsoDir* parent, const std::string& name, std::time_t modified, int hidden) {
+    IsoDir* folder = nullptr;
+    if (iso_tree_add_new_dir(parent, name.c_str(), &folder) < 0)
+        return nullptr;
+    iso_node_set_permissions(reinterpret_cast<IsoNode*>(folder), 0555);
+    iso_node_set_mtime(reinterpret_cast<IsoNode*>(folder), modified);
+    if (hidden)
+        iso_node_set_hidden(reinterpret_cast<IsoNode*>(folder), hidden);
+    return folder;
+}
+
+// A folder of the name, or of the name with the first free number appended when it is taken.
+IsoDir* AddFolderOfFreeName(IsoDir* parent, const std::string& name, std::time_t modified, int hidden) {
+    for (unsigned number = 1; number < 100000; ++number) {
+        const std::string tried = number == 1 ? name : name + "_" + std::to_string(number);
+        IsoNode* taken = nullptr;
+        if (iso_dir_get_node(parent, tried.c_str(), &taken) == 0)
+            return AddFolder(parent, tried, modified, hidden);
+    }
+    return nullptr;
+}
+
+// Adds the node's entries below the parent, which lies at the given ISO 9660 level.
+bool AddTree(ImageBuild& build, IsoDir* parent, const DiscStorage::Node& node, int level, Trees trees,
+             std::string& error) {
     for (const DiscStorage::Node& child : node.children) {
         if (child.folder) {
-            IsoDir* folder = nullptr;
-            const int added = iso_tree_add_new_dir(parent, child.name.c_str(), &folder);
-            if (added < 0) {
+            const bool tooDeep = trees != Trees::JolietOnly && level + 1 > kDeepestIsoLevel;
+            if (tooDeep) {
+                build.relocated.push_back(&child);
+                if (trees == Trees::IsoOnly)
+                    continue; // its copy in the relocation folder is all the ISO 9660 tree needs
+            }
+            IsoDir* folder = AddFolder(parent, child.name, child.modified, tooDeep ? LIBISO_HIDE_ON_RR : 0);
+            if (!folder) {
                 error = "cannot add the folder " + child.name + " to the image";
                 return false;
             }
-            iso_node_set_permissions(reinterpret_cast<IsoNode*>(folder), 0555);
-            iso_node_set_mtime(reinterpret_cast<IsoNode*>(folder), child.modified);
-            if (!AddTree(build, folder, child, error))
+            if (!AddTree(build, folder, child, level + 1, tooDeep ? Trees::JolietOnly : trees, error))
                 return false;
             continue;
         }
-        auto* content = new Content();
-        content->failure = build.failure;
-        content->path = child.path;
-        content->compound = child.compound;
-        content->stream = child.stream;
-        content->size = child.size;
-        DiscContentSource source{content,      static_cast<off_t>(child.size), ++build.identity, ContentOpen,
-                                 ContentRead,  ContentClose,                   ContentRelease};
-        IsoStream* stream = nullptr;
-        if (DiscContentStreamNew(&source, &stream) < 0) {
+        IsoStream* stream = StreamOf(build, child);
+        if (!stream) {
             error = "out of memory for the image";
             return false;
         }
@@ -155,6 +218,32 @@ bool AddTree(ImageBuild& build, IsoDir* parent, const DiscStorage::Node& node, s
         }
         iso_node_set_permissions(reinterpret_cast<IsoNode*>(file), 0444);
         iso_node_set_mtime(reinterpret_cast<IsoNode*>(file), child.modified);
+    }
+    return true;
+}
+
+// The whole tree, with the ISO 9660 copies of the folders too deep for it in the relocation folder
+// (copies that are too deep again there are moved there as well).
+bool AddRoot(ImageBuild& build, const DiscStorage::Node& root, std::string& error) {
+    IsoDir* top = iso_image_get_root(build.image);
+    if (!AddTree(build, top, root, 1, Trees::Both, error))
+        return false;
+    if (build.relocated.empty())
+        return true;
+    IsoDir* relocation = AddFolderOfFreeName(top, kRelocationFolder, root.modified, LIBISO_HIDE_ON_JOLIET);
+    if (!relocation) {
+        error = "cannot add the folder for deep folders to the image";
+        return false;
+    }
+    for (std::size_t next = 0; next < build.relocated.size(); ++next) {
+        const DiscStorage::Node& moved = *build.relocated[next];
+        IsoDir* copy = AddFolderOfFreeName(relocation, moved.name, moved.modified, 0);
+        if (!copy) {
+            error = "cannot move the folder " + moved.name + " up in the image";
+            return false;
+        }
+        if (!AddTree(build, copy, moved, kRelocatedLevel, Trees::IsoOnly, error))
+            return false;
     }
     return true;
 }
@@ -187,7 +276,7 @@ DiscResult IsoImageWriter::write(const DiscStorage::Node& root, const std::strin
         error = "cannot start an image";
         return disc_result::kOutOfMemory;
     }
-    if (!AddTree(build, iso_image_get_root(build.image), root, error))
+    if (!AddRoot(build, root, error))
         return disc_result::kFail;
 
     IsoWriteOpts* options = nullptr;

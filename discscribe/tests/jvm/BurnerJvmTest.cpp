@@ -3,12 +3,16 @@
 // isoinfo), with the log lines, progress reports and message boxes each produces.
 #include <gtest/gtest.h>
 #include <jni.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,23 @@ std::string Bytes(std::size_t size, unsigned seed) {
         b = static_cast<char>(state >> 16);
     }
     return bytes;
+}
+
+// The size and a check sum of every file below a folder, sorted: what a tree holds whatever its names.
+std::vector<std::string> FileContents(const fs::path& root) {
+    std::vector<std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::uint64_t sum = 14695981039346656037ull;
+        for (const char b : bytes)
+            sum = (sum ^ static_cast<unsigned char>(b)) * 1099511628211ull;
+        contents.push_back(std::to_string(bytes.size()) + " bytes, sum " + std::to_string(sum));
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
 }
 
 // A small viewer tree for the failure cases.
@@ -445,8 +466,15 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     WriteFile(stage / "DICOM" / "ST000001" / "SE000001" / "IM000001", Bytes(600000, 8));
     WriteFile(stage / "DICOM" / "ST000001" / "SE000001" / "IM000002", Bytes(12345, 9));
     WriteFile(stage / (std::string(64, 'x')), "a name as long as the disc takes");
+    // Folders deeper than the eight levels of an ISO 9660 tree: two of one name, one that is too deep again
+    // where it is moved to, and a stage folder with the name such folders are usually moved into.
     WriteFile(stage / "a" / "b" / "c" / "d" / "e" / "f" / "g" / "h" / "i" / "j" / "deeper than eight levels.txt", "deep");
+    WriteFile(stage / "a" / "b" / "c" / "d" / "e" / "f" / "x" / "h" / "twin.txt", "a twin of h");
+    WriteFile(stage / "RR_MOVED" / "taken.txt", "the name is taken");
     viewerTree(viewer);
+    WriteFile(viewer / "lib" / "p" / "q" / "r" / "s" / "t" / "u" / "v" / "w" / "y" / "z" / "k" / "l" / "m" /
+                  "n" / "deepest.txt",
+              "sixteen levels down");
     const jlong burner = newBurner();
     jobject recorder = newRecorder();
     ASSERT_TRUE(updateCache(burner, recorder, viewer));
@@ -479,6 +507,13 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     const auto plain = RunCommand("isoinfo -l -i '" + made[0].string() + "' 2>&1");
     EXPECT_EQ(plain.status, 0);
     EXPECT_NE(plain.output.find("IM000001"), std::string::npos) << plain.output;
+    // Every file can be reached in the plain ISO 9660 tree too, under the names it gives them.
+    const fs::path plainTree = itsScratch / "plain";
+    ASSERT_EQ(test_support::Shell("osirrox -no_rc -read_fs ecma119 -indev '" + made[0].string() +
+                                  "' -extract / '" + plainTree.string() + "'"),
+              0);
+    EXPECT_EQ(FileContents(plainTree), FileContents(expected));
+    EXPECT_TRUE(fs::exists(plainTree / "DICOM" / "ST000001" / "SE000001" / "IM000001"));
 
     // Staging, then blocks, then completion.
     const auto progress = reports(recorder);
@@ -529,6 +564,7 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
         bool withCache;
         const char* thrown;
         const char* removeOn;
+        const char* named = nullptr; // the stage entry the burner's error line names
     };
     const std::vector<Case> cases = {
         {"collision", [](const fs::path& s) { WriteFile(s / "VERSION.TXT", "stage"); }, true,
@@ -559,7 +595,22 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
              LocalFile::failOpening("IMLOCKED");
          },
          false, "Failed to Record the Disc.", nullptr},
-        {"no-stage", [](const fs::path& s) { fs::remove_all(s); }, false, "Failed to ParseDisplayName", nullptr},
+        {"no-stage", [](const fs::path& s) { fs::remove_all(s); }, false, "Failed to ParseDisplayName",
+         nullptr},
+        // Entries that cannot be written as files: the index would name images the disc lacks.
+        {"link-to-image",
+         [](const fs::path& s) {
+             WriteFile(s.parent_path() / "elsewhere" / "IM000001", Bytes(2000, 5));
+             fs::create_directories(s / "DICOM");
+             fs::create_symlink(s.parent_path() / "elsewhere" / "IM000001", s / "DICOM" / "IM000001");
+         },
+         false, "Failed to add data to the joliet disc master.", nullptr, "DICOM/IM000001"},
+        {"link-to-folder", [](const fs::path& s) { fs::create_directory_symlink("/etc", s / "ETC"); }, false,
+         "Failed to add data to the joliet disc master.", nullptr, "ETC"},
+        {"dangling-link", [](const fs::path& s) { fs::create_symlink("nowhere", s / "GONE"); }, false,
+         "Failed to add data to the joliet disc master.", nullptr, "GONE"},
+        {"named-pipe", [](const fs::path& s) { ASSERT_EQ(::mkfifo((s / "PIPE").c_str(), 0600), 0); }, false,
+         "Failed to add data to the joliet disc master.", nullptr, "PIPE"},
     };
     ASSERT_TRUE(isLocationBurner(burner, (itsScratch / "media/cdrom/export").c_str()));
     for (const Case& c : cases) {
@@ -571,6 +622,14 @@ TEST_F(BurnerJvmTest, FailedBurnsLeaveNoImage) {
         EXPECT_FALSE(burn(burner, recorder, stage, c.withCache ? &cache : nullptr)) << c.name;
         EXPECT_EQ(takeThrown(), std::string("com.quorin.dicomdir.BurnerException: ") + c.thrown) << c.name;
         EXPECT_TRUE(images().empty()) << c.name;
+        if (c.named) {
+            const std::string entry = "\"" + (stage / c.named).string() + "\"";
+            bool named = false;
+            for (const std::string& line : takeLines())
+                named = named || (line.rfind("error: CBurner::BurnCD: ", 0) == 0 &&
+                                  line.find(entry) != std::string::npos);
+            EXPECT_TRUE(named) << c.name;
+        }
         LocalFile::failOpening("");
     }
     // A damaged cache file: cut short, or with its sector size field overwritten.

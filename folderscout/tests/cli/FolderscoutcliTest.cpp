@@ -108,6 +108,24 @@ TEST_F(FolderscoutcliTest, ThirteenLinesFromTheEnvironment) {
     EXPECT_TRUE(fs::is_empty(Working()));
 }
 
+TEST_F(FolderscoutcliTest, ControlCharactersInValuesAreEscaped) {
+    // A folder or variable whose text holds a line feed would otherwise add lines of its own making.
+    Environment environment = Full();
+    environment["HOME"] = At("home\nIsVs2008CrtInstalled=true");
+    environment["ProgramW6432"] = At("pf64\r\t\x1B[2J\x7F");
+    environment["USER_JPI_PROFILE"] = "C:\\jpi\n\x01 caf\xC3\xA9";
+    const Outcome outcome = RunProgram(environment, Working());
+    EXPECT_EQ(outcome.exitCode, 0);
+    const std::string home = At("home\\x0AIsVs2008CrtInstalled=true");
+    EXPECT_EQ(outcome.lines, Lines({At("config"), home + "/.local/share", home + "/.local/share/LocalLow",
+                                    At("shared/settings"), home + "/Documents", At("shared/documents"),
+                                    At("pf"), At("pf64\\x0D\\x09\\x1B[2J\\x7F"), At("pf86"),
+                                    "C:\\x5Cjpi\\x0A\\x01 caf\xC3\xA9", "false", "true", "false"}));
+    // The folders are made under their real names.
+    EXPECT_TRUE(fs::is_directory(At("home\nIsVs2008CrtInstalled=true/Documents")));
+    EXPECT_TRUE(fs::is_directory(At("pf64\r\t\x1B[2J\x7F")));
+}
+
 TEST_F(FolderscoutcliTest, WithoutTheKnownFolderLookup) {
     struct Case {
         const char* programW6432; // null: unset

@@ -1,6 +1,7 @@
 #include "launchers/discstart/zip/ZipArchive.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -237,6 +239,8 @@ void ApplyExtendedTimestamp(const std::vector<unsigned char>& extra, ZipEntry& e
 
 constexpr std::uint32_t kUnixTypeMask = 0170000;
 constexpr std::uint32_t kUnixRegular = 0100000;
+// The most an extracted file or folder is given: rwxr-xr-x.
+constexpr mode_t kMostPermissions = 0755;
 
 // ---------------------------------------------------------------------------------------------------
 // Folders and files below a base, through descriptors that never follow a symbolic link.
@@ -272,10 +276,10 @@ bool MakeFoldersOf(const std::string& path) {
     if (path.empty() || path.size() >= PATH_MAX)
         return false;
     for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        if (mkdir(path.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST)
+        if (mkdir(path.substr(0, at).c_str(), kMostPermissions) != 0 && errno != EEXIST)
             return false;
     }
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    if (mkdir(path.c_str(), kMostPermissions) != 0 && errno != EEXIST)
         return false;
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -290,7 +294,7 @@ Fd OpenFolders(Fd start, const std::vector<std::string>& components) {
             continue;
         if (part == "..")
             return Fd();
-        if (mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (mkdirat(current.get(), part.c_str(), kMostPermissions) != 0 && errno != EEXIST)
             return Fd();
         Fd next(openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
@@ -366,6 +370,132 @@ void AttributesOf(const unz_file_info64& info, const std::string& rawName, std::
         attributes |= ZipAttribute::kDirectory;
 }
 
+// The data of the reader's current entry, inflated here from its raw bytes so that what the entry declares
+// bounds it: nothing beyond the declared size is ever handed out, and data that run past that size, end
+// short of it or do not match the check sum fail the entry. Stored and deflated entries are read.
+class EntryData {
+public:
+    EntryData() = default;
+    ~EntryData() { close(); }
+    EntryData(const EntryData&) = delete;
+    EntryData& operator=(const EntryData&) = delete;
+
+    std::uint32_t open(unzFile archive, std::uint64_t declaredSize, std::uint32_t checkSum) {
+        close();
+        int method = 0;
+        if (unzOpenCurrentFile2(archive, &method, nullptr, 1) != UNZ_OK)
+            return ZipResult::kInflateFailed;
+        itsArchive = archive;
+        if (method == Z_DEFLATED) {
+            if (inflateInit2(&itsStream, -MAX_WBITS) != Z_OK) {
+                close();
+                return ZipResult::kInflateFailed;
+            }
+            itsInflating = true;
+        } else if (method != 0) {
+            close();
+            return ZipResult::kInflateFailed;
+        }
+        itsDeclared = declaredSize;
+        itsExpectedSum = checkSum;
+        return ZipResult::kOk;
+    }
+
+    // Whether every declared byte has been handed out.
+    bool allRead() const { return itsProduced == itsDeclared; }
+
+    // Size bytes of the entry into out, fewer only at the declared end; count is 0 only once every declared
+    // byte was read.
+    std::uint32_t read(char* out, std::size_t size, std::size_t& count) {
+        count = 0;
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::min<std::size_t>(size, UINT_MAX / 2), itsDeclared - itsProduced));
+        if (wanted == 0)
+            return ZipResult::kOk;
+        if (!itsInflating) {
+            const int n = unzReadCurrentFile(itsArchive, out, static_cast<unsigned>(wanted));
+            if (n <= 0)
+                return ZipResult::kInflateFailed; // the stored data end before the declared size
+            count = static_cast<std::size_t>(n);
+        } else {
+            const std::uint32_t code = inflateInto(out, wanted, count);
+            if (code != ZipResult::kOk)
+                return code;
+            if (count == 0)
+                return ZipResult::kInflateFailed; // the deflated data end before the declared size
+        }
+        itsSum = crc32(itsSum, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(count));
+        itsProduced += count;
+        return ZipResult::kOk;
+    }
+
+    // After the last declared byte: the entry's data must end there and match the check sum.
+    std::uint32_t finish() {
+        char probe[1];
+        std::size_t more = 0;
+        std::uint32_t code = ZipResult::kOk;
+        if (!itsInflating) {
+            if (unzReadCurrentFile(itsArchive, probe, 1) != 0)
+                code = ZipResult::kInflateFailed;
+        } else if (!itsEnded) {
+            code = inflateInto(probe, 1, more);
+            if (code == ZipResult::kOk && (more != 0 || !itsEnded))
+                code = ZipResult::kInflateFailed;
+        }
+        if (code == ZipResult::kOk && itsSum != itsExpectedSum)
+            code = ZipResult::kInflateFailed;
+        close();
+        return code;
+    }
+
+    void close() {
+        if (itsInflating)
+            inflateEnd(&itsStream);
+        if (itsArchive)
+            unzCloseCurrentFile(itsArchive);
+        itsArchive = nullptr;
+        itsStream = z_stream{};
+        itsInflating = itsEnded = false;
+        itsDeclared = itsProduced = 0;
+        itsSum = 0;
+    }
+
+private:
+    // Inflates into out until it is full or the deflated data end.
+    std::uint32_t inflateInto(char* out, std::size_t size, std::size_t& count) {
+        itsStream.next_out = reinterpret_cast<Bytef*>(out);
+        itsStream.avail_out = static_cast<uInt>(size);
+        while (itsStream.avail_out > 0 && !itsEnded) {
+            if (itsStream.avail_in == 0) {
+                if (!itsInput)
+                    itsInput.reset(new unsigned char[kBufferSize]);
+                const int n = unzReadCurrentFile(itsArchive, itsInput.get(), kBufferSize);
+                if (n <= 0)
+                    return ZipResult::kInflateFailed; // the deflated data end without their end mark
+                itsStream.next_in = itsInput.get();
+                itsStream.avail_in = static_cast<uInt>(n);
+            }
+            const int result = inflate(&itsStream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                itsEnded = true;
+            else if (result != Z_OK && !(result == Z_BUF_ERROR && itsStream.avail_in == 0))
+                return ZipResult::kInflateFailed;
+        }
+        count = size - itsStream.avail_out;
+        return ZipResult::kOk;
+    }
+
+    unzFile itsArchive = nullptr;
+    z_stream itsStream{};
+    bool itsInflating = false;
+    bool itsEnded = false;
+    std::uint64_t itsDeclared = 0;
+    std::uint64_t itsProduced = 0;
+    uLong itsSum = 0;
+    std::uint32_t itsExpectedSum = 0;
+    std::unique_ptr<unsigned char[]> itsInput;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -379,14 +509,18 @@ struct ZipHandle {
     int entryCount = 0;
     int current = -1;   // the entry the reader stands on
     int openEntry = -1; // the entry open for piecewise reading
+    EntryData data;     // the data of the entry being extracted
     ZipEntry cached;
     int cachedIndex = -1;
     std::uint32_t cachedMode = 0; // the cached entry's Unix mode
     bool cachedEncrypted = false;
+    std::uint64_t cachedSize = 0; // the cached entry's declared size and check sum
+    std::uint32_t cachedSum = 0;
     std::string password;
     bool hasPassword = false;
     std::unique_ptr<char[]> buffer;
     std::string base;
+    mode_t umask = 022; // the process's, when the reader was opened
 
     // Writer.
     int outFd = -1;
@@ -400,10 +534,8 @@ struct ZipHandle {
 namespace {
 
 void CloseOpenEntry(ZipHandle* handle) {
-    if (handle->openEntry >= 0) {
-        unzCloseCurrentFile(handle->archive);
-        handle->openEntry = -1;
-    }
+    handle->data.close();
+    handle->openEntry = -1;
 }
 
 bool GoTo(ZipHandle* handle, int index) {
@@ -463,6 +595,8 @@ std::uint32_t ReadEntry(ZipHandle* handle, int index) {
     entry.uncompressedSize =
         static_cast<std::uint32_t>(std::min<ZPOS64_T>(info.uncompressed_size, UINT32_MAX));
     handle->cachedEncrypted = (info.flag & 1) != 0;
+    handle->cachedSize = info.uncompressed_size;
+    handle->cachedSum = static_cast<std::uint32_t>(info.crc);
     handle->cached = std::move(entry);
     handle->cachedIndex = index;
     return ZipResult::kOk;
@@ -474,22 +608,37 @@ char* Buffer(ZipHandle* handle) {
     return handle->buffer.get();
 }
 
-// Gives an extracted file its permissions: a Unix regular file's own permission bits, else those it was
-// created with (read and write for everyone, less the umask); a read-only entry loses every write bit.
-void ApplyMode(int fd, std::uint32_t attributes, std::uint32_t unixMode) {
+// Gives an extracted file its permissions: a Unix regular file's own permission bits, else read and write
+// for everyone, kept within the owner's read, write and execute and the others' read and execute, less
+// the umask, so that no archive makes a file others may change, or one that runs as its owner or group;
+// a read-only entry loses every write bit.
+void ApplyMode(int fd, std::uint32_t attributes, std::uint32_t unixMode, mode_t umask) {
     const std::uint32_t type = unixMode & kUnixTypeMask;
-    mode_t mode = 0;
-    if ((type == kUnixRegular || type == 0) && (unixMode & 0777) != 0) {
+    mode_t mode = 0666;
+    if ((type == kUnixRegular || type == 0) && (unixMode & 0777) != 0)
         mode = static_cast<mode_t>(unixMode & 0777);
-    } else {
-        struct stat info {};
-        if (fstat(fd, &info) != 0)
-            return;
-        mode = info.st_mode & 0777;
-    }
+    mode &= kMostPermissions & ~umask;
     if (attributes & ZipAttribute::kReadOnly)
         mode &= static_cast<mode_t>(~0222);
     fchmod(fd, mode);
+}
+
+// The process's file mode creation mask, read without changing it (umask() would change it for every
+// thread while it is read).
+mode_t ProcessUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 std::uint32_t WriterOutput(ZipHandle* handle, const unsigned char* data, std::size_t size) {
@@ -541,6 +690,7 @@ ZipHandle* ZipOpenReader(const void* source, std::uint64_t length, ZipPlace kind
         handle->password = password;
         handle->hasPassword = true;
     }
+    handle->umask = ProcessUmask();
     char working[PATH_MAX];
     handle->base = getcwd(working, sizeof working) ? working : "";
     if (handle->base.empty() || !Separator(handle->base.back()))
@@ -660,6 +810,23 @@ std::uint32_t ZipGetEntry(ZipHandle* handle, int index, ZipEntry* entry) {
     return code;
 }
 
+std::uint32_t ZipDeclaredSize(ZipHandle* handle, std::uint64_t* total) {
+    if (handle == nullptr || total == nullptr)
+        return ZipResult::kBadArgument;
+    if (handle->kind != 1)
+        return ZipResult::kWrongKind;
+    *total = 0;
+    CloseOpenEntry(handle);
+    for (int index = 0; index < handle->entryCount; ++index) {
+        unz_file_info64 info{};
+        if (!GoTo(handle, index) ||
+            unzGetCurrentFileInfo64(handle->archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return ZipResult::kCorrupt;
+        *total = info.uncompressed_size > UINT64_MAX - *total ? UINT64_MAX : *total + info.uncompressed_size;
+    }
+    return ZipResult::kOk;
+}
+
 std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::uint64_t length,
                          ZipPlace kind) {
     if (handle == nullptr)
@@ -676,19 +843,23 @@ std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::
                 return code;
             if (handle->cachedEncrypted)
                 return ZipResult::kPassword;
-            if (unzOpenCurrentFile(handle->archive) != UNZ_OK)
-                return ZipResult::kInflateFailed;
+            const std::uint32_t opened =
+                handle->data.open(handle->archive, handle->cachedSize, handle->cachedSum);
+            if (opened != ZipResult::kOk)
+                return opened;
             handle->openEntry = index;
         }
-        const unsigned piece = static_cast<unsigned>(std::min<std::uint64_t>(length, UINT_MAX / 2));
-        const int n = unzReadCurrentFile(handle->archive, const_cast<void*>(target), piece);
-        const bool atEnd = n >= 0 && unzeof(handle->archive) == 1;
-        if (n > 0 && !atEnd)
+        std::size_t count = 0;
+        std::uint32_t code =
+            handle->data.read(static_cast<char*>(const_cast<void*>(target)),
+                              static_cast<std::size_t>(std::min<std::uint64_t>(length, SIZE_MAX)), count);
+        if (code == ZipResult::kOk && !handle->data.allRead())
             return ZipResult::kMore;
-        // The entry ends here (or failed): its check sum is tested as it closes.
-        const int closed = unzCloseCurrentFile(handle->archive);
-        handle->openEntry = -1;
-        return atEnd && closed == UNZ_OK ? ZipResult::kOk : ZipResult::kInflateFailed;
+        // The entry ends here (or failed): that its data end here too and match their check sum is tested.
+        if (code == ZipResult::kOk)
+            code = handle->data.finish();
+        CloseOpenEntry(handle);
+        return code;
     }
     if (kind != ZipPlace::Descriptor && kind != ZipPlace::FileName)
         return ZipResult::kBadArgument;
@@ -728,34 +899,29 @@ std::uint32_t ZipExtract(ZipHandle* handle, int index, const void* target, std::
         fd = static_cast<int>(reinterpret_cast<std::intptr_t>(target));
     }
 
-    code = ZipResult::kOk;
-    if (unzOpenCurrentFile(handle->archive) != UNZ_OK) {
-        code = ZipResult::kInflateFailed;
-    } else {
+    code = handle->data.open(handle->archive, handle->cachedSize, handle->cachedSum);
+    if (code == ZipResult::kOk) {
         char* buffer = Buffer(handle);
         for (;;) {
-            const int n = unzReadCurrentFile(handle->archive, buffer, kBufferSize);
-            if (n < 0) {
-                code = ZipResult::kInflateFailed;
+            std::size_t count = 0;
+            code = handle->data.read(buffer, kBufferSize, count);
+            if (code != ZipResult::kOk)
+                break;
+            if (count == 0) {
+                code = handle->data.finish();
                 break;
             }
-            if (n == 0) {
-                if (unzeof(handle->archive) != 1)
-                    code = ZipResult::kInflateFailed;
-                break;
-            }
-            if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) {
+            if (!WriteAll(fd, buffer, count)) {
                 code = ZipResult::kWriteFailed;
                 break;
             }
         }
-        if (unzCloseCurrentFile(handle->archive) != UNZ_OK && code == ZipResult::kOk)
-            code = ZipResult::kInflateFailed; // the data do not match the check sum
+        handle->data.close();
     }
     if (code == ZipResult::kOk) {
         const timespec times[2] = {TimespecOf(entry.accessTime), TimespecOf(entry.writeTime)};
         if (kind == ZipPlace::FileName)
-            ApplyMode(fd, entry.attributes, handle->cachedMode);
+            ApplyMode(fd, entry.attributes, handle->cachedMode, handle->umask);
         futimens(fd, times);
     } else if (kind == ZipPlace::FileName) {
         unlinkat(place.folder.get(), place.file.c_str(), 0);

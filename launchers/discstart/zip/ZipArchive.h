@@ -15,7 +15,9 @@
 // never leaves the base folder ("C:\..\..\Windows\x.dll" -> "Windows/x.dll", "a/b/../c.txt" -> "c.txt").
 // Extraction creates folders and files only through descriptors opened without following symbolic
 // links, never creates a link (a link entry becomes a file holding its target text), and removes a file
-// whose data do not match the entry's size or check sum.
+// whose data do not match the entry's size or check sum: data that run past the declared size are never
+// written. Files and folders get at most rwxr-xr-x (an entry's own Unix permission bits, or rw-r--r--),
+// less the umask: never writable by others, never set-user-ID, set-group-ID or sticky.
 
 namespace ZipResult {
 constexpr std::uint32_t kOk = 0;
@@ -77,6 +79,9 @@ ZipHandle* ZipOpenWriter(const void* target, std::uint64_t length, ZipPlace kind
 // A reader starts with the process's current folder.
 std::uint32_t ZipSetBaseFolder(ZipHandle* handle, const char* folder);
 std::uint32_t ZipGetEntry(ZipHandle* handle, int index, ZipEntry* entry);
+// The sizes every entry declares, added up (UINT64_MAX at most): the bytes extracting all of them writes,
+// since no entry is extracted past the size it declares. Read from the central directory alone.
+std::uint32_t ZipDeclaredSize(ZipHandle* handle, std::uint64_t* total);
 // Extracts entry index: to the file named by target (below the base folder unless absolute; missing
 // folders are created), to a descriptor, or into a memory block of length bytes, one piece per call
 // (kMore while data remain, kOk with the last piece).

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -129,8 +130,11 @@ protected:
     std::string CDViewer(const char* base) const { return At(std::string(base) + "/Quorin/D6AVIdadud"); }
 
     // The disc's archive of a viewer of that version (and the disc's version.txt); "" for no version.txt.
-    void MakeDisc(const std::string& version) {
+    // The viewer's files can be changed before they are packed.
+    void MakeDisc(const std::string& version, const std::function<void(const fs::path&)>& change = {}) {
         MakeViewer(itsRoot / "source", version);
+        if (change)
+            change(itsRoot / "source");
         fs::create_directories(itsDisc / "Viewer");
         ASSERT_EQ(RunCommand("cd " + Quoted(itsRoot / "source") + " && zip -q -r " +
                              Quoted(itsDisc / "Viewer/CDViewer.zip") + " .")
@@ -227,6 +231,29 @@ TEST_F(DiscstartTest, InstallsIntoThe32BitProgramFolderAndStartsFromThere) {
     EXPECT_EQ(RunDiscstart().exitCode, 0);
     ExpectStartedFrom(CDViewer("pf32"));
     EXPECT_FALSE(fs::exists(At("pf86")));
+}
+
+TEST_F(DiscstartTest, InstalledFilesAreNeverWritableByOthers) {
+    // Packed writable for everyone, set-user-ID and sticky; installed by a user whose umask takes nothing.
+    MakeDisc("7.0.0.0", [](const fs::path& viewer) {
+        chmod((viewer / "bin/Vmhost").c_str(), 0777);
+        chmod((viewer / "QuorinViewer.jar").c_str(), 04777);
+        chmod((viewer / "jars/batik.jar").c_str(), 01666);
+        chmod((viewer / "jars").c_str(), 0777);
+    });
+    const mode_t previous = umask(0);
+    EXPECT_EQ(RunDiscstart().exitCode, 0);
+    umask(previous);
+    ExpectStartedFrom(CDViewer("pf86"));
+    const std::pair<const char*, mode_t> expected[] = {{"", 0755},           {"bin", 0755},
+                                                       {"bin/Vmhost", 0755}, {"QuorinViewer.jar", 0755},
+                                                       {"jars", 0755},       {"jars/batik.jar", 0644},
+                                                       {"version.txt", 0644}};
+    for (const auto& [name, mode] : expected) {
+        struct stat info {};
+        ASSERT_EQ(stat((CDViewer("pf86") + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, mode) << name;
+    }
 }
 
 TEST_F(DiscstartTest, FallsBackToLocalLowWhenThe32BitFolderFails) {

@@ -133,12 +133,57 @@ TEST_F(ZipArchiveTest, ExtractsTheSameTreeAsUnzip) {
             if (!S_ISREG(other.st_mode))
                 continue;
             EXPECT_EQ(mine.st_mtim.tv_sec, other.st_mtim.tv_sec) << relative;
-            EXPECT_EQ(mine.st_mode & 0333, other.st_mode & 0333) << relative; // write and execute bits
+            // The owner's write bit and the execute bits (others never get write, whatever unzip does).
+            EXPECT_EQ(mine.st_mode & 0311, other.st_mode & 0311) << relative;
         }
         RunCommand("chmod -R u+w " + Quoted(ours) + " " + Quoted(theirs));
         fs::remove_all(ours);
         fs::remove_all(theirs);
         fs::remove(archive);
+    }
+}
+
+TEST_F(ZipArchiveTest, PermissionBitsNeverLetOthersWriteOrRunAsTheOwner) {
+    // Unix entries with the modes below (and a DOS one), extracted under two umasks.
+    Python(itsRoot, R"(
+z = zipfile.ZipFile('modes.zip', 'w')
+for mode in (0o777, 0o4755, 0o2775, 0o1777, 0o6777, 0o700, 0o666, 0o444, 0o640, 0o755):
+    info = zipfile.ZipInfo('f%o' % mode)
+    info.create_system = 3
+    info.external_attr = (0o100000 | mode) << 16
+    z.writestr(info, 'x')
+info = zipfile.ZipInfo('dos.txt')
+info.create_system = 0
+z.writestr(info, 'x')
+info = zipfile.ZipInfo('open/')
+info.create_system = 3
+info.external_attr = (0o40777 << 16) | 0x10
+z.writestr(info, '')
+z.writestr('open/inner.txt', 'x')
+z.close()
+)");
+    struct Case {
+        const char* name;
+        mode_t underNoUmask;      // umask 000
+        mode_t underPrivateUmask; // umask 077
+    };
+    const Case cases[] = {
+        {"f777", 0755, 0700},  {"f4755", 0755, 0700}, {"f2775", 0755, 0700},   {"f1777", 0755, 0700},
+        {"f6777", 0755, 0700}, {"f700", 0700, 0700},  {"f666", 0644, 0600},    {"f444", 0444, 0400},
+        {"f640", 0640, 0600},  {"f755", 0755, 0700},  {"dos.txt", 0644, 0600}, {"open", 0755, 0700},
+    };
+    for (const mode_t mask : {000, 077}) {
+        const mode_t previous = umask(mask);
+        const fs::path base = itsRoot / ("out" + std::to_string(mask));
+        const std::vector<std::uint32_t> codes = ExtractAll(itsRoot / "modes.zip", base);
+        umask(previous);
+        EXPECT_EQ(codes, std::vector<std::uint32_t>(13, ZipResult::kOk));
+        for (const Case& c : cases) {
+            struct stat info {};
+            ASSERT_EQ(stat((base / c.name).c_str(), &info), 0) << c.name;
+            EXPECT_EQ(info.st_mode & 07777, mask == 0 ? c.underNoUmask : c.underPrivateUmask)
+                << c.name << " under umask " << mask;
+        }
     }
 }
 
@@ -392,6 +437,20 @@ patched(14, 16, 0x12345678, 'badcrc.zip')
 b = bytearray(raw)
 struct.pack_into('<H', b, 8, 0)  # the local header's method differs from the central one
 open('badlocal.zip', 'wb').write(bytes(b))
+# Entries whose data run past the size they declare (the check sum is that of the declared part): a
+# deflated and a stored one.
+import zlib
+for method, name in ((zipfile.ZIP_DEFLATED, 'runs-past.zip'), (zipfile.ZIP_STORED, 'runs-past-stored.zip')):
+    z = zipfile.ZipFile(name, 'w', method)
+    z.writestr('one.bin', data)
+    z.writestr('two.txt', 'second')
+    z.close()
+    b = bytearray(open(name, 'rb').read())
+    central = b.find(b'PK\x01\x02')
+    for at in (14, central + 16):
+        struct.pack_into('<I', b, at, zlib.crc32(data[:1000]))
+        struct.pack_into('<I', b, at + 8, 1000)
+    open(name, 'wb').write(bytes(b))
 z = zipfile.ZipFile('twice.zip', 'w')
 z.writestr('a', 'a file')
 z.writestr('a/b', 'below the file')
@@ -408,6 +467,8 @@ z.close()
         {"claims4g.zip", {ZipResult::kInflateFailed, ZipResult::kOk}, {"two.txt"}},
         {"badcrc.zip", {ZipResult::kInflateFailed, ZipResult::kOk}, {"two.txt"}},
         {"badlocal.zip", {ZipResult::kCorrupt, ZipResult::kOk}, {"two.txt"}},
+        {"runs-past.zip", {ZipResult::kInflateFailed, ZipResult::kOk}, {"two.txt"}},
+        {"runs-past-stored.zip", {ZipResult::kInflateFailed, ZipResult::kOk}, {"two.txt"}},
         {"twice.zip", {ZipResult::kOk, ZipResult::kNoFile}, {"a"}},
     };
     for (const Case& c : cases) {
@@ -415,15 +476,30 @@ z.close()
         EXPECT_EQ(ExtractAll(itsRoot / c.archive, base), c.codes) << c.archive;
         EXPECT_EQ(Tree(base), c.tree) << c.archive;
     }
-    // Piece by piece the same failures show.
-    ZipHandle* handle = ZipOpenReader((itsRoot / "claims4g.zip").c_str(), nullptr);
-    ASSERT_NE(handle, nullptr);
-    std::vector<char> block(16384);
-    std::uint32_t code = ZipResult::kMore;
-    for (int pieces = 0; code == ZipResult::kMore && pieces < 100; ++pieces)
-        code = ZipExtract(handle, 0, block.data(), block.size(), ZipPlace::Memory);
-    EXPECT_EQ(code, ZipResult::kInflateFailed);
-    EXPECT_EQ(ZipCloseReader(handle), ZipResult::kOk);
+    // What the entries declare, added up: the 4 GiB claim counts as claimed.
+    for (const auto& [archive, size] : std::vector<std::pair<const char*, std::uint64_t>>{
+             {"good.zip", 40966}, {"claims4g.zip", 0xFFFFFFF0ull + 6}, {"runs-past.zip", 1006}}) {
+        ZipHandle* handle = ZipOpenReader((itsRoot / archive).c_str(), nullptr);
+        ASSERT_NE(handle, nullptr);
+        std::uint64_t total = 0;
+        EXPECT_EQ(ZipDeclaredSize(handle, &total), ZipResult::kOk);
+        EXPECT_EQ(total, size) << archive;
+        ZipEntry entry;
+        EXPECT_EQ(ZipGetEntry(handle, 1, &entry), ZipResult::kOk); // the reader still finds its way
+        EXPECT_EQ(entry.name, "two.txt");
+        EXPECT_EQ(ZipCloseReader(handle), ZipResult::kOk);
+    }
+    // Piece by piece the same failures show, and no piece holds more than the entry declares.
+    for (const char* archive : {"claims4g.zip", "runs-past.zip", "runs-past-stored.zip"}) {
+        ZipHandle* handle = ZipOpenReader((itsRoot / archive).c_str(), nullptr);
+        ASSERT_NE(handle, nullptr);
+        std::vector<char> block(16384);
+        std::uint32_t code = ZipResult::kMore;
+        for (int pieces = 0; code == ZipResult::kMore && pieces < 100; ++pieces)
+            code = ZipExtract(handle, 0, block.data(), block.size(), ZipPlace::Memory);
+        EXPECT_EQ(code, ZipResult::kInflateFailed) << archive;
+        EXPECT_EQ(ZipCloseReader(handle), ZipResult::kOk);
+    }
 }
 
 TEST_F(ZipArchiveTest, SeventyThousandEntries) {

@@ -10,6 +10,7 @@ import com.quorin.dicomproxy.Tagbridge;
 import com.quorin.nativelogger.NativeLogger;
 import com.quorin.renderer.presentation.ReferencedSeriesSequenceElement;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -36,6 +37,7 @@ class NativeDicomDirTest {
     private static final String ROOT = "1.2.826.0.1.3680043.66";
     private static final NativeDicomDir NATIVE = new NativeDicomDir();
     private static Path images;
+    private static String presentationUID;
 
     @BeforeAll
     static void prepare() throws Exception {
@@ -52,10 +54,15 @@ class NativeDicomDirTest {
         images = SCRATCH.resolve("images");
         run(PYTHON, TOOLS.resolve("make_images.py").toString(), images.toString(), "3", ROOT);
         run("dcmpsmk", images.resolve("DICOM/IMG1").toString(), images.resolve("DICOM/PR1").toString());
+        String uid = run("dcmdump", "-q", "+P", "0008,0018", images.resolve("DICOM/PR1").toString());
+        presentationUID = uid.substring(uid.indexOf('[') + 1, uid.indexOf(']'));
     }
 
+    /** The output of an independent tool, which runs without the sanitizer run time preloaded into this JVM. */
     static String run(String... command) throws IOException, InterruptedException {
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");
+        Process process = builder.start();
         String output = new String(process.getInputStream().readAllBytes());
         process.waitFor();
         return output;
@@ -132,10 +139,20 @@ class NativeDicomDirTest {
             image.imageType = "ORIGINAL\\PRIMARY\\AXIAL";
             items.add(image);
         }
-        DirectoryRecordSequenceItem presentation = record("DICOM_PRESENTATION");
+        // The presentation state as a whole presentation record, which the validators take.
+        DirectoryRecordSequenceItem presentation = record("PRESENTATION");
         presentation.referencedFileID = "DICOM\\PR1";
         presentation.referencedSOPClassUIDInFile = "1.2.840.10008.5.1.4.1.1.11.1";
-        presentation.dicomImageFilePath = images.resolve("DICOM/PR1").toString();
+        presentation.referencedSOPInstanceUIDInFile = presentationUID;
+        presentation.referencedTransferSyntaxUIDInFile = "1.2.840.10008.1.2.1";
+        presentation.instanceNumber = 1;
+        presentation.contentLabel = "ROAD";
+        presentation.presentationCreationDate = "20261217";
+        presentation.presentationCreationTime = "120000";
+        ReferencedSeriesSequenceElement series = new ReferencedSeriesSequenceElement(ROOT + ".200");
+        for (int k = 1; k <= 3; ++k)
+            series.addReferencedImage("1.2.840.10008.5.1.4.1.1.2", ROOT + "." + k, -1);
+        presentation.referencedSeriesSequence = new Vector<>(List.of(series));
         items.add(presentation);
         return description(items.toArray(DirectoryRecordSequenceItem[]::new));
     }
@@ -244,7 +261,10 @@ class NativeDicomDirTest {
 
         // A folder that does not exist cannot take the file: the toolkit's code in the result, no exception.
         DicomDirResult failed = write(SCRATCH.resolve("missing/folder"), description("PATIENT"));
-        assertTrue(failed.tcResultCode != 0, "result code " + failed.tcResultCode);
+        assertEquals(1, failed.tcResultCode);
+        assertEquals(2, failed.systemError);
+        assertEquals("Unable to write the DICOMDIR " + SCRATCH.resolve("missing/folder/DICOMDIR")
+                + ": No such file or directory", failed.message);
         assertFalse(Files.exists(SCRATCH.resolve("missing")));
     }
 
@@ -307,6 +327,69 @@ class NativeDicomDirTest {
         assertFalse(Files.exists(notPart10.resolve("DICOMDIR")));
     }
 
+    /** A record whose getter of the study's UID throws, as a viewer's record with a broken value would. */
+    static class ThrowingRecord extends DirectoryRecordSequenceItem {
+        ThrowingRecord() { super("STUDY"); }
+
+        @Override
+        public String getStudyInstanceUID() { throw new IllegalStateException("study UID unknown"); }
+    }
+
+    /** A record sequence that counts one record more than it holds. */
+    static class OverCountingSequence extends DirectoryRecordSequence {
+        @Override
+        public int getItemCount() { return super.getItemCount() + 1; }
+    }
+
+    /** A list whose size promises more elements than it holds. */
+    static class OverCountingVector extends Vector<Object> {
+        private static final long serialVersionUID = 1L;
+
+        @Override
+        public synchronized int size() { return super.size() + 1; }
+    }
+
+    @Test
+    void aJavaExceptionDuringTheRequestStopsTheExport() throws Exception {
+        DirectoryRecordSequenceItem presentation = record("PRESENTATION");
+        presentation.referencedSeriesSequence = new OverCountingVector();
+        DicomDirRequest throwingLocation = new DicomDirRequest(null, description("PATIENT")) {
+            @Override
+            public String getDDRLocation() { throw new UnsupportedOperationException("no location yet"); }
+        };
+        DicomDirResult throwingStage = new DicomDirResult() {
+            @Override
+            public String getBurnTempPath() { throw new IllegalArgumentException("stage gone"); }
+        };
+        throwingStage.locationBurner = true;
+        OverCountingSequence short_ = new OverCountingSequence();
+        short_.add(record("PATIENT"));
+        // What the description holds, the result object, and the message Java receives.
+        Object[][] cases = {
+            {description(record("PATIENT"), new ThrowingRecord(), record("SERIES")), new DicomDirResult(),
+                "The Java method getStudyInstanceUID threw java.lang.IllegalStateException: study UID unknown"},
+            {new DicomDirIOD(short_), new DicomDirResult(), "The Java method getDirectoryRecordSequenceItem threw "
+                + "java.lang.IndexOutOfBoundsException: Index 1 out of bounds for length 1"},
+            {description(record("PATIENT"), record("STUDY"), record("SERIES"), presentation), new DicomDirResult(),
+                "The Java method elementAt threw java.lang.ArrayIndexOutOfBoundsException: 0 >= 0"},
+            {description("PATIENT"), throwingStage,
+                "The Java method getBurnTempPath threw java.lang.IllegalArgumentException: stage gone"},
+        };
+        int n = 0;
+        for (Object[] c : cases) {
+            Path target = folder("throwing-" + n++);
+            DicomDirIOD iod = (DicomDirIOD) c[0];
+            DicomDirException thrown = assertThrows(DicomDirException.class,
+                    () -> NATIVE.createDicomDir(new DicomDirRequest(target.toString(), iod), c[1]));
+            assertEquals(c[2], thrown.getMessage());
+            assertFalse(Files.exists(target.resolve("DICOMDIR")), (String) c[2]);
+        }
+        DicomDirException location = assertThrows(DicomDirException.class,
+                () -> NATIVE.createDicomDir(throwingLocation, new DicomDirResult()));
+        assertEquals("The Java method getDDRLocation threw java.lang.UnsupportedOperationException: no location yet",
+                location.getMessage());
+    }
+
     static DicomDirResult read(Path folder, String uid) throws DicomDirException {
         DicomDirResult result = new DicomDirResult();
         assertTrue(NATIVE.getReferencedFiles(new DicomDirRequest(folder.toString(), null), result, uid));
@@ -349,15 +432,22 @@ class NativeDicomDirTest {
 
     @Test
     void readerSkipsFilesOutsideItsFolderAndReportsBadInput() throws Exception {
-        // Referenced File IDs that would leave the folder are skipped and logged.
+        // Referenced File IDs that would leave the folder are skipped and logged. The writer takes only DICOM
+        // file IDs: the escaping ones replace same-sized stand-ins in the written file.
         Path escaping = folder("escaping");
         DirectoryRecordSequenceItem[] items = {record("PATIENT"), record("STUDY"), record("SERIES"),
             record("IMAGE"), record("IMAGE"), record("IMAGE"), record("IMAGE")};
-        items[3].referencedFileID = "..\\..\\etc\\passwd";
-        items[4].referencedFileID = "/etc";
-        items[5].referencedFileID = "a/b";
+        String[][] standIns = {{"PP\\PP\\ETC\\PASSWD", "..\\..\\etc\\passwd"}, {"SETC", "/etc"}, {"ASB", "a/b"}};
+        for (int k = 0; k < standIns.length; ++k)
+            items[3 + k].referencedFileID = standIns[k][0];
         items[6].referencedFileID = "DICOM\\IMG1";
         assertEquals(0, write(escaping, description(items)).tcResultCode);
+        byte[] written = Files.readAllBytes(escaping.resolve("DICOMDIR"));
+        for (String[] standIn : standIns) {
+            byte[] to = standIn[1].getBytes(StandardCharsets.US_ASCII);
+            System.arraycopy(to, 0, written, indexOf(written, standIn[0].getBytes(StandardCharsets.US_ASCII)), to.length);
+        }
+        Files.write(escaping.resolve("DICOMDIR"), written);
         NativeLogger.take();
         DicomDirResult result = read(escaping, "");
         assertEquals(List.of(escaping + "/DICOM/IMG1"), result.referencedFiles);
@@ -365,7 +455,8 @@ class NativeDicomDirTest {
 
         // No DICOMDIR, a cut one, and a cycle in the offsets: the failure in the result, never an exception.
         DicomDirResult missing = read(folder("no-dicomdir"), "");
-        assertFalse(missing.message.isEmpty());
+        assertEquals("Unable to read the DICOMDIR " + SCRATCH.resolve("no-dicomdir/DICOMDIR")
+                + ": No such file or directory", missing.message);
         assertTrue(missing.tcResultCode != 0, "code " + missing.tcResultCode);
         byte[] whole = Files.readAllBytes(escaping.resolve("DICOMDIR"));
         for (int length : new int[] {0, 100, 140, whole.length / 2, whole.length - 1}) {

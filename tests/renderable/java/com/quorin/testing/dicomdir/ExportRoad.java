@@ -8,12 +8,15 @@ import com.quorin.dicomdir.DirectoryRecordSequenceItem;
 import com.quorin.dicomdir.NativeBurner;
 import com.quorin.dicomdir.NativeDicomDir;
 import com.quorin.dicomproxy.Tagbridge;
+import com.quorin.renderer.presentation.ReferencedSeriesSequenceElement;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.util.HashMap;
+import java.util.List;
 import java.util.Map;
+import java.util.Vector;
 
 /**
  * The viewer's export road from Java, as the launcher starts it: the files of the render road (an image and its
@@ -21,8 +24,9 @@ import java.util.Map;
  * DICOMDIR is written into the burner's staging folder beside the copied files, the viewer's tree is packed into
  * its cache file and staging folder and cache are burned into a disc image. Arguments are name=value:
  * dictionaryFolder, location (a folder of the recorder), stage, viewer (a small viewer tree), image and state with
- * their patientID, studyUID, seriesUID, imageUID, imageClass, stateUID. What was checked goes to standard output;
- * a failed check ends the program with an exception.
+ * their patientID, studyUID, seriesUID, imageUID, imageClass, and the state's stateUID, stateSyntax (its transfer
+ * syntax), stateLabel, stateDate and stateTime (its content label and creation date and time). What was checked
+ * goes to standard output; a failed check ends the program with an exception.
  */
 public final class ExportRoad {
     private ExportRoad() {
@@ -104,11 +108,18 @@ public final class ExportRoad {
             image.referencedSOPInstanceUIDInFile = named.get("imageUID");
             image.dicomImageFilePath = stage.resolve("DICOM/IMG1").toString();
             image.imageNumber = "1";
-            DirectoryRecordSequenceItem state = record("DICOM_PRESENTATION");
+            DirectoryRecordSequenceItem state = record("PRESENTATION");
             state.referencedFileID = "DICOM\\PR1";
             state.referencedSOPClassUIDInFile = "1.2.840.10008.5.1.4.1.1.11.1";
             state.referencedSOPInstanceUIDInFile = named.get("stateUID");
-            state.dicomImageFilePath = stage.resolve("DICOM/PR1").toString();
+            state.referencedTransferSyntaxUIDInFile = named.get("stateSyntax");
+            state.instanceNumber = 1;
+            state.contentLabel = named.get("stateLabel");
+            state.presentationCreationDate = named.get("stateDate");
+            state.presentationCreationTime = named.get("stateTime");
+            ReferencedSeriesSequenceElement stateSeries = new ReferencedSeriesSequenceElement(named.get("seriesUID"));
+            stateSeries.addReferencedImage(named.get("imageClass"), named.get("imageUID"), -1);
+            state.referencedSeriesSequence = new Vector<>(List.of(stateSeries));
             DirectoryRecordSequence records = new DirectoryRecordSequence();
             records.add(patient).add(study).add(series).add(image).add(state);
 
