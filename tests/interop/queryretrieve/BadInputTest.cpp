@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tagcore/tests/ObjectTestSupport.h"
+#include "tagcore/tests/PDUTestSupport.h"
 #include "tests/interop/queryretrieve/QueryRetrieveSupport.h"
 
 namespace {
@@ -133,9 +134,7 @@ TEST_F(QueryRetrieveBadInput, AMalformedIdentifierIsAbortedWithinTheSocketTimeOu
     StoreRetrieve<StudyRootRetrieve> moveMessages(nullptr);
     RWTValOrderedVector<MAttributeTag> none;
     // (0010,0010) PN announcing 256 bytes of which 4 come: the message ends inside the element.
-    const std::string identifier("\x10\x00\x10\x00PN\x00\x01"
-                                 "ABCD",
-                                 12);
+    const pdu_test::Bytes identifier{0x10, 0x00, 0x10, 0x00, 'P', 'N', 0x00, 0x01, 'A', 'B', 'C', 'D'};
     for (const bool find : {true, false}) {
         SCOPED_TRACE(find ? "C-FIND" : "C-MOVE");
         std::atomic<bool> done{false};
@@ -150,16 +149,9 @@ TEST_F(QueryRetrieveBadInput, AMalformedIdentifierIsAbortedWithinTheSocketTimeOu
                                                     0x0102);
             const unsigned char id = association.GetCurrentPresentationContextID();
             association.Write(command, id, 1);
-            // One P-DATA-TF PDU holding the identifier as the last fragment of a data set.
-            std::string pdu("\x04\x00", 2);
-            const uint32_t pdvLength = static_cast<uint32_t>(identifier.size() + 2);
-            for (const uint32_t length : {pdvLength + 4, pdvLength})
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    pdu += static_cast<char>((length >> shift) & 0xFF);
-            pdu += static_cast<char>(id);
-            pdu += '\x02';
-            pdu += identifier;
-            association.GetDULStream()->Write(reinterpret_cast<const unsigned char*>(pdu.data()), pdu.size());
+            // The identifier as the last fragment of a data set.
+            const pdu_test::Bytes pdu = pdu_test::PData(id, 0x02, identifier);
+            association.GetDULStream()->Write(pdu.data(), pdu.size());
             association.GetDULStream()->FlushOutput();
             while (!done)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
