@@ -1,12 +1,16 @@
 // The decoders on hand-made codestreams: PackBits runs and their edges, recognition of a codestream by its
-// first bytes, and headers that lie.
+// first bytes, headers that lie, and the threads a large JPEG 2000 frame decodes on.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pixthaw/codec/FrameDecoder.h"
+#include "pixthaw/codec/Jpeg2000Decoder.h"
 #include "pixthaw/codec/JpegLosslessDecoder.h"
 #include "pixthaw/codec/RleDecoder.h"
 
@@ -147,6 +151,52 @@ TEST(JpegLosslessDecoder, DamagedHeadersAreRefused) {
         std::string error;
         EXPECT_FALSE(decoder.readHeader(error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// The main header of a J2K codestream of one 8-bit component, width x height, lossless (5-3 wavelet, five
+// levels, no quantisation), and an empty tile: all OpenJPEG reads of it before the tiles' data.
+Bytes J2kMainHeader(std::uint32_t width, std::uint32_t height) {
+    Bytes b = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 41, 0x00, 0x00};
+    auto u32 = [&b](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    for (std::uint32_t v : {width, height, 0u, 0u, width, height, 0u, 0u})
+        u32(v);
+    b.insert(b.end(), {0x00, 0x01, 0x07, 0x01, 0x01}); // 1 component
+    b.insert(b.end(), {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00, 5, 4, 4, 0x00, 0x01}); // COD
+    b.insert(b.end(), {0xFF, 0x5C, 0x00, 0x13, 0x40});                                              // QCD
+    b.insert(b.end(), 16, 0x48);
+    b.insert(b.end(), {0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x01}); // SOT
+    b.insert(b.end(), {0xFF, 0x93, 0xFF, 0xD9});                                                 // SOD, EOC
+    return b;
+}
+
+// A frame of a million pixels or more decodes on as many threads as the process has processors, up to four;
+// OpenJPEG must have taken them (it takes threads only before it reads the header).
+TEST(Jpeg2000Decoder, LargeFramesDecodeOnThreads) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
+    struct Case {
+        std::uint32_t width, height;
+        int threads;
+    } const cases[] = {
+        {1024, 1024, std::min(processors, 4)},
+        {4664, 3064, std::min(processors, 4)},
+        {1024, 1023, 1},
+        {64, 64, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const Bytes header = J2kMainHeader(c.width, c.height);
+        Jpeg2000Decoder decoder(header.data(), header.size(), false);
+        std::string error;
+        ASSERT_TRUE(decoder.readHeader(error)) << error;
+        EXPECT_EQ(decoder.getInfo().width, static_cast<int>(c.width));
+        EXPECT_EQ(decoder.getThreads(), c.threads);
     }
 }
 
