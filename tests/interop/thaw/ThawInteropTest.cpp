@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -166,6 +168,47 @@ TEST(ThawInterop, DamagedFramesFailCleanly) {
         std::cout << "  " << name << ": " << error << "\n";
     }
     EXPECT_GE(count, 12);
+}
+
+// A JPEG-LS frame cut short (CharLS alone decodes on past its end for seconds before it gives up) is refused
+// within 20 times the time the whole frame takes to decode: the best of three runs of each.
+TEST(ThawInterop, DamagedJpegLsIsRefusedAtOnce) {
+    ASSERT_FALSE(Cases().empty());
+    auto fastest = [](const std::string& file, bool& decoded, std::string& error) {
+        DICOMDataObject data;
+        EXPECT_EQ(data.LoadFromFile(file.c_str()), 1) << file;
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            decoded = PixthawImage::decode(data, 0, error) != nullptr;
+            best = std::min(
+                best,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    bool decoded = false;
+    std::string error;
+    const double good = fastest((WorkDir() / "mono8_jls+il.dcm").string(), decoded, error);
+    ASSERT_TRUE(decoded) << error;
+    std::ifstream in(WorkDir() / "bad.txt");
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        const std::string name = line.substr(0, line.find('\t'));
+        if (name.rfind("jpeg-ls cut at", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++count;
+        const std::string file =
+            line.substr(name.size() + 1, line.find('\t', name.size() + 1) - name.size() - 1);
+        const double damaged = fastest(file, decoded, error);
+        EXPECT_FALSE(decoded);
+        EXPECT_LE(damaged, 20 * good) << "the good frame decodes in " << good << " ms";
+        std::cout << "  " << name << ": refused in " << damaged << " ms, the good frame decodes in " << good
+                  << " ms\n";
+    }
+    EXPECT_EQ(count, 2);
 }
 
 } // namespace
