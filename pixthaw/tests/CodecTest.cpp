@@ -154,6 +154,50 @@ TEST(JpegLosslessDecoder, DamagedHeadersAreRefused) {
     }
 }
 
+// A scan whose codes need more bits than it holds: cut short when its bytes end without a marker, else a
+// damaged table (named when it gives a value two codes, which no encoder writes) or damaged data.
+TEST(JpegLosslessDecoder, AScanThatRunsPastItsEndNamesTheCause) {
+    // 2 x 1 samples of 8 bits; codes 0 (category 0) and 10 (category 8); the scan: two codes 0, then 1-bits.
+    Bytes good = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 8,    0,    1,    0, 2,
+                  1,    1,    0x11, 0,    0xFF, 0xC4, 0x00, 0x15, 0x00, 1, 1};
+    good.insert(good.end(), 14, 0);
+    const std::size_t firstSymbol = good.size();
+    good.insert(good.end(), {0, 8, 0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 1, 0, 0, 0x3F, 0xFF, 0xD9});
+    struct Case {
+        const char* name;
+        std::uint8_t firstSymbol;
+        bool whole; // the end-of-image marker follows the scan
+        const char* error;
+    } const cases[] = {
+        {"a table that gives category 8 two codes", 8, true,
+         "the JPEG Huffman table 0 is damaged: it gives the value 8 two codes"},
+        {"a table whose first code stands for category 9", 9, true,
+         "its Huffman table or its data is damaged"},
+        {"the same scan without the marker after it", 9, false, "the JPEG scan is truncated"},
+    };
+    {
+        JpegLosslessDecoder decoder(good.data(), good.size());
+        std::string error;
+        ASSERT_TRUE(decoder.readHeader(error)) << error;
+        Bytes out(2);
+        ASSERT_TRUE(decoder.decode(SampleBuffer{out.data(), out.size(), 1}, error)) << error;
+        EXPECT_EQ(out, (Bytes{128, 128}));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        bad[firstSymbol] = c.firstSymbol;
+        if (!c.whole)
+            bad.resize(bad.size() - 2);
+        JpegLosslessDecoder decoder(bad.data(), bad.size());
+        std::string error;
+        ASSERT_TRUE(decoder.readHeader(error)) << error;
+        Bytes out(2);
+        EXPECT_FALSE(decoder.decode(SampleBuffer{out.data(), out.size(), 1}, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 // The main header of a J2K codestream of one 8-bit component, width x height, lossless (5-3 wavelet, five
 // levels, no quantisation), and an empty tile: all OpenJPEG reads of it before the tiles' data.
 Bytes J2kMainHeader(std::uint32_t width, std::uint32_t height) {

@@ -409,6 +409,13 @@ scrambled = bytearray(lossless)
 for i in range(len(scrambled) // 2, len(scrambled) - 2, 7):
     scrambled[i] ^= 0x5A
 damaged('jpeg lossless scrambled', path('mono16_sv1.dcm'), [bytes(scrambled)], '*')
+# The tenth value of the Huffman table changed into the ninth: the table gives it two codes, and the scan
+# decoded with it runs past its end (or meets a code the table lacks).
+table = lossless.find(b'\xff\xc4')
+repeated = bytearray(lossless)
+repeated[table + 5 + 16 + 9] = repeated[table + 5 + 16 + 8]
+damaged('jpeg lossless Huffman table giving a value two codes', path('mono16_sv1.dcm'), [bytes(repeated)],
+        'Huffman table')
 damaged('jpeg lossless of other rows', path('mono16_sv1.dcm'), None, 'where the data set says', Rows=rows + 2)
 damaged('jpeg lossless frame past the end', path('frames3_sv1.dcm'), None, 'past the end', frame=4)
 baseline = frame_of(path('mono8_lossy.dcm'))
