@@ -116,17 +116,23 @@ TEST(FrameDecoder, CodestreamsAreToldByTheirFirstBytes) {
     EXPECT_EQ(SniffCodestream(jpegBaseline.data(), 3, false), CodestreamKind::Unknown);
 }
 
+// Decodes a JPEG lossless frame of 2 x 1 samples of 8 bits; false with the reason in theError.
+bool DecodeTwoSamples(const Bytes& theFrame, Bytes& theOut, std::string& theError) {
+    JpegLosslessDecoder decoder(theFrame.data(), theFrame.size());
+    theOut.assign(2, 0);
+    return decoder.readHeader(theError) &&
+           decoder.decode(SampleBuffer{theOut.data(), theOut.size(), 1}, theError);
+}
+
 TEST(JpegLosslessDecoder, DamagedHeadersAreRefused) {
     // Start of image, a frame of 2 x 1 samples of 8 bits, one Huffman table of one code, a scan.
     const Bytes good = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 8,    0, 1, 0,    2, 1, 1, 0x11, 0,    0xFF, 0xC4,
                         0x00, 0x14, 0x00, 1,    0,    0,    0,    0, 0, 0,    0, 0, 0, 0,    0,    0,    0,
                         0,    0,    0,    0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 1, 0, 0, 0x00, 0xFF, 0xD9};
     {
-        JpegLosslessDecoder decoder(good.data(), good.size());
+        Bytes out;
         std::string error;
-        ASSERT_TRUE(decoder.readHeader(error)) << error;
-        Bytes out(2);
-        ASSERT_TRUE(decoder.decode(SampleBuffer{out.data(), out.size(), 1}, error)) << error;
+        ASSERT_TRUE(DecodeTwoSamples(good, out, error)) << error;
         EXPECT_EQ(out, (Bytes{128, 128}));
     }
     struct Case {
@@ -176,11 +182,9 @@ TEST(JpegLosslessDecoder, AScanThatRunsPastItsEndNamesTheCause) {
         {"the same scan without the marker after it", 9, false, "the JPEG scan is truncated"},
     };
     {
-        JpegLosslessDecoder decoder(good.data(), good.size());
+        Bytes out;
         std::string error;
-        ASSERT_TRUE(decoder.readHeader(error)) << error;
-        Bytes out(2);
-        ASSERT_TRUE(decoder.decode(SampleBuffer{out.data(), out.size(), 1}, error)) << error;
+        ASSERT_TRUE(DecodeTwoSamples(good, out, error)) << error;
         EXPECT_EQ(out, (Bytes{128, 128}));
     }
     for (const Case& c : cases) {
@@ -189,11 +193,9 @@ TEST(JpegLosslessDecoder, AScanThatRunsPastItsEndNamesTheCause) {
         bad[firstSymbol] = c.firstSymbol;
         if (!c.whole)
             bad.resize(bad.size() - 2);
-        JpegLosslessDecoder decoder(bad.data(), bad.size());
+        Bytes out;
         std::string error;
-        ASSERT_TRUE(decoder.readHeader(error)) << error;
-        Bytes out(2);
-        EXPECT_FALSE(decoder.decode(SampleBuffer{out.data(), out.size(), 1}, error));
+        EXPECT_FALSE(DecodeTwoSamples(bad, out, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

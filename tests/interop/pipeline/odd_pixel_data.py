@@ -15,21 +15,17 @@ from pydicom.uid import ExplicitVRBigEndian, ExplicitVRLittleEndian, ImplicitVRL
 
 def write(out, syntax, rows, columns, bits, length):
     uid = {'explicit': ExplicitVRLittleEndian, 'implicit': ImplicitVRLittleEndian, 'big': ExplicitVRBigEndian}[syntax]
+    sop_class, instance = '1.2.840.10008.5.1.4.1.1.7', generate_uid()
     ds = Dataset()
     ds.file_meta = FileMetaDataset()
-    ds.file_meta.TransferSyntaxUID = uid
-    ds.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.7'
-    ds.file_meta.MediaStorageSOPInstanceUID = generate_uid()
-    ds.SOPClassUID = ds.file_meta.MediaStorageSOPClassUID
-    ds.SOPInstanceUID = ds.file_meta.MediaStorageSOPInstanceUID
-    ds.Modality = 'OT'
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = 'MONOCHROME2'
-    ds.Rows, ds.Columns = rows, columns
-    ds.BitsAllocated = ds.BitsStored = bits
-    ds.HighBit = bits - 1
-    ds.PixelRepresentation = 0
-    ds.PixelData = b'\0\0'
+    for keyword, value in (('TransferSyntaxUID', uid), ('MediaStorageSOPClassUID', sop_class),
+                           ('MediaStorageSOPInstanceUID', instance)):
+        setattr(ds.file_meta, keyword, value)
+    for keyword, value in (('SOPClassUID', sop_class), ('SOPInstanceUID', instance), ('Modality', 'OT'),
+                           ('SamplesPerPixel', 1), ('PhotometricInterpretation', 'MONOCHROME2'), ('Rows', rows),
+                           ('Columns', columns), ('BitsAllocated', bits), ('BitsStored', bits), ('HighBit', bits - 1),
+                           ('PixelRepresentation', 0), ('PixelData', b'\0\0')):
+        setattr(ds, keyword, value)
     ds['PixelData'].VR = 'OW'
     big = syntax == 'big'
     ds.is_little_endian = not big
