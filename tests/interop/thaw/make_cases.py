@@ -423,8 +423,8 @@ damaged('jpeg baseline cut', path('mono8_lossy.dcm'), [even(baseline[:len(baseli
 damaged('jpeg baseline of other columns', path('mono8_lossy.dcm'), None, 'where the data set says', Columns=columns - 2)
 ls = frame_of(path('mono16_jls+il.dcm'))
 damaged('jpeg-ls cut in half', path('mono16_jls+il.dcm'), [even(ls[:len(ls) // 2])], 'JPEG-LS')
-# Cut short: CharLS would decode on past the end for seconds (ThawInterop.DamagedJpegLsIsRefusedAtOnce times
-# these against the good frame).
+# Cut short: CharLS would decode on past the end for seconds (ThawInterop.DamagedFramesFailCleanly times these
+# against the whole frame).
 ls8 = frame_of(path('mono8_jls+il.dcm'))
 damaged('jpeg-ls cut at 597 bytes', path('mono8_jls+il.dcm'), [even(ls8[:597])], 'end-of-image')
 damaged('jpeg-ls cut at 99.9 %', path('mono8_jls+il.dcm'), [even(ls8[:len(ls8) * 999 // 1000])], 'end-of-image')
