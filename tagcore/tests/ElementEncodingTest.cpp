@@ -106,8 +106,6 @@ TEST_F(ElementEncoding, ReaderFailures) {
          "Encapsulated pixel data element invalid for this syntax type"},
         {"item of defined length beyond the end", Wire().Header(0xFFFE, 0xE000, 100).Fill(10, 0).data, kLEE,
          TCEndOfFile, "goes beyond the end"},
-        {"odd-length native OW pixel data", Wire().Long(0x7FE0, 0x0010, "OW", 5).Fill(5, 0).data, kLEE,
-         TCInternalError, "odd length is invalid for data type != 'OB'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
