@@ -1,5 +1,7 @@
 #include "pixthaw/codec/Jpeg2000Decoder.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -18,8 +20,9 @@ struct Jpeg2000Decoder::State {
 
 namespace {
 
-// Frames of at least this many pixels decode on several threads.
-constexpr std::size_t kThreadedPixels = 1u << 20;
+// Frames of at least this many pixels decode on several threads, at most this many.
+constexpr std::uint64_t kThreadedPixels = 1u << 20;
+constexpr unsigned kMostThreads = 4;
 
 OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T count, void* user) {
     auto* s = static_cast<Jpeg2000Decoder::State*>(user);
@@ -62,10 +65,21 @@ void Error(const char* text, void* user) {
 
 void Ignore(const char*, void*) {}
 
-// Whether the main header's coding style asks for the multiple-component transform, and whether its
-// wavelet is the irreversible one.
-void ReadCodingStyle(const std::uint8_t* data, std::size_t size, bool& transform, bool& irreversible) {
-    transform = irreversible = false;
+// What the main header says before OpenJPEG reads it: the image's size (SIZ), whether the coding style
+// (COD) asks for the multiple-component transform, and whether its wavelet is the irreversible one.
+struct MainHeader {
+    std::uint64_t pixels = 0;
+    bool transform = false;
+    bool irreversible = false;
+};
+
+std::uint32_t Big32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+MainHeader ReadMainHeader(const std::uint8_t* data, std::size_t size) {
+    MainHeader header;
     std::size_t at = 0;
     while (at + 4 <= size &&
            !(data[at] == 0xFF && data[at + 1] == 0x4F && data[at + 2] == 0xFF && data[at + 3] == 0x51))
@@ -75,14 +89,30 @@ void ReadCodingStyle(const std::uint8_t* data, std::size_t size, bool& transform
         const int marker = data[at + 1];
         const std::size_t length = static_cast<std::size_t>(data[at + 2] << 8 | data[at + 3]);
         if (marker == 0x90 || length < 2 || length > size - at - 2)
-            return;
-        if (marker == 0x52) {
-            transform = length >= 7 && data[at + 8] != 0;
-            irreversible = length >= 12 && data[at + 13] == 0;
-            return;
+            break;
+        if (marker == 0x51 && length >= 20) {
+            // Lsiz, Rsiz, then the image's far corner and its offset from the origin.
+            const std::uint32_t x1 = Big32(data + at + 6), y1 = Big32(data + at + 10);
+            const std::uint32_t x0 = Big32(data + at + 14), y0 = Big32(data + at + 18);
+            if (x1 > x0 && y1 > y0)
+                header.pixels = std::uint64_t{x1 - x0} * (y1 - y0);
+        } else if (marker == 0x52) {
+            header.transform = length >= 7 && data[at + 8] != 0;
+            header.irreversible = length >= 12 && data[at + 13] == 0;
+            break;
         }
         at += 2 + length;
     }
+    return header;
+}
+
+// The processors this process may run on (its affinity), at least 1.
+unsigned UsableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace
@@ -121,8 +151,17 @@ bool Jpeg2000Decoder::readHeader(std::string& theError) {
     opj_set_info_handler(s.codec, Ignore, &s);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(s.codec, &parameters) || !opj_decoder_set_strict_mode(s.codec, OPJ_TRUE) ||
-        !opj_read_header(s.stream, s.codec, &s.image) || !s.image) {
+    if (!opj_setup_decoder(s.codec, &parameters) || !opj_decoder_set_strict_mode(s.codec, OPJ_TRUE)) {
+        theError = "the JPEG 2000 decoder cannot be set up";
+        return false;
+    }
+    // OpenJPEG takes its threads only before it reads the header, so the size comes from the header's bytes.
+    const MainHeader header = ReadMainHeader(itsData, itsSize);
+    const unsigned threads = std::min(UsableProcessors(), kMostThreads);
+    if (header.pixels >= kThreadedPixels && threads > 1 &&
+        opj_codec_set_threads(s.codec, static_cast<int>(threads)))
+        itsThreads = static_cast<int>(threads);
+    if (!opj_read_header(s.stream, s.codec, &s.image) || !s.image) {
         theError =
             "the JPEG 2000 codestream cannot be read: " + (s.message.empty() ? "damaged header" : s.message);
         return false;
@@ -150,10 +189,8 @@ bool Jpeg2000Decoder::readHeader(std::string& theError) {
     itsInfo.components = static_cast<int>(image.numcomps);
     itsInfo.precision = static_cast<int>(image.comps[0].prec);
     itsInfo.isSigned = image.comps[0].sgnd != 0;
-    bool transform = false, irreversible = false;
-    ReadCodingStyle(itsData, itsSize, transform, irreversible);
-    itsInfo.deliversRgb = image.numcomps >= 3 && transform;
-    itsInfo.isLossy = irreversible;
+    itsInfo.deliversRgb = image.numcomps >= 3 && header.transform;
+    itsInfo.isLossy = header.irreversible;
     return true;
 }
 
@@ -168,9 +205,6 @@ bool Jpeg2000Decoder::decode(const SampleBuffer& theOut, std::string& theError) 
         theError = "the JPEG 2000 frame does not fit the buffer";
         return false;
     }
-    if (pixels >= kThreadedPixels)
-        opj_codec_set_threads(s.codec,
-                              static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
     if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream)) {
         theError =
             "the JPEG 2000 codestream cannot be decoded: " + (s.message.empty() ? "damaged data" : s.message);

@@ -49,6 +49,8 @@ public:
     }
     // True when bits beyond the scan's bytes were used.
     bool overran() const { return static_cast<long long>(itsPadding) * 8 > itsCount; }
+    // True when the reader met a marker after the scan's bytes, false when the bytes simply ended.
+    bool metMarker() const { return itsAtMarker && itsNext + 1 < itsEnd; }
     // Drops the rest of the current byte and reads a restart marker; false when the next marker is not one.
     bool restart() {
         if (overran())

@@ -14,8 +14,13 @@ public:
     bool build(const std::uint8_t* theCounts, const std::uint8_t* theSymbols, int theTotal) {
         *this = JpegHuffman();
         itsFast.assign(1u << kFastBits, 0);
-        for (int i = 0; i < theTotal; ++i)
+        bool seen[256] = {};
+        for (int i = 0; i < theTotal; ++i) {
             itsSymbols[i] = theSymbols[i];
+            if (seen[theSymbols[i]])
+                itsRepeatedSymbol = theSymbols[i];
+            seen[theSymbols[i]] = true;
+        }
         int code = 0, k = 0;
         for (int length = 1; length <= 16; ++length) {
             itsOffset[length] = k - code;
@@ -37,6 +42,8 @@ public:
     }
 
     bool isDefined() const { return itsDefined; }
+    // A value the table gives two codes, which no encoder writes (the mark of a damaged table); -1 for none.
+    int getRepeatedSymbol() const { return itsRepeatedSymbol; }
 
     // The next symbol, or -1 for a code the table lacks.
     int decode(JpegBits& theBits) const {
@@ -60,6 +67,7 @@ private:
     static constexpr int kFastBits = 9;
 
     bool itsDefined = false;
+    int itsRepeatedSymbol = -1;
     std::vector<std::uint16_t> itsFast; // (length << 8) | symbol, 0 for a longer code
     int itsMaxCode[17] = {};            // largest code of each length, -1 for none
     int itsOffset[17] = {};             // symbol index minus code, per length

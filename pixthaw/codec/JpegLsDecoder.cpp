@@ -8,6 +8,8 @@
 struct JpegLsDecoder::State {
     charls_jpegls_decoder* decoder = nullptr;
     charls::interleave_mode interleave = charls::interleave_mode::none;
+    std::size_t size = 0;           // the codestream up to its end-of-image marker
+    std::vector<std::uint8_t> copy; // the codestream without the zero byte before its end-of-image marker
 };
 
 namespace {
@@ -17,6 +19,10 @@ bool Check(charls::jpegls_errc code, std::string& error) {
         return true;
     error = std::string("the JPEG-LS codestream cannot be decoded: ") + charls_get_error_message(code);
     return false;
+}
+
+bool EndsWithEndOfImage(const std::uint8_t* data, std::size_t size) {
+    return size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
 }
 
 } // namespace
@@ -31,6 +37,23 @@ JpegLsDecoder::~JpegLsDecoder() {
 }
 
 bool JpegLsDecoder::readHeader(std::string& theError) {
+    // A codestream cut short makes CharLS decode on past its end for seconds before it gives up: it must end
+    // with its end-of-image marker, after which only bytes that pad a fragment (0x00 or 0xFF) may come.
+    std::size_t size = itsSize;
+    while (size > 2 && !EndsWithEndOfImage(itsData, size) &&
+           (itsData[size - 1] == 0x00 || itsData[size - 1] == 0xFF))
+        --size;
+    if (!EndsWithEndOfImage(itsData, size)) {
+        theError = "the JPEG-LS codestream is cut short: it does not end with an end-of-image marker";
+        return false;
+    }
+    itsState->size = size;
+    return readHeaderOf(itsData, size, theError);
+}
+
+bool JpegLsDecoder::readHeaderOf(const std::uint8_t* theData, std::size_t theSize, std::string& theError) {
+    if (itsState->decoder)
+        charls_jpegls_decoder_destroy(itsState->decoder);
     itsState->decoder = charls_jpegls_decoder_create();
     if (!itsState->decoder) {
         theError = "the JPEG-LS decoder cannot be made";
@@ -38,7 +61,7 @@ bool JpegLsDecoder::readHeader(std::string& theError) {
     }
     charls_frame_info frame{};
     int32_t nearLossless = 0;
-    if (!Check(charls_jpegls_decoder_set_source_buffer(itsState->decoder, itsData, itsSize), theError) ||
+    if (!Check(charls_jpegls_decoder_set_source_buffer(itsState->decoder, theData, theSize), theError) ||
         !Check(charls_jpegls_decoder_read_header(itsState->decoder), theError) ||
         !Check(charls_jpegls_decoder_get_frame_info(itsState->decoder, &frame), theError) ||
         !Check(charls_jpegls_decoder_get_interleave_mode(itsState->decoder, &itsState->interleave),
@@ -58,6 +81,26 @@ bool JpegLsDecoder::readHeader(std::string& theError) {
     return true;
 }
 
+bool JpegLsDecoder::decodeTo(std::uint8_t* theOut, std::size_t theSize, std::string& theError) {
+    if (Check(charls_jpegls_decoder_decode_to_buffer(itsState->decoder, theOut, theSize, 0), theError))
+        return true;
+    // Some encoders pad the codestream to an even length with a zero byte before the end-of-image marker,
+    // which CharLS takes for more scan data. A zero byte there can also be the scan's own last byte, so it is
+    // dropped only when the codestream as it stands does not decode (and never after 0xFF, whose next byte
+    // belongs to the scan).
+    const std::uint8_t* data = itsData;
+    const std::size_t size = itsState->size;
+    if (!itsState->copy.empty() || size < 4 || data[size - 3] != 0x00 || data[size - 4] == 0xFF)
+        return false;
+    itsState->copy.assign(data, data + size - 3);
+    itsState->copy.insert(itsState->copy.end(), {0xFF, 0xD9});
+    // The headers are the same bytes as before, so they read the same.
+    std::string ignored;
+    return readHeaderOf(itsState->copy.data(), itsState->copy.size(), ignored) &&
+           charls_jpegls_decoder_decode_to_buffer(itsState->decoder, theOut, theSize, 0) ==
+               charls::jpegls_errc::success;
+}
+
 bool JpegLsDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
     const int bytes = itsInfo.precision > 8 ? 2 : 1;
     const std::size_t pixels =
@@ -72,11 +115,10 @@ bool JpegLsDecoder::decode(const SampleBuffer& theOut, std::string& theError) {
         return false;
     }
     if (components == 1 || itsState->interleave != charls::interleave_mode::none)
-        return Check(charls_jpegls_decoder_decode_to_buffer(itsState->decoder, theOut.data, need, 0),
-                     theError);
+        return decodeTo(theOut.data, need, theError);
     // Component after component: gathered into pixels.
     std::vector<std::uint8_t> planes(need);
-    if (!Check(charls_jpegls_decoder_decode_to_buffer(itsState->decoder, planes.data(), need, 0), theError))
+    if (!decodeTo(planes.data(), need, theError))
         return false;
     const std::size_t b = static_cast<std::size_t>(bytes);
     for (std::size_t c = 0; c < components; ++c)

@@ -170,7 +170,27 @@ bool JpegSegmentDecoder::readScan(const std::uint8_t* p, std::size_t theLength, 
 
 bool JpegSegmentDecoder::endScan(const JpegBits& theBits, std::string& theError) {
     if (theBits.overran()) {
-        theError = "the JPEG scan is truncated";
+        // Codes that need more bits than the scan holds: where a marker follows the scan its bytes are whole,
+        // and what does not fit them is a table or the data.
+        if (!theBits.metMarker()) {
+            theError = "the JPEG scan is truncated";
+            return false;
+        }
+        theError = "the JPEG scan runs past its end: its Huffman table or its data is damaged";
+        for (int index : itsScanComponents) {
+            const Component& component = itsComponents[static_cast<std::size_t>(index)];
+            for (int ac = 0; ac < (itsUsesAcTables ? 2 : 1); ++ac) {
+                const int slot = ac ? component.acTable : component.dcTable;
+                const int repeated = (ac ? itsAc : itsDc)[slot].getRepeatedSymbol();
+                if (repeated >= 0) {
+                    theError = std::string("the JPEG Huffman table ") +
+                               (itsUsesAcTables ? (ac ? "AC " : "DC ") : "") + std::to_string(slot) +
+                               " is damaged: it gives the value " + std::to_string(repeated) +
+                               " two codes, and the scan decoded with it runs past its end";
+                    return false;
+                }
+            }
+        }
         return false;
     }
     itsPosition = static_cast<std::size_t>(theBits.position() - itsData);

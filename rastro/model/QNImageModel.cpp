@@ -579,11 +579,18 @@ bool QNImageModel::getSystemGeneratedWindowLevel(int* theWLValues) const {
         if (FirstDecimal(*itsDICOMDataObject, 0x0028, 0x1051, width) &&
             FirstDecimal(*itsDICOMDataObject, 0x0028, 0x1050, centre)) {
             const int w = Truncated(width), c = Truncated(centre);
-            if (w != 0 || c != 0) {
+            if (w >= 1) {
                 theWLValues[0] = w;
                 theWLValues[1] = c;
                 return true;
             }
+            // A width below 1 would map the image to two levels (the standard asks for at least 1); both 0
+            // stand for no window at all.
+            if (width != 0.0 || centre != 0.0)
+                logWarning(
+                    "getSystemGeneratedWindowLevel : Window Width (0028,1051) %g is below 1 (Window Center "
+                    "%g): the window is taken from the pixel range",
+                    width, centre);
         }
     }
     computeCenterAndWidthScaledToModalityValue(theWLValues);

@@ -25,6 +25,7 @@
 namespace {
 
 const unsigned short kPrintAction = 1;
+const unsigned short kNoSuchInstance = 0x0112;
 
 // The data set a request announces, read and dropped.
 void DropDataSet(PDU_Service& association, const DICOMCommandObject& request) {
@@ -271,7 +272,11 @@ int AbstractPrintManagementMeta::ReadEventReport(PDU_Service& association,
         }
     }
     DICOMDataObject scratch(TCEndian::LittleEndian);
-    return GetPrintJobMessage().ReadEventReport(association, request, scratch, UID());
+    if (GetPrintJobMessage().ReadEventReport(association, request, scratch, UID()))
+        return 1;
+    // A report of a printer other than ours is answered "no such instance", so that the wait for the
+    // response goes on in step; no handler hears of it.
+    return GetPrinterMessage().RefuseEventReport(association, request, kNoSuchInstance);
 }
 
 // ---- Provider ----
@@ -368,18 +373,24 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
                                                       unsigned short commandField, const UID& instance) {
     const BasicFilmSession& messages = GetFilmSessionMessage();
     const bool ours = !instance.IsNull() && instance == State().InstanceUID();
+    // A request for another session is answered "no such instance" once its data set is read, so that the
+    // association stays in step.
+    if (!ours &&
+        (commandField == NServiceCommand::NSetRQField || commandField == NServiceCommand::NActionRQField ||
+         commandField == NServiceCommand::NDeleteRQField)) {
+        AnswerStatus(messages, association, request, commandField, instance, kNoSuchInstance);
+        return 0;
+    }
     switch (commandField) {
     case NServiceCommand::NSetRQField: {
         DICOMDataObject modifications(TCEndian::LittleEndian);
-        if (!ours || !messages.NSetRQ::Read(request, association, modifications))
+        if (!messages.NSetRQ::Read(request, association, modifications))
             return 0;
         // Only the attributes named change (before the answer); the session keeps its UIDs and film boxes.
         Merge(*this, modifications);
         return messages.NSetRSP::Write(association, request, instance, 0x0000);
     }
     case NServiceCommand::NActionRQField: {
-        if (!ours)
-            return 0;
         return ReadPrintAction(messages, association, request, instance,
                                [&](DICOMDataObject& information) { return ActionPrint(this, information); });
     }
@@ -400,7 +411,7 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
         return messages.NCreateRSP::Write(association, request, State().InstanceUID(), 0x0000);
     }
     case NServiceCommand::NDeleteRQField:
-        if (!ours || !messages.NDeleteRQ::Read(request, association))
+        if (!messages.NDeleteRQ::Read(request, association))
             return 0;
         DeleteAll();
         Reset();

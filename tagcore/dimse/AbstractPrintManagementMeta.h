@@ -75,7 +75,8 @@ public:
     int DeleteFilm(PDU_Service& association);
     // An N-EVENT-REPORT-RQ received while a response is awaited: answered and handed to PrinterEvent (the
     // printer's instance) or PrintJobEvent (a job of the list); a report for another print job is answered
-    // without a handler call. 0 when the command is no event report of the printer or print job class.
+    // without a handler call, one for another printer with 0x0112 (no such instance) and no handler call.
+    // 0 when the command is no event report of the printer or print job class.
     virtual int ReadEventReport(PDU_Service& association, const DICOMCommandObject& request);
 
     // ---- Provider ----

@@ -142,6 +142,14 @@ int CServiceCommand::SameUID(const RWCString& a, const RWCString& b) {
     return a == b ? 1 : 0;
 }
 
+void CServiceCommand::FailedQueryStatus(unsigned short& status, RWCString& comment) {
+    if (status != 0 && status != 0xFF00 && status != 0xFF01)
+        return;
+    status = 0xC001;
+    if (comment.isNull())
+        comment = "Query error.";
+}
+
 RWCString CServiceCommand::Text(const UID& uid) { return RWCString(static_cast<const char*>(uid)); }
 
 void CServiceCommand::Trace(const char* prefix, const char* text, const DICOMObject* object) {

@@ -87,6 +87,11 @@ public:
     // ---- the steps the messages share, internal to the library; prefix ("CFindRQ::Read(): ") and the
     // texts name the message in the trace ----
 
+    // The status and comment a query or retrieve provider answers with when its query hook failed: the
+    // hook's own, unless it gave no status or a pending one (0xFF00, 0xFF01: a response that promises more
+    // to come), which becomes 0xC001 with the comment "Query error." when the hook gave none.
+    TAGCORE_LOCAL static void FailedQueryStatus(unsigned short& status, RWCString& comment);
+
     // A received command, traced with commandText: 1 when it has the Command Field and, when dataSetRequired,
     // announces a data set; otherwise 0 with the association's result code TCCommandNotSupported or
     // TCDataSetMissing.

@@ -60,10 +60,17 @@ int CStoreRQ::Write(PDU_Service& association, DICOMDataObject& dataSet, const AE
         association.SetResultCode(code);
         return 0;
     }
-    CServiceCommand::Trace(kWritePrefix, "CStoreRQ Request Command Written", command,
-                           "CStoreRQ Request Dataset Written", dataSet);
     UID sopClass;
     GetUID(sopClass);
+    // The data set is checked against its context before the command leaves: a command whose data set
+    // cannot follow would leave the peer waiting for it, and take the next request for that data set.
+    if (!(presentationContextID != 0 ? association.CanWrite(dataSet, presentationContextID)
+                                     : association.CanWrite(dataSet, sopClass))) {
+        CServiceCommand::Trace(kWritePrefix, "Error while writing CStoreRQ Request Dataset");
+        return 0;
+    }
+    CServiceCommand::Trace(kWritePrefix, "CStoreRQ Request Command Written", command,
+                           "CStoreRQ Request Dataset Written", dataSet);
     const int commandWritten = presentationContextID != 0 ? association.Write(command, presentationContextID, 0)
                                                           : association.Write(command, sopClass, 0);
     if (!commandWritten) {

@@ -18,6 +18,10 @@ public:
         OperationActionResponse = 6,
         OperationCreateRequest = 9,
         OperationCreateResponse = 10,
+        OperationDeleteRequest = 13,
+        OperationDeleteResponse = 14,
+        OperationGetRequest = 21,
+        OperationGetResponse = 22,
         OperationSetRequest = 25,
         OperationSetResponse = 26,
     };

@@ -5,6 +5,7 @@
 #include "tagcore/dictionary/UID.h"
 #include "tagcore/dimse/AbstractPrintManagementMeta.h"
 #include "tagcore/dimse/CServiceCommand.h"
+#include "tagcore/foundation/DICOMObjectDumper.h"
 #include "tagcore/network/PDU_Service.h"
 
 namespace {
@@ -69,6 +70,10 @@ const StatusRow kBox[] = {
 
 const char* PrintExchange::DescribeStatus(StatusTable table, unsigned short status,
                                           ErrorDescription::ErrorType& type) {
+    if (table == GeneralTable) {
+        type = IsFailureStatus(status) ? kFailure : ErrorDescription::ErrorUnknownStatus;
+        return DICOMObjectDumper::StatusText(status);
+    }
     const StatusRow* rows = table == CreateTable   ? kCreate
                             : table == SetTable    ? kSet
                             : table == ActionTable ? kAction
@@ -119,11 +124,21 @@ int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& me
             return 0;
         }
     }
-    if (rule == IgnoreStatus)
-        return 1;
     unsigned short status = 0;
-    // A response without a status is no success.
     const int hasStatus = response.GetUINT16(0x0000, 0x0900, status);
+    if (rule == FailOnFailureStatus) {
+        if (!hasStatus || !IsFailureStatus(status))
+            return 1;
+        if (step) {
+            ErrorDescription::ErrorType type = ErrorDescription::ErrorFailureStatus;
+            const char* meaning = DescribeStatus(step->table, status, type);
+            RWCString comment;
+            response.GetString(0x0000, 0x0902, comment);
+            report(step->responseOperation, type, comment.isNull() ? meaning : comment.data(), status, true);
+        }
+        return 0;
+    }
+    // A response without a status is no success.
     if (hasStatus && status == 0x0000)
         return 1;
     if (rule == FailOnStatus || !step)
@@ -131,6 +146,13 @@ int PrintExchange::Run(PDU_Service& association, AbstractPrintManagementMeta& me
     ErrorDescription::ErrorType type = ErrorDescription::ErrorUnknownStatus;
     const char* message = hasStatus ? DescribeStatus(step->table, status, type) : "Unknown Status Returned";
     return report(step->responseOperation, type, message, status, true) ? 1 : 0;
+}
+
+bool PrintExchange::IsFailureStatus(unsigned short status) {
+    if (status >= 0x0100 && status <= 0x02FF)
+        return status != 0x0107 && status != 0x0116;
+    const unsigned short kind = status & 0xF000;
+    return kind == 0xA000 || kind == 0xC000;
 }
 
 int PrintExchange::Identify(const DICOMCommandObject& request, NServiceCommand::Service service,

@@ -17,19 +17,22 @@ class PDU_Service;
 // the printer's N-EVENT-REPORTs, the status tables, and the identity checks of a received request.
 class TAGCORE_API PrintExchange {
 public:
-    // The status tables of the requests that report.
-    enum StatusTable { CreateTable, SetTable, ActionTable, BoxTable };
+    // The status tables of the requests that report; GeneralTable gives every status its general meaning.
+    enum StatusTable { CreateTable, SetTable, ActionTable, BoxTable, GeneralTable };
     // The error type and message of a non-zero status in a table; error type 9 and "Unknown Status Returned"
-    // for a value the table does not know.
+    // for a value the table does not know. In GeneralTable a failure status has error type 8, any other 9.
     static const char* DescribeStatus(StatusTable table, unsigned short status,
                                       ErrorDescription::ErrorType& type);
 
     // What a requester does with the response's status.
     enum StatusRule {
-        ReportStatus, // a status other than 0 goes to the error handler, which decides
-        FailOnStatus, // a status other than 0 fails, without a report
-        IgnoreStatus, // any response ends the request with success
+        ReportStatus,        // a status other than 0 goes to the error handler, which decides
+        FailOnStatus,        // a status other than 0 fails, without a report
+        FailOnFailureStatus, // a failure status fails, after a report of the status and the response's
+                             // error comment (when there is a step); warnings and the rest count as success
     };
+    // A failure status: 0x0100-0x02FF but the warnings 0x0107 and 0x0116, 0xA000-0xAFFF, 0xC000-0xCFFF.
+    static bool IsFailureStatus(unsigned short status);
     // The names and texts of one requester operation's reports; null for an operation that never reports.
     struct Step {
         const char* className;
@@ -67,10 +70,10 @@ public:
     static int WriteSet(const Family& family, PDU_Service& association, const UID& instance,
                         DICOMDataObject& data, AbstractPrintManagementMeta& meta, const Step* step,
                         StatusRule rule);
-    // N-DELETE: success on any response.
+    // N-DELETE: a failure status fails it (reported when step is given); any other response is success.
     template <class Family>
     static int WriteDelete(const Family& family, PDU_Service& association, const UID& instance,
-                           AbstractPrintManagementMeta& meta);
+                           AbstractPrintManagementMeta& meta, const Step* step);
     // A received request of the family's class, read and answered with Success.
     template <class Family>
     static int ReadCreate(const Family& family, PDU_Service& association, const DICOMCommandObject& request,
@@ -117,10 +120,10 @@ int PrintExchange::WriteSet(const Family& family, PDU_Service& association, cons
 
 template <class Family>
 int PrintExchange::WriteDelete(const Family& family, PDU_Service& association, const UID& instance,
-                               AbstractPrintManagementMeta& meta) {
+                               AbstractPrintManagementMeta& meta, const Step* step) {
     DICOMCommandObject response(TCEndian::LittleEndian);
     return Run(
-        association, meta, nullptr, IgnoreStatus,
+        association, meta, step, FailOnFailureStatus,
         [&] { return family.NDeleteRQ::Write(association, instance); },
         [&](const DICOMCommandObject& command) { return family.NDeleteRSP::Read(command, association); },
         [] {}, response, [] { return static_cast<const DICOMObject*>(nullptr); });

@@ -23,7 +23,7 @@ int StandardAdvancedBox::WriteSet(PDU_Service& association, const UID& instance,
 
 int StandardAdvancedBox::WriteDelete(PDU_Service& association, const UID& instance,
                                      AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteDelete(*this, association, instance, meta);
+    return PrintExchange::WriteDelete(*this, association, instance, meta, nullptr);
 }
 
 int StandardAdvancedBox::ReadCreate(PDU_Service& association, const DICOMCommandObject& request,

@@ -11,7 +11,8 @@
 class AbstractPrintManagementMeta;
 
 // The LUT and overlay box SOP classes: create, set and delete as requester (without error reports: any
-// status but Success fails a create or set; a delete succeeds on any response) and as provider.
+// status but Success fails a create or set; a failure status fails a delete, a warning does not) and as
+// provider.
 class TAGCORE_API StandardAdvancedBox : public NSetRQ,
                                         public NSetRSP,
                                         public NCreateRQ,

@@ -36,6 +36,15 @@ const PrintExchange::Step kPrint{"StandardFilm",
                                  "NActionRSP::Read() received unexpected response",
                                  PrintExchange::ActionTable};
 
+const PrintExchange::Step kDelete{"StandardFilm",
+                                  "WriteDelete",
+                                  ErrorDescription::OperationDeleteRequest,
+                                  ErrorDescription::OperationDeleteResponse,
+                                  "NDeleteRQ::Write() failed",
+                                  "thePDU::Read() failed",
+                                  "NDeleteRSP::Read() received unexpected response",
+                                  PrintExchange::GeneralTable};
+
 const unsigned short kPrintAction = 1;
 
 } // namespace
@@ -58,7 +67,7 @@ int StandardFilm::WriteSet(PDU_Service& association, const UID& instance, DICOMD
 
 int StandardFilm::WriteDelete(PDU_Service& association, const UID& instance,
                               AbstractPrintManagementMeta& meta) const {
-    return PrintExchange::WriteDelete(*this, association, instance, meta);
+    return PrintExchange::WriteDelete(*this, association, instance, meta, &kDelete);
 }
 
 int StandardFilm::WritePrint(PDU_Service& association, const UID& instance,

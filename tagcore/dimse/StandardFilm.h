@@ -39,7 +39,8 @@ public:
                     AbstractPrintManagementMeta& meta) const;
     int WriteSet(PDU_Service& association, const UID& instance, DICOMDataObject& data,
                  AbstractPrintManagementMeta& meta) const;
-    // Success on any response, whatever its status.
+    // A failure status fails it after a report (the status, and the response's error comment or else the
+    // status's meaning), whatever the error handler answers; warnings count as success.
     int WriteDelete(PDU_Service& association, const UID& instance, AbstractPrintManagementMeta& meta) const;
     // N-ACTION print (action type 1) without data; a print job named in the response joins the meta's jobs.
     int WritePrint(PDU_Service& association, const UID& instance, AbstractPrintManagementMeta& meta) const;

@@ -62,11 +62,7 @@ int StandardQuery::Read(PDU_Service& association, const DICOMCommandObject& requ
     const int found = DoQuery(identifier, model, association.GetRemoteAddress(), matches.List(), status, errorComment,
                               offending);
     if (!found) {
-        if (status == 0) {
-            status = 0xC001;
-            if (errorComment.isNull())
-                errorComment = "Query error.";
-        }
+        CServiceCommand::FailedQueryStatus(status, errorComment);
         matches.DeleteAll();
         return CFindRSP::Write(association, request, status, errorComment, offending);
     }

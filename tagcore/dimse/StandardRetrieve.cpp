@@ -111,11 +111,7 @@ int StandardRetrieve::Read(PDU_Service& association, PDU_Service& subAssociation
     // An exception of the hook leaves without a response; the guard deletes what it listed.
     if (!DoQuery(identifier, model, association.GetRemoteAddress(), matches.List(), status, errorComment,
                  offending)) {
-        if (status == 0) {
-            status = 0xC001;
-            if (errorComment.isNull())
-                errorComment = "Query error.";
-        }
+        CServiceCommand::FailedQueryStatus(status, errorComment);
         matches.DeleteAll();
         const int written = CMoveRSP::Write(association, request, status, 0, 0, 0, 0, errorComment, offending);
         CMoveServiceProgressCallback(subAssociation, identifier, 0, status, errorComment, QueryFailed);

@@ -6,6 +6,19 @@
 #include "tagcore/dimse/PrintExchange.h"
 #include "tagcore/network/PDU_Service.h"
 
+namespace {
+
+const PrintExchange::Step kGet{"StandardStatus",
+                               "WriteGet",
+                               ErrorDescription::OperationGetRequest,
+                               ErrorDescription::OperationGetResponse,
+                               "NGetRQ::Write() failed",
+                               "thePDU::Read() failed",
+                               "NGetRSP::Read() received unexpected response",
+                               PrintExchange::GeneralTable};
+
+} // namespace
+
 int StandardStatus::GetUID(UID& uid) const {
     return uGetUID(uid);
 }
@@ -16,7 +29,7 @@ int StandardStatus::WriteGet(PDU_Service& association, const UID& instance, DICO
     // The identifier list is taken from data before the wait empties it.
     DICOMDataObject attributes(data);
     return PrintExchange::Run(
-        association, meta, nullptr, PrintExchange::IgnoreStatus,
+        association, meta, &kGet, PrintExchange::FailOnFailureStatus,
         [&] { return NGetRQ::Write(association, attributes, instance); },
         [&](const DICOMCommandObject& command) { return NGetRSP::Read(command, association, data); },
         [&] { data.Reset(); }, response, [&] { return &data; });
@@ -34,6 +47,18 @@ int StandardStatus::ReadGet(PDU_Service& association, const DICOMCommandObject& 
 
 int StandardStatus::ReadEventReport(PDU_Service& association, const DICOMCommandObject& request,
                                     DICOMDataObject& data, const UID& expectedInstance) const {
+    return AnswerEventReport(association, request, data, expectedInstance, 0x0000);
+}
+
+int StandardStatus::RefuseEventReport(PDU_Service& association, const DICOMCommandObject& request,
+                                      unsigned short status) const {
+    DICOMDataObject information(TCEndian::LittleEndian);
+    return AnswerEventReport(association, request, information, UID(), status);
+}
+
+int StandardStatus::AnswerEventReport(PDU_Service& association, const DICOMCommandObject& request,
+                                      DICOMDataObject& data, const UID& expectedInstance,
+                                      unsigned short status) const {
     UID sopClass, instance;
     if (!GetUID(sopClass) ||
         !PrintExchange::Identify(request, NServiceCommand::EventReport, sopClass, instance))
@@ -45,7 +70,7 @@ int StandardStatus::ReadEventReport(PDU_Service& association, const DICOMCommand
         return 0;
     unsigned short eventType = 0;
     request.GetUINT16(0x0000, 0x1002, eventType);
-    return NEventReportRSP::Write(association, request, instance, eventType, 0x0000);
+    return NEventReportRSP::Write(association, request, instance, eventType, status);
 }
 
 int StandardStatus::WriteEventReport(PDU_Service& association, const UID& instance,

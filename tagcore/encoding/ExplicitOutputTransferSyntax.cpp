@@ -103,6 +103,9 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
     }
     if (!AcceptsEncapsulatedPixelData())
         RefuseEncapsulatedPixelData(element, kSaveVR);
+    else if (&GetStream() != &itsNullOutputStream)
+        // A compressed syntax: the data set's own pixel data must be encapsulated.
+        RefuseNativePixelData(element, kSaveVR);
     if (element.IsStreamBuffered()) {
         SaveStreamBufferedVR(element);
         return;

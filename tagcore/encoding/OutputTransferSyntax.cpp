@@ -218,7 +218,7 @@ void OutputTransferSyntax::SaveSequenceItems(SequenceVR& sequence) {
             DICOMDataObject* item = (*items)[i];
             WriteTagAndLength(0xFFFE, 0xE000, VR::UndefinedLength);
             if (item) {
-                std::unique_ptr<OutputTransferSyntax> clone(Clone(itsStream));
+                std::unique_ptr<OutputTransferSyntax> clone = ItemWriter();
                 clone->SaveDICOMObject(*item);
             }
             WriteTagAndLength(0xFFFE, 0xE00D, 0);
@@ -268,7 +268,7 @@ void OutputTransferSyntax::CopySequenceItems(DICOMDataObjectInputStreamVR& seque
         if (!item)
             break;
         WriteTagAndLength(0xFFFE, 0xE000, keep ? item->GetLength() : VR::UndefinedLength);
-        std::unique_ptr<OutputTransferSyntax> clone(Clone(itsStream));
+        std::unique_ptr<OutputTransferSyntax> clone = ItemWriter();
         while (VR* element = item->NextVR())
             clone->SaveVR(element);
         if (!keep || item->IsUndefinedLength())
@@ -332,11 +332,29 @@ void OutputTransferSyntax::CopyPixelValue(PixelInputStreamVR& pixels, const char
     }
 }
 
+std::unique_ptr<OutputTransferSyntax> OutputTransferSyntax::ItemWriter() {
+    std::unique_ptr<OutputTransferSyntax> writer(Clone(itsStream));
+    writer->itsWritesItem = 1;
+    return writer;
+}
+
+bool OutputTransferSyntax::HoldsEncapsulatedPixelData(VR& element) {
+    return element.GetAsEncapsulatedPixelVR() || element.GetAsPixelDataFragmentInputStreamVR() ||
+           (element.GetGroup() == 0x7FE0 && element.GetElement() == 0x0010 &&
+            (element.GetAsSequenceVR() || element.GetLength() == VR::UndefinedLength));
+}
+
 void OutputTransferSyntax::RefuseEncapsulatedPixelData(VR& element, const char* who) {
-    bool encapsulated = element.GetAsEncapsulatedPixelVR() || element.GetAsPixelDataFragmentInputStreamVR() ||
-                        (element.GetGroup() == 0x7FE0 && element.GetElement() == 0x0010 && element.GetAsSequenceVR());
-    if (encapsulated)
+    if (HoldsEncapsulatedPixelData(element))
         Throw(std::string(who) + ": encapsulated pixel data cannot be written with transfer syntax " +
                   GetTransferSyntaxType().GetUID().data(),
               TCEncapsulatedOverNative);
+}
+
+void OutputTransferSyntax::RefuseNativePixelData(VR& element, const char* who) {
+    if (!itsWritesItem && element.GetGroup() == 0x7FE0 && element.GetElement() == 0x0010 &&
+        !HoldsEncapsulatedPixelData(element))
+        Throw(std::string(who) + ": native pixel data cannot be written with transfer syntax " +
+                  GetTransferSyntaxType().GetUID().data() + ", whose pixel data is encapsulated",
+              TCNativeOverEncapsulated);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/rw/RWTPtrHashSet.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
 #include "tagcore/dictionary/PrivateAllocation.h"
@@ -36,6 +38,10 @@ public:
     // The process-wide stream that discards what is written: the target of the writers that consume
     // elements which are not written.
     static NullOutputStream itsNullOutputStream;
+
+    // Whether the element holds encapsulated pixel data: fragments in memory or still in the input stream,
+    // or Pixel Data (7FE0,0010) held as a sequence of fragment items or of undefined length.
+    static bool HoldsEncapsulatedPixelData(VR& element);
 
 protected:
     virtual EndianHandlingWriter& GetEndianHandlingWriter() = 0;
@@ -87,6 +93,9 @@ protected:
     // Refuses encapsulated pixel data (in memory, still in the input stream, or held as a sequence of
     // fragments) before any of its bytes is written. Used by writers that cannot encode it.
     void RefuseEncapsulatedPixelData(VR& element, const char* who);
+    // Refuses native Pixel Data of the data set itself (not of an item, such as an icon's) before any of its
+    // bytes is written. Used by the writers of the compressed syntaxes, whose pixel data is encapsulated.
+    void RefuseNativePixelData(VR& element, const char* who);
 
     // ---- internal to the library ----
 
@@ -129,6 +138,11 @@ protected:
 private:
     static unsigned HashAllocation(const PrivateAllocation& allocation) { return allocation.hash(); }
 
+    // A writer of the items of a sequence, for the writer of the sequence.
+    std::unique_ptr<OutputTransferSyntax> ItemWriter();
+
     RWTPtrHashSet<PrivateAllocation> itsPrivateCreatorsWritten;
     OutputStream& itsStream;
+    // 1 for a writer of a sequence item, 0 for the writer of a data set.
+    int itsWritesItem = 0;
 };

@@ -8,35 +8,24 @@
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/io/EndianHandlingReader.h"
 
-namespace {
-constexpr unsigned short kOB = VR::MakeTypeCode('O', 'B');
-}
-
 PixelInputStreamVRImpl::PixelInputStreamVRImpl(EndianHandlingReader& reader, unsigned int length,
                                                unsigned short typeCode, MemoryAllocater& allocater)
     : PixelInputStreamVR(reader.GetEndian(), length, typeCode, allocater), itsBytesAvailable(0), itsPadPending(0),
       itsReader(&reader), itsOwnedReader(nullptr), itsPushbackRead(0) {
-    Init(length, typeCode);
+    Init(length);
 }
 
 PixelInputStreamVRImpl::PixelInputStreamVRImpl(EndianHandlingReader* reader, unsigned int length,
                                                unsigned short typeCode, MemoryAllocater& allocater)
     : PixelInputStreamVR(reader->GetEndian(), length, typeCode, allocater), itsBytesAvailable(0), itsPadPending(0),
-      itsReader(reader), itsOwnedReader(nullptr), itsPushbackRead(0) {
-    // Owned from here on, also when the length is refused below.
-    itsOwnedReader = reader;
-    Init(length, typeCode);
+      itsReader(reader), itsOwnedReader(reader), itsPushbackRead(0) {
+    Init(length);
 }
 
-void PixelInputStreamVRImpl::Init(unsigned int length, unsigned short typeCode) {
+void PixelInputStreamVRImpl::Init(unsigned int length) {
+    // A writer that left out the pad byte of an odd value, of whatever type (OW as well: implicit VR files
+    // carry 8-bit pixels as OW), gets it back here.
     if (length & 1u) {
-        if (typeCode != kOB) {
-            delete itsOwnedReader;
-            itsOwnedReader = nullptr;
-            throw StreamIOException("PixelInputStreamVRImpl::PixelInputStreamVRImpl: odd length is invalid for data "
-                                    "type != 'OB'",
-                                    TCInternalError, 0);
-        }
         itsPadPending = 1;
         ++length;
     }

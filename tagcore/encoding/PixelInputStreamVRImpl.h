@@ -8,8 +8,7 @@
 class EndianHandlingReader;
 
 // Native pixel data read from an element reader's stream, which stands at the first value byte. An odd
-// length (allowed for OB only) is delivered with a zero pad byte at the end, so the element's length is
-// always even.
+// length (OB or OW) is delivered with a zero pad byte at the end, so the element's length is always even.
 class TAGCORE_API PixelInputStreamVRImpl : public PixelInputStreamVR {
 public:
     // Borrows the reader.
@@ -44,7 +43,7 @@ public:
     long long GetRemainingLength() const override;
 
 private:
-    void Init(unsigned int length, unsigned short typeCode);
+    void Init(unsigned int length);
     unsigned int Unread() const { return static_cast<unsigned int>(itsPushback.size() - itsPushbackRead); }
     template <class Step> unsigned int Consume(unsigned char* buffer, unsigned int count, Step step);
 

@@ -367,6 +367,10 @@ unsigned short TypeOf(const VR& element, const MDDEntry* entry) {
 
 } // namespace
 
+const char* DICOMObjectDumper::StatusText(unsigned short status) {
+    return ::StatusText(status);
+}
+
 bool DICOMObjectDumper::IsDataAlpha(unsigned int length, const unsigned char* data) {
     if (length == 0)
         return false;

@@ -71,6 +71,9 @@ public:
     void PrintData(unsigned int length, const void* data, unsigned short typeCode, TCEndian::EndianType byteOrder,
                    int textIfPrintable) const;
 
+    // What a DIMSE status means, as a dumped command's (0000,0900) says it ("No such attribute" for 0x0105).
+    static const char* StatusText(unsigned short status);
+
 private:
     friend class TCTrace;
     DICOMObjectDumper(const DICOMObjectDumper&);

@@ -50,12 +50,6 @@ int ClampedType(unsigned char type) {
     return type > 7 ? 0 : type;
 }
 
-// Encapsulated pixel data: an element that holds fragments, or one of undefined length.
-bool HoldsEncapsulatedPixels(VR& pixels) {
-    return pixels.GetAsEncapsulatedPixelVR() != nullptr || pixels.GetAsPixelDataFragmentInputStreamVR() != nullptr ||
-           pixels.GetLength() == 0xFFFFFFFFu;
-}
-
 } // namespace
 
 // ---- Construction ----------------------------------------------------------------------------------
@@ -749,8 +743,13 @@ int PDU_Service::WaitForTransportCloseOrTimeout() {
         return 1;
     }
     const int savedTimeout = itsDULStream->GetTimeout();
-    const bool limited = itsARRTimer >= 1;
-    long remaining = limited ? itsARRTimer : 1;
+    // Once this side has aborted it expects nothing more of the peer: the wait for the peer to close the
+    // connection lasts no longer than any other read, the transport's own time-out, when that is shorter.
+    int timer = itsARRTimer;
+    if (itsAbortSent && savedTimeout > 0 && (timer < 1 || savedTimeout < timer))
+        timer = savedTimeout;
+    const bool limited = timer >= 1;
+    long remaining = limited ? timer : 1;
     bool done = false;
     bool failed = false;
     auto spend = [&](time_t start) {
@@ -1161,8 +1160,8 @@ DICOMMessageOutputStream* PDU_Service::CreateDICOMMessageOutputStream() {
                             TCTransportNotConnected, 0);
 }
 
-int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush, const char* who,
-                              bool traceException) {
+const TransferSyntaxType*
+PDU_Service::MessageSyntax(DICOMObject& object, const UsablePresentationContext& context, const char* who) {
     const bool command = object.GetType() == DICOMObject::CommandSet;
     const RWCString syntax = command ? TransferSyntaxType::TSLEImplicitUID
                                      : RWCString(static_cast<const char*>(context.GetTransferSyntaxUID()));
@@ -1171,25 +1170,28 @@ int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& co
         SetResultCode(TCTransferSyntaxNotSupported);
         SetSystemErrorCode(0);
         TraceResultCode(who);
-        return 0;
+        return nullptr;
     }
     if (!command) {
         if (VR* pixels = object.GetVR(0x7FE0, 0x0010)) {
-            const bool encapsulated = HoldsEncapsulatedPixels(*pixels);
-            if (encapsulated && !type->IsEncapsulated()) {
-                SetResultCode(TCEncapsulatedOverNative);
+            const bool encapsulated = OutputTransferSyntax::HoldsEncapsulatedPixelData(*pixels);
+            if (encapsulated != (type->IsEncapsulated() != 0)) {
+                SetResultCode(encapsulated ? TCEncapsulatedOverNative : TCNativeOverEncapsulated);
                 SetSystemErrorCode(0);
                 TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-                return 0;
-            }
-            if (!encapsulated && type->IsEncapsulated()) {
-                SetResultCode(TCNativeOverEncapsulated);
-                SetSystemErrorCode(0);
-                TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-                return 0;
+                return nullptr;
             }
         }
     }
+    return type;
+}
+
+int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush,
+                              const char* who, bool traceException) {
+    const bool command = object.GetType() == DICOMObject::CommandSet;
+    const TransferSyntaxType* type = MessageSyntax(object, context, who);
+    if (!type)
+        return 0;
     std::unique_ptr<DICOMMessageOutputStream> message(new DICOMMessageOutputStream(*itsPDUOutputStream));
     std::unique_ptr<OutputTransferSyntax> writer;
     if (TracePDU())
@@ -1221,35 +1223,34 @@ int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& co
     return 1;
 }
 
-int PDU_Service::Write(DICOMObject& object, unsigned char presentationContextID, int flush) {
+UsablePresentationContext* PDU_Service::ContextToWrite(unsigned char presentationContextID) {
     if (!itsDULStream || !itsPDUOutputStream || !itsDULStream->OutputConnected()) {
         SetResultCode(TCTransportNotConnected);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMObject&, uchar_t): ");
-        return 0;
+        return nullptr;
     }
     if (presentationContextID == 0) {
         SetResultCode(TCNoContextChosen);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMCommandObject&, uchar_t): no presentation context chosen (ID == 0)");
-        return 0;
+        return nullptr;
     }
     UsablePresentationContext* context = GetUsablePresentationContext(presentationContextID);
     if (!context) {
         SetResultCode(TCNoContextForAbstractSyntax);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMCommandObject&, uchar_t): invalid PC ID");
-        return 0;
     }
-    return WriteMessage(object, *context, flush, "PDU_Service::Write(DICOMCommandObject&, uchar_t):", false);
+    return context;
 }
 
-int PDU_Service::Write(DICOMObject& object, const UID& abstractSyntax, int flush) {
+UsablePresentationContext* PDU_Service::ContextToWrite(const UID& abstractSyntax) {
     if (!itsDULStream || !itsPDUOutputStream || !itsDULStream->OutputConnected()) {
         SetResultCode(TCTransportNotConnected);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMObject&, UID&): ");
-        return 0;
+        return nullptr;
     }
     const char* abstractText = abstractSyntax;
     auto found = itsUsablePresentationContextIndex.find(KeyOf(abstractText, TransferSyntaxType::TSLEExplicitUID));
@@ -1259,10 +1260,37 @@ int PDU_Service::Write(DICOMObject& object, const UID& abstractSyntax, int flush
         SetResultCode(TCNoContextForAbstractSyntax);
         SetSystemErrorCode(0);
         TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-        return 0;
+        return nullptr;
     }
-    itsCurrentPresentationContext = found->second;
-    return WriteMessage(object, *found->second, flush, "PDU_Service::Write(DICOMCommandObject&, UID&):", true);
+    return found->second;
+}
+
+int PDU_Service::Write(DICOMObject& object, unsigned char presentationContextID, int flush) {
+    UsablePresentationContext* context = ContextToWrite(presentationContextID);
+    if (!context)
+        return 0;
+    return WriteMessage(object, *context, flush, "PDU_Service::Write(DICOMCommandObject&, uchar_t):", false);
+}
+
+int PDU_Service::Write(DICOMObject& object, const UID& abstractSyntax, int flush) {
+    UsablePresentationContext* context = ContextToWrite(abstractSyntax);
+    if (!context)
+        return 0;
+    itsCurrentPresentationContext = context;
+    return WriteMessage(object, *context, flush, "PDU_Service::Write(DICOMCommandObject&, UID&):", true);
+}
+
+int PDU_Service::CanWrite(DICOMObject& object, unsigned char presentationContextID) {
+    const UsablePresentationContext* context = ContextToWrite(presentationContextID);
+    return context && MessageSyntax(object, *context, "PDU_Service::Write(DICOMCommandObject&, uchar_t):")
+               ? 1
+               : 0;
+}
+
+int PDU_Service::CanWrite(DICOMObject& object, const UID& abstractSyntax) {
+    const UsablePresentationContext* context = ContextToWrite(abstractSyntax);
+    return context && MessageSyntax(object, *context, "PDU_Service::Write(DICOMCommandObject&, UID&):") ? 1
+                                                                                                        : 0;
 }
 
 // ---- Context queries -------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class PresentationContextProposals;
 class SCPSCURoleSelectSubItem;
 class StreamIOException;
 class TransferSyntaxItem;
+class TransferSyntaxType;
 class ULUID;
 class UsablePresentationContext;
 
@@ -138,6 +139,9 @@ public:
     // ---- Messages ----
     virtual int ReadCommand(DICOMCommandObject& command);
     virtual int Read(DICOMObject& object);
+    // Waits for the peer to close the transport, at most the association timer (GetARRTimer), then closes
+    // it. After an A-ABORT of this side the wait lasts at most the transport's time-out (SetTimeout) when
+    // that is shorter: nothing more is expected of the peer.
     virtual int WaitForTransportCloseOrTimeout();
 
     virtual void SetTimeout(int seconds);
@@ -152,6 +156,13 @@ public:
     InputTransferSyntax* GetInputTransferSyntax();
     int Write(DICOMObject& object, unsigned char presentationContextID, int flush);
     int Write(DICOMObject& object, const UID& abstractSyntax, int flush);
+    // Whether Write would send the object on that context (or on the one it chooses for the abstract
+    // syntax): 1, or 0 with the result code the write would fail with (no transport, no such context, its
+    // transfer syntax not supported, pixel data it cannot carry). Nothing is sent and the current context
+    // stays. A request checks its data set so before its command leaves: a command whose data set cannot
+    // follow would leave the peer waiting for it.
+    int CanWrite(DICOMObject& object, unsigned char presentationContextID);
+    int CanWrite(DICOMObject& object, const UID& abstractSyntax);
     // A message stream over the association's PDU stream (the caller owns it); raises StreamIOException
     // with TCTransportNotConnected when the association has no transport for output.
     DICOMMessageOutputStream* CreateDICOMMessageOutputStream();
@@ -324,6 +335,14 @@ private:
     void Note(const char* prefix, const char* text);
     int WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush, const char* who,
                      bool traceException);
+    // The usable context a write goes on: by ID, or the one for the abstract syntax in explicit, else
+    // implicit VR little endian. Null with the result code (no transport, no context) otherwise.
+    UsablePresentationContext* ContextToWrite(unsigned char presentationContextID);
+    UsablePresentationContext* ContextToWrite(const UID& abstractSyntax);
+    // The transfer syntax the object travels in on the context, when registered and able to carry the
+    // object's pixel data; null with the result code otherwise (who names the write in the trace).
+    const TransferSyntaxType* MessageSyntax(DICOMObject& object, const UsablePresentationContext& context,
+                                            const char* who);
 
     RWTPtrOrderedVector<PresentationContextAcceptItem> itsAcceptedPresentationContexts;
     int itsARRTimer;

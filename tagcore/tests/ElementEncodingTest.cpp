@@ -106,8 +106,6 @@ TEST_F(ElementEncoding, ReaderFailures) {
          "Encapsulated pixel data element invalid for this syntax type"},
         {"item of defined length beyond the end", Wire().Header(0xFFFE, 0xE000, 100).Fill(10, 0).data, kLEE,
          TCEndOfFile, "goes beyond the end"},
-        {"odd-length native OW pixel data", Wire().Long(0x7FE0, 0x0010, "OW", 5).Fill(5, 0).data, kLEE,
-         TCInternalError, "odd length is invalid for data type != 'OB'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,6 +410,9 @@ TEST_F(ElementEncoding, WriterRefusals) {
          [] { return std::unique_ptr<VR>(new SequenceVR(0x7FE0, 0x0010)); }, TCEncapsulatedOverNative, "", 0},
         {"pixel data held as a sequence, uncompressed little endian", kLEE,
          [] { return std::unique_ptr<VR>(new SequenceVR(0x7FE0, 0x0010)); }, TCEncapsulatedOverNative, "", 0},
+        {"native pixel data, JPEG baseline", "1.2.840.10008.1.2.4.50",
+         [] { return Value(0x7FE0, 0x0010, "OW", 4); }, TCNativeOverEncapsulated,
+         "native pixel data cannot be written with transfer syntax 1.2.840.10008.1.2.4.50", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -144,7 +144,8 @@ struct Pixels {
     PixelInputStreamVRImpl element;
 };
 
-TEST_F(LazyElements, OddOBValueEndsWithAZeroPadByte) {
+// An odd value, OB or OW (a writer that left out the pad byte), comes with the zero pad byte at its end.
+TEST_F(LazyElements, OddValueEndsWithAZeroPadByte) {
     struct Case {
         const char* name;
         std::vector<unsigned> chunks; // read sizes
@@ -154,32 +155,33 @@ TEST_F(LazyElements, OddOBValueEndsWithAZeroPadByte) {
         {"reads of 3", {3, 3, 3, 3}, {2, 2, 2, 0}},
         {"reads of 1 deliver every byte", {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Pixels pixels({1, 2, 3, 4, 5}, 5, "OB");
-        EXPECT_EQ(pixels.element.GetLength(), 6u);
-        std::vector<unsigned char> got;
-        for (size_t i = 0; i < c.chunks.size(); ++i) {
-            unsigned char buffer[100];
-            unsigned n = pixels.element.Read(buffer, c.chunks[i]);
-            EXPECT_EQ(n, c.results[i]) << "read " << i;
-            got.insert(got.end(), buffer, buffer + n);
+    for (const char* code : {"OB", "OW"}) {
+        SCOPED_TRACE(code);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Pixels pixels({1, 2, 3, 4, 5}, 5, code);
+            EXPECT_EQ(pixels.element.GetLength(), 6u);
+            std::vector<unsigned char> got;
+            for (size_t i = 0; i < c.chunks.size(); ++i) {
+                unsigned char buffer[100];
+                unsigned n = pixels.element.Read(buffer, c.chunks[i]);
+                EXPECT_EQ(n, c.results[i]) << "read " << i;
+                got.insert(got.end(), buffer, buffer + n);
+            }
+            EXPECT_EQ(got, (std::vector<unsigned char>{1, 2, 3, 4, 5, 0}));
+            EXPECT_EQ(pixels.element.IsEmpty(), 1);
         }
-        EXPECT_EQ(got, (std::vector<unsigned char>{1, 2, 3, 4, 5, 0}));
-        EXPECT_EQ(pixels.element.IsEmpty(), 1);
+        // GetVR of an untouched odd value: an even value ending in 0.
+        Pixels whole({1, 2, 3, 4, 5}, 5, code);
+        std::unique_ptr<VR> value(whole.element.GetVR());
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(ValueOf(value.get()), (std::vector<unsigned char>{1, 2, 3, 4, 5, 0}));
+        EXPECT_EQ(std::string(value->GetTypeCodeAsString().data()), code);
     }
-    // GetVR of an untouched odd value: an even value ending in 0.
-    Pixels whole({1, 2, 3, 4, 5}, 5, "OB");
-    std::unique_ptr<VR> value(whole.element.GetVR());
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(ValueOf(value.get()), (std::vector<unsigned char>{1, 2, 3, 4, 5, 0}));
 }
 
 TEST_F(LazyElements, PixelStreamRules) {
     std::string message;
-    EXPECT_EQ(StreamFailure([] { Pixels odd({1, 2, 3, 4, 5}, 5, "OW"); }, &message), TCInternalError);
-    EXPECT_EQ(message, "PixelInputStreamVRImpl::PixelInputStreamVRImpl: odd length is invalid for data type != 'OB'");
-
     Pixels partly({1, 2, 3, 4}, 4, "OW");
     unsigned char byte;
     EXPECT_EQ(partly.element.Read(&byte, 1), 1u);

@@ -6,10 +6,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +63,33 @@ public:
 private:
     int itsHandle = -1;
     int itsPort = 0;
+};
+
+// A listener on a free port of 127.0.0.1 that takes one connection on a thread of its own and hands its
+// descriptor to serve, which then owns it.
+class OneConnection {
+public:
+    explicit OneConnection(std::function<void(int)> serve) {
+        itsThread = std::thread([this, serve] {
+            const int fd = itsLoopback.AcceptOne();
+            if (fd >= 0)
+                serve(fd);
+        });
+    }
+    ~OneConnection() { Join(); }
+    OneConnection(const OneConnection&) = delete;
+    OneConnection& operator=(const OneConnection&) = delete;
+
+    int Port() const { return itsLoopback.Port(); }
+    std::string PortText() const { return itsLoopback.PortText(); }
+    void Join() {
+        if (itsThread.joinable())
+            itsThread.join();
+    }
+
+private:
+    Loopback itsLoopback;
+    std::thread itsThread;
 };
 
 inline int ConnectTo(int port) {

@@ -47,6 +47,7 @@ namespace {
 
 using pdu_test::Bytes;
 using pdu_test::FdTransport;
+using pdu_test::PData;
 
 const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
 const char* const kMR = "1.2.840.10008.5.1.4.1.1.4";
@@ -206,16 +207,6 @@ struct Fixture {
         return service.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", peer.Port().c_str()));
     }
 };
-
-// A P-DATA-TF holding one PDV.
-Bytes PData(unsigned char id, unsigned char control, const Bytes& data) {
-    Bytes body;
-    pdu_test::Append32(body, static_cast<unsigned>(data.size() + 2));
-    body.push_back(id);
-    body.push_back(control);
-    pdu_test::Append(body, data);
-    return pdu_test::PDU(4, body);
-}
 
 TEST(PDUServiceRequester, RejectionLeavesTheFieldsReadable) {
     ScriptedPeer peer([](PeerIO& io) {

@@ -155,6 +155,17 @@ inline Bytes PDU(unsigned char type, const Bytes& body) {
     return pdu;
 }
 
+// A P-DATA-TF holding one PDV: the context ID, the control byte (bit 0: command, bit 1: last fragment) and
+// the fragment.
+inline Bytes PData(unsigned char id, unsigned char control, const Bytes& data) {
+    Bytes body;
+    Append32(body, static_cast<unsigned>(data.size() + 2));
+    body.push_back(id);
+    body.push_back(control);
+    Append(body, data);
+    return PDU(4, body);
+}
+
 // The 68 fixed body bytes of an A-ASSOCIATE-RQ or -AC.
 inline Bytes AssociateFixedPart(const std::string& called, const std::string& calling) {
     Bytes body{0, 1, 0, 0};

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
@@ -43,57 +42,50 @@ inline void AliasPrintClasses(PDU_Service& association) {
         association.AddAbstractSyntaxAlias(UID(RWCString(kGrayscaleMeta)), UID(RWCString(sopClass)));
 }
 
+// Requests our requester's association with a printer listening on the port of 127.0.0.1; 1 when
+// established.
+inline int ConnectPrintRequester(PDU_Service& requester, const std::string& port) {
+    requester.SetLocalAddress("PRINTSCU");
+    requester.SetRemoteAddress("PRINTSCP");
+    requester.SetARRTimer(5);
+    requester.AddPresentationContextProposal(kGrayscaleMeta, "1.2.840.10008.1.2.1");
+    SocketDULStream* stream = new SocketDULStream();
+    stream->Open("127.0.0.1", port.c_str());
+    stream->SetTimeout(10);
+    if (!requester.RequestAssociation(stream))
+        return 0;
+    AliasPrintClasses(requester);
+    return 1;
+}
+
 class PrintLoopback {
 public:
-    explicit PrintLoopback(std::function<void(PDU_Service&)> script) {
-        itsThread = std::thread([this, script] {
-            const int fd = itsLoopback.AcceptOne();
-            if (fd < 0)
-                return;
-            PDU_Service acceptor(SocketDULStreamFactory::GetInstance());
-            SocketDULStream* stream = new SocketDULStream();
-            stream->GetSocket().ManageConnection(fd);
-            stream->SetTimeout(10);
-            if (acceptor.WaitForAssociationRequest(stream)) {
-                AliasPrintClasses(acceptor);
-                script(acceptor);
-                // Until the requester releases (or the connection ends).
-                for (;;) {
-                    DICOMCommandObject command(TCEndian::LittleEndian);
-                    if (!acceptor.ReadCommand(command))
-                        break;
-                }
-            }
-            acceptor.Close();
-        });
-    }
-    ~PrintLoopback() { Join(); }
-    PrintLoopback(const PrintLoopback&) = delete;
-    PrintLoopback& operator=(const PrintLoopback&) = delete;
+    explicit PrintLoopback(std::function<void(PDU_Service&)> script)
+        : itsConnection([script](int fd) {
+              PDU_Service acceptor(SocketDULStreamFactory::GetInstance());
+              SocketDULStream* stream = new SocketDULStream();
+              stream->GetSocket().ManageConnection(fd);
+              stream->SetTimeout(10);
+              if (acceptor.WaitForAssociationRequest(stream)) {
+                  AliasPrintClasses(acceptor);
+                  script(acceptor);
+                  // Until the requester releases (or the connection ends).
+                  for (;;) {
+                      DICOMCommandObject command(TCEndian::LittleEndian);
+                      if (!acceptor.ReadCommand(command))
+                          break;
+                  }
+              }
+              acceptor.Close();
+          }) {}
 
     // Requests the association; 1 when established.
-    int Connect(PDU_Service& requester) {
-        requester.SetLocalAddress("PRINTSCU");
-        requester.SetRemoteAddress("PRINTSCP");
-        requester.SetARRTimer(5);
-        requester.AddPresentationContextProposal(kGrayscaleMeta, "1.2.840.10008.1.2.1");
-        SocketDULStream* stream = new SocketDULStream();
-        stream->Open("127.0.0.1", itsLoopback.PortText().c_str());
-        stream->SetTimeout(10);
-        if (!requester.RequestAssociation(stream))
-            return 0;
-        AliasPrintClasses(requester);
-        return 1;
-    }
-    int Port() const { return itsLoopback.Port(); }
-    void Join() {
-        if (itsThread.joinable())
-            itsThread.join();
-    }
+    int Connect(PDU_Service& requester) { return ConnectPrintRequester(requester, itsConnection.PortText()); }
+    int Port() const { return itsConnection.Port(); }
+    void Join() { itsConnection.Join(); }
 
 private:
-    network_test::Loopback itsLoopback;
-    std::thread itsThread;
+    network_test::OneConnection itsConnection;
 };
 
 // What the error handler saw, copied while the report's objects live.

@@ -27,6 +27,7 @@
 #include "tagcore/element/VR.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 #include "tagcore/tests/PrintLoopback.h"
+#include "tagcore/tests/RawDimsePeer.h"
 
 namespace {
 
@@ -264,6 +265,9 @@ TEST_F(PrintMessage, ResponsesAndTheirReports) {
         PutText(data, 0x2050, 0x0020, "IDENTITY");
         return lutBox.WriteSet(scu, Uid("1.2.3.300"), data, meta);
     };
+    auto lutDelete = [&](PDU_Service& scu, RecordingMeta& meta, UID&) {
+        return lutBox.WriteDelete(scu, Uid("1.2.3.300"), meta);
+    };
     auto get = [&](PDU_Service& scu, RecordingMeta& meta, UID&) {
         DICOMDataObject data(TCEndian::LittleEndian);
         PutText(data, 0x2110, 0x0010, "");
@@ -292,9 +296,18 @@ TEST_F(PrintMessage, ResponsesAndTheirReports) {
         {"print, queue full", print, 0xC601, -1, 0, 0, 0, 0, "Print Queue Full", 8, 6},
         {"print, empty page warning", print, 0xB603, -1, 0, 0, 1, 1,
          "Film Session Contains No Images(Empty Page)", 7, 6},
-        {"delete succeeds on a failure status", remove, 0xC000, -1, 0, 0, 0, 1, nullptr, 0, 0},
+        {"delete fails on a failure status and reports its comment, whatever the handler says", remove,
+         0xC000, -1, 0, 10, 1, 0, "xxxxxxxxxx", 8, 14},
+        {"delete fails on a resource limitation", remove, 0x0213, -1, 0, 0, 1, 0, "Resource limitation", 8,
+         14},
+        {"delete succeeds on a warning", remove, 0x0107, -1, 0, 0, 0, 1, nullptr, 0, 0},
         {"LUT box set fails on a warning without a report", lutSet, 0xB600, -1, 0, 0, 1, 0, nullptr, 0, 0},
-        {"printer get succeeds on a failure status", get, 0xC000, -1, 0, 0, 0, 1, nullptr, 0, 0},
+        {"LUT box delete fails on a failure status without a report", lutDelete, 0xA700, -1, 0, 0, 1, 0,
+         nullptr, 0, 0},
+        {"printer get fails on a failure status and reports its meaning", get, 0x0105, -1, 0, 0, 0, 0,
+         "No such attribute", 8, 22},
+        {"printer get succeeds on a warning", get, 0x0116, -1, 0, 0, 0, 1, nullptr, 0, 0},
+        {"printer get succeeds on a warning of the class's own", get, 0xB000, -1, 0, 0, 0, 1, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,15 +380,15 @@ TEST_F(PrintMessage, ProvidersThatFailTheWait) {
              scp.GetDULStream()->Close();
          },
          10, true, "PDU::Read() failed", 2, 2, 5},
-        {"event report of a printer instance the session does not know",
+        {"a request of the printer in place of the answer",
          [](PDU_Service& scp) {
              DICOMCommandObject command(TCEndian::LittleEndian);
              DICOMDataObject data(TCEndian::LittleEndian);
              NextRequest(scp, command, data);
-             DICOMCommandObject event(TCEndian::LittleEndian);
-             NServiceCommand::BuildRequest(event, NServiceCommand::EventReport, 1, Uid(kPrinter),
-                                           Uid("9.9.9"), 1, 0x0101, nullptr);
-             Send(scp, event);
+             DICOMCommandObject request(TCEndian::LittleEndian);
+             NServiceCommand::BuildRequest(request, NServiceCommand::Get, 1, Uid(kPrinter),
+                                           Uid(kPrinterInstance), 0, 0x0101, nullptr);
+             Send(scp, request);
              DICOMCommandObject ignored(TCEndian::LittleEndian);
              scp.ReadCommand(ignored);
          },
@@ -412,6 +425,85 @@ TEST_F(PrintMessage, ProvidersThatFailTheWait) {
         EXPECT_EQ(meta.reports[0].operation, c.operation);
         EXPECT_TRUE(meta.printerEvents.empty());
         scu.Close();
+    }
+}
+
+// A printer of bytes that reports an event while our film box print waits for its N-ACTION answer: the
+// report is answered (0x0112 "no such instance" when it names a printer other than ours, its event
+// information read and dropped; Success and the printer handler for ours), the wait goes on, and the print
+// and the delete after it each take their own answer.
+TEST_F(PrintMessage, PrinterEventDuringThePrintIsAnsweredAndTheWaitGoesOn) {
+    struct Case {
+        const char* name;
+        const char* instance;
+        bool information;
+        int answered;
+        size_t handled;
+    } cases[] = {
+        {"a printer nobody here knows, with event information", "1.2.826.0.1.3680043.9.7.404", true, 0x0112,
+         0},
+        {"our printer, without", kPrinterInstance, false, 0x0000, 1},
+    };
+    // The answer to a request: its class, field, message ID and instance, no data set, and the status.
+    auto answer = [](const raw_dimse::Command& request, unsigned short status) {
+        raw_dimse::Command response;
+        response.Put(0x0002, request.elements.at(0x0003))
+            .PutUS(0x0100, static_cast<unsigned short>(request.GetUS(0x0100) | 0x8000))
+            .Put(0x0120, request.elements.at(0x0110))
+            .PutUS(0x0800, 0x0101)
+            .PutUS(0x0900, status)
+            .Put(0x1000, request.elements.at(0x1001));
+        if (request.Has(0x1008))
+            response.Put(0x1008, request.elements.at(0x1008));
+        return response;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw_dimse::Command eventAnswer;
+        int deleteAnswered = 0;
+        raw_dimse::Listener printer([&](raw_dimse::Peer& peer) {
+            const unsigned char context = peer.AcceptAssociation();
+            raw_dimse::Message action, reply, remove;
+            if (!context || !peer.Receive(action))
+                return;
+            raw_dimse::Command report;
+            report.PutUI(0x0002, kPrinter)
+                .PutUS(0x0100, 0x0100)
+                .PutUS(0x0110, 77)
+                .PutUS(0x0800, c.information ? 0x0102 : 0x0101)
+                .PutUI(0x1000, c.instance)
+                .PutUS(0x1002, 2);
+            raw_dimse::Bytes information;
+            pdu_test::AppendElement(information, 0x2110, 0x0010, "CS", raw_dimse::Text("FAILURE"), true, 8);
+            peer.Send(context, report, c.information ? &information : nullptr);
+            if (!peer.Receive(reply))
+                return;
+            eventAnswer = reply.command;
+            peer.Send(context, answer(action.command, 0x0000));
+            if (!peer.Receive(remove) || remove.command.GetUS(0x0100) != 0x0150)
+                return;
+            peer.Send(context, answer(remove.command, 0x0000));
+            deleteAnswered = 1;
+            peer.AnswerRelease();
+        });
+        PDU_Service scu(SocketDULStreamFactory::GetInstance());
+        ASSERT_EQ(ConnectPrintRequester(scu, printer.PortText()), 1);
+        RecordingMeta meta;
+        BasicFilmBox filmBox;
+        EXPECT_EQ(filmBox.WritePrint(scu, Uid("1.2.3.100"), meta), 1);
+        EXPECT_EQ(filmBox.WriteDelete(scu, Uid("1.2.3.100"), meta), 1);
+        for (const Report& report : meta.reports)
+            ADD_FAILURE() << report.method << ": " << report.message;
+        scu.Close();
+        printer.Join();
+        EXPECT_EQ(eventAnswer.GetUS(0x0100), 0x8100);
+        EXPECT_EQ(eventAnswer.GetUS(0x0120), 77);
+        EXPECT_EQ(eventAnswer.GetUS(0x0900), c.answered);
+        EXPECT_EQ(eventAnswer.GetText(0x1000), c.instance);
+        EXPECT_EQ(eventAnswer.GetUS(0x1002), 2);
+        EXPECT_EQ(deleteAnswered, 1);
+        EXPECT_EQ(meta.printerEvents.size(), c.handled);
+        EXPECT_EQ(meta.GetPrintJobs().entries(), 0u);
     }
 }
 

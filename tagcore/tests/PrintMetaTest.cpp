@@ -209,7 +209,7 @@ TEST_F(PrintMeta, RefusalsSendNothing) {
         {"a class the gate refuses", request(0x0120, kAnnotationBox, "1.2")},
         {"a box nobody has", request(0x0120, kGrayImageBox, "1.2")},
         {"an N-GET of an image box", request(0x0110, kGrayImageBox, "1.2")},
-        {"an N-ACTION for another session", request(0x0130, kSession, "1.2")},
+        {"an N-GET of the film session", request(0x0110, kSession, "1.2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

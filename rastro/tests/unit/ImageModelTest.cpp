@@ -257,6 +257,15 @@ TEST_F(ImageModelTest, RescaleAndWindowsFollowTheDataSet) {
          {400, -50}, {1, 2000, 100, 1100}},
         {"window of zeros falls back", kCT, nullptr, nullptr, "0", "0", false, 1.0, 1.0, 0.0, {1000, 600},
          {1, 2000, 100, 1100}},
+        // A width below 1 would show two levels: taken as no window, whatever the centre.
+        {"width 0 with a centre falls back", kCT, nullptr, nullptr, "0", "2048", false, 1.0, 1.0, 0.0,
+         {1000, 600}, {1, 2000, 100, 1100}},
+        {"negative width falls back", kCT, nullptr, nullptr, "-40", "300", false, 1.0, 1.0, 0.0, {1000, 600},
+         {1, 2000, 100, 1100}},
+        {"width 0.5 falls back", kCT, nullptr, nullptr, "0.5", "300", false, 1.0, 1.0, 0.0, {1000, 600},
+         {1, 2000, 100, 1100}},
+        {"width 1 is kept", kCT, nullptr, nullptr, "1", "300", false, 1.0, 1.0, 0.0, {1, 300},
+         {1, 2000, 100, 1100}},
         {"one of the window values missing", kCT, nullptr, nullptr, "300", nullptr, false, 1.0, 1.0, 0.0,
          {1000, 600}, {1, 2000, 100, 1100}},
         {"a slope without an intercept is no rescale", kCT, "2", nullptr, nullptr, nullptr, false, 1.0, 1.0, 0.0,
@@ -298,6 +307,22 @@ TEST_F(ImageModelTest, RescaleAndWindowsFollowTheDataSet) {
         lines();
     }
     std::setlocale(LC_ALL, "C");
+
+    // The log says why a file's window is not used.
+    {
+        std::vector<std::uint16_t> pixels = {100, 200, 1100, 500, 600, 700};
+        Renderable record = Monochrome(pixels, 2, 3, 16, 12, false);
+        DataSet data;
+        data.text(0x0008, 0x0016, kCT, "UI").text(0x0028, 0x1051, "0", "DS");
+        data.text(0x0028, 0x1050, "2048", "DS");
+        QNImageModel model;
+        ImagePtr image(model.createImage(data.get(), &record));
+        ASSERT_TRUE(image);
+        int window[2] = {};
+        EXPECT_TRUE(model.getSystemGeneratedWindowLevel(window));
+        expectOnly(1, "QNImageModel::getSystemGeneratedWindowLevel : Window Width (0028,1051) 0 is below 1 "
+                      "(Window Center 2048): the window is taken from the pixel range");
+    }
 
     // A range of one value yields width 1; a missing SOP Class UID leaves the rescale out, with an error.
     std::vector<std::uint16_t> flat(6, 300);

@@ -11,8 +11,10 @@
 
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/dimse/RunTimeClassStorage.h"
 #include "tagcore/dimse/Verification.h"
+#include "tagcore/element/VR.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/tests/ObjectTestSupport.h"
@@ -145,6 +147,70 @@ TEST_F(StorageInterop, WholeObjectWriteChoosesTheContextBySOPClass) {
     EXPECT_EQ(storage.Write(association, object), 1) << TCResult::Describe(association.GetResultCode());
     CheckStored(peer, path, false);
     association.Close();
+}
+
+// A whole object whose pixel data cannot travel on the context it would go on is refused before any byte
+// of its request leaves: the association stays in step and serves the objects that follow.
+TEST_F(StorageInterop, PixelDataTheContextCannotCarryIsRefusedBeforeSending) {
+    Storescp peer({"+xa"});
+    ASSERT_TRUE(peer.Started());
+    const char* const kMR = "1.2.840.10008.5.1.4.1.1.4";
+    const char* const kSC = "1.2.840.10008.5.1.4.1.1.7";
+    const char* const kJPEGBaseline = "1.2.840.10008.1.2.4.50";
+    DICOMDataObject jpeg(TCEndian::LittleEndian);
+    ASSERT_EQ(jpeg.LoadFromFile((kFiles + "SC_rgb_jpeg_dcmtk.dcm").c_str()), 1);
+    DICOMDataObject native(TCEndian::LittleEndian);
+    ASSERT_EQ(native.LoadFromFile((kFiles + "MR_small.dcm").c_str()), 1);
+    struct Case {
+        const char* name;
+        DICOMDataObject* object;
+        const char* sopClass;
+        const char* contextSyntax; // the context it is sent on; null: chosen by SOP class
+        TCResultCode code;
+    };
+    const Case cases[] = {
+        {"encapsulated, context chosen by SOP class", &jpeg, kSC, nullptr, TCEncapsulatedOverNative},
+        {"encapsulated on explicit VR little endian", &jpeg, kSC, kExplicitLE, TCEncapsulatedOverNative},
+        {"native on JPEG baseline", &native, kMR, kJPEGBaseline, TCNativeOverEncapsulated},
+    };
+    int stored = 0;
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SocketDULStreamFactory factory;
+        PDU_Service association(factory);
+        association.SetLocalAddress("QUORINSCU");
+        association.SetRemoteAddress("STORESCP");
+        association.ClearProposedPresentationContexts();
+        for (const char* sopClass : {kSC, kMR}) {
+            association.AddPresentationContextProposal(sopClass, kExplicitLE);
+            association.AddPresentationContextProposal(sopClass, kJPEGBaseline);
+        }
+        ASSERT_EQ(
+            association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", peer.Port().c_str())),
+            1);
+        const unsigned char id =
+            entry.contextSyntax ? association.GetUsablePresentationContextID(
+                                      UID(RWCString(entry.sopClass)), UID(RWCString(entry.contextSyntax)))
+                                : 0;
+        ASSERT_TRUE(!entry.contextSyntax || id != 0);
+        RunTimeClassStorage storage{RWCString(entry.sopClass)};
+        DICOMCommandObject response(TCEndian::LittleEndian);
+        EXPECT_EQ(storage.Write(association, *entry.object, response, id), 0);
+        EXPECT_EQ(association.GetResultCode(), entry.code) << TCResult::Describe(association.GetResultCode());
+        // The next objects go on the same association and are all stored.
+        RunTimeClassStorage mr{RWCString(kMR)};
+        for (int i = 0; i < 3; ++i) {
+            DICOMDataObject next(native);
+            MVRFactory<VR> factory(next);
+            next.ReplaceVR(factory.GetVR(
+                0x0008, 0x0018,
+                RWCString(("1.2.826.0.1.3680043.2.1143.7." + std::to_string(++stored)).c_str()), '\0'));
+            EXPECT_EQ(mr.Write(association, next), 1) << TCResult::Describe(association.GetResultCode());
+        }
+        association.Close();
+        EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+    }
+    EXPECT_EQ(peer.Files().size(), static_cast<size_t>(stored));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/datamodel/MVRFactory.h"
 #include "tagcore/datamodel/SequenceVR.h"
 #include "tagcore/dictionary/MDataDictionary.h"
 #include "tagcore/dictionary/TransferSyntaxType.h"
@@ -252,6 +253,65 @@ TEST_F(FilesInterop, DcmconvCopiesLoadAndOurSavedFilesRoundTrip) {
         }
     }
     std::printf("%d saved files checked\n", checked);
+}
+
+// A file takes pixel data only in the form its transfer syntax names: native pixel data under a compressed
+// label, or encapsulated pixel data under an uncompressed one, is refused and leaves no file (nor a part of
+// one). Native pixel data inside an item (an icon) is no pixel data of the file's own and goes under any
+// label. What is written dcmdump reads without complaint.
+TEST_F(FilesInterop, SavedPixelDataTakesTheFormItsTransferSyntaxNames) {
+    DICOMDataObject native, jpeg;
+    TCResultCode result;
+    int systemError;
+    ASSERT_EQ(native.LoadFromFile(RWCString(TestFile("MR_small.dcm").c_str()), result, systemError), 1);
+    ASSERT_EQ(jpeg.LoadFromFile(RWCString(TestFile("SC_rgb_jpeg_dcmtk.dcm").c_str()), result, systemError),
+              1);
+    DICOMDataObject jpegWithIcon(jpeg);
+    {
+        MVRFactory<VR> factory(jpegWithIcon);
+        SequenceVR* icon = factory.GetSequenceVR(0x0088, 0x0200);
+        icon->AddSequenceItem(new DICOMDataObject(native));
+        jpegWithIcon.Push(icon);
+    }
+    const char* const kJPEGBaseline = "1.2.840.10008.1.2.4.50";
+    const char* const kRLE = "1.2.840.10008.1.2.5";
+    const char* const kExplicitLE = "1.2.840.10008.1.2.1";
+    struct Case {
+        const char* name;
+        DICOMDataObject* object;
+        const char* syntax;
+        TCResultCode code;        // TCNoError: saved
+        const char* dumpedSyntax; // dcmdump's name of it
+    };
+    const Case cases[] = {
+        {"native under JPEG baseline", &native, kJPEGBaseline, TCNativeOverEncapsulated, ""},
+        {"native under RLE", &native, kRLE, TCNativeOverEncapsulated, ""},
+        {"encapsulated under explicit VR little endian", &jpeg, kExplicitLE, TCEncapsulatedOverNative, ""},
+        {"native under explicit VR little endian", &native, kExplicitLE, TCNoError, "LittleEndianExplicit"},
+        {"encapsulated under JPEG baseline", &jpeg, kJPEGBaseline, TCNoError, "JPEGBaseline"},
+        {"an icon's native pixel data under JPEG baseline", &jpegWithIcon, kJPEGBaseline, TCNoError,
+         "JPEGBaseline"},
+    };
+    const std::string folder = WorkDir() + "/pixel-forms";
+    fs::create_directories(folder);
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string path = folder + "/saved.dcm";
+        fs::remove(path);
+        const UID syntax{RWCString(entry.syntax)};
+        const int saved = entry.object->SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian, RWCString(),
+                                                   result, systemError, RWCString(), RWCString(), &syntax);
+        EXPECT_EQ(saved, entry.code == TCNoError ? 1 : 0);
+        EXPECT_EQ(result, entry.code) << TCResult::Describe(result).data();
+        if (entry.code != TCNoError) {
+            EXPECT_TRUE(fs::is_empty(folder));
+            continue;
+        }
+        std::string complaints;
+        const std::string dump = Dump(path, &complaints);
+        EXPECT_EQ(complaints, "") << dump;
+        EXPECT_NE(dump.find(std::string("(0002,0010) UI =") + entry.dumpedSyntax), std::string::npos) << dump;
+    }
 }
 
 // Another process holds an exclusive lock on the file: a load with a lock wait gives up after about that

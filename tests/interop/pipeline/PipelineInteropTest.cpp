@@ -4,10 +4,12 @@
 // dcmdump shows after the data set is saved.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +48,47 @@ std::string MakeImage(const std::string& folder, int columns, int rows, const ch
     return file;
 }
 
+// The largest difference between two pictures of one size, the 1-pixel frame around them left out.
+int WorstInside(const interop::Picture& expected, const interop::Picture& got) {
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    if (got.pixels.size() != expected.pixels.size())
+        return 256;
+    int worst = 0;
+    for (int y = 1; y + 1 < expected.height; ++y)
+        for (int x = 1; x + 1 < expected.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) + x;
+            worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
+        }
+    return worst;
+}
+
+// The image rendered in process at zoom 1 into columns x rows grey levels (the first channel of a colour
+// picture) with the window and what `adjust` sets on the state; empty when nothing was rendered.
+interop::Picture RenderAtZoom1(LoadedImage& image, double centre, double width, int columns, int rows,
+                               const std::function<void(QNGrayscalePresentationState&)>& adjust = {}) {
+    interop::Picture picture;
+    QNBufferRenderer renderer;
+    if (!renderer.setImageModel(&image.dataSet, image.filler.getRenderable()))
+        return picture;
+    auto* state = new QNGrayscalePresentationState();
+    state->setWindow(width, centre);
+    state->setZoomFactor(1.0);
+    if (adjust)
+        adjust(*state);
+    renderer.setPresentationState(state);
+    std::int64_t size = 0;
+    const std::uint8_t* pixels = renderer.renderInMemory(columns, rows, size);
+    const std::int64_t count = std::int64_t{columns} * rows;
+    if (!pixels || (size != count && size != 3 * count))
+        return picture;
+    picture.width = columns;
+    picture.height = rows;
+    for (std::int64_t i = 0; i < size; i += size / count)
+        picture.pixels.push_back(pixels[i]);
+    return picture;
+}
+
 class PipelineInteropTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,27 +121,12 @@ TEST_F(PipelineInteropTest, QuarterTurnsAndFlipMatchDcm2pnm) {
         const interop::Picture expected = interop::ReadPgm(reference);
 
         LoadedImage image(file);
-        QNBufferRenderer renderer;
-        ASSERT_TRUE(renderer.setImageModel(&image.dataSet, image.filler.getRenderable()));
-        auto* state = new QNGrayscalePresentationState();
-        state->setWindow(width, centre);
-        state->setZoomFactor(1.0);
-        state->setRotation(c.rotation);
-        state->setHorizontalFlip(c.flip);
-        renderer.setPresentationState(state);
-        std::int64_t size = 0;
-        const std::uint8_t* pixels = renderer.renderInMemory(expected.width, expected.height, size);
-        ASSERT_NE(pixels, nullptr);
-        const std::int64_t count = std::int64_t{expected.width} * expected.height;
-        ASSERT_TRUE(size == count || size == 3 * count);
-        const int bytes = static_cast<int>(size / count);
-        int worst = 0;
-        for (int y = 1; y + 1 < expected.height; ++y)
-            for (int x = 1; x + 1 < expected.width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) + x;
-                worst = std::max(worst, std::abs(pixels[i * bytes] - expected.pixels[i]));
-            }
-        EXPECT_LE(worst, 1);
+        const interop::Picture got = RenderAtZoom1(image, centre, width, expected.width, expected.height,
+                                                   [&c](QNGrayscalePresentationState& state) {
+                                                       state.setRotation(c.rotation);
+                                                       state.setHorizontalFlip(c.flip);
+                                                   });
+        EXPECT_LE(WorstInside(expected, got), 1);
     }
 }
 
@@ -147,17 +175,7 @@ TEST_F(PipelineInteropTest, RenderProgramMatchesDcm2pnm) {
         const std::string reference = folder + "/dcmtk.pgm", ours = folder + "/ours.pgm";
         ASSERT_EQ(interop::Status("dcm2pnm +Ww 7000 9000 +op " + file + " " + reference), 0);
         ASSERT_EQ(interop::Status(program + " --window 7000 9000 " + file + " " + ours), 0);
-        const interop::Picture expected = interop::ReadPgm(reference), got = interop::ReadPgm(ours);
-        ASSERT_EQ(got.width, expected.width);
-        ASSERT_EQ(got.height, expected.height);
-        ASSERT_EQ(got.pixels.size(), expected.pixels.size());
-        int worst = 0;
-        for (int y = 1; y + 1 < expected.height; ++y)
-            for (int x = 1; x + 1 < expected.width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) + x;
-                worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
-            }
-        EXPECT_LE(worst, 1);
+        EXPECT_LE(WorstInside(interop::ReadPgm(reference), interop::ReadPgm(ours)), 1);
     }
 
     const std::string huge = folder + "/huge.pgm";
@@ -250,5 +268,95 @@ TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {
         const auto run = test_support::RunCommand(program + " " + changed + " " + folder + "/out.pgm 2>&1");
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
+
+// A file window narrower than one value (the standard asks for a width of at least 1) is no window: the image
+// shows with the window of its pixel range, as when the file has none, instead of as two levels. dcm2pnm
+// does not select such a window either ("cannot select VOI window").
+TEST_F(PipelineInteropTest, FileWindowNarrowerThanOneIsNoWindow) {
+    const std::string folder = interop::WorkDir("pipeline-file-window");
+    const std::string file = MakeImage(folder, 61, 37);
+    auto ownWindow = [](LoadedImage& image, int& width, int& centre) {
+        QNBufferRenderer renderer;
+        ASSERT_TRUE(renderer.setImageModel(&image.dataSet, image.filler.getRenderable()));
+        ASSERT_TRUE(renderer.getSystemGeneratedWindowLevel(width, centre));
+    };
+    int plainWidth = 0, plainCentre = 0;
+    LoadedImage plain(file);
+    ownWindow(plain, plainWidth, plainCentre);
+    const interop::Picture expected = RenderAtZoom1(plain, plainCentre, plainWidth, 61, 37);
+    ASSERT_FALSE(expected.pixels.empty());
+    for (const char* width : {"0", "-20"}) {
+        SCOPED_TRACE(width);
+        const std::string changed = folder + "/window.dcm";
+        std::filesystem::copy_file(file, changed, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(interop::Status(std::string("dcmodify -nb -q -i \"(0028,1050)=2048\" -i \"(0028,1051)=") +
+                                  width + "\" " + changed),
+                  0);
+        LoadedImage image(changed);
+        int w = 0, c = 0;
+        ownWindow(image, w, c);
+        EXPECT_EQ(w, plainWidth);
+        EXPECT_EQ(c, plainCentre);
+        EXPECT_EQ(RenderAtZoom1(image, c, w, 61, 37).pixels, expected.pixels);
+    }
+}
+
+// Pixel Data of odd length (a writer that left out the pad byte): the frame renders, as dcm2pnm renders it,
+// when its bytes cover the frame, and is refused as too short when they do not. The render program shows the
+// first case whole.
+TEST_F(PipelineInteropTest, PixelDataOfOddLengthRendersWhenItHoldsTheFrame) {
+    const std::string folder = interop::WorkDir("pipeline-odd-length");
+    struct Case {
+        const char* name;
+        const char* syntax;
+        int bits, length; // 37 x 19 pixels, 703 of them
+        double centre, width;
+        bool rendered; // else "Pixel Data is shorter than one frame"
+    };
+    const Case cases[] = {
+        {"8-bit, implicit VR: exactly the frame", "implicit", 8, 703, 128, 256, true},
+        {"8-bit, explicit VR as OW: exactly the frame", "explicit", 8, 703, 128, 256, true},
+        {"16-bit with one byte too many", "explicit", 16, 1407, 32768, 65536, true},
+        {"16-bit, big endian, with one byte too many", "big", 16, 1407, 32768, 65536, true},
+        {"8-bit two bytes short", "implicit", 8, 701, 128, 256, false},
+        {"16-bit three bytes short", "explicit", 16, 1403, 32768, 65536, false},
+    };
+    std::ostringstream make;
+    make << "/usr/bin/python3 " << QN_SOURCE_DIR << "/tests/interop/pipeline/odd_pixel_data.py";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        make << " " << folder << "/odd" << i << ".dcm " << cases[i].syntax << " 19 37 " << cases[i].bits
+             << " " << cases[i].length;
+    ASSERT_EQ(interop::Status(make.str()), 0) << make.str();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string file = folder + "/odd" + std::to_string(i) + ".dcm";
+        DICOMDataObject dataSet;
+        TCResultCode result = TCNoError;
+        int systemError = 0;
+        ASSERT_TRUE(dataSet.LoadFromFile(RWCString(file.c_str()), result, systemError))
+            << TCResult::Describe(result).data();
+        RenderableFiller filler;
+        ASSERT_EQ(filler.fill(dataSet), c.rendered) << filler.getFailure();
+        if (!c.rendered) {
+            EXPECT_STREQ(filler.getFailure(), "Pixel Data is shorter than one frame");
+            continue;
+        }
+        std::ostringstream dcm2pnm;
+        dcm2pnm << "dcm2pnm +Ww " << c.centre << " " << c.width << " +op " << file << " " << folder
+                << "/dcmtk.pgm";
+        ASSERT_EQ(interop::Status(dcm2pnm.str()), 0);
+        const interop::Picture expected = interop::ReadPgm(folder + "/dcmtk.pgm");
+        LoadedImage image(file);
+        EXPECT_LE(WorstInside(expected, RenderAtZoom1(image, c.centre, c.width, 37, 19)), 1);
+        if (i == 0) {
+            const auto run =
+                test_support::RunCommand(std::string(QN_BINARY_DIR "/bin/Rastrorender --window 128 256 ") +
+                                         file + " " + folder + "/ours.pgm 2>&1");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_LE(WorstInside(expected, interop::ReadPgm(folder + "/ours.pgm")), 1);
+        }
     }
 }

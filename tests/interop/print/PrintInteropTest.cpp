@@ -33,6 +33,7 @@
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 #include "tagcore/tests/PrintLoopback.h"
+#include "tagcore/tests/RawDimsePeer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShellCommand.h"
 
@@ -193,6 +194,7 @@ public:
         return ReadAll(itsLogPath);
     }
     std::string Log() const { return ReadAll(itsLogPath); }
+    int Port() const { return itsPort; }
     const std::string& LogPath() const { return itsLogPath; }
 
 private:
@@ -388,6 +390,165 @@ TEST(PrintInterop, DcmprscuPrintsOnOurProvider) {
     EXPECT_TRUE(printer.printed == expected)
         << "the image box holds the hardcopy's pixels (" << printer.printed.size() << " bytes against "
         << expected.size() << ")";
+}
+
+// One answer a printer gave the raw requester: its command field, its status and whether it names the
+// request's message ID.
+struct Answer {
+    int field, status;
+    bool inStep;
+    bool operator==(const Answer& other) const {
+        return field == other.field && status == other.status && inStep == other.inStep;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+    return out << std::hex << "{0x" << answer.field << ", 0x" << answer.status
+               << (answer.inStep ? "}" : ", out of step}");
+}
+
+// The raw requester's film session against the printer on the port: it creates a session, sends an N-SET
+// (with its modification list), an N-ACTION print and an N-DELETE for a session the printer does not have,
+// then an N-SET and the N-DELETE of its own session. The answers until the first that does not come.
+std::vector<Answer> RequestsForAnotherSession(int port) {
+    raw_dimse::Peer printer(network_test::ConnectTo(port), 3);
+    const unsigned char context =
+        printer.Associate("PRINTSCU", "IHEFULL", {kGrayscaleMeta}, "1.2.840.10008.1.2.1");
+    EXPECT_NE(context, 0);
+    std::vector<Answer> answers;
+    unsigned short messageID = 0;
+    std::string session;
+    auto exchange = [&](raw_dimse::Command request, const raw_dimse::Bytes* data) {
+        request.PutUS(0x0110, ++messageID).PutUS(0x0800, data ? 0x0102 : 0x0101);
+        printer.Send(context, request, data);
+        raw_dimse::Message answer;
+        if (!printer.Receive(answer))
+            return false;
+        answers.push_back({answer.command.GetUS(0x0100), answer.command.GetUS(0x0900),
+                           answer.command.GetUS(0x0120) == messageID});
+        if (request.GetUS(0x0100) == 0x0140)
+            session = answer.command.GetText(0x1000);
+        return true;
+    };
+    auto toSession = [&](unsigned short field, const std::string& instance) {
+        raw_dimse::Command request;
+        request.PutUI(0x0003, kSession).PutUS(0x0100, field).PutUI(0x1001, instance);
+        if (field == 0x0130)
+            request.PutUS(0x1008, 1);
+        return request;
+    };
+    raw_dimse::Bytes copies, medium;
+    pdu_test::AppendElement(copies, 0x2000, 0x0010, "IS", raw_dimse::Text("1"), true, 2);
+    pdu_test::AppendElement(medium, 0x2000, 0x0030, "CS", raw_dimse::Text("PAPER"), true, 6);
+    const std::string other = "1.2.826.0.1.3680043.9.7.404";
+    raw_dimse::Command create;
+    create.PutUI(0x0002, kSession).PutUS(0x0100, 0x0140);
+    if (context && exchange(create, &copies) && exchange(toSession(0x0120, other), &medium) &&
+        exchange(toSession(0x0130, other), nullptr) && exchange(toSession(0x0150, other), nullptr) &&
+        exchange(toSession(0x0120, session), &medium) && exchange(toSession(0x0150, session), nullptr)) {
+        EXPECT_TRUE(printer.Release());
+    }
+    return answers;
+}
+
+// Requests for a film session other than the open one, from a requester of the test's own made of bytes:
+// dcmprscp answers each with 0x0112 (no such instance) and goes on serving; so does our provider, which
+// reads the N-SET's data set instead of taking it for the next command.
+TEST(PrintInterop, RequestsForAnotherFilmSessionAreAnsweredAsDcmprscpAnswersThem) {
+    LoadShippedDictionaries();
+    const std::vector<Answer> expected = {{0x8140, 0x0000, true}, {0x8120, 0x0112, true},
+                                          {0x8130, 0x0112, true}, {0x8150, 0x0112, true},
+                                          {0x8120, 0x0000, true}, {0x8150, 0x0000, true}};
+    {
+        Dcmprscp peer("dcmprscp-other-session.log");
+        ASSERT_TRUE(peer.Started()) << peer.Log();
+        EXPECT_EQ(RequestsForAnotherSession(peer.Port()), expected) << peer.LogPath();
+    }
+    RecordingMeta provider;
+    int refused = 0;
+    PrintLoopback loopback([&](PDU_Service& scp) {
+        for (DICOMCommandObject command(TCEndian::LittleEndian); scp.ReadCommand(command);)
+            refused += provider.Read(scp, command) ? 0 : 1;
+    });
+    EXPECT_EQ(RequestsForAnotherSession(loopback.Port()), expected);
+    loopback.Join();
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(provider.GetFilmBoxes().entries(), 0u);
+}
+
+// dcmprscp refuses an N-GET of an attribute its printer does not have (0x0105) and an N-DELETE of a film
+// session it does not hold (0x0112): our requester's calls fail and report the status, whatever the error
+// handler answers; the calls it answers with Success succeed.
+TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
+    LoadShippedDictionaries();
+    Dcmprscp peer("dcmprscp-refusals.log");
+    ASSERT_TRUE(peer.Started()) << peer.Log();
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(peer.Associate(scu), 1) << peer.Log();
+    RecordingMeta meta;
+    meta.carryOn = 1;
+    PutText(meta, 0x2000, 0x0010, "1");
+    ASSERT_EQ(meta.Write(scu), 1) << peer.Log();
+    // N-GET of the printer's status, with a patient's name asked too when odd is set.
+    auto printerStatus = [&](bool odd) {
+        DICOMDataObject asked(TCEndian::LittleEndian);
+        PutText(asked, 0x2110, 0x0010, "");
+        if (odd)
+            PutText(asked, 0x0010, 0x0010, "");
+        return meta.GetPrinter(scu, asked);
+    };
+    auto deleteOther = [&] {
+        return meta.GetFilmSessionMessage().WriteDelete(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")),
+                                                        meta);
+    };
+    // The film box stays in the session when the printer refuses to delete it.
+    auto deleteUnknownFilm = [&] {
+        AbstractFilmBox* box = new AbstractFilmBox(meta);
+        box->State().InstanceUID().Set(RWCString("1.2.826.0.1.3680043.9.7.405"));
+        meta.Add(box);
+        const int result = meta.DeleteFilm(scu);
+        EXPECT_EQ(meta.GetFilmBoxes().entries(), 1u);
+        return result;
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;
+        int status; // of the report; -1 for none
+        const char* method;
+        const char* message;
+        int operation;
+    } cases[] = {
+        {"printer status", [&] { return printerStatus(false); }, 1, -1, nullptr, nullptr, 0},
+        {"printer status and a patient's name", [&] { return printerStatus(true); }, 0, 0x0105, "WriteGet",
+         "No such attribute", 22},
+        {"delete of another film session", deleteOther, 0, 0x0112, "WriteDelete", "No such object instance",
+         14},
+        {"delete of a film box the printer does not have", deleteUnknownFilm, 0, 0x0112, "WriteDelete",
+         "No such object instance", 14},
+        {"delete of the open film session", [&] { return meta.Delete(scu); }, 1, -1, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        meta.reports.clear();
+        EXPECT_EQ(c.call(), c.result) << peer.LogPath();
+        if (c.status < 0) {
+            EXPECT_TRUE(meta.reports.empty());
+            continue;
+        }
+        if (meta.reports.size() != 1u) {
+            ADD_FAILURE() << meta.reports.size() << " reports";
+            continue;
+        }
+        const Report& report = meta.reports[0];
+        EXPECT_EQ(report.method, c.method);
+        EXPECT_EQ(report.status, c.status);
+        EXPECT_EQ(report.message, c.message);
+        EXPECT_EQ(report.errorType, 8);
+        EXPECT_EQ(report.operation, c.operation);
+        EXPECT_TRUE(report.hasCommand);
+    }
+    scu.Close();
 }
 
 } // namespace

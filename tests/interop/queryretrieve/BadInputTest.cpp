@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tagcore/tests/ObjectTestSupport.h"
+#include "tagcore/tests/PDUTestSupport.h"
 #include "tests/interop/queryretrieve/QueryRetrieveSupport.h"
 
 namespace {
@@ -122,6 +123,72 @@ TEST_F(QueryRetrieveBadInput, ResponsesThatBreakTheirCommand) {
             association.ReadCommand(ignored);
         }));
         EXPECT_EQ(MoveAgainst(peer), std::make_pair(1, std::vector<int>{1, 8, 7, 9}));
+    }
+}
+
+// A pending response whose identifier breaks off inside an element, from a peer that then stays connected
+// and silent: the requester aborts and closes the connection within its socket time-out, never waiting out
+// the association timer for the peer to close.
+TEST_F(QueryRetrieveBadInput, AMalformedIdentifierIsAbortedWithinTheSocketTimeOut) {
+    StoreQuery<StudyRootQuery> findMessages(nullptr);
+    StoreRetrieve<StudyRootRetrieve> moveMessages(nullptr);
+    RWTValOrderedVector<MAttributeTag> none;
+    // (0010,0010) PN announcing 256 bytes of which 4 come: the message ends inside the element.
+    const pdu_test::Bytes identifier{0x10, 0x00, 0x10, 0x00, 'P', 'N', 0x00, 0x01, 'A', 'B', 'C', 'D'};
+    for (const bool find : {true, false}) {
+        SCOPED_TRACE(find ? "C-FIND" : "C-MOVE");
+        std::atomic<bool> done{false};
+        std::atomic<int> peerSaw{-1};
+        ThreadedAcceptor peer(Scripted([&](PDU_Service& association, DICOMCommandObject& request,
+                                           DICOMDataObject&) {
+            DICOMCommandObject command(TCEndian::LittleEndian);
+            if (find)
+                findMessages.CFindRSP::BuildCommand(command, request, 0xFF00, RWCString(), none, 0x0102);
+            else
+                moveMessages.CMoveRSP::BuildCommand(command, request, 0xFF00, 1, 0, 0, 0, RWCString(), none,
+                                                    0x0102);
+            const unsigned char id = association.GetCurrentPresentationContextID();
+            association.Write(command, id, 1);
+            // The identifier as the last fragment of a data set.
+            const pdu_test::Bytes pdu = pdu_test::PData(id, 0x02, identifier);
+            association.GetDULStream()->Write(pdu.data(), pdu.size());
+            association.GetDULStream()->FlushOutput();
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            DICOMCommandObject next(TCEndian::LittleEndian);
+            association.ReadCommand(next);
+            peerSaw = association.GetResultCode();
+        }));
+        PDU_Service association(SocketDULStreamFactory::GetInstance());
+        ASSERT_TRUE(Associate(association, peer.PortText(), "SCU", "QRSCP",
+                              {find ? kStudyRootFind : kStudyRootMove}));
+        association.SetTimeout(1);
+        // Long enough that a wait for the peer to close shows, short enough to bound a failing run.
+        association.SetARRTimer(30);
+        DICOMDataObject keys = StudyKeys();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<int> events;
+        int result = -1;
+        if (find) {
+            QueryClient<StudyRootQuery> client;
+            result = client.Write(association, keys);
+            events = client.Events();
+        } else {
+            RetrieveClient<StudyRootRetrieve> client;
+            result = client.Write(association, keys, AETitle("DEST"));
+            events = client.Events();
+        }
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(events, (std::vector<int>{1, 3, 9}));
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationAbortedLocally);
+        EXPECT_FALSE(association.GetDULStream() && association.GetDULStream()->InputConnected());
+        done = true;
+        for (int wait = 0; wait < 300 && peerSaw < 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(peerSaw, TCPeerAborted);
+        association.Close();
     }
 }
 

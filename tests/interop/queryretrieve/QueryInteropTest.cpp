@@ -94,6 +94,59 @@ TEST_F(QueryInterop, FindscuGetsOurProvidersMatches) {
     EXPECT_EQ(patientRoot.lastModel, 1);
 }
 
+// A hook that fails but names a pending status: findscu gets the failure at once (never a pending
+// response without a match, which it would wait after until its time-out).
+TEST_F(QueryInterop, FindscuGetsAFailingHooksFailureAtOnce) {
+    struct Case {
+        unsigned short hookStatus;
+        const char* hookComment;
+        const char* answered; // in findscu's dump of the response
+    };
+    const Case cases[] = {
+        {0xFF00, "", "Query error."},
+        {0xFF01, "index busy", "index busy"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.hookStatus == 0xFF00 ? "0xFF00" : "0xFF01");
+        auto hook = [&](DICOMDataObject&, int, const RWCString&,
+                        RWTPtrOrderedVector<DICOMDataObject>& matches, unsigned short& status,
+                        RWCString& comment, RWTValOrderedVector<MAttributeTag>&) {
+            DICOMDataObject* match = new DICOMDataObject(TCEndian::LittleEndian);
+            Fill(*match, {{0x0010, 0x0020, "P1"}});
+            matches.append(match);
+            status = entry.hookStatus;
+            comment = entry.hookComment;
+            return 0;
+        };
+        StoreQuery<StudyRootQuery> query(nullptr, hook);
+        std::vector<Served> served;
+        std::mutex servedLock;
+        test_support::CommandResult run;
+        {
+            ThreadedAcceptor provider([&](PDU_Service& association) {
+                ServeCommands(association, {&query}, nullptr, &served, &servedLock);
+            });
+            // The DIMSE time-out only bounds a run that would otherwise wait for ever.
+            run = test_support::RunCommand(
+                "findscu -d -S -td 5 -aet FINDSCU -aec QRSCP -k QueryRetrieveLevel=STUDY "
+                "-k StudyInstanceUID 127.0.0.1 " +
+                provider.PortText() + " 2>&1");
+        }
+        EXPECT_EQ(run.output.find("Pending"), std::string::npos) << run.output;
+        const size_t final = run.output.find("Received Final Find Response");
+        ASSERT_NE(final, std::string::npos) << run.output;
+        const std::string tail = run.output.substr(final);
+        EXPECT_NE(tail.find("DIMSE Status                  : 0xc001"), std::string::npos) << tail;
+        EXPECT_NE(tail.find(std::string("(0000,0902) LO [") + entry.answered + "]"), std::string::npos)
+            << tail;
+        std::lock_guard<std::mutex> hold(servedLock);
+        ASSERT_EQ(served.size(), 1u);
+        EXPECT_EQ(served[0].result, 1);
+        EXPECT_EQ(served[0].status, 0xC001);
+        EXPECT_STREQ(served[0].comment.data(), entry.answered);
+    }
+}
+
 // The provider's answers for what its hook did, read by our requester.
 TEST_F(QueryInterop, ProviderOutcomesThroughOurRequester) {
     struct Case {

@@ -400,15 +400,23 @@ public:
     std::mutex progressLock;
     // Replaces the matching when set.
     std::function<int(DICOMDataObject&, RWTPtrOrderedVector<DICOMDataObject>&)> queryHook;
+    // When not 0, the matching fails with this status (after listing its matches).
+    unsigned short failingQueryStatus = 0;
     // Replaces the opening of an image when set (it gets the default's result to adjust).
     std::function<void(DICOMDataObject& header)> headerHook;
     int decompressions = 0;
 
-    int DoQuery(DICOMDataObject& identifier, int model, const RWCString&, RWTPtrOrderedVector<DICOMDataObject>& matches,
-                unsigned short&, RWCString&, RWTValOrderedVector<MAttributeTag>&) override {
+    int DoQuery(DICOMDataObject& identifier, int model, const RWCString&,
+                RWTPtrOrderedVector<DICOMDataObject>& matches, unsigned short& status, RWCString&,
+                RWTValOrderedVector<MAttributeTag>&) override {
         lastModel = model;
-        if (queryHook)
-            return queryHook(identifier, matches);
+        if (queryHook) {
+            const int found = queryHook(identifier, matches);
+            if (!failingQueryStatus)
+                return found;
+            status = failingQueryStatus;
+            return 0;
+        }
         // Every image below the level's keys.
         DICOMDataObject imageLevel(TCEndian::LittleEndian);
         DICOMObjectIterator walk(identifier, ExplicitGroups0To2);

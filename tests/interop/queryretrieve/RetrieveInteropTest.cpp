@@ -129,6 +129,41 @@ TEST_F(RetrieveInterop, MovescuToStorescpThroughOurProvider) {
                 dimse_interop::WithoutTrailingPadding(dimse_interop::DataSetBytes(dimse_interop::ReadFile(kFiles + "MR_small.dcm"))));
 }
 
+// A matching that fails but names a pending status: movescu gets the failure as the final response at once,
+// never a pending one after which nothing comes.
+TEST_F(RetrieveInterop, MovescuGetsAFailingQuerysFailureAtOnce) {
+    for (const unsigned short hookStatus : {0xFF00, 0xFF01}) {
+        SCOPED_TRACE(hookStatus == 0xFF00 ? "0xFF00" : "0xFF01");
+        StoreRetrieve<StudyRootRetrieve> retrieve(&Store());
+        retrieve.destinations["DEST"] = {"127.0.0.1", "1", "QRSCP"};
+        retrieve.queryHook = Images({kMRInstance});
+        retrieve.failingQueryStatus = hookStatus;
+        std::vector<Served> served;
+        std::mutex servedLock;
+        test_support::CommandResult run;
+        {
+            ThreadedAcceptor provider([&](PDU_Service& association) {
+                ServeCommands(association, {}, &retrieve, &served, &servedLock);
+            });
+            // The DIMSE time-out only bounds a run that would otherwise wait for ever.
+            run = test_support::RunCommand("movescu -d -S -td 5 -aet MOVESCU -aec QRSCP -aem DEST -k "
+                                           "QueryRetrieveLevel=STUDY -k StudyInstanceUID=" +
+                                           kMRStudy + " 127.0.0.1 " + provider.PortText() + " 2>&1");
+        }
+        EXPECT_EQ(run.output.find("Pending"), std::string::npos) << run.output;
+        const size_t final = run.output.find("Received Final Move Response");
+        ASSERT_NE(final, std::string::npos) << run.output;
+        const std::string tail = run.output.substr(final);
+        EXPECT_NE(tail.find("DIMSE Status                  : 0xc001"), std::string::npos) << tail;
+        EXPECT_NE(tail.find("(0000,0902) LO [Query error.]"), std::string::npos) << tail;
+        std::lock_guard<std::mutex> hold(servedLock);
+        ASSERT_EQ(served.size(), 1u);
+        EXPECT_EQ(served[0].result, 1);
+        EXPECT_EQ(served[0].status, 0xC001);
+        EXPECT_EQ(retrieve.Reports(StandardRetrieve::QueryFailed).size(), 1u);
+    }
+}
+
 // The provider's responses for what the destination and the hooks did.
 TEST_F(RetrieveInterop, ProviderOutcomes) {
     struct Case {

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -136,13 +138,35 @@ TEST(ThawInterop, EveryCaseDecodesLikeItsPeer) {
         }();
 }
 
+// The best of three decodes of the data set's first frame, in milliseconds; whether it decoded, and the
+// error.
+double FastestDecode(const DICOMDataObject& data, bool& decoded, std::string& error) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        decoded = PixthawImage::decode(data, 0, error) != nullptr;
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
 // Damaged frames made from the cases: a clear error (or, for '*', any outcome), never a crash, an
-// out-of-bounds read or an allocation of what a header merely claims (the sanitizers watch).
+// out-of-bounds read or an allocation of what a header merely claims (the sanitizers watch). A JPEG-LS frame
+// cut short (CharLS alone decodes on past its end for seconds before it gives up) is refused within 20 times
+// the time its whole frame takes to decode, the best of three runs of each.
 TEST(ThawInterop, DamagedFramesFailCleanly) {
     ASSERT_FALSE(Cases().empty());
+    DICOMDataObject whole;
+    ASSERT_EQ(whole.LoadFromFile((WorkDir() / "mono8_jls+il.dcm").string().c_str()), 1);
+    bool decoded = false;
+    std::string error;
+    const double good = FastestDecode(whole, decoded, error);
+    ASSERT_TRUE(decoded) << error;
     std::ifstream in(WorkDir() / "bad.txt");
     std::string line;
-    int count = 0;
+    int count = 0, timed = 0;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string name, file, frame, expected;
@@ -157,15 +181,23 @@ TEST(ThawInterop, DamagedFramesFailCleanly) {
             EXPECT_EQ(expected, "*") << "the toolkit refused the file";
             continue;
         }
-        std::string error;
+        error.clear();
         auto image = PixthawImage::decode(data, std::atoi(frame.c_str()) - 1, error);
         if (expected == "*")
             continue;
         EXPECT_FALSE(image);
         EXPECT_NE(error.find(expected), std::string::npos) << error;
         std::cout << "  " << name << ": " << error << "\n";
+        if (name.rfind("jpeg-ls cut at", 0) == 0) {
+            ++timed;
+            const double refused = FastestDecode(data, decoded, error);
+            EXPECT_LE(refused, 20 * good) << "the whole frame decodes in " << good << " ms";
+            std::cout << "    refused in " << refused << " ms, the whole frame decodes in " << good
+                      << " ms\n";
+        }
     }
     EXPECT_GE(count, 12);
+    EXPECT_EQ(timed, 2);
 }
 
 } // namespace

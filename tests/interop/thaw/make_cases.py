@@ -183,6 +183,23 @@ for src, label in ((mono8, 'mono8'), (mono16, 'mono16'), (rgb8, 'rgb8')):
     if run('dcmcjpls', '+en', src, out) and run('dcmdjpls', out, ref):
         add(label + ' JPEG-LS near-lossless', out, ref, 1, 0)
 
+# A zero byte padding the codestream before its end-of-image marker, as an encoder of the working group's
+# reference files writes it: CharLS refuses it (the marker's 0xFF not found), dcmdjpls decodes it as the
+# original (the files where it does); against dcmdjpls's decompression.
+for name in ('rgb8_jls+il.dcm', 'mono16_jlsnear.dcm'):
+    if not os.path.exists(path(name)):
+        continue
+    ds = pydicom.dcmread(path(name))
+    from pydicom.encaps import generate_pixel_data_frame
+    codestream = next(generate_pixel_data_frame(ds.PixelData)).rstrip(b'\0')
+    if codestream.endswith(b'\xff\xd9') and codestream[-3] not in (0x00, 0xFF):
+        padded = codestream[:-2] + b'\0\xff\xd9'
+        ds.PixelData = encapsulate([padded + b'\0' * (len(padded) % 2)])
+        out = path(name.replace('.dcm', '_zero_before_eoi.dcm'))
+        ds.save_as(out, write_like_original=False)
+        if run('dcmdjpls', out, out.replace('.dcm', '_ref.dcm')):
+            add(name + ' with a zero byte before its end-of-image marker', out, out.replace('.dcm', '_ref.dcm'))
+
 # JPEG 2000 from OpenJPEG's encoder, wrapped with pydicom.
 if shutil.which('opj_compress'):
     for src, label in ((mono8, 'mono8'), (mono12, 'mono12'), (mono16, 'mono16'), (rgb8, 'rgb8')):
@@ -205,6 +222,14 @@ if shutil.which('opj_compress'):
             ds.PixelData = pixels.astype(ds.pixel_array.dtype.newbyteorder('<')).tobytes()
             ds.save_as(path(label + '_j2k_lossy_ref.dcm'))
             add(label + ' JPEG 2000 lossy (opj_compress -r 20)', decoded, path(label + '_j2k_lossy_ref.dcm'), 1, 0)
+    # A frame of a million pixels, which the library decodes on several threads.
+    large_y, large_x = np.mgrid[0:1024, 0:1024]
+    large = image('mono12_large.dcm', ((large_x * 3 + large_y * 2 + (large_x * large_y) % 29) % 4096).astype(np.uint16),
+                  bits_stored=12)
+    j2k = path('mono12_large.j2k')
+    if run('opj_compress', '-i', pnm_of(large, 'mono12_large.pgm', 1024, 1024), '-o', j2k):
+        add('1024 x 1024 mono12 JPEG 2000 lossless (opj_compress), decoded on threads',
+            wrap_j2k('mono12_large_j2k.dcm', large, [j2k], True), large)
     # Two frames, the second split over three fragments.
     frame_streams = []
     for f in range(3):
@@ -384,6 +409,13 @@ scrambled = bytearray(lossless)
 for i in range(len(scrambled) // 2, len(scrambled) - 2, 7):
     scrambled[i] ^= 0x5A
 damaged('jpeg lossless scrambled', path('mono16_sv1.dcm'), [bytes(scrambled)], '*')
+# The tenth value of the Huffman table changed into the ninth: the table gives it two codes, and the scan
+# decoded with it runs past its end (or meets a code the table lacks).
+table = lossless.find(b'\xff\xc4')
+repeated = bytearray(lossless)
+repeated[table + 5 + 16 + 9] = repeated[table + 5 + 16 + 8]
+damaged('jpeg lossless Huffman table giving a value two codes', path('mono16_sv1.dcm'), [bytes(repeated)],
+        'Huffman table')
 damaged('jpeg lossless of other rows', path('mono16_sv1.dcm'), None, 'where the data set says', Rows=rows + 2)
 damaged('jpeg lossless frame past the end', path('frames3_sv1.dcm'), None, 'past the end', frame=4)
 baseline = frame_of(path('mono8_lossy.dcm'))
@@ -391,6 +423,11 @@ damaged('jpeg baseline cut', path('mono8_lossy.dcm'), [even(baseline[:len(baseli
 damaged('jpeg baseline of other columns', path('mono8_lossy.dcm'), None, 'where the data set says', Columns=columns - 2)
 ls = frame_of(path('mono16_jls+il.dcm'))
 damaged('jpeg-ls cut in half', path('mono16_jls+il.dcm'), [even(ls[:len(ls) // 2])], 'JPEG-LS')
+# Cut short: CharLS would decode on past the end for seconds (ThawInterop.DamagedFramesFailCleanly times these
+# against the whole frame).
+ls8 = frame_of(path('mono8_jls+il.dcm'))
+damaged('jpeg-ls cut at 597 bytes', path('mono8_jls+il.dcm'), [even(ls8[:597])], 'end-of-image')
+damaged('jpeg-ls cut at 99.9 %', path('mono8_jls+il.dcm'), [even(ls8[:len(ls8) * 999 // 1000])], 'end-of-image')
 rle = frame_of(path('mono16_rle.dcm'))
 damaged('rle cut in half', path('mono16_rle.dcm'), [even(rle[:len(rle) // 2])], 'RLE')
 lying = bytearray(rle)
