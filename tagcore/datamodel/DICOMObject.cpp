@@ -89,9 +89,12 @@ DICOMObject::~DICOMObject() {
     }
 }
 
-void DICOMObject::HandOut(unsigned kinds) {
-    HandleRegistry::Add(this, kinds);
+void DICOMObject::HandOut(unsigned kinds, const void* whole) {
     itsHandedOut.store(true, std::memory_order_relaxed);
+    if (whole)
+        HandleRegistry::AddPart(this, kinds, whole);
+    else
+        HandleRegistry::AddOwned(this, kinds);
 }
 
 void DICOMObject::Lock() const { itsLock.Enter(); }
