@@ -22,6 +22,20 @@ std::shared_ptr<HandleTable::Owner> HandleTable::ownerOf(const void* handle) con
     return found->second.owner ? found->second.owner : found->second.whole.lock();
 }
 
+std::shared_ptr<HandleTable::Owner> HandleTable::ownedElsewhere() {
+    return std::make_shared<Owner>(nullptr, nullptr, false, nullptr);
+}
+
+HandleTable::Entry HandleTable::partOf(const void* whole, std::shared_ptr<Owner>& root) const {
+    Entry entry;
+    root = ownerOf(whole);
+    if (root)
+        entry.whole = root;
+    else
+        entry.owner = ownedElsewhere();
+    return entry;
+}
+
 std::shared_ptr<HandleTable::Owner> HandleTable::replace(const void* handle, unsigned kinds, Entry entry) {
     std::shared_ptr<Owner> replaced;
     auto found = itsEntries.find(handle);
@@ -44,7 +58,7 @@ std::shared_ptr<HandleTable::Owner> HandleTable::replace(const void* handle, uns
 void HandleTable::add(const void* handle, unsigned kinds) {
     if (!handle)
         return;
-    auto owner = std::make_shared<Owner>(nullptr, nullptr, false, nullptr);
+    auto owner = ownedElsewhere();
     std::lock_guard<std::mutex> hold(itsLock);
     auto found = itsEntries.find(handle);
     if (found != itsEntries.end()) {
@@ -76,16 +90,8 @@ void HandleTable::addPart(const void* handle, unsigned kinds, const void* whole)
         return;
     std::shared_ptr<Owner> replaced;
     std::shared_ptr<Owner> root;
-    {
-        std::lock_guard<std::mutex> hold(itsLock);
-        root = ownerOf(whole);
-        Entry entry;
-        if (root)
-            entry.whole = root;
-        else
-            entry.owner = std::make_shared<Owner>(nullptr, nullptr, false, nullptr);
-        replaced = replace(handle, kinds, std::move(entry));
-    }
+    std::lock_guard<std::mutex> hold(itsLock);
+    replaced = replace(handle, kinds, partOf(whole, root));
 }
 
 bool HandleTable::adopt(const void* handle, unsigned kinds, const void* whole) {
@@ -96,13 +102,7 @@ bool HandleTable::adopt(const void* handle, unsigned kinds, const void* whole) {
     if (found == itsEntries.end() || !(found->second.kinds & kinds) || !found->second.owner ||
         !found->second.owner->deleter || found->second.owner->freed.load())
         return false;
-    root = ownerOf(whole);
-    Entry entry;
-    if (root)
-        entry.whole = root;
-    else
-        entry.owner = std::make_shared<Owner>(nullptr, nullptr, false, nullptr);
-    replaced = replace(handle, 0, std::move(entry));
+    replaced = replace(handle, 0, partOf(whole, root));
     return true;
 }
 

@@ -106,6 +106,11 @@ private:
 
     // The owner a part of the handle belongs to (null when the handle is not in the table). Under the lock.
     std::shared_ptr<Owner> ownerOf(const void* handle) const;
+    // The owner of an object owned elsewhere: it deletes nothing.
+    static std::shared_ptr<Owner> ownedElsewhere();
+    // The entry of a part of whole, or of an object owned elsewhere when whole is not in the table; root: the
+    // owner it belongs to, to be dropped outside the lock. Under the lock.
+    Entry partOf(const void* whole, std::shared_ptr<Owner>& root) const;
     // Puts the entry in place of the handle's; the owner it replaces, which is no longer the object's owner,
     // is handed back to be dropped outside the lock.
     std::shared_ptr<Owner> replace(const void* handle, unsigned kinds, Entry entry);

@@ -91,10 +91,7 @@ DICOMObject::~DICOMObject() {
 
 void DICOMObject::HandOut(unsigned kinds, const void* whole) {
     itsHandedOut.store(true, std::memory_order_relaxed);
-    if (whole)
-        HandleRegistry::AddPart(this, kinds, whole);
-    else
-        HandleRegistry::AddOwned(this, kinds);
+    HandleRegistry::HandOut(this, kinds, whole);
 }
 
 void DICOMObject::Lock() const { itsLock.Enter(); }

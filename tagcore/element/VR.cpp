@@ -234,10 +234,7 @@ VR::~VR() {
 
 void VR::HandOut(unsigned kinds, const void* whole) {
     itsHandedOut.store(true, std::memory_order_relaxed);
-    if (whole)
-        HandleRegistry::AddPart(this, kinds, whole);
-    else
-        HandleRegistry::AddOwned(this, kinds);
+    HandleRegistry::HandOut(this, kinds, whole);
 }
 
 unsigned char* VR::AllocateRaw(unsigned int size) {

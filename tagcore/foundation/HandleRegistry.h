@@ -41,6 +41,14 @@ public:
     }
     // A part of the handed-out object whole (see HandleTable::addPart).
     static void AddPart(const void* part, unsigned kinds, const void* whole);
+    // The object owned by the registry (deleted through its virtual destructor), or a part of whole when one is given.
+    template <class T>
+    static void HandOut(T* object, unsigned kinds, const void* whole) {
+        if (whole)
+            AddPart(object, kinds, whole);
+        else
+            AddOwned(object, kinds);
+    }
     // An object the registry owns becomes a part of whole, which took it over (see HandleTable::adopt).
     static bool Adopt(const void* handle, unsigned kinds, const void* whole);
     // Unregisters the object, which its owner is destroying (nothing when it is not registered).

@@ -296,35 +296,6 @@ class HandleSafetyTest {
         }
     }
 
-    /** Runs the body on each of the threads, all started at once; the first failure of any thread fails the test. */
-    static void onThreads(int count, CountDownLatch running, ThreadBody body) throws InterruptedException {
-        List<Throwable> failures = Collections.synchronizedList(new ArrayList<>());
-        List<Thread> threads = new ArrayList<>();
-        for (int t = 0; t < count; ++t) {
-            int index = t;
-            Thread thread = new Thread(() -> {
-                try {
-                    body.run(index);
-                } catch (Throwable failure) {
-                    failures.add(failure);
-                    running.countDown();
-                }
-            });
-            thread.start();
-            threads.add(thread);
-        }
-        for (Thread thread : threads) {
-            thread.join();
-        }
-        if (!failures.isEmpty()) {
-            throw new AssertionError(failures.size() + " threads failed", failures.get(0));
-        }
-    }
-
-    interface ThreadBody {
-        void run(int index) throws Exception;
-    }
-
     /**
      * A data object freed while seven threads read it, its elements and its sequence items: each thread gets whole
      * answers until the natives refuse the handles, and nothing freed is read (the last reader frees the object).
@@ -340,33 +311,39 @@ class HandleSafetyTest {
             DICOMDataObjectProxy[] items = DICOMObjectProxy.nativeGetSequenceAttribute(object, "BeamSequence");
             assertNotNull(items);
             long item = items[0].getNativeHandle();
+            // Seven readers; the freeing starts once all of them run. A reader ends at its first refusal.
             CountDownLatch running = new CountDownLatch(7);
-            Thread freeing = new Thread(() -> {
-                try {
-                    running.await();
-                    assertTrue(DICOMObjectProxy.nativeFreeInstance(object, null));
-                } catch (InterruptedException ignored) {
-                    Thread.currentThread().interrupt();
-                }
-            });
-            freeing.start();
-            onThreads(7, running, index -> {
-                running.countDown();
-                for (int i = 0; ; ++i) {
+            List<Throwable> failures = Collections.synchronizedList(new ArrayList<>());
+            List<Thread> readers = new ArrayList<>();
+            for (int t = 0; t < 7; ++t) {
+                int kind = t % 4;
+                Thread reader = new Thread(() -> {
+                    running.countDown();
                     try {
-                        switch (index % 4) {
-                            case 0 -> assertEquals(name, DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));
-                            case 1 -> assertNotNull(DICOMObjectProxy.nativeGetAllDICOMElements(object));
-                            case 2 -> assertTrue(VRProxy.nativeGetPrintableString(element).contains(name.trim()));
-                            default -> assertNotNull(DICOMObjectProxy.nativeGetAllDICOMElements(item));
+                        while (true) {
+                            switch (kind) {
+                                case 0 -> assertEquals(name, DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));
+                                case 1 -> assertNotNull(DICOMObjectProxy.nativeGetAllDICOMElements(object));
+                                case 2 -> assertTrue(VRProxy.nativeGetPrintableString(element).contains(name.trim()));
+                                default -> assertNotNull(DICOMObjectProxy.nativeGetAllDICOMElements(item));
+                            }
                         }
                     } catch (DICOMProxyException refused) {
-                        assertTrue(refused.getMessage().endsWith(" handle is invalid"), refused.getMessage());
-                        return;
+                        if (!refused.getMessage().endsWith(" handle is invalid"))
+                            failures.add(refused);
+                    } catch (Throwable failure) {
+                        failures.add(failure);
                     }
-                }
-            });
-            freeing.join();
+                });
+                reader.start();
+                readers.add(reader);
+            }
+            running.await();
+            assertTrue(DICOMObjectProxy.nativeFreeInstance(object, null));
+            for (Thread reader : readers) {
+                reader.join();
+            }
+            assertEquals(List.of(), failures);
             assertEquals("DICOMObject handle is invalid",
                          assertThrows(DICOMProxyException.class, () -> DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010))
                              .getMessage());
