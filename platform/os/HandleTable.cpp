@@ -144,13 +144,14 @@ HandleTable::Hold HandleTable::hold(const void* handle, unsigned kinds) const {
             return held;
         held.itsOwner = found->second.owner ? found->second.owner : found->second.whole.lock();
     }
-    // Locked outside the table's lock: a long call on one object never holds up the others.
+    // Locked outside the table's lock: a long call on one object never holds up the others. A refusal lets go
+    // of what it took at once.
     if (!held.itsOwner || held.itsOwner->freed.load())
-        return held;
+        return Hold();
     if (held.itsOwner->lock) {
         held.itsLock = std::unique_lock<std::recursive_mutex>(*held.itsOwner->lock);
         if (held.itsOwner->freed.load())
-            return held;
+            return Hold();
     }
     held.itsObject = const_cast<void*>(handle);
     return held;

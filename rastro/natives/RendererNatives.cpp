@@ -9,7 +9,6 @@
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNLog.h"
 #include "rastro/java/JavaClassByName.h"
-#include "rastro/java/JavaHandle.h"
 #include "rastro/natives/QNRendererRegistry.h"
 #include "rastro/natives/RastroNatives.h"
 #include "rastro/presentation/QNColorPresentationState.h"

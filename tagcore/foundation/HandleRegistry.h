@@ -41,7 +41,8 @@ public:
     }
     // A part of the handed-out object whole (see HandleTable::addPart).
     static void AddPart(const void* part, unsigned kinds, const void* whole);
-    // The object owned by the registry (deleted through its virtual destructor), or a part of whole when one is given.
+    // The object owned by the registry (deleted through its virtual destructor), or a part of whole when one
+    // is given.
     template <class T>
     static void HandOut(T* object, unsigned kinds, const void* whole) {
         if (whole)
@@ -65,4 +66,3 @@ public:
     static unsigned long Count();
     static unsigned long Count(unsigned kinds);
 };
-
