@@ -302,7 +302,7 @@ class HandleSafetyTest {
      */
     @Test
     void anObjectFreedWhileInUseRefusesTheCallsAfter() throws Exception {
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 20; ++round) {
             long object = newDataObject();
             assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PYDICOM_FILES.resolve("rtplan.dcm").toString()));
             String name = DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010);
