@@ -1,35 +1,38 @@
 // The natives of com.quorin.dicomdir.NativeBurner: each turns its handle into the burner, runs the burner's
 // operation and answers Java; a burner failure becomes a BurnerException, anything else is logged as fatal
 // and shown to the user, and the native answers its failure value.
+#include <cstdint>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <set>
 
 #include "com_quorin_dicomdir_NativeBurner.h"
 #include "discscribe/BRException.h"
 #include "discscribe/BRLogger.h"
 #include "discscribe/BRUtil.h"
 #include "discscribe/CBurner.h"
+#include "platform/os/HandleTable.h"
 #include "platform/os/MessageSink.h"
 
 namespace {
 
-// The burners Java holds, so that a handle of no burner is refused instead of used.
-struct LiveBurners {
-    std::mutex lock;
-    std::set<CBurner*> burners;
-};
-
-LiveBurners& Live() {
-    static LiveBurners* const live = new LiveBurners();
-    return *live;
+// The burners Java holds, so that a handle of no burner is refused instead of used. Each call holds its burner:
+// kept alive (a burner deleted by one thread while another uses it goes when the other is done) and locked
+// (calls on one burner run one after another). Never destroyed: burners Java still holds when the process ends
+// are not torn down behind its back.
+HandleTable& Burners() {
+    static HandleTable* const burners = new HandleTable();
+    return *burners;
 }
 
-CBurner* GetBurner(jlong handle) {
-    auto* burner = reinterpret_cast<CBurner*>(static_cast<std::intptr_t>(handle));
-    std::lock_guard<std::mutex> hold(Live().lock);
-    if (!burner || Live().burners.count(burner) == 0)
+const unsigned kBurner = 1;
+
+const void* Address(jlong handle) { return reinterpret_cast<const void*>(static_cast<std::intptr_t>(handle)); }
+
+// The burner of a live handle, held for the call; any other handle raises "Burner Instance is NULL".
+HeldObject<CBurner> GetBurner(jlong handle) {
+    HeldObject<CBurner> burner(Burners().hold(Address(handle), kBurner));
+    if (!burner)
         throw BRException("Burner Instance is NULL");
     return burner;
 }
@@ -64,10 +67,10 @@ extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_quorin_dicomdir_NativeBurner_createBurner(JNIEnv*, jobject) {
     try {
-        auto* burner = new CBurner();
-        std::lock_guard<std::mutex> hold(Live().lock);
-        Live().burners.insert(burner);
-        return static_cast<jlong>(reinterpret_cast<std::intptr_t>(burner));
+        auto burner = std::make_unique<CBurner>();
+        Burners().addOwned(burner.get(), kBurner, burner.get(),
+                           [](void* owned) { delete static_cast<CBurner*>(owned); }, true);
+        return static_cast<jlong>(reinterpret_cast<std::intptr_t>(burner.release()));
     } catch (...) {
         TheBRLogger().fatal("NativeBurner_createBurner Caught unhandled exception while allocating memory for burner");
         ShowFatalErrorBox("NativeBurner_createBurner");
@@ -77,12 +80,9 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomdir_NativeBurner_createBurner(JNIEn
 
 JNIEXPORT void JNICALL Java_com_quorin_dicomdir_NativeBurner_deleteBurner(JNIEnv*, jobject, jlong handle) {
     try {
-        CBurner* burner = GetBurner(handle);
-        {
-            std::lock_guard<std::mutex> hold(Live().lock);
-            Live().burners.erase(burner);
-        }
-        delete burner;
+        // Not waiting for a call in progress: the burner goes when that call is done.
+        if (!Burners().free(Address(handle), kBurner))
+            throw BRException("Burner Instance is NULL");
     } catch (...) {
         TheBRLogger().fatal("NativeBurner_deleteBurner Caught unhandled exception while freeing for burner");
         ShowFatalErrorBox("NativeBurner_deleteBurner");
@@ -104,7 +104,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomdir_NativeBurner_initializeBurner(JN
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeBurner_isLocationBurner(JNIEnv* env, jobject, jlong handle,
                                                                                   jstring location) {
     try {
-        CBurner* burner = GetBurner(handle);
+        const auto burner = GetBurner(handle);
         std::string path = BRUtil::GetCString(env, location);
         return burner->IsLocationBurner(path) ? JNI_TRUE : JNI_FALSE;
     } catch (const BRException& e) {
@@ -120,7 +120,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeBurner_isLocationBurne
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeBurner_getDiscInfo(JNIEnv* env, jobject, jlong handle,
                                                                              jintArray values) {
     try {
-        CBurner* burner = GetBurner(handle);
+        const auto burner = GetBurner(handle);
         if (!values)
             throw BRException("Invalid Argument theValues == NULL");
         if (env->GetArrayLength(values) < 3)
@@ -153,7 +153,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeBurner_burnCD(JNIEnv* 
                                                                         jobject progress, jstring stageFolder,
                                                                         jboolean withCache, jstring cacheFile) {
     try {
-        CBurner* burner = GetBurner(handle);
+        const auto burner = GetBurner(handle);
         const std::string stage = BRUtil::GetCString(env, stageFolder);
         std::string cache;
         if (withCache)
@@ -173,7 +173,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeBurner_burnCD(JNIEnv* 
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeBurner_updateCache(JNIEnv* env, jobject, jlong handle,
                                                                              jobject progress, jstring cacheFolder) {
     try {
-        CBurner* burner = GetBurner(handle);
+        const auto burner = GetBurner(handle);
         const std::string folder = BRUtil::GetCString(env, cacheFolder);
         ProgressTargetScope target(*burner, env, progress);
         return burner->UpdateCache(folder) ? JNI_TRUE : JNI_FALSE;

@@ -9,6 +9,7 @@
 #include "com_quorin_structuredreporting_NativeSRHandler.h"
 #include "platform/rw/RWCString.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 namespace {
 
@@ -57,9 +58,14 @@ JNIEXPORT void JNICALL Java_com_quorin_structuredreporting_NativeSRHandler_creat
     if (dataObject == 0)
         return;
     try {
+        // A data object of the Java bridge (one it made or a sequence's item), held for the call; any other
+        // handle (freed, foreign, of another kind) writes nothing and is not read.
+        const HeldObject<DICOMDataObject> object(
+            HandleRegistry::Find(reinterpret_cast<const void*>(static_cast<std::intptr_t>(dataObject)),
+                                 HandleRegistry::DataObject | HandleRegistry::SequenceItem));
+        if (!object)
+            return;
         RWCString file = PathText(env, path);
-        // A data object of the Java bridge, lent for the call.
-        auto* object = reinterpret_cast<DICOMDataObject*>(static_cast<std::intptr_t>(dataObject));
         std::unique_ptr<Cadtrans> exporter(new Cadtrans);
         exporter->WriteObjectAsXML(*object, file);
     } catch (...) {

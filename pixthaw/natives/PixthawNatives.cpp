@@ -1,29 +1,19 @@
-// The natives of com.quorin.pixthaw.Pixthaw: records of decoded frames handed to Java by address, kept in a
-// registry so that a handle is freed once and only when this library made it.
+// The natives of com.quorin.pixthaw.Pixthaw: records of decoded frames handed to Java by address, owned by the
+// process's handle registry (kind Record), so that a handle is freed once and only when it names a record, and
+// a record in use by another thread (a renderer taking it) goes when that call is done.
 #include <jni.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "com_quorin_pixthaw_Pixthaw.h"
 #include "pixthaw/image/PixthawImage.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 namespace {
-
-struct Registry {
-    std::mutex lock;
-    std::map<std::uintptr_t, std::unique_ptr<PixthawImage>> images;
-};
-
-Registry& TheRegistry() {
-    static Registry* registry = new Registry();
-    return *registry;
-}
 
 void Throw(JNIEnv* env, const char* type, const std::string& message) {
     if (env->ExceptionCheck())
@@ -34,8 +24,20 @@ void Throw(JNIEnv* env, const char* type, const std::string& message) {
     }
 }
 
-const DICOMDataObject* DataObject(jlong handle) {
-    return reinterpret_cast<const DICOMDataObject*>(static_cast<std::uintptr_t>(handle));
+// The data object of a handle the DICOM bridge handed out (one it made or a sequence's item), held for the
+// call; empty with IllegalArgumentException for 0 ("no data object") or any other handle ("data object handle
+// is invalid", nothing read).
+HeldObject<const DICOMDataObject> DataObject(JNIEnv* env, jlong handle) {
+    if (!handle) {
+        Throw(env, "java/lang/IllegalArgumentException", "no data object");
+        return {};
+    }
+    HeldObject<const DICOMDataObject> held(
+        HandleRegistry::Find(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(handle)),
+                             HandleRegistry::DataObject | HandleRegistry::SequenceItem));
+    if (!held)
+        Throw(env, "java/lang/IllegalArgumentException", "data object handle is invalid");
+    return held;
 }
 
 } // namespace
@@ -44,49 +46,42 @@ extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_quorin_pixthaw_Pixthaw_decodeFrame(JNIEnv* env, jclass, jlong dataObject,
                                                                     jint frame) {
-    if (!dataObject) {
-        Throw(env, "java/lang/IllegalArgumentException", "no data object");
+    const auto object = DataObject(env, dataObject);
+    if (!object)
         return 0;
-    }
     std::string error = "frame " + std::to_string(frame) + " is not a frame number (the first is 1)";
     std::unique_ptr<PixthawImage> image;
+    jlong handle = 0;
     try {
         if (frame >= 1)
-            image = PixthawImage::decode(*DataObject(dataObject), frame - 1, error);
+            image = PixthawImage::decode(*object, frame - 1, error);
+        if (image) {
+            const Renderable* record = image->getRenderable();
+            HandleRegistry::AddOwned(record, HandleRegistry::Record, image.get(),
+                                     [](void* owned) { delete static_cast<PixthawImage*>(owned); });
+            image.release();
+            handle = static_cast<jlong>(reinterpret_cast<std::uintptr_t>(record));
+        }
     } catch (const ExceptionBase& e) {
         error = e.why();
     } catch (const std::bad_alloc&) {
         error = "not enough memory to decode the frame";
     }
-    if (!image) {
+    if (!handle)
         Throw(env, "com/quorin/pixthaw/PixthawException", error);
-        return 0;
-    }
-    const auto address = reinterpret_cast<std::uintptr_t>(image->getRenderable());
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    registry.images[address] = std::move(image);
-    return static_cast<jlong>(address);
+    return handle;
 }
 
 JNIEXPORT jint JNICALL Java_com_quorin_pixthaw_Pixthaw_getFrameCount(JNIEnv* env, jclass, jlong dataObject) {
-    if (!dataObject) {
-        Throw(env, "java/lang/IllegalArgumentException", "no data object");
-        return 0;
-    }
-    return PixthawImage::getFrameCount(*DataObject(dataObject));
+    const auto object = DataObject(env, dataObject);
+    return object ? PixthawImage::getFrameCount(*object) : 0;
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_pixthaw_Pixthaw_free(JNIEnv*, jclass, jlong renderable) {
-    std::unique_ptr<PixthawImage> gone;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto found = registry.images.find(static_cast<std::uintptr_t>(renderable));
-    if (found == registry.images.end())
-        return JNI_FALSE;
-    gone = std::move(found->second);
-    registry.images.erase(found);
-    return JNI_TRUE;
+    return HandleRegistry::Free(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(renderable)),
+                                HandleRegistry::Record)
+               ? JNI_TRUE
+               : JNI_FALSE;
 }
 
 } // extern "C"

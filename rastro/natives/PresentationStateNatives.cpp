@@ -52,7 +52,8 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_savePre
         if (!dataObject)
             throw QNException("Invalid Argument theDDO == NULL", "Rastro", method);
         RequireJavaIDs(method);
-        DICOMDataObject& target = *RastroNatives::getDataObject(dataObject, method);
+        const auto held = RastroNatives::getDataObject(dataObject, method);
+        DICOMDataObject& target = *held;
         QNPresentationStateIOD converter;
         // The IOD of the object's kind saved into the data object; false when no IOD was made.
         const auto saved = [&](auto* made) -> jboolean {
@@ -129,12 +130,12 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_loadGSP
         const char* const method = "QuorinNativeRenderer_loadGSPSIOD";
         if (!dataObject)
             throw QNException("Invalid Argument theDDO == NULL", "Rastro", method);
-        DICOMDataObject* object = RastroNatives::getDataObject(dataObject, method);
+        const auto object = RastroNatives::getDataObject(dataObject, method);
         jclass iodClass = iod ? env->GetObjectClass(iod) : nullptr;
         if (!iodClass)
             throw QNException("Unable to get the GSPS Class", "Rastro", method);
         QNPresentationStateIOD converter;
-        const bool loaded = converter.loadGSPSIOD(env, iodClass, iod, object);
+        const bool loaded = converter.loadGSPSIOD(env, iodClass, iod, object.get());
         env->DeleteLocalRef(iodClass);
         return loaded ? JNI_TRUE : JNI_FALSE;
     });
@@ -157,7 +158,7 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getSequenc
                                                                                   jlong dataObject,
                                                                                   jstring keyword) {
     return run(env, {"getSequenceVR", "getting the sequence VR"}, jlong{0}, [&]() -> jlong {
-        DICOMDataObject* target = RastroNatives::getDataObject(dataObject, "QuorinNativeRenderer_getSequenceVR");
+        const auto target = RastroNatives::getDataObject(dataObject, "QuorinNativeRenderer_getSequenceVR");
         if (!target)
             return 0;
         RastroNatives::requireArgument(keyword, "getSequenceVR", "theKeyword");
@@ -166,7 +167,7 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getSequenc
         SequenceVR* placed = sequence.get();
         if (!target->Push(sequence.release()))
             return 0;
-        placed->HandOut();
+        placed->HandOut(HandleRegistry::Sequence, target.get());
         return toJavaHandle(placed);
     });
 }
@@ -174,7 +175,7 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getSequenc
 JNIEXPORT void JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_addSourceImageSequenceItem(
     JNIEnv* env, jclass, jlong sequence, jstring sopClassUID, jstring sopInstanceUID) {
     runVoid(env, {"addSourceImageSequenceItem", "adding the source image sequence item"}, [&] {
-        SequenceVR* found = RastroNatives::getSequence(sequence, "QuorinNativeRenderer_addSourceImageSequenceItem");
+        const auto found = RastroNatives::getSequence(sequence, "QuorinNativeRenderer_addSourceImageSequenceItem");
         if (!found)
             return;
         RastroNatives::requireArgument(sopClassUID, "addSourceImageSequenceItem", "theSOPClassUID");

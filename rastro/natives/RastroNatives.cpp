@@ -9,7 +9,6 @@
 #include "rastro/base/QNLog.h"
 #include "rastro/java/JavaHandle.h"
 #include "rastro/renderer/QNBufferRenderer.h"
-#include "tagcore/foundation/HandleRegistry.h"
 
 namespace RastroNatives {
 
@@ -74,22 +73,32 @@ QNRendererRegistry::Held getRendererOfClass(jlong theHandle, const char* theClas
     return renderer;
 }
 
-DICOMDataObject* getDataObject(jlong theHandle, const char* theMethod) {
+namespace {
+
+// The object of a handle of the kinds, held; empty for 0; "Rastro::<method> <text>" for any other handle.
+template <class T>
+HeldObject<T> getHandled(jlong theHandle, unsigned theKinds, const char* theMethod, const char* theText) {
     if (theHandle == 0)
-        return nullptr;
-    auto* object = fromJavaHandle<DICOMDataObject>(theHandle);
-    if (!HandleRegistry::Has(object, HandleRegistry::DataObject | HandleRegistry::SequenceItem))
-        throw QNException("Invalid DICOMDataObject Instance.", "Rastro", theMethod);
-    return object;
+        return {};
+    HeldObject<T> held(HandleRegistry::Find(fromJavaHandle<const void>(theHandle), theKinds));
+    if (!held)
+        throw QNException(theText, "Rastro", theMethod);
+    return held;
 }
 
-SequenceVR* getSequence(jlong theHandle, const char* theMethod) {
-    if (theHandle == 0)
-        return nullptr;
-    auto* sequence = fromJavaHandle<SequenceVR>(theHandle);
-    if (!HandleRegistry::Has(sequence, HandleRegistry::Sequence))
-        throw QNException("Invalid SequenceVR Instance.", "Rastro", theMethod);
-    return sequence;
+} // namespace
+
+HeldObject<DICOMDataObject> getDataObject(jlong theHandle, const char* theMethod) {
+    return getHandled<DICOMDataObject>(theHandle, HandleRegistry::DataObject | HandleRegistry::SequenceItem, theMethod,
+                                       "Invalid DICOMDataObject Instance.");
+}
+
+HeldObject<SequenceVR> getSequence(jlong theHandle, const char* theMethod) {
+    return getHandled<SequenceVR>(theHandle, HandleRegistry::Sequence, theMethod, "Invalid SequenceVR Instance.");
+}
+
+HeldObject<Renderable> getRenderable(jlong theHandle, const char* theMethod) {
+    return getHandled<Renderable>(theHandle, HandleRegistry::Record, theMethod, "Invalid Renderable Instance.");
 }
 
 void requireArgument(const void* theArgument, const char* theNative, const char* theName) {

@@ -7,9 +7,11 @@
 #include "rastro/natives/QNNativeFaults.h"
 #include "rastro/natives/QNRendererRegistry.h"
 #include "tagcore/foundation/ExceptionBase.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 class DICOMDataObject;
 class SequenceVR;
+struct Renderable;
 
 // What the natives of com.quorin.renderer.QuorinNativeRenderer share: how a failure crosses into Java, the
 // fatal path, and the handle check.
@@ -65,12 +67,14 @@ QNRendererRegistry::Held getBufferRenderer(jlong theHandle);
 QNRendererRegistry::Held getRendererOfClass(jlong theHandle, const char* theClassName, const char* theMethod,
                                             const char* theText);
 
-// The data set of a handle the DICOM bridge handed out (an object it made or an item of a sequence), or null
-// for 0. Any other handle (freed, foreign, of another kind) raises "Rastro::<method> Invalid DICOMDataObject
-// Instance." without being read.
-DICOMDataObject* getDataObject(jlong theHandle, const char* theMethod);
+// The data set of a handle the DICOM bridge handed out (an object it made or an item of a sequence), held for
+// the call, or empty for 0. Any other handle (freed, foreign, of another kind) raises "Rastro::<method> Invalid
+// DICOMDataObject Instance." without being read.
+HeldObject<DICOMDataObject> getDataObject(jlong theHandle, const char* theMethod);
 // The same for a sequence element handed out by getSequenceVR ("Invalid SequenceVR Instance.").
-SequenceVR* getSequence(jlong theHandle, const char* theMethod);
+HeldObject<SequenceVR> getSequence(jlong theHandle, const char* theMethod);
+// The same for a decoded-pixel record handed out by the decoding library ("Invalid Renderable Instance.").
+HeldObject<Renderable> getRenderable(jlong theHandle, const char* theMethod);
 
 // Arguments Java must not leave out: null raises "Rastro::QuorinNativeRenderer_<native> Invalid Argument
 // <name> == NULL.".

@@ -9,7 +9,6 @@
 #include "rastro/base/QNException.h"
 #include "rastro/base/QNLog.h"
 #include "rastro/java/JavaClassByName.h"
-#include "rastro/java/JavaHandle.h"
 #include "rastro/natives/QNRendererRegistry.h"
 #include "rastro/natives/RastroNatives.h"
 #include "rastro/presentation/QNColorPresentationState.h"
@@ -38,8 +37,9 @@ bool SetBufferRendererModel(JNIEnv* env, QNBufferRenderer* theRenderer, jlong th
             throw QNException("Invalid Argument aDDO == NULL.", "Rastro", method);
         if (!theRenderable)
             throw QNException("Invalid Argument aRenderable == NULL.", "Rastro", method);
-        return theRenderer->setImageModel(RastroNatives::getDataObject(theDataObject, method),
-                                          fromJavaHandle<Renderable>(theRenderable));
+        const auto object = RastroNatives::getDataObject(theDataObject, method);
+        const auto record = RastroNatives::getRenderable(theRenderable, method);
+        return theRenderer->setImageModel(object.get(), record.get());
     } catch (const ExceptionBase& caught) {
         QNLog::write(2, "QuorinNativeRenderer", "setBufferRendererModel : Caught exception %s.", caught.why());
         throw;
@@ -200,15 +200,15 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_initial
     return run(env, {"initializePresentationState", "initialise the presentation state"}, jboolean{JNI_FALSE},
                [&]() -> jboolean {
         auto target = getBufferRenderer(renderer);
-        DICOMDataObject* object =
-            RastroNatives::getDataObject(dataObject, "QuorinNativeRenderer_initializePresentationState");
-        if (!object || !renderable || !presentationState)
+        const char* const method = "QuorinNativeRenderer_initializePresentationState";
+        const auto object = RastroNatives::getDataObject(dataObject, method);
+        const auto record = RastroNatives::getRenderable(renderable, method);
+        if (!object || !record || !presentationState)
             return JNI_FALSE;
         JavaClassByName grey(env, "com/quorin/renderer/presentation/GrayscalePresentationState");
         if (!grey.get() || !env->IsInstanceOf(presentationState, grey.get()))
             return JNI_FALSE;
-        return target->initializeJavaPresentationState(env, object,
-                                                       fromJavaHandle<Renderable>(renderable), presentationState)
+        return target->initializeJavaPresentationState(env, object.get(), record.get(), presentationState)
                    ? JNI_TRUE
                    : JNI_FALSE;
     });

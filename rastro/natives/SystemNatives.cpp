@@ -54,10 +54,10 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getIcon
             throw std::runtime_error("unexpected failure forced by a test");
         if (!dataObject)
             throw QNException("Invalid Argument aDDO == NULL.", "Rastro", method);
-        DICOMDataObject* object = RastroNatives::getDataObject(dataObject, method);
+        const auto object = RastroNatives::getDataObject(dataObject, method);
         if (!pixels)
             throw QNException("Invalid Argument thePixels == NULL.", "Rastro", method);
-        DICOMDataObject* item = QNThumbnailRenderer::getIconImageSequenceItemDDO(object);
+        DICOMDataObject* item = QNThumbnailRenderer::getIconImageSequenceItemDDO(object.get());
         if (!item)
             return JNI_FALSE;
         return QNThumbnailRenderer::getIconImageSequencePixelData(env, item, width, height, pixels) ? JNI_TRUE

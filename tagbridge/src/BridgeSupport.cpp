@@ -102,4 +102,11 @@ RWCString CurrentExceptionText(const char* unknownText) {
     }
 }
 
+bool FreeHandle(JNIEnv* env, jlong handle, unsigned kinds, const char* invalidText) {
+    if (handle == 0 || HandleRegistry::Free(FromHandle<const void>(handle), kinds))
+        return true;
+    throwDICOMProxyException(env, RWCString(invalidText));
+    return false;
+}
+
 } // namespace tagbridge

@@ -18,6 +18,9 @@
 
 class DICOMObject;
 class DICOMDataObject;
+class PDU_Service;
+class StandardStorage;
+class VR;
 
 namespace tagbridge {
 
@@ -93,12 +96,9 @@ void GuardedVoid(JNIEnv* env, const char* unknownText, Body&& body) {
     });
 }
 
-// The kinds of registered handle (HandleRegistry) that name an object of the class; 0 for a class whose
-// handles are not registered.
+// The kinds of registered handle (HandleRegistry) that name an object of the class.
 template <class T>
-constexpr unsigned HandleKinds() {
-    return 0;
-}
+constexpr unsigned HandleKinds();
 template <>
 constexpr unsigned HandleKinds<DICOMObject>() {
     return HandleRegistry::DataObject | HandleRegistry::CommandObject | HandleRegistry::SequenceItem;
@@ -107,24 +107,40 @@ template <>
 constexpr unsigned HandleKinds<DICOMDataObject>() {
     return HandleRegistry::DataObject | HandleRegistry::SequenceItem;
 }
-
-// The object named by a handle; a 0 handle throws DICOMProxyException "<what> handle is 0", and a handle of
-// a registered class that names no live object of the class "<what> handle is invalid" (nothing is read); both
-// give null.
-template <class T>
-T* Required(JNIEnv* env, jlong handle, const char* what) {
-    const char* fault = nullptr;
-    if (handle == 0)
-        fault = " handle is 0";
-    else if (HandleKinds<T>() != 0 && !HandleRegistry::Has(FromHandle<const void>(handle), HandleKinds<T>()))
-        fault = " handle is invalid";
-    if (fault) {
-        RWCString message(what);
-        message += fault;
-        throwDICOMProxyException(env, message);
-        return nullptr;
-    }
-    return FromHandle<T>(handle);
+template <>
+constexpr unsigned HandleKinds<VR>() {
+    return HandleRegistry::Element | HandleRegistry::Sequence;
 }
+template <>
+constexpr unsigned HandleKinds<PDU_Service>() {
+    return HandleRegistry::Association;
+}
+template <>
+constexpr unsigned HandleKinds<StandardStorage>() {
+    return HandleRegistry::Storage;
+}
+
+// The object named by a handle, held; a 0 handle throws DICOMProxyException "<what> handle is 0", and one that
+// names no live object of the class "<what> handle is invalid" (nothing is read); both give an empty hold.
+template <class T>
+HeldObject<T> Required(JNIEnv* env, jlong handle, const char* what) {
+    const char* fault = " handle is invalid";
+    if (handle == 0) {
+        fault = " handle is 0";
+    } else {
+        HeldObject<T> held(HandleRegistry::Find(FromHandle<const void>(handle), HandleKinds<T>()));
+        if (held)
+            return held;
+    }
+    RWCString message(what);
+    message += fault;
+    throwDICOMProxyException(env, message);
+    return HeldObject<T>();
+}
+
+// Frees an object the registry owns for Java (HandleRegistry::Free): it goes once no call holds it. True for 0
+// (nothing to free) and for a freed object; a handle of no such object of the kinds throws DICOMProxyException
+// with the text and gives false.
+bool FreeHandle(JNIEnv* env, jlong handle, unsigned kinds, const char* invalidText);
 
 } // namespace tagbridge

@@ -12,8 +12,8 @@ public:
 
     DICOMCluster& GetCluster() { return itsCluster; }
 
-    // The cluster of a handle that names a ClusterObject; null for 0 or any other object.
-    static DICOMCluster* FromObjectHandle(long long handle);
+    // The cluster of a ClusterObject; null for null or any other object.
+    static DICOMCluster* Of(void* object);
 
 private:
     DICOMCluster itsCluster;

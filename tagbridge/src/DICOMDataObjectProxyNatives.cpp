@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "com_quorin_dicomproxy_DICOMClusterProxy.h"
 #include "com_quorin_dicomproxy_DICOMCommandObjectProxy.h"
@@ -27,10 +28,10 @@ jlong CreateObject(JNIEnv* env, jint code) {
         return 0;
     }
     return Guarded<jlong>(env, 0, "Unknown exception while creating a DICOM object", [&]() -> jlong {
-        T* object = new T(endian);
+        std::unique_ptr<T> object(new T(endian));
         object->HandOut(object->GetType() == DICOMObject::CommandSet ? HandleRegistry::CommandObject
                                                                      : HandleRegistry::DataObject);
-        return ToHandle(object);
+        return ToHandle(object.release());
     });
 }
 
@@ -208,9 +209,9 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMCommandObjectProxy_nativ
 JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMClusterProxy_nativeCreateInstance(JNIEnv* env, jclass) {
     return Guarded<jlong>(env, 0, "Unknown exception while creating a DICOM cluster",
                           [&]() -> jlong {
-        DICOMObject* object = new ClusterObject();
+        std::unique_ptr<DICOMObject> object(new ClusterObject());
         object->HandOut(HandleRegistry::DataObject);
-        return ToHandle(object);
+        return ToHandle(object.release());
     });
 }
 
@@ -218,7 +219,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMDataObjectProxy_nativ
                                                                                                         jlong handle,
                                                                                                         jlongArray out) {
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetMinPixelAndMaxPixel", [&]() -> jboolean {
-        DICOMDataObject* object = Required<DICOMDataObject>(env, handle, "DICOMDataObject");
+        HeldObject<DICOMDataObject> object = Required<DICOMDataObject>(env, handle, "DICOMDataObject");
         if (!object || !out || env->GetArrayLength(out) < 2)
             return JNI_FALSE;
         PixelRange range{};

@@ -50,26 +50,30 @@ extern "C" {
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeCStoreDICOMObject(
     JNIEnv* env, jclass, jlong associationHandle, jstring host, jstring port, jint retryCount, jint retryPause,
     jlong objectHandle, jlong streamHandle, jlong readerHandle, jlong pixelHandle, jobjectArray modifications) {
-    PendingPixelStream pending;
-    pending.stream = FromHandle<Part10FileInputStream>(streamHandle);
-    pending.reader = FromHandle<InputTransferSyntax>(readerHandle);
-    pending.pixelElement = FromHandle<VR>(pixelHandle);
+    const jlong handles[3] = {streamHandle, readerHandle, pixelHandle};
+    bool valid = false;
+    const HandleRegistry::Hold pending = PendingPixelStream::Find(handles, valid);
+    // The pending pixel stream is gone when the native returns, whatever the outcome.
     struct Consume {
-        PendingPixelStream& pending;
-        ~Consume() { pending.Free(); }
+        const HandleRegistry::Hold& pending;
+        ~Consume() { PendingPixelStream::Consume(pending); }
     } consume{pending};
 
     JavaUTF hostText(env, host);
     JavaUTF portText(env, port);
     try {
-        PDU_Service* association = Required<PDU_Service>(env, associationHandle, "PDU_Service");
+        HeldObject<PDU_Service> association = Required<PDU_Service>(env, associationHandle, "PDU_Service");
         if (!association)
             return;
-        DICOMObject* object = Required<DICOMObject>(env, objectHandle, "DICOMObject");
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, objectHandle, "DICOMObject");
         if (!object)
             return;
-        if (!pending.stream || !pending.reader) {
+        if (!streamHandle || !readerHandle) {
             ThrowText(env, RWCString("The pending pixel stream is missing"));
+            return;
+        }
+        if (!valid) {
+            ThrowText(env, RWCString(PendingPixelStream::kInvalid));
             return;
         }
         if (modifications) {
@@ -77,7 +81,8 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeCStoreD
             if (env->ExceptionCheck())
                 return;
         }
-        CStorePendingObject(*association, hostText.Text(), portText.Text(), retryCount, retryPause, *object, pending);
+        CStorePendingObject(*association, hostText.Text(), portText.Text(), retryCount, retryPause, *object,
+                            PendingPixelStream::Of(pending));
     } catch (const CStoreFailure& failure) {
         ThrowText(env, failure.text);
     } catch (const ExceptionBase& e) {

@@ -90,7 +90,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
                                                                                           jstring path) {
     JavaUTF pathText(env, path);
     return FileGuarded<jboolean>(env, JNI_FALSE, "Failed to open DICOM file due to unknow exception", false, [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object)
             return JNI_FALSE;
         if (pathText.IsNull()) {
@@ -116,7 +116,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
                                                                                             jlong cluster) {
     JavaUTF pathText(env, path);
     return FileGuarded<jboolean>(env, JNI_FALSE, "Failed to load file due to unknown exception.", false, [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object)
             return JNI_FALSE;
         if (pathText.IsNull()) {
@@ -127,9 +127,12 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoa
         TCResultCode result = TCNoError;
         int systemError = 0;
         RWCString explanation;
+        // A cluster handle that names no live cluster loads without one.
+        const HandleRegistry::Hold clusterObject =
+            HandleRegistry::Find(FromHandle<const void>(cluster), HandleRegistry::DataObject);
         int loaded = object->LoadFromFile(pathText.Text(), fileSize, result, systemError,
                                           static_cast<unsigned short>(stopGroup), static_cast<unsigned short>(stopElement),
-                                          knownTagsOnly ? 1 : 0, ClusterObject::FromObjectHandle(cluster), explanation);
+                                          knownTagsOnly ? 1 : 0, ClusterObject::Of(clusterObject.get()), explanation);
         if (loaded)
             return JNI_TRUE;
         throwDICOMProxyException(env,
@@ -145,7 +148,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
     JavaUTF formatText(env, format);
     JavaUTF titleText(env, sourceAETitle);
     return FileGuarded<jboolean>(env, JNI_FALSE, "Failed to save DICOM file due to unknown exception", false, [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || pathText.IsNull())
             return JNI_FALSE;
         RWCString name = formatText.Text();
@@ -174,7 +177,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
 JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFromFileWithPendingPixelStream(
     JNIEnv* env, jclass, jlong handle, jstring path) {
     JavaUTF pathText(env, path);
-    DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+    HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
     if (!object)
         return nullptr;
     if (pathText.IsNull()) {
@@ -184,10 +187,13 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
     jlongArray handles = env->NewLongArray(4);
     if (!handles)
         return nullptr;
-    PendingPixelStream pending;
+    auto made = std::make_unique<PendingPixelStream>();
+    PendingPixelStream& pending = *made;
+    jlong values[4] = {0, 0, 0, 0};
     auto failed = [&]() -> jlongArray {
         // What was made is freed; no handle of it may reach Java.
-        pending.Free();
+        if (made)
+            made->Free();
         env->DeleteLocalRef(handles);
         return nullptr;
     };
@@ -212,6 +218,7 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
             object->PushReading(element);
         }
         pending.stream->FinishDataSet(*object, *pending.reader, found);
+        PendingPixelStream::HandOut(std::move(made), *object, values);
     } catch (const StreamIOException& e) {
         throwDICOMProxyException(env, e.ToString());
         return failed();
@@ -222,7 +229,6 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
         throwDICOMProxyException(env, RWCString("Failed to save the file due to unknown exception"));
         return failed();
     }
-    jlong values[4] = {ToHandle(pending.stream), ToHandle(pending.reader), ToHandle(pending.pixelElement), 0};
     env->SetLongArrayRegion(handles, 0, 4, values);
     return handles;
 }
@@ -230,14 +236,22 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSaveToFileWithPendingPixelStream(
     JNIEnv* env, jclass, jlong handle, jlongArray pendingHandles, jstring path) {
     JavaUTF pathText(env, path);
-    DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+    HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
     if (!object)
         return JNI_FALSE;
-    PendingPixelStream pending = PendingPixelStream::FromJava(env, pendingHandles);
-    if (!pending.stream || !pending.reader) {
+    jlong handles[3];
+    PendingPixelStream::FromJava(env, pendingHandles, handles);
+    bool valid = false;
+    const HandleRegistry::Hold held = PendingPixelStream::Find(handles, valid);
+    if (!handles[0] || !handles[1]) {
         throwDICOMProxyException(env, RWCString("The pending pixel stream is missing"));
         return JNI_FALSE;
     }
+    if (!valid) {
+        throwDICOMProxyException(env, RWCString(PendingPixelStream::kInvalid));
+        return JNI_FALSE;
+    }
+    PendingPixelStream& pending = PendingPixelStream::Of(held);
     std::unique_ptr<Part10FileOutputStream> output;
     std::unique_ptr<OutputTransferSyntax> writer;
     auto cleanUp = [&](bool written) {
@@ -249,7 +263,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
             }
         }
         output.reset();
-        pending.Free();
+        PendingPixelStream::Consume(held);
     };
     // The pending stream is gone after a failure too: its handles are cleared before Java hears of it.
     auto fail = [&](const RWCString& message) -> jboolean {
@@ -357,7 +371,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeSav
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFromNativeBuffer(
     JNIEnv* env, jclass, jlong handle, jlong address, jint length, jint stopGroup, jint stopElement,
     jboolean knownPrivateOnly) {
-    DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+    HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
     if (!object)
         return;
     if (address == 0 || length < 0) {

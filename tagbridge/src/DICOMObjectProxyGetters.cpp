@@ -97,7 +97,7 @@ JNIEXPORT jintArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGe
                                                                                             jlong handle, jint group,
                                                                                             jint element) {
     return Guarded<jintArray>(env, nullptr, "Unknown exception in nativeGetUINT16Array", [&]() -> jintArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object)
             return nullptr;
         return GetUINT16ArrayFromVR(env, *object,
@@ -110,7 +110,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
                                                                                                jintArray out) {
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetUINT16Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return JNI_FALSE;
         unsigned short value = 0;
@@ -127,7 +127,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetPrivateUINT16Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return JNI_FALSE;
         unsigned short value = 0;
@@ -144,7 +144,7 @@ JNIEXPORT jintArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGe
                                                                                                       jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jintArray>(env, nullptr, "Unknown exception in nativeGetUINT16AttributeArray", [&]() -> jintArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         return GetUINT16ArrayFromVR(env, *object, ElementByName(*object, nameText.Text()));
@@ -158,7 +158,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
                                                                                               jintArray out) {
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetINT16Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return JNI_FALSE;
         short value = 0;
@@ -175,7 +175,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetPrivateINT16Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return JNI_FALSE;
         short value = 0;
@@ -192,7 +192,7 @@ JNIEXPORT jintArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGe
                                                                                                      jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jintArray>(env, nullptr, "Unknown exception in nativeGetINT16AttributeArray", [&]() -> jintArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         VR* element = ElementByName(*object, nameText.Text());
@@ -211,7 +211,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
                                                                                                jlongArray out) {
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetUINT32Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return JNI_FALSE;
         unsigned int value = 0;
@@ -228,7 +228,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetPrivateUINT32Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return JNI_FALSE;
         unsigned int value = 0;
@@ -245,7 +245,7 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeG
                                                                                                        jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jlongArray>(env, nullptr, "Unknown exception in nativeGetUINT32AttributeArray", [&]() -> jlongArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         VR* element = ElementByName(*object, nameText.Text());
@@ -264,7 +264,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
                                                                                               jlongArray out) {
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetINT32Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return JNI_FALSE;
         int value = 0;
@@ -281,7 +281,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetPrivateINT32Attribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return JNI_FALSE;
         int value = 0;
@@ -298,7 +298,7 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeG
                                                                                                       jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jlongArray>(env, nullptr, "Unknown exception in nativeGetINT32AttributeArray", [&]() -> jlongArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         VR* element = ElementByName(*object, nameText.Text());
@@ -316,7 +316,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JNIEnv* env, jclass, jlong handle, jstring name, jfloatArray out) {
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetFLOATAttribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return JNI_FALSE;
         float value = 0;
@@ -330,7 +330,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetPrivateFLOATAttribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return JNI_FALSE;
         float value = 0;
@@ -343,7 +343,7 @@ JNIEXPORT jfloatArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_native
     JNIEnv* env, jclass, jlong handle, jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jfloatArray>(env, nullptr, "Unknown exception in nativeGetFLOATAttribute", [&]() -> jfloatArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         VR* element = ElementByName(*object, nameText.Text());
@@ -370,7 +370,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
                                                                                                jdoubleArray out) {
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetDOUBLEAttribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return JNI_FALSE;
         double value = 0;
@@ -384,7 +384,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGet
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception in nativeGetPrivateDOUBLEAttribute", [&]() -> jboolean {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return JNI_FALSE;
         double value = 0;
@@ -399,7 +399,7 @@ JNIEXPORT jdoubleArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativ
                                                                                                          jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jdoubleArray>(env, nullptr, "Unknown exception in nativeGetDOUBLEAttributeArray", [&]() -> jdoubleArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         VR* element = ElementByName(*object, nameText.Text());

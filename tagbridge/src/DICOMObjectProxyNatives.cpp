@@ -22,6 +22,9 @@ namespace {
 
 const char* const kObject = "DICOMObject";
 const char* const kElement = "VR";
+const char* const kInvalidObject = "DICOMObject handle is invalid";
+// The objects nativeFreeInstance frees: those made for Java.
+const unsigned kFreedKinds = HandleRegistry::DataObject | HandleRegistry::CommandObject;
 // The group argument of the toolkit's private lookups for the viewer's own creator.
 const unsigned short kQuorinGroup = 0x0023;
 
@@ -39,6 +42,49 @@ unsigned short PrivateGroupOf(const DICOMObject& object, const RWCString& creato
 
 jstring StringOrNull(JNIEnv* env, int found, const RWCString& text) { return found ? ToJavaString(env, text) : nullptr; }
 
+// The handle of an element the object lends to Java (0 for none): a part of the object, valid while the
+// element is in it.
+jlong Lent(const DICOMObject& object, VR* element) {
+    if (!element)
+        return 0;
+    element->HandOut(HandleRegistry::Element, &object);
+    return ToHandle(element);
+}
+
+// Whether the object may take the element: only one that Java owns (made in Java, or handed back) becomes the
+// object's; an element of any object stays where it is, with "VR belongs to a DICOM object already" thrown.
+bool Adopted(JNIEnv* env, const DICOMObject& object, VR* element) {
+    if (HandleRegistry::Adopt(element, HandleRegistry::Element, &object))
+        return true;
+    throwDICOMProxyException(env, RWCString("VR belongs to a DICOM object already"));
+    return false;
+}
+
+// The creator's block for a private element of the object: the one it has (in 0x0023 for the viewer's own
+// creator, else in the element's group), or a new one in the element's group with its creator element (typed
+// through the bridge's dictionary) pushed into the object, at allocated. Null when no block can be had.
+const MAttributeTag* FindOrAllocateBlock(DICOMObject& object, const RWCString& creator, const VR& element,
+                                         MAttributeTag& allocated) {
+    InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
+    unsigned short lookupGroup = creator == "QUORIN0" ? kQuorinGroup : element.GetGroup();
+    if (const MAttributeTag* block = dictionary.FindPrivateAllocation(creator, lookupGroup))
+        return block;
+    if (!dictionary.GetPrivateAllocation(creator, allocated))
+        return nullptr;
+    std::unique_ptr<VR> creatorElement(new VR(allocated.GetGroup(), allocated.GetElement(), object.GetEndian()));
+    creatorElement->SetData(reinterpret_cast<const unsigned char*>(creator.data()),
+                            static_cast<unsigned int>(creator.length()), ' ');
+    gBridgeDataDictionary.TypeVR(*creatorElement);
+    object.Push(creatorElement.release());
+    return &allocated;
+}
+
+// An element an object gave up: Java's to free when it holds a handle of it (the object no longer frees it).
+void HandBack(VR* removed) {
+    if (removed && HandleRegistry::Has(removed, HandleRegistry::Element | HandleRegistry::Sequence))
+        removed->HandOut(HandleRegistry::Element);
+}
+
 } // namespace
 
 extern "C" {
@@ -49,15 +95,29 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeFre
         return JNI_FALSE;
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception while freeing a DICOM object", [&]() -> jboolean {
         // Only an object made for Java is freed by it: a sequence item goes with its sequence.
-        if (!HandleRegistry::Has(FromHandle<const void>(handle), HandleRegistry::DataObject | HandleRegistry::CommandObject)) {
-            throwDICOMProxyException(env, RWCString("DICOMObject handle is invalid"));
+        const void* object = FromHandle<const void>(handle);
+        if (!HandleRegistry::Has(object, kFreedKinds)) {
+            throwDICOMProxyException(env, RWCString(kInvalidObject));
             return JNI_FALSE;
         }
-        if (pending) {
-            PendingPixelStream stream = PendingPixelStream::FromJava(env, pending);
-            stream.Free();
+        jlong handles[3];
+        PendingPixelStream::FromJava(env, pending, handles);
+        bool valid = false;
+        const HandleRegistry::Hold stream = PendingPixelStream::Find(handles, valid);
+        if (!valid) {
+            throwDICOMProxyException(env, RWCString(PendingPixelStream::kInvalid));
+            return JNI_FALSE;
         }
-        delete FromHandle<DICOMObject>(handle);
+        if (stream) {
+            PendingPixelStream::Consume(stream);
+            const jlong zeros[3] = {0, 0, 0};
+            env->SetLongArrayRegion(pending, 0, 3, zeros);
+        }
+        // Another thread may have freed it meanwhile. Calls that hold it finish first; it goes after them.
+        if (!HandleRegistry::Free(object, kFreedKinds)) {
+            throwDICOMProxyException(env, RWCString(kInvalidObject));
+            return JNI_FALSE;
+        }
         return JNI_TRUE;
     });
 }
@@ -65,25 +125,25 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeFre
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeReplaceVR(JNIEnv* env, jclass, jlong handle,
                                                                                    jlong element) {
     GuardedVoid(env, "Unknown exception in nativeReplaceVR", [&]() {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
-        VR* vr = object ? Required<VR>(env, element, kElement) : nullptr;
-        // An element the object holds already (a lent handle) stays where it is. An element made in Java
-        // without a type takes the one the object's dictionary gives its tag.
-        if (vr && object->GetVR(vr->GetGroup(), vr->GetElement()) != vr) {
-            if (vr->GetTypeCode() == 0)
-                object->GetDataDictionary().TypeVR(*vr);
-            object->ReplaceVR(vr);
-        }
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<VR> vr = object ? Required<VR>(env, element, kElement) : HeldObject<VR>();
+        // An element the object holds already (a lent handle) stays where it is.
+        if (!vr || object->GetVR(vr->GetGroup(), vr->GetElement()) == vr.get() || !Adopted(env, *object, vr.get()))
+            return;
+        // An element made in Java without a type takes the one the object's dictionary gives its tag.
+        if (vr->GetTypeCode() == 0)
+            object->GetDataDictionary().TypeVR(*vr);
+        object->ReplaceVR(vr.get());
     });
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeRemoveVR(JNIEnv* env, jclass, jlong handle,
                                                                                   jlong element) {
     GuardedVoid(env, "Unknown exception in nativeRemoveVR", [&]() {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
-        VR* vr = object ? Required<VR>(env, element, kElement) : nullptr;
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<VR> vr = object ? Required<VR>(env, element, kElement) : HeldObject<VR>();
         if (vr)
-            object->RemoveVR(vr->GetGroup(), vr->GetElement());
+            HandBack(object->RemoveVR(vr->GetGroup(), vr->GetElement()));
     });
 }
 
@@ -91,12 +151,12 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeRemoveP
                                                                                          jlong element, jstring creator) {
     JavaUTF creatorText(env, creator);
     GuardedVoid(env, "Unknown exception in nativeRemovePrivateVR", [&]() {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
-        VR* vr = object ? Required<VR>(env, element, kElement) : nullptr;
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<VR> vr = object ? Required<VR>(env, element, kElement) : HeldObject<VR>();
         if (!vr || creatorText.IsNull())
             return;
         RWCString text = creatorText.Text();
-        object->RemoveVR(text, vr->GetElement(), PrivateGroupOf(*object, text));
+        HandBack(object->RemoveVR(text, vr->GetElement(), PrivateGroupOf(*object, text)));
     });
 }
 
@@ -105,39 +165,39 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeReplace
                                                                                           jstring creator) {
     JavaUTF creatorText(env, creator);
     GuardedVoid(env, "Unknown exception in nativeReplacePrivateVR", [&]() {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
-        VR* vr = object ? Required<VR>(env, element, kElement) : nullptr;
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<VR> vr = object ? Required<VR>(env, element, kElement) : HeldObject<VR>();
         if (!vr || creatorText.IsNull())
+            return;
+        // Only an element Java owns may be renumbered and put in; it is Java's again when it cannot go in.
+        if (!Adopted(env, *object, vr.get()))
             return;
         RWCString text = creatorText.Text();
         InstanceSpecificDataDictionary& dictionary = object->GetDataDictionary();
-        unsigned short lookupGroup = text == "QUORIN0" ? kQuorinGroup : vr->GetGroup();
-        const MAttributeTag* block = dictionary.FindPrivateAllocation(text, lookupGroup);
         MAttributeTag allocated(vr->GetGroup(), 0x0010);
+        const MAttributeTag* block = nullptr;
+        try {
+            block = FindOrAllocateBlock(*object, text, *vr, allocated);
+        } catch (...) {
+            vr->HandOut(HandleRegistry::Element);
+            throw;
+        }
         if (!block) {
-            if (!dictionary.GetPrivateAllocation(text, allocated)) {
-                throwDICOMProxyException(env, RWCString("No private allocation found"));
-                return;
-            }
-            // The creator element of the new block, typed through the bridge's dictionary.
-            std::unique_ptr<VR> creatorElement(new VR(allocated.GetGroup(), allocated.GetElement(), object->GetEndian()));
-            creatorElement->SetData(reinterpret_cast<const unsigned char*>(text.data()),
-                                    static_cast<unsigned int>(text.length()), ' ');
-            gBridgeDataDictionary.TypeVR(*creatorElement);
-            object->Push(creatorElement.release());
-            block = &allocated;
+            vr->HandOut(HandleRegistry::Element);
+            throwDICOMProxyException(env, RWCString("No private allocation found"));
+            return;
         }
         vr->SetElement(static_cast<unsigned short>((block->GetElement() << 8) | (vr->GetElement() & 0xFF)));
         if (vr->GetTypeCode() == 0)
             dictionary.TypeVR(*vr);
-        object->ReplaceVR(vr);
+        object->ReplaceVR(vr.get());
     });
 }
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeRemoveGroup(JNIEnv* env, jclass, jlong handle,
                                                                                      jint group) {
     return Guarded<jint>(env, 0, "Unknown exception in nativeRemoveGroup", [&]() -> jint {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         return object ? object->RemoveGroup(static_cast<unsigned short>(group)) : 0;
     });
 }
@@ -145,8 +205,9 @@ JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeRemoveG
 JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVR(JNIEnv* env, jclass, jlong handle, jint group,
                                                                                 jint element) {
     return Guarded<jlong>(env, 0, "Unknown exception in nativeGetVR", [&]() -> jlong {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
-        return object ? ToHandle(object->GetVR(static_cast<unsigned short>(group), static_cast<unsigned short>(element))) : 0;
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        return object ? Lent(*object, object->GetVR(static_cast<unsigned short>(group), static_cast<unsigned short>(element)))
+                      : 0;
     });
 }
 
@@ -154,11 +215,11 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetPri
                                                                                        jstring creator, jint element) {
     JavaUTF creatorText(env, creator);
     return Guarded<jlong>(env, 0, "Unknown exception in nativeGetPrivateVR", [&]() -> jlong {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull())
             return 0;
         RWCString text = creatorText.Text();
-        return ToHandle(object->GetVR(text, static_cast<unsigned short>(element), PrivateGroupOf(*object, text)));
+        return Lent(*object, object->GetVR(text, static_cast<unsigned short>(element), PrivateGroupOf(*object, text)));
     });
 }
 
@@ -170,35 +231,38 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRB
     return Guarded<jlong>(env, 0, "Unknown exception in nativeGetVRByAttributeName", [&]() -> jlong {
         if (nameText.IsNull())
             return 0;
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
-        return object ? ToHandle(ElementByName(*object, nameText.Text())) : 0;
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        return object ? Lent(*object, ElementByName(*object, nameText.Text())) : 0;
     });
 }
 
-JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRGroup(JNIEnv* env, jclass, jlong,
+JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRGroup(JNIEnv* env, jclass, jlong handle,
                                                                                     jlong element) {
-    VR* vr = Required<VR>(env, element, kElement);
+    HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+    HeldObject<VR> vr = object ? Required<VR>(env, element, kElement) : HeldObject<VR>();
     return vr ? static_cast<jint>(vr->GetGroup()) : 0;
 }
 
-JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRType(JNIEnv* env, jclass, jlong,
+JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRType(JNIEnv* env, jclass, jlong handle,
                                                                                       jlong element) {
-    if (element == 0)
-        return nullptr;
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetVRType", [&]() -> jstring {
-        return ToJavaString(env, MDDEntry::UShortToTypeString(FromHandle<VR>(element)->GetTypeCode()));
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
+        if (!object || element == 0)
+            return nullptr;
+        HeldObject<VR> vr = Required<VR>(env, element, kElement);
+        return vr ? ToJavaString(env, MDDEntry::UShortToTypeString(vr->GetTypeCode())) : nullptr;
     });
 }
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetEndian(JNIEnv* env, jclass, jlong handle) {
-    DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+    HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
     return object ? static_cast<jint>(object->GetEndian()) : 0;
 }
 
 JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetString(JNIEnv* env, jclass, jlong handle,
                                                                                       jint group, jint element) {
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetString", [&]() -> jstring {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object)
             return nullptr;
         RWCString text;
@@ -212,7 +276,7 @@ JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetP
                                                                                              jint element) {
     JavaUTF creatorText(env, creator);
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetPrivateString", [&]() -> jstring {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull())
             return nullptr;
         RWCString creatorValue = creatorText.Text();
@@ -227,7 +291,7 @@ JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetS
                                                                                                jlong handle, jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetStringAttribute", [&]() -> jstring {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         RWCString text;
@@ -244,7 +308,7 @@ JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetP
     JavaUTF creatorText(env, creator);
     JavaUTF nameText(env, name);
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetPrivateStringAttribute", [&]() -> jstring {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || creatorText.IsNull() || nameText.IsNull())
             return nullptr;
         RWCString text;
@@ -256,7 +320,7 @@ JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetP
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetUINT16(JNIEnv* env, jclass, jlong handle,
                                                                                    jint group, jint element) {
     return Guarded<jint>(env, 0, "Unknown exception in nativeGetUINT16", [&]() -> jint {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object)
             return 0;
         unsigned short value = 0;
@@ -269,7 +333,7 @@ JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeApplyMo
                                                                                             jlong handle,
                                                                                             jobjectArray modifications) {
     return Guarded<jint>(env, 0, "Unknown exception while applying modifications", [&]() -> jint {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         return object ? ApplyModifications(env, *object, modifications) : 0;
     });
 }
@@ -371,7 +435,7 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetAllDICOMElements(JNIEnv* env, jclass,
                                                                                                 jlong handle) {
     return Guarded<jobject>(env, nullptr, "Unknown exception in nativeGetAllDICOMElements", [&]() -> jobject {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object)
             return nullptr;
         return BuildElementList(env, *object, 0);
@@ -383,7 +447,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativ
                                                                                                       jstring name) {
     JavaUTF nameText(env, name);
     return Guarded<jobjectArray>(env, nullptr, "Unknown exception in nativeGetSequenceAttribute", [&]() -> jobjectArray {
-        DICOMObject* object = Required<DICOMObject>(env, handle, kObject);
+        HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
         VR* element = ElementByName(*object, nameText.Text());
@@ -407,7 +471,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativ
         }
         jobjectArray result = env->NewObjectArray(static_cast<jsize>(items.entries()), proxyClass, nullptr);
         for (size_t i = 0; result && i < items.entries(); ++i) {
-            items[i]->HandOut(HandleRegistry::SequenceItem);
+            items[i]->HandOut(HandleRegistry::SequenceItem, object.get());
             jobject proxy = env->NewObject(proxyClass, constructor, ToHandle(items[i]));
             if (!proxy) {
                 env->ExceptionClear();

@@ -2,6 +2,8 @@
 // proposals, connection, release and context queries. They report failure through their results; only the
 // list native throws.
 
+#include <memory>
+
 #include "com_quorin_dicomproxy_PDU_ServiceProxy.h"
 #include "platform/rw/RWInteger.h"
 #include "platform/rw/RWTValOrderedVector.h"
@@ -32,23 +34,24 @@ R Quiet(R failure, Body&& body) {
 extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeCreateInstance(JNIEnv*, jclass) {
-    return Quiet<jlong>(0, []() { return ToHandle(new PDU_Service(SocketDULStreamFactory::itsInstance)); });
+    return Quiet<jlong>(0, []() {
+        std::unique_ptr<PDU_Service> association(new PDU_Service(SocketDULStreamFactory::itsInstance));
+        HandleRegistry::AddOwned(association.get(), HandleRegistry::Association);
+        return ToHandle(association.release());
+    });
 }
 
-JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeFreeInstance(JNIEnv*, jclass,
+// A handle of no live association is refused ("PDU_Service handle is invalid") and answers false; an association
+// in use by another thread goes when that call is done.
+JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeFreeInstance(JNIEnv* env, jclass,
                                                                                            jlong handle) {
-    if (handle != 0) {
-        try {
-            delete FromHandle<PDU_Service>(handle);
-        } catch (...) {
-        }
-    }
-    return JNI_TRUE;
+    return FreeHandle(env, handle, HandleRegistry::Association, "PDU_Service handle is invalid") ? JNI_TRUE
+                                                                                                : JNI_FALSE;
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeAddPresentationContextProposal(
     JNIEnv* env, jclass, jlong handle, jstring abstractSyntax, jstring transferSyntax) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return JNI_FALSE;
     JavaUTF abstractText(env, abstractSyntax);
@@ -62,7 +65,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeAd
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeSetLocalAddress(JNIEnv* env, jclass,
                                                                                               jlong handle,
                                                                                               jstring title) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return JNI_FALSE;
     JavaUTF text(env, title);
@@ -74,7 +77,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeSe
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeSetRemoteAddress(JNIEnv* env, jclass,
                                                                                                jlong handle,
                                                                                                jstring title) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return JNI_FALSE;
     JavaUTF text(env, title);
@@ -86,7 +89,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeSe
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeConnect(JNIEnv* env, jclass,
                                                                                       jlong handle, jstring host,
                                                                                       jstring port) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return JNI_FALSE;
     JavaUTF hostText(env, host);
@@ -96,7 +99,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeCo
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeClose(JNIEnv* env, jclass,
                                                                                     jlong handle) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return JNI_FALSE;
     Quiet<int>(0, [&]() {
@@ -108,7 +111,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_nativeCl
 
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeSetCurrentPresentationContextID(
     JNIEnv* env, jclass, jlong handle, jint id) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return JNI_FALSE;
     return association->SetCurrentPresentationContextID(static_cast<unsigned char>(id & 0xFF)) ? JNI_TRUE
@@ -118,7 +121,7 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeSe
 // The ID as 0 to 255, as the other context natives give it (IDs above 128 are not turned negative).
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetCurrentPresentationContextID(
     JNIEnv* env, jclass, jlong handle) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return 0;
     return static_cast<jint>(association->GetCurrentPresentationContextID());
@@ -126,7 +129,7 @@ JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetCur
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetBestPresentationContextID(
     JNIEnv* env, jclass, jlong handle, jstring abstractSyntax, jstring transferSyntax) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return 0;
     JavaUTF abstractText(env, abstractSyntax);
@@ -140,20 +143,20 @@ JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetBes
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetProposedPresentationContextCount(
     JNIEnv* env, jclass, jlong handle) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     return association ? static_cast<jint>(association->GetProposedPresentationContextCount()) : 0;
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeClearProposedPresentationContexts(
     JNIEnv* env, jclass, jlong handle) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (association)
         association->ClearProposedPresentationContexts();
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_PDU_1ServiceProxy_NativeGetUsablePresentationContexts(
     JNIEnv* env, jclass, jlong handle, jobject ids, jobject abstractSyntaxes, jobject transferSyntaxes) {
-    PDU_Service* association = Required<PDU_Service>(env, handle, kAssociation);
+    HeldObject<PDU_Service> association = Required<PDU_Service>(env, handle, kAssociation);
     if (!association)
         return;
     jclass listClass = ids ? env->GetObjectClass(ids) : nullptr;

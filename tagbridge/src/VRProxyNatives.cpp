@@ -1,6 +1,7 @@
 // The natives of com.quorin.dicomproxy.VRProxy: free-standing elements, their tags and values.
 
 #include <cstring>
+#include <memory>
 
 #include "com_quorin_dicomproxy_VRProxy.h"
 #include "tagbridge/src/BridgeElements.h"
@@ -13,20 +14,22 @@ namespace {
 
 const char* const kElement = "VR";
 
-// The element named by the Java object's field nativeHandle; null when there is none.
-VR* ElementOf(JNIEnv* env, jobject self) {
+// The element named by the Java object's field nativeHandle, held; empty when there is none (0 or no field),
+// and with "VR handle is invalid" thrown when the handle names no live element.
+HeldObject<VR> ElementOf(JNIEnv* env, jobject self) {
     if (!self)
-        return nullptr;
+        return HeldObject<VR>();
     jclass type = env->GetObjectClass(self);
     if (!type)
-        return nullptr;
+        return HeldObject<VR>();
     jfieldID field = env->GetFieldID(type, "nativeHandle", "J");
     env->DeleteLocalRef(type);
     if (!field) {
         env->ExceptionClear();
-        return nullptr;
+        return HeldObject<VR>();
     }
-    return FromHandle<VR>(env->GetLongField(self, field));
+    const jlong handle = env->GetLongField(self, field);
+    return handle ? Required<VR>(env, handle, kElement) : HeldObject<VR>();
 }
 
 // The element's value replaced by count bytes (an odd count padded with a blank).
@@ -49,52 +52,63 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeCreateInstance(
         return 0;
     }
     return Guarded<jlong>(env, 0, "Unknown exception while creating an element",
-                          [&]() -> jlong { return ToHandle(new VR(endian, VR::itsDefaultMemoryAllocater)); });
+                          [&]() -> jlong {
+        std::unique_ptr<VR> element(new VR(endian, VR::itsDefaultMemoryAllocater));
+        element->HandOut(HandleRegistry::Element);
+        return ToHandle(element.release());
+    });
 }
 
+// Frees only an element Java owns: one it made and no object has taken, or one an object handed back.
 JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeFreeInstance(JNIEnv* env, jclass, jlong handle) {
     if (handle == 0)
         return JNI_FALSE;
     return Guarded<jboolean>(env, JNI_FALSE, "Unknown exception while freeing an element", [&]() -> jboolean {
-        delete FromHandle<VR>(handle);
-        return JNI_TRUE;
+        return FreeHandle(env, handle, HandleRegistry::Element, "VR handle is invalid") ? JNI_TRUE : JNI_FALSE;
     });
 }
 
-JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeSetGroup(JNIEnv*, jclass, jlong handle, jint group) {
+JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeSetGroup(JNIEnv* env, jclass, jlong handle,
+                                                                             jint group) {
     if (handle == 0)
         return JNI_FALSE;
-    FromHandle<VR>(handle)->SetGroup(static_cast<unsigned short>(group & 0xFFFF));
+    HeldObject<VR> element = Required<VR>(env, handle, kElement);
+    if (!element)
+        return JNI_FALSE;
+    element->SetGroup(static_cast<unsigned short>(group & 0xFFFF));
     return JNI_TRUE;
 }
 
-JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeSetElement(JNIEnv*, jclass, jlong handle,
-                                                                               jint element) {
+JNIEXPORT jboolean JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeSetElement(JNIEnv* env, jclass, jlong handle,
+                                                                               jint number) {
     if (handle == 0)
         return JNI_FALSE;
-    FromHandle<VR>(handle)->SetElement(static_cast<unsigned short>(element & 0xFFFF));
+    HeldObject<VR> element = Required<VR>(env, handle, kElement);
+    if (!element)
+        return JNI_FALSE;
+    element->SetElement(static_cast<unsigned short>(number & 0xFFFF));
     return JNI_TRUE;
 }
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetGroup(JNIEnv* env, jclass, jlong handle) {
-    VR* element = Required<VR>(env, handle, kElement);
+    HeldObject<VR> element = Required<VR>(env, handle, kElement);
     return element ? static_cast<jint>(element->GetGroup()) : 0;
 }
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetElement(JNIEnv* env, jclass, jlong handle) {
-    VR* element = Required<VR>(env, handle, kElement);
+    HeldObject<VR> element = Required<VR>(env, handle, kElement);
     return element ? static_cast<jint>(element->GetElement()) : 0;
 }
 
 JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetTypeCode(JNIEnv* env, jclass, jlong handle) {
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetTypeCode", [&]() -> jstring {
-        VR* element = Required<VR>(env, handle, kElement);
+        HeldObject<VR> element = Required<VR>(env, handle, kElement);
         return element ? ToJavaString(env, element->GetTypeCodeAsString()) : nullptr;
     });
 }
 
 JNIEXPORT jint JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetEndian(JNIEnv* env, jclass, jlong handle) {
-    VR* element = Required<VR>(env, handle, kElement);
+    HeldObject<VR> element = Required<VR>(env, handle, kElement);
     return element ? static_cast<jint>(element->GetEndian()) : 0;
 }
 
@@ -102,7 +116,10 @@ JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetPrintableS
     if (handle == 0)
         return nullptr;
     return Guarded<jstring>(env, nullptr, "Unknown exception in nativeGetPrintableString", [&]() -> jstring {
-        RWCString text = ValueText(*FromHandle<VR>(handle));
+        HeldObject<VR> element = Required<VR>(env, handle, kElement);
+        if (!element)
+            return nullptr;
+        RWCString text = ValueText(*element);
         // The text buffer of the printable string holds 2047 characters.
         if (text.length() > 2047)
             text = RWCString(text.data(), 2047);
@@ -113,7 +130,7 @@ JNIEXPORT jstring JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetPrintableS
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeSetData(JNIEnv* env, jobject self, jbyteArray data,
                                                                         jint offset, jint length) {
     GuardedVoid(env, "Unknown exception in nativeSetData", [&]() {
-        VR* element = ElementOf(env, self);
+        HeldObject<VR> element = ElementOf(env, self);
         if (!element)
             return;
         if (!data) {
@@ -146,7 +163,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeSetData(JNIEnv* 
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetData(JNIEnv* env, jobject self) {
-    VR* element = ElementOf(env, self);
+    HeldObject<VR> element = ElementOf(env, self);
     if (!element)
         return nullptr;
     // An undefined length has no value bytes here: an empty array.
@@ -162,7 +179,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetData(JN
 JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeDirectSetData(JNIEnv* env, jobject self, jobject buffer,
                                                                               jint start, jint end) {
     GuardedVoid(env, "Unknown exception in nativeDirectSetData", [&]() {
-        VR* element = ElementOf(env, self);
+        HeldObject<VR> element = ElementOf(env, self);
         if (!element)
             return;
         void* address = buffer ? env->GetDirectBufferAddress(buffer) : nullptr;
@@ -187,7 +204,7 @@ JNIEXPORT void JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeDirectSetData(JN
 }
 
 JNIEXPORT jobject JNICALL Java_com_quorin_dicomproxy_VRProxy_nativeGetDirectByteBuffer(JNIEnv* env, jobject self) {
-    VR* element = ElementOf(env, self);
+    HeldObject<VR> element = ElementOf(env, self);
     if (!element || !element->GetData() || element->GetLength() == 0 || element->GetLength() == VR::UndefinedLength)
         return nullptr;
     return env->NewDirectByteBuffer(element->GetData(), static_cast<jlong>(element->GetLength()));

@@ -89,9 +89,9 @@ DICOMObject::~DICOMObject() {
     }
 }
 
-void DICOMObject::HandOut(unsigned kinds) {
-    HandleRegistry::Add(this, kinds);
+void DICOMObject::HandOut(unsigned kinds, const void* whole) {
     itsHandedOut.store(true, std::memory_order_relaxed);
+    HandleRegistry::HandOut(this, kinds, whole);
 }
 
 void DICOMObject::Lock() const { itsLock.Enter(); }

@@ -268,9 +268,11 @@ public:
 
     // ---- Handles ---------------------------------------------------------------------------------
 
-    // Registers the object's address as a handle of the kinds (HandleRegistry); it is unregistered when the
-    // object is destroyed, whoever destroys it.
-    void HandOut(unsigned kinds);
+    // Hands the object's address out as a handle of the kinds (HandleRegistry): owned by the registry from now
+    // on (deleted when it is freed through it and no call holds it), or, given a whole, a part of that handed-out
+    // object (a sequence item: of the data set that holds its sequence), which a hold on the item keeps alive. It
+    // leaves the registry when it is destroyed, whoever destroys it.
+    void HandOut(unsigned kinds, const void* whole = nullptr);
 
     // ---- Scratchpad ------------------------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "tagcore/datamodel/DICOMDataObject.h"
-#include "tagcore/foundation/HandleRegistry.h"
 
 namespace {
 const unsigned short kSQ = VR::MakeTypeCode('S', 'Q');
@@ -37,16 +36,7 @@ SequenceVR& SequenceVR::operator=(const SequenceVR& other) {
     return *this;
 }
 
-SequenceVR::~SequenceVR() {
-    if (itsHandedOut.load(std::memory_order_relaxed))
-        HandleRegistry::Remove(this);
-    DeleteItems();
-}
-
-void SequenceVR::HandOut() {
-    HandleRegistry::Add(this, HandleRegistry::Sequence);
-    itsHandedOut.store(true, std::memory_order_relaxed);
-}
+SequenceVR::~SequenceVR() { DeleteItems(); }
 
 void SequenceVR::CopyItemsFrom(const SequenceVR& other) {
     if (!other.itsItems)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 #include "platform/rw/RWTPtrOrderedVector.h"
 #include "tagcore/element/VR.h"
 #include "tagcore/foundation/TagcoreApi.h"
@@ -44,14 +42,9 @@ public:
     // The number of items (0 without a list).
     size_t Entries() const { return itsItems ? itsItems->entries() : 0; }
 
-    // Registers the sequence's address as a handle (HandleRegistry::Sequence); it is unregistered when the
-    // sequence is destroyed.
-    void HandOut();
-
 private:
     void DeleteItems();
     void CopyItemsFrom(const SequenceVR& other);
 
     RWTPtrOrderedVector<DICOMDataObject>* itsItems;
-    std::atomic<bool> itsHandedOut{false};
 };

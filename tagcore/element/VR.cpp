@@ -6,6 +6,7 @@
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ByteReversal.h"
 #include "tagcore/foundation/ConstructorError.h"
+#include "tagcore/foundation/HandleRegistry.h"
 #include "tagcore/foundation/StreamIOException.h"
 #include "tagcore/io/EndianHandlingReader.h"
 #include "tagcore/io/EndianHandlingWriter.h"
@@ -225,8 +226,15 @@ VR* VR::Copy() const {
 }
 
 VR::~VR() {
+    if (itsHandedOut.load(std::memory_order_relaxed))
+        HandleRegistry::Remove(this);
     if (itsOwnsData && itsData)
         itsMemoryAllocater->Free(itsData);
+}
+
+void VR::HandOut(unsigned kinds, const void* whole) {
+    itsHandedOut.store(true, std::memory_order_relaxed);
+    HandleRegistry::HandOut(this, kinds, whole);
 }
 
 unsigned char* VR::AllocateRaw(unsigned int size) {

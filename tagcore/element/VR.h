@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWTValOrderedVector.h"
 #include "tagcore/element/MemoryAllocater.h"
@@ -146,6 +148,12 @@ public:
     static MemoryAllocater& GetDefaultMemoryAllocater() { return itsDefaultMemoryAllocater; }
     static MemoryAllocater itsDefaultMemoryAllocater;
 
+    // Hands the element's address out as a handle of the kinds (HandleRegistry): owned by the registry from now
+    // on (deleted when it is freed through it and no call holds it), or, given a whole, a part of that handed-out
+    // object (the data set that holds it), which a hold on the element keeps alive. It leaves the registry when
+    // it is destroyed, whoever destroys it.
+    void HandOut(unsigned kinds, const void* whole = nullptr);
+
 protected:
     virtual void DeleteData();
     virtual void DeleteData(unsigned char* block);
@@ -162,6 +170,8 @@ protected:
     int itsOwnsData;
     unsigned short itsTypeCode;
     bool itsReadFromSource = false;
+    // Set once the address was handed out: the destructor then takes it out of the registry.
+    std::atomic<bool> itsHandedOut{false};
 
 private:
     void CopyValueFrom(const VR& other);

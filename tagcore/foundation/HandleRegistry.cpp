@@ -1,48 +1,38 @@
 #include "tagcore/foundation/HandleRegistry.h"
 
-#include <mutex>
-#include <unordered_map>
-
 namespace {
 
-struct Registry {
-    std::mutex lock;
-    std::unordered_map<const void*, unsigned> kinds;
-};
-
 // Never destroyed: objects freed while the process ends still find it.
-Registry& TheRegistry() {
-    static Registry* registry = new Registry();
-    return *registry;
+HandleTable& TheTable() {
+    static HandleTable* table = new HandleTable();
+    return *table;
 }
 
 } // namespace
 
-void HandleRegistry::Add(const void* object, unsigned kinds) {
-    if (!object)
-        return;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    registry.kinds[object] |= kinds;
+void HandleRegistry::Add(const void* object, unsigned kinds) { TheTable().add(object, kinds); }
+
+void HandleRegistry::AddOwned(const void* handle, unsigned kinds, void* object, Deleter deleter, bool lockEachCall,
+                              const void* keeps) {
+    TheTable().addOwned(handle, kinds, object, deleter, lockEachCall, keeps);
 }
 
-void HandleRegistry::Remove(const void* object) {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    registry.kinds.erase(object);
+void HandleRegistry::AddPart(const void* part, unsigned kinds, const void* whole) {
+    TheTable().addPart(part, kinds, whole);
 }
 
-bool HandleRegistry::Has(const void* object, unsigned kinds) {
-    if (!object)
-        return false;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    auto found = registry.kinds.find(object);
-    return found != registry.kinds.end() && (found->second & kinds) != 0;
+bool HandleRegistry::Adopt(const void* handle, unsigned kinds, const void* whole) {
+    return TheTable().adopt(handle, kinds, whole);
 }
 
-unsigned long HandleRegistry::Count() {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    return registry.kinds.size();
-}
+void HandleRegistry::Remove(const void* object) { TheTable().remove(object); }
+
+bool HandleRegistry::Has(const void* object, unsigned kinds) { return TheTable().has(object, kinds); }
+
+HandleRegistry::Hold HandleRegistry::Find(const void* handle, unsigned kinds) { return TheTable().hold(handle, kinds); }
+
+bool HandleRegistry::Free(const void* handle, unsigned kinds) { return TheTable().free(handle, kinds); }
+
+unsigned long HandleRegistry::Count() { return TheTable().count(); }
+
+unsigned long HandleRegistry::Count(unsigned kinds) { return TheTable().count(kinds); }

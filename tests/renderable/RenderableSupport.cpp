@@ -5,25 +5,13 @@
 #include <jni.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "rastro/model/RenderableFiller.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 namespace {
-
-// The fillers behind the records handed out, by record address.
-struct Records {
-    std::mutex lock;
-    std::map<std::uintptr_t, std::unique_ptr<RenderableFiller>> fillers;
-};
-
-Records& TheRecords() {
-    static Records* records = new Records();
-    return *records;
-}
 
 void Throw(JNIEnv* env, const char* message) {
     if (env->ExceptionCheck())
@@ -34,24 +22,28 @@ void Throw(JNIEnv* env, const char* message) {
     }
 }
 
-// Fills a record for the data object and keeps its filler; the record's address, or 0 with an exception.
+// Fills a record for the data object; the record's address, or 0 with an exception. The record is registered
+// as the decoding library registers its own (HandleRegistry::Record), its filler owned by the registry.
 jlong Create(JNIEnv* env, jlong dataObject, int claimedRows) {
-    if (!dataObject) {
+    const HeldObject<const DICOMDataObject> object(HandleRegistry::Find(
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(dataObject)),
+        HandleRegistry::DataObject | HandleRegistry::SequenceItem));
+    if (!object) {
         Throw(env, "no data object");
         return 0;
     }
     auto filler = std::make_unique<RenderableFiller>();
-    if (!filler->fill(*reinterpret_cast<const DICOMDataObject*>(static_cast<std::uintptr_t>(dataObject)))) {
+    if (!filler->fill(*object)) {
         Throw(env, filler->getFailure());
         return 0;
     }
     if (claimedRows >= 0)
         filler->getRenderable()->rows = claimedRows;
-    const auto address = reinterpret_cast<std::uintptr_t>(filler->getRenderable());
-    Records& records = TheRecords();
-    std::lock_guard<std::mutex> hold(records.lock);
-    records.fillers[address] = std::move(filler);
-    return static_cast<jlong>(address);
+    const Renderable* record = filler->getRenderable();
+    HandleRegistry::AddOwned(record, HandleRegistry::Record, filler.get(),
+                             [](void* owned) { delete static_cast<RenderableFiller*>(owned); });
+    filler.release();
+    return static_cast<jlong>(reinterpret_cast<std::uintptr_t>(record));
 }
 
 } // namespace
@@ -68,14 +60,7 @@ JNIEXPORT jlong JNICALL Java_com_quorin_testing_renderer_Renderables_createClaim
 }
 
 JNIEXPORT void JNICALL Java_com_quorin_testing_renderer_Renderables_free(JNIEnv*, jclass, jlong renderable) {
-    std::unique_ptr<RenderableFiller> gone;
-    Records& records = TheRecords();
-    std::lock_guard<std::mutex> hold(records.lock);
-    auto found = records.fillers.find(static_cast<std::uintptr_t>(renderable));
-    if (found != records.fillers.end()) {
-        gone = std::move(found->second);
-        records.fillers.erase(found);
-    }
+    HandleRegistry::Free(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(renderable)), HandleRegistry::Record);
 }
 
 } // extern "C"

@@ -248,8 +248,9 @@ TEST_F(NativesJvmTest, AFailedModelLeavesNoRenderer) {
         .us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 12);
     Renderable record = rastro_test::Monochrome(pixels, 16, 16, 16, 12, false);
     record.rows = 17;
-    // Handed out as the bridge hands out its data objects.
+    // Handed out as the bridge hands out its data objects and the decoding library its records.
     HandleRegistry::Add(dataSet.get(), HandleRegistry::DataObject);
+    HandleRegistry::Add(&record, HandleRegistry::Record);
     const std::size_t registered = QNRendererRegistry::count();
     EXPECT_EQ(Java_com_quorin_renderer_QuorinNativeRenderer_createCanvasRendererWithModel(
                   env(), nullptr, toJavaHandle(dataSet.get()), toJavaHandle(&record)),
@@ -269,6 +270,8 @@ TEST_F(NativesJvmTest, AFailedModelLeavesNoRenderer) {
     Java_com_quorin_renderer_QuorinNativeRenderer_deleteRenderer(env(), nullptr, renderer);
     EXPECT_EQ(takeThrown(), "com.quorin.renderer.RendererException: Rastro::getBufferRenderer Invalid Renderer Instance.");
     takeLogLines();
+    HandleRegistry::Remove(&record);
+    HandleRegistry::Remove(dataSet.get());
 }
 
 } // namespace

@@ -4,7 +4,9 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
+import com.quorin.dicomproxy.PDU_ServiceProxy;
 import com.quorin.dicomproxy.Tagbridge;
+import com.quorin.dicomproxy.VRProxy;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
@@ -13,6 +15,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -243,5 +246,33 @@ class CadSRExportTest {
         assertFalse(NativeSRHandler.isMGCADSRFile(null));
         NativeSRHandler.createCADSRXML(null);
         assertFalse(NativeSRHandler.isMGCADSRFile(SCRATCH.toString()));
+    }
+
+    /**
+     * Handles that name no live data object (freed, made up, of another kind: an association, freed or live, and
+     * an element) write nothing and return at once, without reading what they name.
+     */
+    @Test
+    void handlesOfNoLiveDataObjectWriteNothing() throws Exception {
+        long freed = DICOMDataObjectProxy.nativeCreateInstance(1);
+        assertTrue(DICOMObjectProxy.nativeLoadFromFile(freed, littleEndian.toString()));
+        long element = DICOMObjectProxy.nativeGetVR(freed, 0x0010, 0x0010);
+        assertTrue(DICOMObjectProxy.nativeFreeInstance(freed, null));
+        long association = PDU_ServiceProxy.nativeCreateInstance();
+        long freedAssociation = PDU_ServiceProxy.nativeCreateInstance();
+        assertTrue(PDU_ServiceProxy.nativeFreeInstance(freedAssociation));
+        long liveElement = VRProxy.nativeCreateInstance(1);
+        try {
+            for (long handle : new long[] {freed, element, -1, 1, Long.MIN_VALUE, 0xDEADBEEFL, 0x7F0000001000L,
+                                           association, freedAssociation, liveElement}) {
+                Path out = scratch("bad-handle");
+                assertTimeoutPreemptively(Duration.ofSeconds(20), () -> NativeSRHandler.createCADSRXMLDDO(handle, out.toString()),
+                                          Long.toHexString(handle));
+                assertFalse(Files.exists(xmlOf(out)), Long.toHexString(handle));
+            }
+        } finally {
+            PDU_ServiceProxy.nativeFreeInstance(association);
+            VRProxy.nativeFreeInstance(liveElement);
+        }
     }
 }

@@ -12,13 +12,17 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.Comparator;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 
 /**
  * The burner as the viewer uses it: libDiscscribe.so loaded by its Java class, the export road from recorder
@@ -121,6 +125,72 @@ class NativeBurnerTest {
                 lines.toString());
         assertTrue(Files.size(tree.resolve("Cache.mcb")) > 0);
         burner.deleteBurner(handle);
+    }
+
+    /** Handles of no live burner (freed, made up) given to every native: BurnerException, nothing read. */
+    @Test
+    void handlesOfNoLiveBurnerAreRefused() {
+        long freed = burner.createBurner();
+        burner.deleteBurner(freed);
+        Path location = SCRATCH.resolve("media/cdrom/export");
+        for (long handle : new long[] {0, freed, -1, 1, Long.MIN_VALUE, 0xDEADBEEFL, 0x7F0000001000L}) {
+            String what = Long.toHexString(handle);
+            List<Executable> calls = List.of(
+                    () -> burner.initializeBurner(handle),
+                    () -> burner.isLocationBurner(handle, location.toString()),
+                    () -> burner.getDiscInfo(handle, new int[3]),
+                    () -> burner.burnCD(handle, new ProgressRecorder(), SCRATCH.toString(), false, null),
+                    () -> burner.updateCache(handle, new ProgressRecorder(), SCRATCH.toString()));
+            for (Executable call : calls)
+                assertEquals("Burner Instance is NULL", assertThrows(BurnerException.class, call, what).getMessage());
+        }
+        // Deleting it again is a failure of its own (the fatal path), not a second delete.
+        NativeLogger.take();
+        burner.deleteBurner(freed);
+        assertEquals(List.of("fatal: NativeBurner_deleteBurner Caught unhandled exception while freeing for burner"),
+                Arrays.asList(NativeLogger.take()));
+    }
+
+    /**
+     * A burner deleted while seven threads ask it for the disc: each thread gets whole answers until the natives
+     * refuse the handle, and nothing freed is read (the last caller deletes the burner).
+     */
+    @Test
+    void aBurnerDeletedWhileInUseRefusesTheCallsAfter() throws Exception {
+        for (int round = 0; round < 10; ++round) {
+            long handle = burner.createBurner();
+            burner.initializeBurner(handle);
+            assertTrue(burner.isLocationBurner(handle, SCRATCH.resolve("media/cdrom/export").toString()));
+            CountDownLatch running = new CountDownLatch(7);
+            List<Throwable> failures = Collections.synchronizedList(new ArrayList<>());
+            List<Thread> threads = new ArrayList<>();
+            for (int t = 0; t < 7; ++t) {
+                Thread thread = new Thread(() -> {
+                    running.countDown();
+                    while (true) {
+                        try {
+                            int[] values = new int[3];
+                            assertTrue(burner.getDiscInfo(handle, values));
+                            assertEquals(1, values[0]);
+                        } catch (BurnerException refused) {
+                            if ("Burner Instance is NULL".equals(refused.getMessage()))
+                                return;
+                            failures.add(refused);
+                        } catch (Throwable failure) {
+                            failures.add(failure);
+                            return;
+                        }
+                    }
+                });
+                thread.start();
+                threads.add(thread);
+            }
+            running.await();
+            burner.deleteBurner(handle);
+            for (Thread thread : threads)
+                thread.join();
+            assertEquals(List.of(), failures);
+        }
     }
 
     @Test

@@ -384,13 +384,17 @@ class StoreNativesTest {
         DICOMProxyException thrown = assertThrows(DICOMProxyException.class,
             () -> DICOMObjectProxy.nativeCStoreDICOMObject(association, "127.0.0.1", "1", 0, 0, object, 0, 0, 0, null));
         assertEquals("The pending pixel stream is missing", thrown.getMessage());
-        // A stream without its reader is still consumed.
+        // A stream without its reader is still consumed, and its reader with it: the three are one stream.
         long[] pending = loadPending(object, PYDICOM_FILES.resolve("CT_small.dcm"));
         thrown = assertThrows(DICOMProxyException.class,
             () -> DICOMObjectProxy.nativeCStoreDICOMObject(association, "127.0.0.1", "1", 0, 0, object, pending[0], 0,
                                                             pending[2], null));
         assertEquals("The pending pixel stream is missing", thrown.getMessage());
-        // The reader, not given to the native, is freed here.
-        assertTrue(DICOMObjectProxy.nativeFreeInstance(newDataObject(), new long[] {0, pending[1], 0, 0}));
+        long other = newDataObject();
+        thrown = assertThrows(DICOMProxyException.class,
+            () -> DICOMObjectProxy.nativeFreeInstance(other, new long[] {0, pending[1], 0, 0}));
+        assertEquals("The pending pixel stream is invalid", thrown.getMessage());
+        // Nothing was freed by the refused call.
+        assertTrue(DICOMObjectProxy.nativeFreeInstance(other, null));
     }
 }

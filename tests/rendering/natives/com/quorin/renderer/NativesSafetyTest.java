@@ -9,6 +9,7 @@ import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
 import com.quorin.dicomproxy.DICOMProxyException;
 import com.quorin.renderer.presentation.GrayScalePresentationStateIOD;
+import com.quorin.testing.renderer.Renderables;
 import java.nio.ByteBuffer;
 import java.util.ArrayList;
 import java.util.Collections;
@@ -267,6 +268,40 @@ class NativesSafetyTest {
             QuorinNativeRenderer.deleteRenderer(renderer);
             DICOMObjectProxy.nativeFreeInstance(command, null);
             DICOMObjectProxy.nativeFreeInstance(holder, null);
+        }
+    }
+
+    /**
+     * Decoded-pixel record handles that name no live record (made up, freed, of another kind) given to every native
+     * that takes one: refused with the natives' exception, nothing read, no renderer left behind.
+     */
+    @Test
+    void recordHandlesOfNoLiveRecordAreRefusedWithoutBeingRead() {
+        long renderer = QuorinNativeRenderer.createBufferRendererWithModel(image.dataObject, image.renderable);
+        long freed = Renderables.create(image.dataObject);
+        Renderables.free(freed);
+        long object = DICOMDataObjectProxy.nativeCreateInstance(1);
+        try {
+            String model = "Rastro::setBufferRendererModel Invalid Renderable Instance.";
+            for (long handle : new long[] {-1, 1, Integer.MIN_VALUE, Long.MIN_VALUE, 0xDEADBEEFL, 0x7F0000001000L,
+                                           freed, image.dataObject, object, renderer, image.renderable + 8}) {
+                assertRefusals(List.of(
+                    new Refusal(model, () -> QuorinNativeRenderer.createBufferRendererWithModel(image.dataObject, handle)),
+                    new Refusal(model, () -> QuorinNativeRenderer.createCanvasRendererWithModel(image.dataObject, handle)),
+                    new Refusal(model, () -> QuorinNativeRenderer.createFileRendererWithModel(image.dataObject, handle)),
+                    new Refusal(model,
+                                () -> QuorinNativeRenderer.createThumbnailRendererWithModel(image.dataObject, handle)),
+                    new Refusal(model, () -> QuorinNativeRenderer.setImageModel(renderer, image.dataObject, handle)),
+                    new Refusal("Rastro::QuorinNativeRenderer_initializePresentationState Invalid Renderable Instance.",
+                                () -> QuorinNativeRenderer.initializePresentationState(renderer, image.dataObject, handle,
+                                                                                       window(1, 1)))));
+            }
+            // The renderer still renders its own model.
+            assertTrue(QuorinNativeRenderer.setPresentationState(renderer, window(7000, 9000), null));
+            assertNotNull(QuorinNativeRenderer.renderInBuffer(renderer, 16, 16));
+        } finally {
+            QuorinNativeRenderer.deleteRenderer(renderer);
+            DICOMObjectProxy.nativeFreeInstance(object, null);
         }
     }
 

@@ -10,8 +10,10 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
+import com.quorin.dicomproxy.PDU_ServiceProxy;
 import com.quorin.dicomproxy.Tagbridge;
 import com.quorin.renderer.QuorinNativeRenderer;
+import com.quorin.renderer.RendererException;
 import com.quorin.renderer.presentation.ColorPresentationState;
 import com.quorin.renderer.presentation.GrayscalePresentationState;
 import com.quorin.renderer.presentation.PresentationState;
@@ -122,5 +124,64 @@ class PixthawShowsTest {
         }
         assertThrows(IllegalArgumentException.class, () -> Pixthaw.decodeFrame(0, 1));
         assertFalse(Pixthaw.free(12345678L));
+    }
+
+    /**
+     * Data-object handles that name no live data object (freed, made up, of another kind) and records that are
+     * freed or made up: refused with the natives' exception, nothing read.
+     */
+    @Test
+    void handlesOfNoLiveDataObjectOrRecordAreRefused() throws PixthawException {
+        long dataObject = DICOMDataObjectProxy.nativeCreateInstance(1);
+        long freed = DICOMDataObjectProxy.nativeCreateInstance(1);
+        long association = PDU_ServiceProxy.nativeCreateInstance();
+        long record = 0;
+        long freedRecord = 0;
+        try {
+            for (long object : new long[] {dataObject, freed}) {
+                assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PYDICOM.resolve("SC_rgb_rle_2frame.dcm").toString()));
+            }
+            record = Pixthaw.decodeFrame(dataObject, 1);
+            freedRecord = Pixthaw.decodeFrame(freed, 2);
+            assertTrue(Pixthaw.free(freedRecord));
+            assertFalse(Pixthaw.free(freedRecord));
+            assertTrue(DICOMObjectProxy.nativeFreeInstance(freed, null));
+            long element = DICOMObjectProxy.nativeGetVR(dataObject, 0x0028, 0x0010);
+            long renderer = QuorinNativeRenderer.createBufferRenderer();
+            long[] bad = {freed, -1, 1, Long.MIN_VALUE, 0xDEADBEEFL, 0x7F0000001000L, association, element, renderer,
+                          record, dataObject + 8};
+            try {
+                for (long handle : bad) {
+                    String what = Long.toHexString(handle);
+                    assertEquals("data object handle is invalid",
+                                 assertThrows(IllegalArgumentException.class, () -> Pixthaw.decodeFrame(handle, 1), what)
+                                     .getMessage());
+                    assertEquals("data object handle is invalid",
+                                 assertThrows(IllegalArgumentException.class, () -> Pixthaw.getFrameCount(handle), what)
+                                     .getMessage());
+                    if (handle != record) {
+                        assertFalse(Pixthaw.free(handle), what);
+                    }
+                }
+                assertEquals("no data object",
+                             assertThrows(IllegalArgumentException.class, () -> Pixthaw.getFrameCount(0)).getMessage());
+                // A freed record is no record for the renderer either.
+                long freedOne = freedRecord;
+                RendererException refused = assertThrows(RendererException.class,
+                    () -> QuorinNativeRenderer.createBufferRendererWithModel(dataObject, freedOne));
+                assertEquals("Rastro::setBufferRendererModel Invalid Renderable Instance.", refused.getMessage());
+                // The live ones still work.
+                assertEquals(2, Pixthaw.getFrameCount(dataObject));
+                long shown = QuorinNativeRenderer.createBufferRendererWithModel(dataObject, record);
+                assertNotEquals(0, shown);
+                QuorinNativeRenderer.deleteRenderer(shown);
+            } finally {
+                QuorinNativeRenderer.deleteRenderer(renderer);
+            }
+        } finally {
+            assertTrue(Pixthaw.free(record));
+            PDU_ServiceProxy.nativeFreeInstance(association);
+            DICOMObjectProxy.nativeFreeInstance(dataObject, null);
+        }
     }
 }
