@@ -7,6 +7,7 @@
 #include "folderscout/core/Vs2008Runtime.h"
 #include "platform/os/HostFolders.h"
 #include "platform/os/HostSystem.h"
+#include "platform/os/HostText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,26 +22,9 @@ void Line(const std::string& text) {
     std::fflush(stdout);
 }
 
-// The value with bytes below 0x20, 0x7F and the backslash as \xNN; other bytes (UTF-8 names) stay.
-std::string Escaped(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || byte == '\\') {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void Line(const char* key, const std::optional<std::string>& value) {
-    Line(key + Escaped(value.value_or("")));
+    // Control bytes and the backslash as \xNN, so that each key stays one line; UTF-8 names stay readable.
+    Line(key + HostText::escaped(value.value_or(""), true, true));
 }
 
 void Line(const char* key, bool value) {

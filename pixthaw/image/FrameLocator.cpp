@@ -26,7 +26,7 @@ bool StartsCodestream(const PixelDataFragment* fragment) {
 }
 
 std::string Past(int frame, const char* what) {
-    return "frame " + std::to_string(frame + 1) + " is past the end of " + what;
+    return "frame " + std::to_string(frame) + " (the first is 0) is past the end of " + what;
 }
 
 } // namespace

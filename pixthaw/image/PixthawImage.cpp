@@ -193,16 +193,24 @@ int PixthawImage::getFrameCount(const DICOMDataObject& theDataSet) {
     return frames >= 1 && frames <= 0x7FFFFFFF ? static_cast<int>(frames) : 1;
 }
 
+std::string PixthawImage::describeFrameOutside(long long theFrame, int theFrames, int theFirst) {
+    const std::string first = " (the first is " + std::to_string(theFirst) + ")";
+    if (theFrame < theFirst)
+        return "frame " + std::to_string(theFrame) + " is not a frame number" + first;
+    if (theFrame - theFirst >= theFrames)
+        return "frame " + std::to_string(theFrame) + " is past the end of the image's " +
+               std::to_string(theFrames) + " frames" + first;
+    return std::string();
+}
+
 std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDataSet, int theFrame,
                                                    std::string& theError) {
     Module m;
     if (!ReadModule(theDataSet, m, theError))
         return nullptr;
-    if (theFrame < 0 || theFrame >= m.frames) {
-        theError = "frame " + std::to_string(theFrame + 1) + " is past the end of the image's " +
-                   std::to_string(m.frames) + " frames";
+    theError = describeFrameOutside(theFrame, m.frames, 0);
+    if (!theError.empty())
         return nullptr;
-    }
     VR* pixels = theDataSet.GetVR(0x7FE0, 0x0010);
     if (!pixels) {
         theError = "Pixel Data missing";
@@ -295,8 +303,9 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
         const std::uint64_t startBit = frameBits * std::uint64_t(theFrame);
         const std::uint64_t frameBytes = (frameBits + 7) / 8;
         if (pixels->GetLength() < (startBit + frameBits + 7) / 8) {
-            theError = theFrame == 0 ? "Pixel Data is shorter than one frame"
-                                     : "Pixel Data is shorter than frame " + std::to_string(theFrame + 1);
+            theError = theFrame == 0
+                           ? "Pixel Data is shorter than one frame"
+                           : "Pixel Data ends before frame " + std::to_string(theFrame) + " (the first is 0)";
             return nullptr;
         }
         const std::uint8_t* stored = pixels->GetData();

@@ -33,6 +33,9 @@ public:
                                                 std::string& theError);
     // Number of Frames, 1 when absent.
     static int getFrameCount(const DICOMDataObject& theDataSet);
+    // Why theFrame names none of theFrames frames when frames are counted from theFirst (0 here, 1 where a
+    // caller numbers them as the viewer does); empty when it names one.
+    static std::string describeFrameOutside(long long theFrame, int theFrames, int theFirst);
 
     Renderable* getRenderable() { return &itsRecord; }
     const Renderable* getRenderable() const { return &itsRecord; }

@@ -49,11 +49,13 @@ JNIEXPORT jlong JNICALL Java_com_quorin_pixthaw_Pixthaw_decodeFrame(JNIEnv* env,
     const auto object = DataObject(env, dataObject);
     if (!object)
         return 0;
-    std::string error = "frame " + std::to_string(frame) + " is not a frame number (the first is 1)";
+    // Java numbers frames from 1.
+    std::string error;
     std::unique_ptr<PixthawImage> image;
     jlong handle = 0;
     try {
-        if (frame >= 1)
+        error = PixthawImage::describeFrameOutside(frame, PixthawImage::getFrameCount(*object), 1);
+        if (error.empty())
             image = PixthawImage::decode(*object, frame - 1, error);
         if (image) {
             const Renderable* record = image->getRenderable();

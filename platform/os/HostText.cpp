@@ -106,3 +106,20 @@ std::string HostText::toHost(std::u16string_view text) {
     }
     return out;
 }
+
+std::string HostText::escaped(std::string_view text, bool escapeBackslash, bool keepHighBytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || (byte == '\\' && escapeBackslash) || (byte >= 0x80 && !keepHighBytes)) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

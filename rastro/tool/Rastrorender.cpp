@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "pixthaw/image/PixthawImage.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/model/QNImageModel.h"
 #include "rastro/model/RenderableFiller.h"
@@ -153,6 +154,13 @@ int main(int argc, char** argv) {
         int systemError = 0;
         if (!dataSet.LoadFromFile(RWCString(paths[0]), result, systemError)) {
             std::fprintf(stderr, "Rastrorender: cannot load %s: %s\n", paths[0], TCResult::Describe(result).data());
+            return 1;
+        }
+        // The command line numbers frames from 1.
+        const std::string outside = PixthawImage::describeFrameOutside(
+            static_cast<long long>(frame), PixthawImage::getFrameCount(dataSet), 1);
+        if (!outside.empty()) {
+            std::fprintf(stderr, "Rastrorender: %s: %s\n", paths[0], outside.c_str());
             return 1;
         }
         RenderableFiller filler;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/HostText.h"
 #include "tergum/diagnostics/PngFile.h"
 #include "tergum/registry/SettingText.h"
 #include "tergum/registry/SettingsKey.h"
@@ -70,24 +71,6 @@ Diagnostics::UtcTime SystemUtc() {
             parts.tm_min,         parts.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
 }
 
-// Control bytes and bytes of 0x80 and above as \xNN, so that a line is always plain text.
-std::string Escape(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string FormatInCLocale(const char* format, va_list arguments) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const locale_t previous = uselocale(cLocale);
@@ -124,7 +107,8 @@ void WriteAll(int fd, const std::string& bytes) {
 void WriteLine(State& state, int severity, const std::string& message) {
     if (state.debugLevel < LevelNeeded(severity))
         return;
-    const std::string line = Escape(message) + '\n';
+    // Control bytes and bytes of 0x80 and above as \xNN, so that a line is always plain text.
+    const std::string line = HostText::escaped(message, false, false) + '\n';
     if (state.logToFile) {
         // Opened and closed for every line; a link at the log's name is not followed.
         const int fd = ::open(state.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);

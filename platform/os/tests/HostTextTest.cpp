@@ -37,4 +37,14 @@ TEST(HostTextTest, HostBytesAndUtf16) {
     }
 }
 
+// One line of plain text: the three forms its users ask for (a launcher's log, a key=value answer that keeps
+// UTF-8 names, a detector log line that keeps backslashes).
+TEST(HostTextTest, EscapedTextStaysOneLine) {
+    const std::string text("C:\\a\nb\rc\0d\x1B[2J\x7F Gr\xC3\xBC\xC3\x9F" "e", 23);
+    EXPECT_EQ(HostText::escaped(text, true, false), "C:\\x5Ca\\x0Ab\\x0Dc\\x00d\\x1B[2J\\x7F Gr\\xC3\\xBC\\xC3\\x9Fe");
+    EXPECT_EQ(HostText::escaped(text, true, true), "C:\\x5Ca\\x0Ab\\x0Dc\\x00d\\x1B[2J\\x7F Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(HostText::escaped(text, false, false), "C:\\a\\x0Ab\\x0Dc\\x00d\\x1B[2J\\x7F Gr\\xC3\\xBC\\xC3\\x9Fe");
+    EXPECT_EQ(HostText::escaped("plain /opt/quorin", true, false), "plain /opt/quorin");
+}
+
 } // namespace

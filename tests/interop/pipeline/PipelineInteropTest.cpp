@@ -269,6 +269,11 @@ TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     }
+    // A frame the image lacks, named as the command line counts frames (from 1).
+    const auto run = test_support::RunCommand(program + " --frame 2 " + file + " " + folder + "/out.pgm 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("frame 2 is past the end of the image's 1 frames (the first is 1)"), std::string::npos)
+        << run.output;
 }
 
 // A file window narrower than one value (the standard asks for a width of at least 1) is no window: the image

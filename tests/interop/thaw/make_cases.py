@@ -417,7 +417,9 @@ repeated[table + 5 + 16 + 9] = repeated[table + 5 + 16 + 8]
 damaged('jpeg lossless Huffman table giving a value two codes', path('mono16_sv1.dcm'), [bytes(repeated)],
         'Huffman table')
 damaged('jpeg lossless of other rows', path('mono16_sv1.dcm'), None, 'where the data set says', Rows=rows + 2)
-damaged('jpeg lossless frame past the end', path('frames3_sv1.dcm'), None, 'past the end', frame=4)
+# Frame 4 of the viewer's count is index 3 of the library's, which counts from 0 and says so.
+damaged('jpeg lossless frame past the end', path('frames3_sv1.dcm'), None,
+        "frame 3 is past the end of the image's 3 frames (the first is 0)", frame=4)
 baseline = frame_of(path('mono8_lossy.dcm'))
 damaged('jpeg baseline cut', path('mono8_lossy.dcm'), [even(baseline[:len(baseline) * 2 // 3])], 'JPEG')
 damaged('jpeg baseline of other columns', path('mono8_lossy.dcm'), None, 'where the data set says', Columns=columns - 2)

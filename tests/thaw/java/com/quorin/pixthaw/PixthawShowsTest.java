@@ -114,7 +114,7 @@ class PixthawShowsTest {
             assertTrue(DICOMObjectProxy.nativeLoadFromFile(dataObject, PYDICOM.resolve("SC_rgb_rle_2frame.dcm").toString()));
             assertEquals(2, Pixthaw.getFrameCount(dataObject));
             PixthawException past = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, 3));
-            assertTrue(past.getMessage().contains("past the end"), past.getMessage());
+            assertEquals("frame 3 is past the end of the image's 2 frames (the first is 1)", past.getMessage());
             for (int notAFrame : new int[] {0, -1, Integer.MIN_VALUE}) {
                 PixthawException refused = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(dataObject, notAFrame));
                 assertTrue(refused.getMessage().contains("not a frame number"), refused.getMessage());
