@@ -131,6 +131,52 @@ bool IsSafeComponent(const RWCString& value) {
            text.find('\0') == std::string::npos;
 }
 
+// What makes a directory that was read unusable: a Directory Information module without its record
+// sequence, or a link that names no place where a record begins. Empty when there is none; the code says
+// which it is. No Directory Information module at all, or an empty sequence, is a sound empty file set.
+std::string DirectoryFault(const DirectoryInformationModule& information, bool holdsRecords,
+                           const OffsetTable& table, TCResultCode& code) {
+    if (!holdsRecords) {
+        const bool module = information.isRootDirectoryFirstRecordElementPresent() ||
+                            information.isRootDirectoryLastRecordElementPresent() ||
+                            information.isFileSetConsistencyFlagElementPresent();
+        if (!module)
+            return std::string();
+        code = TCRequiredElementMissing;
+        return "the Directory Information module has no Directory Record Sequence (0004,1220)";
+    }
+    std::vector<unsigned> begins; // where the records begin, as the loader found them
+    begins.reserve(table.offsets.entries());
+    for (size_t i = 0; i < table.offsets.entries(); ++i)
+        begins.push_back(table.at(i));
+    std::sort(begins.begin(), begins.end());
+    auto nowhere = [&](unsigned offset, const std::string& link) {
+        if (offset == 0 || std::binary_search(begins.begin(), begins.end(), offset))
+            return std::string();
+        code = TCInvalidEncoding;
+        return link + " is " + std::to_string(offset) + ", where no record begins";
+    };
+    std::string fault =
+        nowhere(information.getRootDirectoryFirstRecordElement(),
+                "the Offset of the First Directory Record of the Root Directory Entity (0004,1200)");
+    if (fault.empty())
+        fault = nowhere(information.getRootDirectoryLastRecordElement(),
+                        "the Offset of the Last Directory Record of the Root Directory Entity (0004,1202)");
+    const DirectoryRecordSequence& sequence = information.getDirectoryRecordSequenceElement();
+    for (unsigned i = 0; fault.empty() && i < sequence.length(); ++i) {
+        const DirectoryRecordSequenceItem* record = sequence.at(i);
+        if (!record)
+            continue;
+        fault = nowhere(record->getNextDirectoryRecordOffsetElement(),
+                        "the Offset of the Next Directory Record (0004,1400) of record " + std::to_string(i));
+        if (fault.empty())
+            fault = nowhere(record->getLowerLevelDirectoryOffsetElement(),
+                            "the Offset of Referenced Lower-Level Directory Entity (0004,1420) of record " +
+                                std::to_string(i));
+    }
+    return fault;
+}
+
 } // namespace
 
 bool IsOpticalMountPoint(const std::string& location, const std::string& mountTable) {
@@ -181,6 +227,19 @@ bool DicomDir::IsLocationOpticalDrive(const DicomDirRequest* request) const {
 
 void DicomDir::CreateDicomDir(DicomDirData* records, const DicomDirRequest* request, DicomDirResult* result) const {
     Guarded("CreateDicomDir", "Error while creating the dicomdir file", [&] {
+        const bool toRecorder = result && result->IsLocationBurner();
+        const std::string folder = toRecorder ? result->GetBurnTempPath()
+                                   : request  ? request->GetDDRLocation()
+                                              : std::string();
+        if (folder.empty()) {
+            if (result) {
+                result->SetResultCode(TCInvalidArgument);
+                result->SetMessage(toRecorder ? "Unable to write the DICOMDIR: the export goes to a recorder but "
+                                                "names no staging folder"
+                                              : "Unable to write the DICOMDIR: the export names no folder");
+            }
+            return;
+        }
         DICOMDataObject dataSet(TCEndian::LittleEndian);
         const RWCString uid = MUIDFactory::GetInstance().GetUID();
         std::unique_ptr<BasicDirectoryCompositeIOD> iod(GenerateBasicDirectoryCompositeIOD(records));
@@ -198,10 +257,7 @@ void DicomDir::CreateDicomDir(DicomDirData* records, const DicomDirRequest* requ
             throw DDRException(text.c_str(), kClass, "CreateDicomDir");
         }
 
-        const std::string folder = result && result->IsLocationBurner() ? result->GetBurnTempPath()
-                                   : request                          ? request->GetDDRLocation()
-                                                                      : std::string();
-        const std::string path = folder.empty() ? std::string("DICOMDIR") : folder + "/DICOMDIR";
+        const std::string path = folder + "/DICOMDIR";
         OffsetTable table;
         TCResultCode code = TCNoError;
         int systemError = 0;
@@ -245,9 +301,6 @@ void DicomDir::CreateDicomDir(DicomDirData* records, const DicomDirRequest* requ
             }
         }
         iod->save(dataSet);
-
-        if (folder.empty())
-            return;
         if (!dataSet.SaveToFile(path.c_str(), DICOMFileExplicitLittleEndian, RWCString("QUORIN"), code, systemError,
                                 RWCString(kMediaStorageDirectory), uid, nullptr))
             report("write");
@@ -378,24 +431,27 @@ void DicomDir::FillDirectoryRecordSequence(DicomDirData* records, DirectoryRecor
 
 // ---- Reading ------------------------------------------------------------------------------------------
 
-void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult* result, const std::string& uid) const {
+bool DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult* result, const std::string& uid) const {
     if (!request || !result) {
         LogWarn("GetReferencedFiles : Invalid Argument theRequest == NULL || theResult == NULL.");
-        return;
+        return true;
     }
     TCResultCode code = TCNoError;
     int systemError = 0;
     const std::string& location = request->GetDDRLocation();
     const std::string path = location.empty() ? std::string() : location + "/DICOMDIR";
-    // The failure goes into the result: the code, the system error of a failed system call, and a message
-    // that names the file and what is wrong with it.
-    auto fail = [&](const std::string& account) {
+    // The failure goes into the result: the code, the system error of a failed system call, and a message.
+    auto report = [&](const std::string& message) {
         result->SetResultCode(code);
         if (code == TCSystemCallFailed)
             result->SetSystemError(systemError);
-        result->SetMessage(location.empty() ? std::string("No DICOMDIR location was given")
-                                            : FileFailure("read", path, code, systemError, account));
-        LogError("GetReferencedFiles : Caught exception %s.", result->GetMessage().c_str());
+        result->SetMessage(message);
+        LogError("GetReferencedFiles : Caught exception %s.", message.c_str());
+    };
+    // A fault of the file: the message names the file and what is wrong with it.
+    auto fail = [&](const std::string& account) {
+        report(location.empty() ? std::string("No DICOMDIR location was given")
+                                : FileFailure("read", path, code, systemError, account));
     };
     try {
         DICOMDataObject dataSet(TCEndian::LittleEndian);
@@ -407,7 +463,7 @@ void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult
                 code = TCSystemCallFailed;
                 systemError = errno;
                 fail(std::string());
-                return;
+                return true;
             }
             try {
                 Part10InputStreamInputStream part10;
@@ -423,13 +479,19 @@ void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult
         }
         if (!loaded) {
             fail(std::string());
-            return;
+            return true;
         }
         std::unique_ptr<BasicDirectoryCompositeIOD> iod(BasicDirectoryCompositeIOD::create(dataSet));
         DirectoryInformationEntity* entity = iod ? iod->getDirectoryInformationEntity() : nullptr;
         DirectoryInformationModule* information = entity ? entity->getDirectoryInformationModule() : nullptr;
         if (!information)
-            return;
+            return true;
+        const std::string fault =
+            DirectoryFault(*information, DICOMDirUtilities::HoldsDirectoryRecords(dataSet), table, code);
+        if (!fault.empty()) {
+            report(FileFailure("read", path, TCNoError, 0, fault));
+            return true;
+        }
         DirectoryRecordSequence& sequence = information->getDirectoryRecordSequenceElement();
         bool selected = false;
         for (unsigned i = 0; i < sequence.length(); ++i) {
@@ -462,8 +524,15 @@ void DicomDir::GetReferencedFiles(const DicomDirRequest* request, DicomDirResult
             }
             result->addReferencedFile(referenced);
         }
+        return true;
+    } catch (const DDRException& e) {
+        // A method of the Java result threw: the read stops there, and the result says why.
+        code = TCInvalidArgument;
+        report(e.why());
+        return false;
     } catch (const ExceptionBase& e) {
         fail(e.why());
+        return true;
     }
 }
 

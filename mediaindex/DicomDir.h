@@ -33,8 +33,8 @@ public:
 
     // Writes "DICOMDIR" into the burner's staging folder (when the result says the location is the burner)
     // or the request's location. A failed offset calculation or save goes into the result, with a message
-    // naming the file and the fault; nothing is written for an empty folder. Raises DDRException, writing
-    // nothing, when an element of the DICOMDIR has no data dictionary entry.
+    // naming the file and the fault; so does a missing folder (code 7: nothing is written). Raises
+    // DDRException, writing nothing, when an element of the DICOMDIR has no data dictionary entry.
     void CreateDicomDir(DicomDirData* records, const DicomDirRequest* request, DicomDirResult* result) const;
     BasicDirectoryCompositeIOD* GenerateBasicDirectoryCompositeIOD(DicomDirData* records) const;
     FileInformationEntity* GenerateFileInformationEntity() const;
@@ -48,9 +48,13 @@ public:
 
     // Reports the study UIDs and referenced file paths of the DICOMDIR in the request's folder, of every
     // study (empty UID) or of the one given. Failures go into the result: the code, the system error and a
-    // message naming the file and what is wrong with it. Referenced File IDs that would leave the folder
-    // (empty, ".", "..", absolute or holding "/") are skipped and logged.
-    void GetReferencedFiles(const DicomDirRequest* request, DicomDirResult* result, const std::string& uid) const;
+    // message naming the file and what is wrong with it. A directory whose Directory Information module
+    // lacks its record sequence, or whose links name places where no record begins, is refused whole; one
+    // without that module, or with an empty sequence, holds no files. Referenced File IDs that would leave
+    // the folder (empty, ".", "..", absolute or holding "/") are skipped and logged. False when a method of
+    // the Java result threw: the read stopped there, with code 7 and "The Java method <name> threw
+    // <exception>" in the result.
+    bool GetReferencedFiles(const DicomDirRequest* request, DicomDirResult* result, const std::string& uid) const;
 
     // Checks that the record offsets form proper chains from the root: every record reached exactly once.
     // Raises TCRuntimeException with the fault. A cycle ends at the record reached twice.

@@ -27,20 +27,28 @@ void DicomDirResult::updateMemberVariables(JNIEnv* env, jobject result) {
 
 namespace {
 
-// Calls a method of the result with one argument; a missing method is skipped, what it throws is cleared.
+// Calls a method of the result with one argument; a missing method is skipped. What the method throws
+// raises DDRException "The Java method <name> threw <exception>" (the Java exception cleared).
 template <class Argument>
 void CallSetter(JNIEnv* env, jobject object, const char* name, const char* signature, Argument argument) {
-    jclass cls = env->GetObjectClass(object);
-    if (!cls)
+    JniLocalRef resultClass(env, env->GetObjectClass(object));
+    if (!resultClass.cls())
         return;
-    jmethodID method = env->GetMethodID(cls, name, signature);
-    env->DeleteLocalRef(cls);
+    jmethodID method = env->GetMethodID(resultClass.cls(), name, signature);
     if (!method) {
         env->ExceptionClear();
         return;
     }
     env->CallVoidMethod(object, method, argument);
-    env->ExceptionClear();
+    RaiseIfJavaThrew(env, name);
+}
+
+// A Java string of the text for a call of the method; a string the VM cannot make fails that call.
+jstring NewJavaString(JNIEnv* env, const std::string& text, const char* method) {
+    jstring value = env->NewStringUTF(ToJavaUTF(text).c_str());
+    if (!value)
+        RaiseIfJavaThrew(env, method);
+    return value;
 }
 
 } // namespace
@@ -51,32 +59,24 @@ void DicomDirResult::setJavaValues() {
             return;
         CallSetter(itsEnv, itsJavaResult, "setTCResultCode", "(I)V", static_cast<jint>(itsResultCode));
         CallSetter(itsEnv, itsJavaResult, "setSystemError", "(I)V", static_cast<jint>(itsSystemError));
-        jstring message = itsEnv->NewStringUTF(ToJavaUTF(itsMessage).c_str());
-        if (!message) {
-            itsEnv->ExceptionClear();
-            return;
-        }
-        CallSetter(itsEnv, itsJavaResult, "setMessage", "(Ljava/lang/String;)V", message);
-        itsEnv->DeleteLocalRef(message);
+        JniLocalRef message(itsEnv, NewJavaString(itsEnv, itsMessage, "setMessage"));
+        if (message.get())
+            CallSetter(itsEnv, itsJavaResult, "setMessage", "(Ljava/lang/String;)V", message.get());
     });
 }
 
 void DicomDirResult::CallWithString(const char* method, const std::string& text) {
     if (!itsEnv || !itsJavaResult)
         return;
-    jstring value = itsEnv->NewStringUTF(ToJavaUTF(text).c_str());
-    if (!value) {
-        itsEnv->ExceptionClear();
-        return;
-    }
-    CallSetter(itsEnv, itsJavaResult, method, "(Ljava/lang/String;)V", value);
-    itsEnv->DeleteLocalRef(value);
+    JniLocalRef value(itsEnv, NewJavaString(itsEnv, text, method));
+    if (value.get())
+        CallSetter(itsEnv, itsJavaResult, method, "(Ljava/lang/String;)V", value.get());
 }
 
 void DicomDirResult::addReferencedFile(const std::string& path) {
     try {
-        itsReferencedFiles.push_back(path);
         CallWithString("addReferencedFile", path);
+        itsReferencedFiles.push_back(path);
     } catch (...) {
         LogFatal("addReferencedFile : Caught unhandled exception while adding reference file.");
         throw;
@@ -85,8 +85,8 @@ void DicomDirResult::addReferencedFile(const std::string& path) {
 
 void DicomDirResult::addStudyInstanceUID(const std::string& uid) {
     try {
-        itsStudyInstanceUIDs.push_back(uid);
         CallWithString("addStudyInstanceUID", uid);
+        itsStudyInstanceUIDs.push_back(uid);
     } catch (...) {
         LogFatal("addStudyInstanceUID : Caught unhandled exception while adding Study Instance UID.");
         throw;

@@ -17,7 +17,9 @@ public:
 
     // Reads whether the location is the burner and, when it is, the staging folder; nothing for null.
     void updateMemberVariables(JNIEnv* env, jobject result);
-    // Writes the result code, the system error and the message to the Java object, in that order.
+    // Writes the result code, the system error and the message to the Java object, in that order. Here and
+    // in the two below, a method of the Java object that throws raises DDRException "The Java method <name>
+    // threw <exception>" (the Java exception cleared); a method the object lacks is skipped.
     void setJavaValues();
     void addReferencedFile(const std::string& path);
     void addStudyInstanceUID(const std::string& uid);

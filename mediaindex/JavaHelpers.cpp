@@ -25,8 +25,9 @@ std::string ThrowableText(JNIEnv* env, jthrowable thrown) {
     return text.get() ? JavaStringToNative(env, static_cast<jstring>(text.get())) : std::string("a Java exception");
 }
 
-// Raises DDRException when the call of the method threw; what it threw is cleared.
-void CheckThrown(JNIEnv* env, const char* method) {
+} // namespace
+
+void RaiseIfJavaThrew(JNIEnv* env, const char* method) {
     JniLocalRef thrown(env, env->ExceptionOccurred());
     if (!thrown.get())
         return;
@@ -36,14 +37,12 @@ void CheckThrown(JNIEnv* env, const char* method) {
     throw DDRException(message.c_str());
 }
 
-} // namespace
-
 bool GetBooleanFromJava(JNIEnv* env, jobject object, jclass cls, const char* method) {
     jmethodID id = Method(env, cls, method, "()Z");
     if (!id || !object)
         return false;
     jboolean value = env->CallBooleanMethod(object, id);
-    CheckThrown(env, method);
+    RaiseIfJavaThrew(env, method);
     return value == JNI_TRUE;
 }
 
@@ -52,7 +51,7 @@ int GetIntFromJava(JNIEnv* env, jobject object, jclass cls, const char* method) 
     if (!id || !object)
         return 0;
     jint value = env->CallIntMethod(object, id);
-    CheckThrown(env, method);
+    RaiseIfJavaThrew(env, method);
     return value;
 }
 
@@ -74,7 +73,7 @@ std::string GetStringFromJava(JNIEnv* env, jobject object, jclass cls, const cha
     if (!id || !object)
         return std::string();
     JniLocalRef text(env, env->CallObjectMethod(object, id));
-    CheckThrown(env, method);
+    RaiseIfJavaThrew(env, method);
     return JavaStringToNative(env, static_cast<jstring>(text.get()));
 }
 
@@ -87,7 +86,7 @@ jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* m
     if (!id || !object)
         return nullptr;
     jobject value = env->CallObjectMethod(object, id);
-    CheckThrown(env, method);
+    RaiseIfJavaThrew(env, method);
     return value;
 }
 
@@ -97,7 +96,7 @@ jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* m
     if (!id || !object)
         return nullptr;
     jobject value = env->CallObjectMethod(object, id, static_cast<jint>(argument));
-    CheckThrown(env, method);
+    RaiseIfJavaThrew(env, method);
     return value;
 }
 

@@ -15,6 +15,8 @@ jobject GetVectorFromJava(JNIEnv* env, jobject object, jclass cls, const char* m
 jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* method, const char* signature);
 jobject GetObjectFromJava(JNIEnv* env, jobject object, jclass cls, const char* method, const char* signature,
                           int argument);
+// Raises that DDRException when the last call into Java (of the method named) threw; what it threw is cleared.
+void RaiseIfJavaThrew(JNIEnv* env, const char* method);
 // The characters of a Java string (modified UTF-8); empty for null.
 std::string JavaStringToNative(JNIEnv* env, jstring text);
 // "()L" + class path + ";".

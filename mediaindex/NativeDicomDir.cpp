@@ -1,7 +1,8 @@
 // The natives of com.quorin.dicomdir.NativeDicomDir. Each makes its objects afresh for the call and deletes
 // them however it ends. A toolkit or library exception becomes a DicomDirException in Java; anything else is
 // logged as fatal and shown to the user in the fatal-error box, and the native answers false. No native
-// exception reaches the Java VM.
+// exception reaches the Java VM. A read that a method of the Java result stopped by throwing answers false,
+// the reason in the result.
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -88,9 +89,9 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_dicomdir_NativeDicomDir_getReferenced
         auto nativeRequest = std::make_unique<DicomDirRequest>(env, request);
         auto nativeResult = std::make_unique<DicomDirResult>(env, result);
         const std::string uid = JavaStringToNative(env, studyInstanceUID);
-        dicomDir->GetReferencedFiles(nativeRequest.get(), nativeResult.get(), uid);
+        const bool finished = dicomDir->GetReferencedFiles(nativeRequest.get(), nativeResult.get(), uid);
         nativeResult->setJavaValues();
-        return JNI_TRUE;
+        return finished ? JNI_TRUE : JNI_FALSE;
     });
 }
 

@@ -18,6 +18,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/disc/IsoContentStream.h"
@@ -117,7 +118,7 @@ void ContentRelease(void* context) { delete static_cast<Content*>(context); }
 // file share one content on the disc.
 constexpr int kDeepestIsoLevel = 8;
 constexpr int kRelocatedLevel = 3; // a folder in the relocation folder
-constexpr const char* kRelocationFolder = "RR_MOVED";
+constexpr char kRelocationFolder[] = "RR_MOVED";
 
 // Which trees of the image a node shows in.
 enum class Trees { Both, JolietOnly, IsoOnly };
@@ -185,6 +186,38 @@ IsoDir* AddFolderOfFreeName(IsoDir* parent, const std::string& name, std::time_t
     return nullptr;
 }
 
+// The name an entry takes in the ISO 9660 tree, as the options map it, without a file's version number
+// (empty when it cannot be mapped).
+std::string IsoName(IsoWriteOpts* options, const std::string& name, bool folder) {
+    std::string text = name;
+    char* mapped = nullptr;
+    std::size_t length = 0;
+    const int nameSpace = 3, asFolder = 1 << 8, quiet = 1 << 9;
+    if (iso_conv_name_chars(options, text.data(), text.size(), &mapped, &length,
+                            nameSpace | (folder ? asFolder : 0) | quiet) < 0 ||
+        !mapped)
+        return std::string();
+    std::string result(mapped, length);
+    std::free(mapped);
+    return result.substr(0, result.find(';'));
+}
+
+// The relocation folder's name: "RR_MOVED", else the first of "RR_MOVE1" ... "RR_MOV10" ... that no entry
+// of the root takes in the ISO 9660 tree, so that the image library never renames an entry of the root for
+// it (a Referenced File ID of a DICOMDIR names its file in that tree too). Each name maps to itself.
+std::string RelocationName(IsoWriteOpts* options, const DiscStorage::Node& root) {
+    std::set<std::string> taken;
+    for (const DiscStorage::Node& child : root.children)
+        taken.insert(IsoName(options, child.name, child.folder));
+    const std::string base = kRelocationFolder;
+    for (std::size_t number = 0;; ++number) {
+        const std::string suffix = number == 0 ? std::string() : std::to_string(number);
+        const std::string name = base.substr(0, base.size() - suffix.size()) + suffix;
+        if (taken.count(name) == 0)
+            return name;
+    }
+}
+
 // Adds the node's entries below the parent, which lies at the given ISO 9660 level.
 bool AddTree(ImageBuild& build, IsoDir* parent, const DiscStorage::Node& node, int level, Trees trees,
              std::string& error) {
@@ -224,13 +257,13 @@ bool AddTree(ImageBuild& build, IsoDir* parent, const DiscStorage::Node& node, i
 
 // The whole tree, with the ISO 9660 copies of the folders too deep for it in the relocation folder
 // (copies that are too deep again there are moved there as well).
-bool AddRoot(ImageBuild& build, const DiscStorage::Node& root, std::string& error) {
+bool AddRoot(ImageBuild& build, const DiscStorage::Node& root, IsoWriteOpts* options, std::string& error) {
     IsoDir* top = iso_image_get_root(build.image);
     if (!AddTree(build, top, root, 1, Trees::Both, error))
         return false;
     if (build.relocated.empty())
         return true;
-    IsoDir* relocation = AddFolderOfFreeName(top, kRelocationFolder, root.modified, LIBISO_HIDE_ON_JOLIET);
+    IsoDir* relocation = AddFolder(top, RelocationName(options, root), root.modified, LIBISO_HIDE_ON_JOLIET);
     if (!relocation) {
         error = "cannot add the folder for deep folders to the image";
         return false;
@@ -276,14 +309,12 @@ DiscResult IsoImageWriter::write(const DiscStorage::Node& root, const std::strin
         error = "cannot start an image";
         return disc_result::kOutOfMemory;
     }
-    if (!AddRoot(build, root, error))
-        return disc_result::kFail;
-
     IsoWriteOpts* options = nullptr;
     if (iso_write_opts_new(&options, 0) < 0) {
         error = "cannot set up the image";
         return disc_result::kOutOfMemory;
     }
+    const std::unique_ptr<IsoWriteOpts, void (*)(IsoWriteOpts*)> freeOptions(options, iso_write_opts_free);
     iso_write_opts_set_iso_level(options, 1);
     iso_write_opts_set_rockridge(options, 0);
     iso_write_opts_set_joliet(options, 1);
@@ -291,9 +322,10 @@ DiscResult IsoImageWriter::write(const DiscStorage::Node& root, const std::strin
     // Joliet names stand as the files are named: no version number, no dot added to a name without one.
     iso_write_opts_set_omit_version_numbers(options, 2);
     iso_write_opts_set_no_force_dots(options, 2);
+    if (!AddRoot(build, root, options, error))
+        return disc_result::kFail;
     burn_source* source = nullptr;
     const int created = iso_image_create_burn_source(build.image, options, &source);
-    iso_write_opts_free(options);
     if (created < 0 || !source) {
         error = "cannot lay out the image";
         return disc_result::kFail;

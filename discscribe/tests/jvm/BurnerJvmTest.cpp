@@ -462,12 +462,18 @@ TEST_F(BurnerJvmTest, CacheFileFailures) {
 
 TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     const fs::path stage = itsScratch / "stage", viewer = itsScratch / "viewer";
-    WriteFile(stage / "DICOMDIR", Bytes(4000, 7));
-    WriteFile(stage / "DICOM" / "ST000001" / "SE000001" / "IM000001", Bytes(600000, 8));
+    // An export: two instances and the DICOMDIR dcmmkdir makes of them, one instance in a stage folder with
+    // the name that folders too deep for ISO 9660 are usually moved into.
+    const std::string samples = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+    fs::create_directories(stage / "DICOM" / "ST000001" / "SE000001");
+    fs::create_directories(stage / "RR_MOVED");
+    fs::copy_file(samples + "CT_small.dcm", stage / "DICOM" / "ST000001" / "SE000001" / "IM000001");
+    fs::copy_file(samples + "MR_small.dcm", stage / "RR_MOVED" / "IM000001");
+    ASSERT_EQ(test_support::Shell("cd '" + stage.string() + "' && dcmmkdir +r DICOM RR_MOVED"), 0);
     WriteFile(stage / "DICOM" / "ST000001" / "SE000001" / "IM000002", Bytes(12345, 9));
     WriteFile(stage / (std::string(64, 'x')), "a name as long as the disc takes");
     // Folders deeper than the eight levels of an ISO 9660 tree: two of one name, one that is too deep again
-    // where it is moved to, and a stage folder with the name such folders are usually moved into.
+    // where it is moved to.
     WriteFile(stage / "a" / "b" / "c" / "d" / "e" / "f" / "g" / "h" / "i" / "j" / "deeper than eight levels.txt", "deep");
     WriteFile(stage / "a" / "b" / "c" / "d" / "e" / "f" / "x" / "h" / "twin.txt", "a twin of h");
     WriteFile(stage / "RR_MOVED" / "taken.txt", "the name is taken");
@@ -513,7 +519,20 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
                                   "' -extract / '" + plainTree.string() + "'"),
               0);
     EXPECT_EQ(FileContents(plainTree), FileContents(expected));
-    EXPECT_TRUE(fs::exists(plainTree / "DICOM" / "ST000001" / "SE000001" / "IM000001"));
+    // Every file the DICOMDIR references is found there by its Referenced File ID: the stage's RR_MOVED
+    // keeps its name, and the deep folders go into another.
+    const auto ids = RunCommand("dcmdump -q +P 0004,1500 '" + (plainTree / "DICOMDIR").string() + "'");
+    std::vector<std::string> referenced;
+    for (std::size_t at = ids.output.find('['); at != std::string::npos; at = ids.output.find('[', at + 1)) {
+        std::string id = ids.output.substr(at + 1, ids.output.find(']', at) - at - 1);
+        std::replace(id.begin(), id.end(), '\\', '/');
+        referenced.push_back(id);
+        EXPECT_TRUE(fs::is_regular_file(plainTree / id)) << id;
+    }
+    EXPECT_EQ(referenced, (std::vector<std::string>{"DICOM/ST000001/SE000001/IM000001", "RR_MOVED/IM000001"}))
+        << ids.output;
+    EXPECT_TRUE(fs::exists(plainTree / "RR_MOVED" / "taken.txt"));
+    EXPECT_TRUE(fs::is_directory(plainTree / "RR_MOVE1"));
 
     // Staging, then blocks, then completion.
     const auto progress = reports(recorder);

@@ -208,4 +208,74 @@ TEST_F(DicomDirFaults, TheReaderNamesTheFileAndWhatIsWrongWithIt) {
     EXPECT_EQ("No DICOMDIR location was given", Read("").GetMessage());
 }
 
+TEST_F(DicomDirFaults, DamagedDirectoriesAreRefusedAndEmptyOnesHoldNoFiles) {
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // pydicom's DICOMDIR (explicit VR little endian): its data set ends with the Directory Information
+    // module, whose record sequence comes last; a link's value follows its 8-byte header.
+    const std::string sound = bytes(kSoundDicomdir);
+    const size_t module = sound.find(std::string("\x04\x00\x00\x12UL", 6));
+    const size_t records = sound.find(std::string("\x04\x00\x20\x12SQ", 6));
+    const size_t next = sound.find(std::string("\x04\x00\x00\x14UL", 6));   // record 0's
+    const size_t lower = sound.find(std::string("\x04\x00\x20\x14UL", 6));  // record 0's
+    ASSERT_TRUE(module != std::string::npos && records != std::string::npos && next != std::string::npos &&
+                lower != std::string::npos);
+    const auto linked = [&](size_t element, unsigned value) {
+        std::string changed = sound;
+        for (int i = 0; i < 4; ++i)
+            changed[element + 8 + i] = static_cast<char>(value >> (8 * i));
+        return changed;
+    };
+    const unsigned beyond = static_cast<unsigned>(sound.size()) + 100;
+    const struct {
+        const char* what;
+        std::string file;
+        int code;
+        std::string fault; // after "Unable to read the DICOMDIR <folder>/DICOMDIR: "; empty when read
+        size_t files;
+    } cases[] = {
+        {"sound", sound, 0, "", 31},
+        {"no-directory-information", sound.substr(0, module), 0, "", 0},
+        {"empty-sequence", bytes(kSoundDicomdir + "-empty.dcm"), 0, "", 0},
+        {"no-record-sequence", sound.substr(0, records), 44,
+         "the Directory Information module has no Directory Record Sequence (0004,1220)", 0},
+        {"root-first-nowhere", linked(module, 398), 61,
+         "the Offset of the First Directory Record of the Root Directory Entity (0004,1200) is 398, where no "
+         "record begins",
+         0},
+        {"root-last-nowhere", linked(module + 12, beyond), 61,
+         "the Offset of the Last Directory Record of the Root Directory Entity (0004,1202) is " +
+             std::to_string(beyond) + ", where no record begins",
+         0},
+        {"next-nowhere", linked(next, beyond), 61,
+         "the Offset of the Next Directory Record (0004,1400) of record 0 is " + std::to_string(beyond) +
+             ", where no record begins",
+         0},
+        {"lower-nowhere", linked(lower, 512), 61,
+         "the Offset of Referenced Lower-Level Directory Entity (0004,1420) of record 0 is 512, where no record "
+         "begins",
+         0},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = Folder(std::string("directory-") + c.what);
+        std::ofstream(folder / "DICOMDIR", std::ios::binary) << c.file;
+        const DicomDirResult result = Read(folder.string());
+        EXPECT_EQ(c.code, result.GetResultCode()) << c.what;
+        EXPECT_EQ(c.fault.empty() ? std::string()
+                                  : "Unable to read the DICOMDIR " + (folder / "DICOMDIR").string() + ": " + c.fault,
+                  result.GetMessage())
+            << c.what;
+        EXPECT_EQ(c.files, result.GetReferencedFiles().size()) << c.what;
+        // pydicom's FileSet refuses them too, but for the root's last link, which it never follows.
+        if (c.fault.empty() || std::string(c.what) == "root-last-nowhere")
+            continue;
+        const auto pydicom = test_support::RunCommand(
+            "/usr/bin/python3 -c \"import pydicom, pydicom.fileset as f; f.FileSet(pydicom.dcmread('" +
+            (folder / "DICOMDIR").string() + "'))\" 2>/dev/null");
+        EXPECT_NE(0, pydicom.status) << c.what;
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@ public class NativeDicomDir {
 
     public native boolean createDicomDir(Object request, Object result) throws DicomDirException;
 
+    /** False when a method of the result threw and so stopped the read; the result says which. */
     public native boolean getReferencedFiles(Object request, Object result, String studyInstanceUID)
             throws DicomDirException;
 }

@@ -253,11 +253,28 @@ class NativeDicomDirTest {
         assertTrue(Files.exists(staging.resolve("DICOMDIR")));
         assertFalse(Files.exists(requested.resolve("DICOMDIR")));
 
-        DicomDirResult nowhere = new DicomDirResult();
-        nowhere.tcResultCode = -1;
-        assertTrue(NATIVE.createDicomDir(new DicomDirRequest("", description("PATIENT")), nowhere));
-        assertEquals(0, nowhere.tcResultCode);
-        assertEquals("", nowhere.message);
+        // No folder to go to: the export fails, saying so, and writes nothing.
+        String toRecorder = "Unable to write the DICOMDIR: the export goes to a recorder but names no staging folder";
+        Object[][] nowhere = {
+            {"", false, "stage", "Unable to write the DICOMDIR: the export names no folder"},
+            {null, false, "stage", "Unable to write the DICOMDIR: the export names no folder"},
+            {requested.toString(), true, null, toRecorder},
+            {requested.toString(), true, "", toRecorder},
+        };
+        for (Object[] c : nowhere) {
+            DicomDirResult result = new DicomDirResult();
+            result.locationBurner = (Boolean) c[1];
+            result.burnTempPath = (String) c[2];
+            assertTrue(NATIVE.createDicomDir(new DicomDirRequest((String) c[0], description("PATIENT")), result));
+            assertEquals(7, result.tcResultCode, "" + c[0]);
+            assertEquals(c[3], result.message);
+            assertFalse(Files.exists(requested.resolve("DICOMDIR")));
+            assertFalse(Files.exists(Paths.get("DICOMDIR")));
+        }
+        // A null result object is read as nothing: the request's folder takes the file.
+        Path unreported = folder("unreported");
+        assertTrue(NATIVE.createDicomDir(new DicomDirRequest(unreported.toString(), description("PATIENT")), null));
+        assertTrue(Files.exists(unreported.resolve("DICOMDIR")));
 
         // A folder that does not exist cannot take the file: the toolkit's code in the result, no exception.
         DicomDirResult failed = write(SCRATCH.resolve("missing/folder"), description("PATIENT"));
@@ -388,6 +405,63 @@ class NativeDicomDirTest {
                 () -> NATIVE.createDicomDir(throwingLocation, new DicomDirResult()));
         assertEquals("The Java method getDDRLocation threw java.lang.UnsupportedOperationException: no location yet",
                 location.getMessage());
+    }
+
+    /** A result whose named method throws on its n-th call, as a viewer's result that cannot take a value. */
+    static class ThrowingResult extends DicomDirResult {
+        final String method;
+        final int nth;
+        int calls;
+
+        ThrowingResult(String method, int nth) {
+            this.method = method;
+            this.nth = nth;
+        }
+
+        void called(String name) {
+            if (name.equals(method) && ++calls == nth)
+                throw new IllegalStateException("call " + nth + " refused");
+        }
+
+        @Override
+        public void setTCResultCode(int code) { called("setTCResultCode"); super.setTCResultCode(code); }
+        @Override
+        public void setSystemError(int error) { called("setSystemError"); super.setSystemError(error); }
+        @Override
+        public void setMessage(String text) { called("setMessage"); super.setMessage(text); }
+        @Override
+        public void addReferencedFile(String path) { called("addReferencedFile"); super.addReferencedFile(path); }
+        @Override
+        public void addStudyInstanceUID(String uid) { called("addStudyInstanceUID"); super.addStudyInstanceUID(uid); }
+    }
+
+    @Test
+    void aJavaExceptionOfTheResultStopsTheRead() throws Exception {
+        // pydicom's DICOMDIR: 31 files of 6 studies. What the result takes in before its method throws.
+        Path copy = folder("throwing-result");
+        Files.copy(Paths.get(PYDICOM, "dicomdirtests", "DICOMDIR"), copy.resolve("DICOMDIR"));
+        Object[][] cases = {{"addReferencedFile", 3, 2, 1}, {"addStudyInstanceUID", 2, 3, 1}};
+        for (Object[] c : cases) {
+            ThrowingResult result = new ThrowingResult((String) c[0], (Integer) c[1]);
+            assertFalse(NATIVE.getReferencedFiles(new DicomDirRequest(copy.toString(), null), result, null), c[0] + "");
+            assertEquals(7, result.tcResultCode);
+            assertEquals("The Java method " + c[0] + " threw java.lang.IllegalStateException: call " + c[1]
+                    + " refused", result.message);
+            assertEquals(c[2], result.referencedFiles.size(), result.referencedFiles.toString());
+            assertEquals(c[3], result.studyInstanceUIDs.size());
+        }
+        // A result that cannot take the outcome itself: Java hears of it by an exception, on a read as on a
+        // write.
+        for (String method : new String[] {"setTCResultCode", "setSystemError", "setMessage"}) {
+            DicomDirException read = assertThrows(DicomDirException.class, () -> NATIVE.getReferencedFiles(
+                    new DicomDirRequest(copy.toString(), null), new ThrowingResult(method, 1), null));
+            assertEquals("The Java method " + method + " threw java.lang.IllegalStateException: call 1 refused",
+                    read.getMessage());
+            Path target = folder("throwing-result-" + method);
+            DicomDirException written = assertThrows(DicomDirException.class, () -> NATIVE.createDicomDir(
+                    new DicomDirRequest(target.toString(), description("PATIENT")), new ThrowingResult(method, 1)));
+            assertEquals(read.getMessage(), written.getMessage());
+        }
     }
 
     static DicomDirResult read(Path folder, String uid) throws DicomDirException {
