@@ -531,7 +531,7 @@ TEST_F(BurnerJvmTest, BurnsStageAndCacheIntoAnImage) {
     }
     EXPECT_EQ(referenced, (std::vector<std::string>{"DICOM/ST000001/SE000001/IM000001", "RR_MOVED/IM000001"}))
         << ids.output;
-    EXPECT_TRUE(fs::exists(plainTree / "RR_MOVED" / "taken.txt"));
+    EXPECT_TRUE(fs::exists(plainTree / "RR_MOVED" / "TAKEN.TXT"));
     EXPECT_TRUE(fs::is_directory(plainTree / "RR_MOVE1"));
 
     // Staging, then blocks, then completion.
