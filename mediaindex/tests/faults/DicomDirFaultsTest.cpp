@@ -1,7 +1,8 @@
 // What the DICOMDIR library refuses to write and how its reader names what is wrong, without a Java VM: file
 // IDs that are no DICOM file IDs, a data dictionary that is not loaded and a folder that cannot take the
 // file (nothing written, the cause in the exception or the result), and DICOMDIRs that are missing, cut
-// short or no DICOMDIR at all (the file and its fault in the result's message).
+// short, no DICOMDIR at all or a damaged directory (the file and its fault in the result's message), beside
+// the empty file sets that read as such.
 #include <gtest/gtest.h>
 
 #include <cerrno>
