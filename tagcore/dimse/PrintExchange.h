@@ -84,7 +84,7 @@ public:
                        DICOMDataObject& data);
     // An N-SET names what it changes in its data set: one for an object of ours that announces none is
     // answered at once with 0x0110 (processing failure), as the requester waits for an answer. 1 when the
-    // request was so answered (whether or not the answer could be sent).
+    // request was so answered (whether or not the answer could be sent); 0 for any other request.
     template <class Family>
     static int RefuseSetWithoutModifications(const Family& family, PDU_Service& association,
                                              const DICOMCommandObject& request, const UID& instance);
@@ -164,7 +164,8 @@ int PrintExchange::ReadSet(const Family& family, PDU_Service& association, const
 template <class Family>
 int PrintExchange::RefuseSetWithoutModifications(const Family& family, PDU_Service& association,
                                                  const DICOMCommandObject& request, const UID& instance) {
-    if (CServiceCommand::HasDataSet(request))
+    if (!CServiceCommand::HasCommandField(request, NServiceCommand::RequestField(NServiceCommand::Set)) ||
+        CServiceCommand::HasDataSet(request))
         return 0;
     family.NSetRSP::Write(association, request, instance, 0x0110);
     return 1;
