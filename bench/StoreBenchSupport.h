@@ -188,7 +188,7 @@ template <class Work> void Register(const std::string& name, int iterations, Wor
 
 // Runs a program to its end (output discarded); its wait status, -1 when it did not start.
 inline int RunToEnd(const std::vector<std::string>& arguments) {
-    const pid_t pid = dimse_interop::Spawn(arguments);
+    const pid_t pid = test_support::StartProgram(arguments);
     int status = -1;
     if (pid > 0)
         waitpid(pid, &status, 0);

@@ -4,7 +4,10 @@
 //     DATA_FOLDER  the folder of the shipped dictionaries (data/ of the source tree)
 //     CALLED_AE    the peer's application entity title; ours (the calling title) is "EXAMPLESCU"
 //
-// The exit status is 0 when the peer answered the echo and stored the file with status Success.
+// The exit status is 0 when the peer answered the echo and stored the file with status Success. A compressed
+// file (JPEG, JPEG-LS, JPEG 2000, RLE) goes in its own transfer syntax, as it is: to a peer that accepts that
+// syntax (dcmtk's storescp +xa); one that takes only uncompressed syntaxes refuses it before anything of it
+// is sent.
 #include <cstdio>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dimse/RunTimeClassStorage.h" // C-STORE of an SOP class named at run time
 #include "tagcore/dimse/Verification.h"        // C-ECHO
+#include "tagcore/files/Part10FileInputStream.h" // the file's transfer syntax
 #include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/foundation/TCResult.h"
 #include "tagcore/network/PDU_Service.h"            // one association
@@ -61,13 +65,22 @@ int main(int argc, char** argv) {
         }
 
         // 2. The association: our title, the peer's, and the presentation contexts we propose (an abstract
-        //    syntax, the SOP class, with a transfer syntax each). The object in memory is sent in whichever
-        //    uncompressed syntax the peer accepts.
+        //    syntax, the SOP class, with a transfer syntax each): the file's own transfer syntax first, then
+        //    the two uncompressed ones. An uncompressed object is sent in whichever of them the peer
+        //    accepts; compressed pixel data only in its own syntax (it is carried, never decoded).
+        RWCString fileSyntax;
+        {
+            Part10FileInputStream file(RWCString(argv[5]), 1, 1);
+            fileSyntax = file.GetTransferSyntaxUID();
+            file.Close();
+        }
         SocketDULStreamFactory connections;
         PDU_Service association(connections);
         association.SetLocalAddress("EXAMPLESCU");
         association.SetRemoteAddress(argv[4]);
         association.AddPresentationContextProposal(kVerification, kImplicitLittleEndian);
+        if (fileSyntax != kExplicitLittleEndian && fileSyntax != kImplicitLittleEndian)
+            association.AddPresentationContextProposal(sopClass, fileSyntax);
         association.AddPresentationContextProposal(sopClass, kExplicitLittleEndian);
         association.AddPresentationContextProposal(sopClass, kImplicitLittleEndian);
 
@@ -87,11 +100,16 @@ int main(int argc, char** argv) {
         }
         std::printf("C-ECHO answered by %s:%s\n", host, port);
 
-        // 5. C-STORE on the context accepted for the file's SOP class. Write answers 1 for the status
-        //    Success and the warnings; the response command holds the status itself (0000,0900).
+        // 5. C-STORE on the best context accepted for the file's SOP class and transfer syntax: its own, else
+        //    an uncompressed one. Pixel data the context cannot carry (compressed pixel data where the peer
+        //    accepted only uncompressed syntaxes) is refused before anything is sent ("Can't send
+        //    encapsulated pixel data using non-encapsulated syntax"), and the association stays usable.
+        //    Write answers 1 for the status Success and the warnings; the response command holds the status
+        //    itself (0000,0900).
         RunTimeClassStorage storage(sopClass);
         DICOMCommandObject response;
-        const int stored = storage.Write(association, dataSet, response, 0);
+        const int stored = storage.Write(association, dataSet, response,
+                                         association.GetBestPresentationContextID(sopClass, fileSyntax, true));
         unsigned short status = 0xFFFF;
         if (!stored || !response.GetUINT16(0x0000, 0x0900, status) || status != 0x0000) {
             if (!stored)

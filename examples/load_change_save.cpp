@@ -4,13 +4,16 @@
 //     DATA_FOLDER  the folder of the shipped dictionaries (data/ of the source tree)
 //
 // It prints the file's transfer syntax, the patient's name and the image size, renames the patient
-// "EXAMPLE^CHANGED" and writes the result as explicit VR big endian.
+// "EXAMPLE^CHANGED" and writes the result as explicit VR big endian; a compressed image (JPEG, JPEG-LS,
+// JPEG 2000, RLE) keeps its own transfer syntax and its compressed pixel data byte for byte.
 #include <cstdio>
 #include <string>
 
 #include "tagcore/datamodel/DICOMDataObject.h"   // the data set: LoadFromFile, Get..., ReplaceVR, SaveToFile
 #include "tagcore/datamodel/DICOMFileType.h"     // the encodings SaveToFile writes
 #include "tagcore/datamodel/MVRFactory.h"        // makes typed elements from plain values
+#include "tagcore/dictionary/TransferSyntaxType.h" // which transfer syntaxes are uncompressed
+#include "tagcore/dictionary/UID.h"
 #include "tagcore/files/Part10FileInputStream.h" // a file's meta information
 #include "tagcore/foundation/ExceptionBase.h"    // the root of the toolkit's exceptions
 #include "tagcore/foundation/TCResult.h"         // result codes and their texts
@@ -46,9 +49,11 @@ int main(int argc, char** argv) {
         // 3. The file's transfer syntax. The loaded object holds the data set only, not the file's meta
         //    information (group 0002): a Part 10 input stream reads that (the two 1s: lenient about the
         //    meta information's version and its missing elements, as LoadFromFile is).
+        RWCString syntax;
         {
             Part10FileInputStream file(RWCString(argv[2]), 1, 1);
-            std::printf("Transfer syntax: %s\n", file.GetTransferSyntaxUID().data());
+            syntax = file.GetTransferSyntaxUID();
+            std::printf("Transfer syntax: %s\n", syntax.data());
             file.Close();
         }
 
@@ -72,14 +77,18 @@ int main(int argc, char** argv) {
 
         // 6. Save in another transfer syntax: DICOMFileImplicitLittleEndian, DICOMFileExplicitLittleEndian or
         //    DICOMFileExplicitBigEndian. The file meta information is made anew ("EXAMPLE" is the source
-        //    AE title written into it); the target is replaced only by a complete file.
-        if (!dataSet.SaveToFile(argv[3], DICOMFileExplicitBigEndian, RWCString("EXAMPLE"), result,
-                                systemError, 0u, nullptr)) {
+        //    AE title written into it); the target is replaced only by a complete file. Compressed pixel
+        //    data is carried, never decoded: it can be saved only under its own transfer syntax, which
+        //    DICOMFileExplicitLittleEndian takes as its last argument (another is refused, and writes nothing).
+        const bool compressed = !TransferSyntaxType::IsUncompressed(syntax);
+        const UID own(syntax);
+        if (!dataSet.SaveToFile(argv[3], compressed ? DICOMFileExplicitLittleEndian : DICOMFileExplicitBigEndian,
+                                RWCString("EXAMPLE"), result, systemError, 0u, compressed ? &own : nullptr)) {
             std::fprintf(stderr, "cannot save %s: %s (system error %d)\n", argv[3],
                          TCResult::Describe(result).data(), systemError);
             return 1;
         }
-        std::printf("Saved %s as explicit VR big endian\n", argv[3]);
+        std::printf("Saved %s as %s\n", argv[3], compressed ? syntax.data() : "explicit VR big endian");
         return 0;
     } catch (const ExceptionBase& failure) {
         // The toolkit reports what is no plain failure (a malformed dictionary, a value of the wrong type)

@@ -6,6 +6,9 @@
   run_examples.py render_window SOURCE OUT                 run it; the picture against the window computed here
   run_examples.py echo_store SOURCE OUT                    run it against dcmtk's storescp on 127.0.0.1
   run_examples.py query_retrieve SOURCE OUT                run it against dcmtk's dcmqrscp and storescp on 127.0.0.1
+  run_examples.py compressed SOURCE OUT                    a JPEG image drawn by render_window, saved by
+                                                           load_change_save and sent by echo_store to storescp
+                                                           +xa and to a default storescp
   run_examples.py java SOURCE BUILD OUT                    compile and run the Java examples with the README's lines
 
 The build line is taken from the README's block between "<!-- build line -->" and "<!-- end of build line -->"
@@ -175,8 +178,9 @@ def same_instances(folder, originals):
 
 
 @contextlib.contextmanager
-def readme_run(source, out, name, substitutions):
-    """The README's run block of the example, as a reader runs it, in a fresh folder beside the built program.
+def readme_run(source, out, name, substitutions, programs=None):
+    """The README's run block of the name, as a reader runs it, in a fresh folder beside the built programs
+    it uses (the example of that name unless programs lists others).
     The substitutions (README text, test's text) come first: free ports for the README's fixed ones, test
     files for input.dcm. Lines that end in "&" start peers, ended by their pid when the block is left; every
     other line but the last runs at once. The caller gets the work folder and a function that runs the last
@@ -188,7 +192,8 @@ def readme_run(source, out, name, substitutions):
     work = os.path.join(out, 'run-' + name)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    os.symlink(os.path.join(out, name), os.path.join(work, name))
+    for program in programs or [name]:
+        os.symlink(os.path.join(out, program), os.path.join(work, program))
     env = dict(os.environ, QN=source)
     peers = []
     try:
@@ -234,6 +239,53 @@ def echo_store(source, out):
         if 'C-ECHO answered' not in said or 'status 0000' not in said:
             fail('the echo or the store did not succeed')
     same_instances(os.path.join(work, 'received'), [sent])
+
+
+def compressed(source, out):
+    """A JPEG image through the README's lines: render_window draws it, load_change_save keeps its transfer
+    syntax and its pixel data byte for byte, echo_store sends it as it is to storescp +xa, and a storescp that
+    takes only uncompressed syntaxes (its default) gets nothing of it: the store is refused before it leaves,
+    naming why."""
+    sent = PYDICOM_FILES + 'SC_rgb_jpeg_dcmtk.dcm'
+    port = str(free_port())
+    substitutions = [('11112', port), ('compressed.dcm', sent)]
+    programs = ['render_window', 'load_change_save', 'echo_store']
+    with readme_run(source, out, 'compressed', substitutions, programs) as (work, example):
+        said = example()
+        if 'C-ECHO answered' not in said or 'status 0000' not in said:
+            fail('the compressed image was not stored by the peer that takes it')
+        other, refused = str(free_port()), os.path.join(work, 'refused')
+        os.makedirs(refused)
+        peer = subprocess.Popen(['storescp', '-aet', 'STORESCP', '-od', refused, other],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(100):
+                if listening(int(other)):
+                    break
+                time.sleep(0.05)
+            said = example([(port, other)], expect=1)
+        finally:
+            peer.terminate()
+            peer.wait()
+        if 'C-STORE failed: Can\'t send encapsulated pixel data using non-encapsulated syntax' not in said:
+            fail('the refusal of a peer that takes only uncompressed syntaxes is not named')
+        if os.listdir(refused):
+            fail('the peer that takes only uncompressed syntaxes stored %s' % os.listdir(refused))
+    original = pydicom_read(sent)
+    with open(os.path.join(work, 'compressed.pgm'), 'rb') as f:
+        head = f.read().split(b'\n', 3)
+    if head[0] != b'P5' or head[1] != b'%d %d' % (original.Columns, original.Rows):
+        fail('render_window did not draw the compressed image')
+    dump = run(['dcmdump', '+L', os.path.join(work, 'kept.dcm')])
+    if '=JPEGBaseline' not in dump or '(0010,0010) PN [EXAMPLE^CHANGED]' not in dump:
+        fail('load_change_save did not keep the JPEG syntax with the name changed')
+    received = [os.path.join(work, 'received', name) for name in os.listdir(os.path.join(work, 'received'))]
+    for path in [os.path.join(work, 'kept.dcm')] + received:
+        ds = pydicom_read(path)
+        if ds.SOPInstanceUID != original.SOPInstanceUID or ds.PixelData != original.PixelData:
+            fail('%s does not hold the compressed pixel data sent' % path)
+    if len(received) != 1:
+        fail('the peer stored %d files, not 1' % len(received))
 
 
 def query_retrieve(source, out):
@@ -340,7 +392,7 @@ def main():
         build(source, os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4]), sys.argv[5], sys.argv[6:])
     elif what == 'java':
         java(source, os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4]))
-    elif what in ('load_change_save', 'render_window', 'echo_store', 'query_retrieve'):
+    elif what in ('load_change_save', 'render_window', 'echo_store', 'query_retrieve', 'compressed'):
         globals()[what](source, os.path.abspath(sys.argv[3]))
     else:
         print(__doc__)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "mediaindex/logbridge/JniLocalRef.h"
 #include "tagbridge/src/BridgeSupport.h"
@@ -16,6 +17,7 @@
 #include "tagcore/element/VR.h"
 #include "tagcore/foundation/DICOMObjectDumper.h"
 #include "tagcore/foundation/LogStream.h"
+#include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/VRAttributeNotFoundException.h"
 #include "tagcore/foundation/VRTypingError.h"
 
@@ -181,9 +183,9 @@ VR* MakeNumber(const InstanceSpecificDataDictionary& dictionary, const MDDEntry*
 // The new element of a modification, or null for a value kind that cannot be set.
 VR* MakeModifiedElement(const MVRFactory<VR>& factory, const InstanceSpecificDataDictionary& dictionary,
                         const MDDEntry* entry, unsigned short group, unsigned short element, int kind,
-                        const JavaUTF& value) {
+                        const char* value) {
     TCEndian::EndianType endian = factory.GetEndian();
-    if (value.IsNull()) {
+    if (!value) {
         // No value given: the attribute is set empty, typed as the dictionary says.
         std::unique_ptr<VR> made(new VR(group, element, endian));
         if (entry)
@@ -192,7 +194,7 @@ VR* MakeModifiedElement(const MVRFactory<VR>& factory, const InstanceSpecificDat
             dictionary.TypeVR(*made);
         return made.release();
     }
-    const char* text = value.c_str();
+    const char* text = value;
     switch (kind) {
     case 10:
         return factory.InternalGetVR(group, element, static_cast<unsigned short>(std::strtol(text, nullptr, 10)), entry);
@@ -225,11 +227,81 @@ VR* MakeModifiedElement(const MVRFactory<VR>& factory, const InstanceSpecificDat
 
 } // namespace
 
+namespace {
+
+// One entry of a modification array as Java gave it.
+struct Modification {
+    bool isPrivate = false;
+    RWCString creator;
+    unsigned short group = 0;
+    int element = 0;
+    int policy = 0;
+    bool hasValue = false;
+    RWCString value;
+};
+
+// The entries of the array, null ones left out; false when a getter threw (its exception is pending).
+bool ReadModifications(JNIEnv* env, jobjectArray modifications, const ModificationMethods& methods,
+                       std::vector<Modification>& entries) {
+    const jsize count = env->GetArrayLength(modifications);
+    for (jsize i = 0; i < count; ++i) {
+        LocalRef entryObject(env, env->GetObjectArrayElement(modifications, i));
+        if (env->ExceptionCheck())
+            return false;
+        jobject modification = entryObject.get();
+        if (!modification)
+            continue;
+        LocalRef creatorString(env, env->CallObjectMethod(modification, methods.creator));
+        if (env->ExceptionCheck())
+            return false;
+        const jint group = env->CallIntMethod(modification, methods.group);
+        if (env->ExceptionCheck())
+            return false;
+        const jint element = env->CallIntMethod(modification, methods.element);
+        if (env->ExceptionCheck())
+            return false;
+        const jint policy = env->CallIntMethod(modification, methods.policy);
+        if (env->ExceptionCheck())
+            return false;
+        LocalRef valueString(env, env->CallObjectMethod(modification, methods.value));
+        if (env->ExceptionCheck())
+            return false;
+        JavaUTF creator(env, static_cast<jstring>(creatorString.get()));
+        JavaUTF value(env, static_cast<jstring>(valueString.get()));
+        Modification entry;
+        entry.isPrivate = !creator.IsNull();
+        entry.creator = creator.Text();
+        entry.group = static_cast<unsigned short>(group);
+        entry.element = element;
+        entry.policy = policy;
+        entry.hasValue = !value.IsNull();
+        entry.value = value.Text();
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+// The refusal of an entry naming an element that a data set never holds: a command's (group 0000) or the
+// file meta information's (group 0002, written by a save from its own header); empty for any other.
+RWCString Refusal(const Modification& entry, const InstanceSpecificDataDictionary& dictionary) {
+    if (entry.isPrivate || (entry.group != 0x0000 && entry.group != 0x0002))
+        return RWCString();
+    const MAttributeTag tag(entry.group, static_cast<unsigned short>(entry.element));
+    RWCString text("The modification of (");
+    text += tag.AsNumericString();
+    text += ") ";
+    text += tag.AsString(dictionary);
+    text += entry.group == 0x0000 ? " is refused: elements of group 0000 belong to a DIMSE command"
+                                  : " is refused: elements of group 0002 are the file meta information, which a save "
+                                    "writes from the file's header";
+    text += ", never to a data set. Nothing was changed.";
+    return text;
+}
+
+} // namespace
+
 int ApplyModifications(JNIEnv* env, DICOMObject& object, jobjectArray modifications) {
-    if (!modifications)
-        return 0;
-    jsize count = env->GetArrayLength(modifications);
-    if (count == 0)
+    if (!modifications || env->GetArrayLength(modifications) == 0)
         return 0;
     ModificationMethods methods;
     if (!methods.Load(env)) {
@@ -237,88 +309,73 @@ int ApplyModifications(JNIEnv* env, DICOMObject& object, jobjectArray modificati
         throwDICOMProxyException(env, RWCString("class com/quorin/dicomproxy/DICOMAttributeModification or one of its getters not found"));
         return 0;
     }
+    // Every entry is read and checked before the object changes.
+    std::vector<Modification> entries;
+    if (!ReadModifications(env, modifications, methods, entries))
+        return 0;
     const InstanceSpecificDataDictionary& dictionary = object.GetDataDictionary();
+    for (const Modification& entry : entries) {
+        const RWCString refusal = Refusal(entry, dictionary);
+        if (!refusal.isNull()) {
+            throwDICOMProxyException(env, refusal);
+            return 0;
+        }
+    }
     MVRFactory<VR> factory(object);
 
     int processed = 0;
-    for (jsize i = 0; i < count; ++i) {
-        LocalRef entryObject(env, env->GetObjectArrayElement(modifications, i));
-        if (env->ExceptionCheck())
-            return processed;
-        jobject modification = entryObject.get();
-        if (!modification)
-            continue;
+    for (const Modification& entry : entries) {
         ++processed;
-        // A getter that throws ends the walk with its exception pending.
-        LocalRef creatorString(env, env->CallObjectMethod(modification, methods.creator));
-        if (env->ExceptionCheck())
-            return processed;
-        jint group = env->CallIntMethod(modification, methods.group);
-        if (env->ExceptionCheck())
-            return processed;
-        jint elementNumber = env->CallIntMethod(modification, methods.element);
-        if (env->ExceptionCheck())
-            return processed;
-        jint policy = env->CallIntMethod(modification, methods.policy);
-        if (env->ExceptionCheck())
-            return processed;
-        LocalRef valueString(env, env->CallObjectMethod(modification, methods.value));
-        if (env->ExceptionCheck())
-            return processed;
-        JavaUTF creator(env, static_cast<jstring>(creatorString.get()));
-        JavaUTF value(env, static_cast<jstring>(valueString.get()));
-
         // The element's type decides how the value becomes an element. A private element is named by its
         // creator and its byte within the creator's block; its group is the group of the creator's dictionary.
         const MDDEntry* privateEntry = nullptr;
         unsigned short privateGroup = 0;
         unsigned short typeCode;
-        if (!creator.IsNull()) {
-            RWCString creatorText = creator.Text();
-            const MPrivateDataDictionary* privateDictionary = dictionary.FindPrivateDictionary(creatorText);
-            privateEntry = privateDictionary ? privateDictionary->Find(static_cast<unsigned short>(elementNumber & 0xFF))
+        if (entry.isPrivate) {
+            const MPrivateDataDictionary* privateDictionary = dictionary.FindPrivateDictionary(entry.creator);
+            privateEntry = privateDictionary ? privateDictionary->Find(static_cast<unsigned short>(entry.element & 0xFF))
                                              : nullptr;
             if (!privateEntry)
-                throw VRAttributeNotFoundException("ApplyModifications", creatorText,
-                                                   static_cast<unsigned short>(elementNumber & 0xFF));
+                throw VRAttributeNotFoundException("ApplyModifications", entry.creator,
+                                                   static_cast<unsigned short>(entry.element & 0xFF));
             privateGroup = privateEntry->GetGroup();
             typeCode = MDDEntry::ValueTypeToUShort(privateEntry->GetType());
         } else {
-            VR probe(static_cast<unsigned short>(group), static_cast<unsigned short>(elementNumber), object.GetEndian());
+            VR probe(entry.group, static_cast<unsigned short>(entry.element), object.GetEndian());
             dictionary.TypeVR(probe);
             typeCode = probe.GetTypeCode();
         }
-        int kind = GetModificationValueKind(typeCode);
+        const int kind = GetModificationValueKind(typeCode);
 
-        unsigned short elementByte = static_cast<unsigned short>(elementNumber & 0xFF);
-        if (policy == 0) {
-            if (!creator.IsNull())
-                delete object.RemoveVR(creator.Text(), elementByte, privateGroup);
+        const unsigned short elementByte = static_cast<unsigned short>(entry.element & 0xFF);
+        if (entry.policy == 0) {
+            if (entry.isPrivate)
+                delete object.RemoveVR(entry.creator, elementByte, privateGroup);
             else
-                delete object.RemoveVR(static_cast<unsigned short>(group), static_cast<unsigned short>(elementNumber));
+                delete object.RemoveVR(entry.group, static_cast<unsigned short>(entry.element));
             continue;
         }
         if (kind == 0 || kind == 80)
             continue;
 
+        const char* value = entry.hasValue ? entry.value.data() : nullptr;
         std::unique_ptr<VR> made;
-        if (!creator.IsNull())
+        if (entry.isPrivate)
             made.reset(MakeModifiedElement(factory, dictionary, privateEntry, privateEntry->GetGroup(),
                                            privateEntry->GetElement(), kind, value));
         else
-            made.reset(MakeModifiedElement(factory, dictionary, nullptr, static_cast<unsigned short>(group),
-                                           static_cast<unsigned short>(elementNumber), kind, value));
+            made.reset(MakeModifiedElement(factory, dictionary, nullptr, entry.group,
+                                           static_cast<unsigned short>(entry.element), kind, value));
         if (!made)
             continue;
 
-        bool present = !creator.IsNull()
-                           ? object.HasAttribute(creator.Text(), elementByte, privateGroup) != 0
-                           : object.HasAttribute(static_cast<unsigned short>(group),
-                                                 static_cast<unsigned short>(elementNumber)) != 0;
-        if (policy != 1 && !present)
+        const bool present = entry.isPrivate
+                                 ? object.HasAttribute(entry.creator, elementByte, privateGroup) != 0
+                                 : object.HasAttribute(entry.group, static_cast<unsigned short>(entry.element)) != 0;
+        if (entry.policy != 1 && !present)
             continue;
-        if (!creator.IsNull())
-            object.ReplaceVR(creator.Text(), made.release());
+        if (entry.isPrivate)
+            object.ReplaceVR(entry.creator, made.release());
         else
             object.ReplaceVR(made.release());
     }

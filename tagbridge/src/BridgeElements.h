@@ -24,6 +24,8 @@ RWCString ValueText(VR& element);
 
 // Applies an array of com.quorin.dicomproxy.DICOMAttributeModification to the object in order; returns the
 // number of entries processed. Toolkit exceptions (VRTypingError, VRAttributeNotFoundException) pass on.
+// An entry of group 0000 or 0002 (a command's element, the file meta information) is refused before anything
+// changes: a DICOMProxyException naming the tag is pending and the result is 0.
 int ApplyModifications(JNIEnv* env, DICOMObject& object, jobjectArray modifications);
 
 } // namespace tagbridge

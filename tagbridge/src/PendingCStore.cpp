@@ -24,10 +24,9 @@
 #include "tagcore/foundation/BadAllocException.h"
 #include "tagcore/foundation/ExceptionBase.h"
 #include "tagcore/foundation/StreamIOException.h"
+#include "tagcore/foundation/TCResult.h"
 #include "tagcore/foundation/TCRuntimeException.h"
 #include "tagcore/io/NullOutputStream.h"
-#include "tagcore/network/AAbortRQPDU.h"
-#include "tagcore/network/DULStream.h"
 #include "tagcore/network/PDU_Service.h"
 #include "tagcore/network/PresentationContextAcceptItem.h"
 #include "tagcore/network/PresentationContextItem.h"
@@ -100,42 +99,21 @@ RWCString HexStatus(unsigned short status) {
     return RWCString(text);
 }
 
-// The data set stopped half-way: the association is aborted and its transport closed before the data set's
-// last fragment can leave, so that the peer never takes a part of the object for the whole. The codes of
-// the failure stay on the association.
-void AbortUnfinished(PDU_Service& association, StandardStorage& storage) {
-    const TCResultCode code = association.GetResultCode();
-    const int systemError = association.GetSystemErrorCode();
-    try {
-        association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
-    } catch (...) {
-    }
-    try {
-        if (DULStream* transport = association.GetDULStream())
-            transport->Close();
-    } catch (...) {
-    }
-    try {
-        storage.FinishDatasetTransmission();
-    } catch (...) {
-    }
-    try {
-        association.Close();
-    } catch (...) {
-    }
-    association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
-    association.SetResultCode(code);
-    association.SetSystemErrorCode(systemError);
-}
-
 // Steps after the context is known: the request, the data set from the object, the pixel element and the
 // rest of the file, the response and its status.
 void SendOnContext(PDU_Service& association, StandardStorage& storage, const UsablePresentationContext& context,
                    DICOMObject& object, PendingPixelStream& pending, const RWCString& sopClass,
-                   const RWCString& sopInstance) {
+                   const RWCString& sopInstance, const RWCString& fileSyntax) {
+    const RWCString contextSyntax(static_cast<const char*>(context.GetTransferSyntaxUID()));
+    // The pixel data, in the object or waiting in the file, is checked before the request leaves: what
+    // the context cannot carry is not sent, and the association serves on.
+    VR* pixelData = object.GetVR(0x7FE0, 0x0010);
+    if (!association.CanWriteDataSet(pixelData ? pixelData : pending.pixelElement, context.GetPresentationContextID()))
+        throw CStoreFailure{RWCString("The object was not sent: ") + TCResult::Describe(association.GetResultCode()) +
+                            " (the file's transfer syntax is " + fileSyntax + ", the one accepted for " + sopClass +
+                            " is " + contextSyntax + ")."};
     bool started = false;
     try {
-        const RWCString contextSyntax(static_cast<const char*>(context.GetTransferSyntaxUID()));
         const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(contextSyntax);
         OutputTransferSyntax& writer = storage.GetDatasetOutputTransferSyntax(
             association, context.GetPresentationContextID(), UID(sopClass), UID(sopInstance), 0, AETitle());
@@ -198,15 +176,15 @@ void SendOnContext(PDU_Service& association, StandardStorage& storage, const Usa
         throw;
     } catch (const StreamIOException& e) {
         if (started)
-            AbortUnfinished(association, storage);
+            storage.AbandonDatasetTransmission(association);
         throw CStoreFailure{RWCString(e.why())};
     } catch (const BadAllocException& e) {
         if (started)
-            AbortUnfinished(association, storage);
+            storage.AbandonDatasetTransmission(association);
         throw CStoreFailure{RWCString(e.why())};
     } catch (...) {
         if (started)
-            AbortUnfinished(association, storage);
+            storage.AbandonDatasetTransmission(association);
         throw CStoreFailure{RWCString(kUnknownFailure)};
     }
 }
@@ -260,7 +238,7 @@ void CStorePendingObject(PDU_Service& association, const RWCString& host, const 
                 throw CStoreFailure{RWCString("Remote server does not accept the SOP class ") + sopClass + "." +
                                     PeerReason(association, sopClass)};
         }
-        SendOnContext(association, storage, *context, object, pending, sopClass, sopInstance);
+        SendOnContext(association, storage, *context, object, pending, sopClass, sopInstance, fileSyntax);
     } catch (const CStoreFailure&) {
         throw;
     } catch (const StreamIOException& e) {

@@ -19,7 +19,8 @@ struct CStoreFailure {
 // transfer syntax; when there is none, the association is closed and requested again (with retries) with new
 // proposals from the process's usage memory. The pixel element is handed to the writer; the stream and the
 // reader stay the caller's. Returns when the peer answered success (0x0000); throws CStoreFailure otherwise.
-// A data set that stops half-way aborts the association before its last fragment leaves.
+// Pixel data the chosen context cannot carry is refused before the request leaves, and the association serves
+// on; a data set that stops half-way aborts the association before its last fragment leaves.
 void CStorePendingObject(PDU_Service& association, const RWCString& host, const RWCString& port, int retryCount,
                          int pauseSeconds, DICOMObject& object, PendingPixelStream& pending);
 

@@ -16,6 +16,7 @@
 #include "tagcore/dimse/AbstractPrinter.h"
 #include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/dimse/NServiceCommand.h"
+#include "tagcore/dimse/PrintExchange.h"
 #include "tagcore/dimse/PrintObjectCopy.h"
 #include "tagcore/dimse/PrintReferences.h"
 #include "tagcore/dimse/StandardBox.h"
@@ -383,6 +384,8 @@ int AbstractPrintManagementMeta::ReadBasicFilmSession(PDU_Service& association,
     }
     switch (commandField) {
     case NServiceCommand::NSetRQField: {
+        if (PrintExchange::RefuseSetWithoutModifications(messages, association, request, instance))
+            return 0;
         DICOMDataObject modifications(TCEndian::LittleEndian);
         if (!messages.NSetRQ::Read(request, association, modifications))
             return 0;

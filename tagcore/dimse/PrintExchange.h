@@ -5,6 +5,7 @@
 #include "tagcore/datamodel/DICOMCommandObject.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/dictionary/UID.h"
+#include "tagcore/dimse/CServiceCommand.h"
 #include "tagcore/dimse/ErrorDescription.h"
 #include "tagcore/dimse/NServiceCommand.h"
 #include "tagcore/foundation/TagcoreApi.h"
@@ -81,6 +82,12 @@ public:
     template <class Family>
     static int ReadSet(const Family& family, PDU_Service& association, const DICOMCommandObject& request,
                        DICOMDataObject& data);
+    // An N-SET names what it changes in its data set: one for an object of ours that announces none is
+    // answered at once with 0x0110 (processing failure), as the requester waits for an answer. 1 when the
+    // request was so answered (whether or not the answer could be sent); 0 for any other request.
+    template <class Family>
+    static int RefuseSetWithoutModifications(const Family& family, PDU_Service& association,
+                                             const DICOMCommandObject& request, const UID& instance);
     template <class Family>
     static int ReadDelete(const Family& family, PDU_Service& association, const DICOMCommandObject& request);
 };
@@ -146,10 +153,22 @@ int PrintExchange::ReadSet(const Family& family, PDU_Service& association, const
     UID sopClass, instance;
     if (!family.GetUID(sopClass) || !Identify(request, NServiceCommand::Set, sopClass, instance))
         return 0;
+    if (RefuseSetWithoutModifications(family, association, request, instance))
+        return 0;
     data.Reset();
     if (!family.NSetRQ::Read(request, association, data))
         return 0;
     return family.NSetRSP::Write(association, request, instance, 0x0000);
+}
+
+template <class Family>
+int PrintExchange::RefuseSetWithoutModifications(const Family& family, PDU_Service& association,
+                                                 const DICOMCommandObject& request, const UID& instance) {
+    if (!CServiceCommand::HasCommandField(request, NServiceCommand::RequestField(NServiceCommand::Set)) ||
+        CServiceCommand::HasDataSet(request))
+        return 0;
+    family.NSetRSP::Write(association, request, instance, 0x0110);
+    return 1;
 }
 
 template <class Family>

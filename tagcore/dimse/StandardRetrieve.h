@@ -36,8 +36,10 @@ class VR;
 // image's reader to the destination one element at a time. Compressed pixel data goes to a destination
 // that accepted only uncompressed syntaxes through DoStreamingDecompression (lossy images are marked with
 // the private ReconstImageFlag of creator QUORIN0); it is never sent under another compressed syntax
-// than its own. A pending response follows every image; the final one carries the counts and the failed
-// SOP Instance UIDs.
+// than its own. An image is read up to its pixel data, and decompressed, before its request leaves: one
+// whose pixel data the accepted context cannot carry is not sent, counts as a failed sub-operation, and
+// the next image goes on the same association. A pending response follows every image; the final one
+// carries the counts and the failed SOP Instance UIDs.
 //
 //   MyRetrieve retrieve;                                    // derived from StudyRootRetrieve
 //   PDU_Service second(factory);
@@ -80,7 +82,8 @@ public:
                                  const TransferSyntaxType*& imageSyntax, unsigned int& value) = 0;
     // Takes over the compressed Pixel Data element (still in the reader's stream: the hook reads all its
     // items) and gives a new Pixel Data element with the decompressed pixels in decompressed, or leaves it
-    // null. The header may be adjusted to the decompressed pixels (photometric interpretation ...).
+    // null (the image is then not sent). The header may be adjusted to the decompressed pixels
+    // (photometric interpretation ...).
     virtual void DoStreamingDecompression(DICOMDataObject& header, const TransferSyntaxType& imageSyntax,
                                           PixelDataFragmentInputStreamVR* compressed, VR*& decompressed) = 0;
     virtual void CMoveClientProgressCallback(PDU_Service& association, DICOMCommandObject& response,

@@ -31,6 +31,7 @@ const char* const kApplicationContext = "1.2.840.10008.3.1.1.1";
 const char* const kHeaderFailed = "Retrieval of image file \"header\" failed. Check error log.";
 const char* const kHeaderWithoutUIDs = "Retrieved image file \"header\" is missing SOPInstanceUID or SOPClassUID.";
 const char* const kNoContext = "Unable to find usable presentation context.";
+const char* const kNotCarried = "Pixel data cannot travel on the accepted presentation context: ";
 const char* const kCaughtException = "Caught exception while creating output transfer syntax: ";
 const char* const kReconstCreator = "QUORIN0";
 const char* const kReconstKeyword = "ReconstImageFlag";
@@ -155,12 +156,10 @@ StandardRetrieve::SubOperationOutcome StandardRetrieve::RunSubOperation(PDU_Serv
         const RWCString acceptedSyntax = CServiceCommand::Text(context->GetTransferSyntaxUID());
         const TransferSyntaxType* acceptedType =
             TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(acceptedSyntax);
-        OutputTransferSyntax& out =
-            storage->GetDatasetOutputTransferSyntax(subAssociation, context->GetPresentationContextID(), UID(sopClass),
-                                                    UID(sopInstance), 0, AETitle());
-        transmitting = true;
-        CMoveServiceProgressCallback(subAssociation, header, 0, 0, RWCString(), SubOperationRequestSent);
 
+        // The header and the pixel data, decompressed when the destination takes only uncompressed
+        // syntaxes, are known before the request leaves: pixel data the context cannot carry (a hook that
+        // gave nothing or left it compressed) fails this image, and the next goes on the same association.
         std::unique_ptr<VR> pixels;
         while (reader) {
             VR* element = reader->NextVR();
@@ -185,19 +184,30 @@ StandardRetrieve::SubOperationOutcome StandardRetrieve::RunSubOperation(PDU_Serv
             VR* decompressed = nullptr;
             PixelDataFragmentInputStreamVR* fragments = pixels.release()->GetAsPixelDataFragmentInputStreamVR();
             DoStreamingDecompression(header, *imageSyntax, fragments, decompressed);
-            std::unique_ptr<VR> decoded(decompressed);
-            if (tracing)
-                TraceHeader(header, "Pixel data is being decompressed and immediately follows header");
-            out.SaveDICOMObject(header);
-            if (decoded)
-                out.SaveVR(decoded.release());
-        } else {
-            if (tracing)
-                TraceHeader(header, pixels ? "Pixel data immediately follows header" : "No Pixel data is present");
-            out.SaveDICOMObject(header);
-            if (pixels)
-                out.SaveVR(pixels.release());
+            pixels.reset(decompressed);
         }
+        const unsigned char id = context->GetPresentationContextID();
+        const int carried = decompress && !pixels ? subAssociation.CanWriteDataSet(PDU_Service::EncapsulatedPixelData, id)
+                                                  : subAssociation.CanWriteDataSet(pixels.get(), id);
+        if (!carried) {
+            reader.reset();
+            RWCString text(kNotCarried);
+            text += TCResult::Describe(subAssociation.GetResultCode());
+            CMoveServiceProgressCallback(subAssociation, match, 0, 0, text, SubOperationFailed);
+            return OutcomeFailed;
+        }
+
+        OutputTransferSyntax& out =
+            storage->GetDatasetOutputTransferSyntax(subAssociation, id, UID(sopClass), UID(sopInstance), 0, AETitle());
+        transmitting = true;
+        CMoveServiceProgressCallback(subAssociation, header, 0, 0, RWCString(), SubOperationRequestSent);
+        if (tracing)
+            TraceHeader(header, !pixels    ? "No Pixel data is present"
+                                : decompress ? "Pixel data is being decompressed and immediately follows header"
+                                             : "Pixel data immediately follows header");
+        out.SaveDICOMObject(header);
+        if (pixels)
+            out.SaveVR(pixels.release());
         while (reader) {
             VR* element = reader->NextVR();
             if (!element)

@@ -165,22 +165,32 @@ void StandardStorage::FinishDatasetTransmission() {
 }
 
 void StandardStorage::AbandonDatasetTransmission(PDU_Service& association) {
-    // Finishing the message on the closed transport fails, which is what is wanted here.
+    const TCResultCode code = association.GetResultCode();
+    const int systemError = association.GetSystemErrorCode();
+    // The A-ABORT takes the place of the PDU being built. Finishing the message on the closed transport
+    // then fails, which is what is wanted here.
     try {
         association.Abort(AAbortRQPDU::ServiceUser, AAbortRQPDU::NotSpecified);
-    } catch (const StreamIOException&) {
+    } catch (const ExceptionBase&) {
     }
     if (DULStream* transport = association.GetDULStream())
         transport->Close();
     try {
         FinishDatasetTransmission();
-    } catch (const StreamIOException&) {
+    } catch (const ExceptionBase&) {
     }
     association.Close();
     association.SetAssociationStatus(PDU_Service::AssociationAbortedLocally);
+    association.SetResultCode(code);
+    association.SetSystemErrorCode(systemError);
 }
 
 int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response) {
+    if (!association.Connected()) {
+        association.SetResultCode(TCTransportNotConnected);
+        association.SetSystemErrorCode(0);
+        return 0;
+    }
     int started = 0;
     TCResultCode code = TCNoError;
     int systemError = 0;
@@ -203,6 +213,12 @@ int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, 
             association.SetResultCode(TCNoContextForSyntaxes);
             return 0;
         }
+        // The file's pixel data is as its transfer syntax says: what the context cannot carry is refused
+        // before the request leaves, and the association serves on.
+        if (!association.CanWriteDataSet(fileType->IsEncapsulated() ? PDU_Service::EncapsulatedPixelData
+                                                                    : PDU_Service::NativePixelData,
+                                         context->GetPresentationContextID()))
+            return 0;
         std::unique_ptr<InputTransferSyntax> reader(fileType->CreateInputTransferSyntax(file));
         OutputTransferSyntax& writer =
             GetDatasetOutputTransferSyntax(association, context->GetPresentationContextID(),

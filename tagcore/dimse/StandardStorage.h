@@ -26,8 +26,10 @@ class UID;
 //   OutputTransferSyntax& out = storage.GetDatasetOutputTransferSyntax(association, id, sopClass, sopInstance,
 //                                                                       0, AETitle());
 //   out.SaveVR(element); ...                       // or SaveDICOMObject
-//   storage.FinishDatasetTransmission();
+//   storage.FinishDatasetTransmission();           // after a write that threw: AbandonDatasetTransmission
 //   storage.ReadResponse(association, response);   // the status is in the response
+// A caller that knows the data set before the command checks it first (PDU_Service::CanWriteDataSet), as
+// WriteFile, the Java bridge and the C-MOVE sub-operations do: what cannot travel is refused unsent.
 //
 // Provider: after the association read a C-STORE-RQ command, Read(association, request, dataSet) hands the
 // data set's reader to DoStore and answers with its outcome.
@@ -76,13 +78,17 @@ public:
     // syntax: the elements are read from the file one by one and the pixel data is copied from the file
     // without being loaded. The response command is read into response; 1 when a C-STORE-RSP came back.
     // 0 with the association's result code otherwise (a file that cannot be read gives its stream code).
-    // A file that fails after its request was sent (truncated, malformed) aborts the association before
-    // the data set's last fragment leaves, so the peer never stores a part of the file.
+    // Before the request leaves: an association that is closed or aborted gives TCTransportNotConnected;
+    // pixel data the context cannot carry (a compressed file where the peer accepted only uncompressed
+    // syntaxes) gives TCEncapsulatedOverNative; nothing is sent and the association serves on. A file that
+    // fails after its request was sent (truncated, malformed) aborts the association before the data set's
+    // last fragment leaves, so the peer never stores a part of the file.
     int WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response);
 
-    // Ends a data set that cannot be completed: the association is aborted and its transport closed
-    // before the data set's last fragment could leave, so that the peer never takes a part of an object
-    // for the whole. The association is closed afterwards (status AssociationAbortedLocally).
+    // Ends a data set that cannot be completed, as the caller of the streamed road must when a write
+    // throws: an A-ABORT takes the place of the data set's unsent rest and the transport is closed, so
+    // that the peer never takes a part of an object for the whole. The association is closed afterwards
+    // (status AssociationAbortedLocally) and keeps the result code it held.
     void AbandonDatasetTransmission(PDU_Service& association);
 
     // True while a data set is being written.

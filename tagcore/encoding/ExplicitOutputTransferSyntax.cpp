@@ -101,6 +101,7 @@ void ExplicitOutputTransferSyntax::SaveVR(VR& element) {
             GetNullOutputTransferSyntax().SaveVR(element);
         return;
     }
+    RefuseFileMetaElement(element, kSaveVR);
     if (!AcceptsEncapsulatedPixelData())
         RefuseEncapsulatedPixelData(element, kSaveVR);
     else if (&GetStream() != &itsNullOutputStream)

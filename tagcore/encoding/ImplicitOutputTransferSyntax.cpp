@@ -47,6 +47,7 @@ void ImplicitOutputTransferSyntax::SaveVR(VR& element) {
             GetNullOutputTransferSyntax().SaveVR(element);
         return;
     }
+    RefuseFileMetaElement(element, kSaveVR);
     bool consuming = &GetStream() == &itsNullOutputStream;
     if (!consuming)
         RefuseEncapsulatedPixelData(element, kSaveVR);

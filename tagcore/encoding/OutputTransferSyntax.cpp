@@ -1,5 +1,6 @@
 #include "tagcore/encoding/OutputTransferSyntax.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -349,6 +350,17 @@ void OutputTransferSyntax::RefuseEncapsulatedPixelData(VR& element, const char* 
         Throw(std::string(who) + ": encapsulated pixel data cannot be written with transfer syntax " +
                   GetTransferSyntaxType().GetUID().data(),
               TCEncapsulatedOverNative);
+}
+
+void OutputTransferSyntax::RefuseFileMetaElement(VR& element, const char* who) {
+    if (element.GetGroup() == 0x0002 && !itsWritesItem && itsStream.TakesFileDataSet()) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "(0002,%04X)", static_cast<unsigned>(element.GetElement()));
+        Throw(std::string(who) + ": " + tag +
+                  " is file meta information, which the file's header holds: a data set written into a file "
+                  "holds no element of group 0002",
+              TCInvalidEncoding);
+    }
 }
 
 void OutputTransferSyntax::RefuseNativePixelData(VR& element, const char* who) {

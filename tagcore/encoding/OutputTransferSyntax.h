@@ -96,6 +96,9 @@ protected:
     // Refuses native Pixel Data of the data set itself (not of an item, such as an icon's) before any of its
     // bytes is written. Used by the writers of the compressed syntaxes, whose pixel data is encapsulated.
     void RefuseNativePixelData(VR& element, const char* who);
+    // Refuses an element of group 0002 in the data set of a Part 10 file (TCInvalidEncoding): the file meta
+    // information is the file's header, written once before the data set.
+    void RefuseFileMetaElement(VR& element, const char* who);
 
     // ---- internal to the library ----
 

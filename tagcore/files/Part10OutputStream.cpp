@@ -58,4 +58,5 @@ void Part10OutputStream::Open() {
     LittleEndianExplicitOutputTransferSyntax writer(*this);
     writer.SetDataDictionary(new InstanceSpecificDataDictionary(meta->GetDataDictionary()));
     writer.SaveDICOMObject(*meta);
+    itsMetaWritten = 1;
 }

@@ -24,6 +24,8 @@ public:
     int CanSeek() const override;
     // The bytes written, meta information included.
     unsigned int GetStreamPosition() const override;
+    // 1 once the meta information is written.
+    int TakesFileDataSet() const override { return itsMetaWritten; }
 
     const Part10Header* GetPart10Header() const { return itsHeader; }
     // The header's transfer syntax UID, or an empty string without a header.
@@ -43,5 +45,6 @@ protected:
 private:
     unsigned int itsPosition;
     int itsOwnsHeader;
+    int itsMetaWritten = 0;
     Part10Header* itsHeader;
 };

@@ -28,3 +28,5 @@ unsigned int OutputStream::GetStreamPosition() const {
 }
 
 void OutputStream::Close() {}
+
+int OutputStream::TakesFileDataSet() const { return 0; }

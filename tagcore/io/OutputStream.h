@@ -21,6 +21,9 @@ public:
     virtual int CanSeek() const;
     virtual unsigned int GetStreamPosition() const;
     virtual void Close();
+    // 1 when what is written now is the data set of a Part 10 file, whose file meta information (group
+    // 0002) went before it; 0 for any other target.
+    virtual int TakesFileDataSet() const;
 
     void SetMaximumOutputBlockSize(unsigned int) {}
 };

@@ -585,6 +585,8 @@ int PDU_Service::Abort(AAbortRQPDU::AbortSource source, AAbortRQPDU::AbortReason
         return 0;
     }
     Trace("PDU_Service::Abort():  sending AAbortRQPDU");
+    // A P-DATA-TF still being built (a message cut short) never leaves: the A-ABORT takes its place.
+    itsPDUOutputStream->DiscardPDU();
     AAbortRQPDU::SetSource(static_cast<unsigned char>(source));
     AAbortRQPDU::SetReason(static_cast<unsigned char>(reason));
     AAbortRQPDU::Write(*itsPDUOutputStream);
@@ -1160,30 +1162,42 @@ DICOMMessageOutputStream* PDU_Service::CreateDICOMMessageOutputStream() {
                             TCTransportNotConnected, 0);
 }
 
-const TransferSyntaxType*
-PDU_Service::MessageSyntax(DICOMObject& object, const UsablePresentationContext& context, const char* who) {
-    const bool command = object.GetType() == DICOMObject::CommandSet;
-    const RWCString syntax = command ? TransferSyntaxType::TSLEImplicitUID
-                                     : RWCString(static_cast<const char*>(context.GetTransferSyntaxUID()));
-    const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(syntax);
+namespace {
+
+// How a data set holds its Pixel Data (7FE0,0010), which decides the transfer syntaxes it can travel in.
+PDU_Service::PixelDataForm FormOf(VR* pixelData) {
+    if (!pixelData || pixelData->GetGroup() != 0x7FE0 || pixelData->GetElement() != 0x0010)
+        return PDU_Service::NoPixelData;
+    return OutputTransferSyntax::HoldsEncapsulatedPixelData(*pixelData) ? PDU_Service::EncapsulatedPixelData
+                                                                         : PDU_Service::NativePixelData;
+}
+
+} // namespace
+
+const TransferSyntaxType* PDU_Service::DataSetSyntax(const UsablePresentationContext& context, PixelDataForm pixels,
+                                                     const char* who) {
+    const TransferSyntaxType* type = TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(
+        RWCString(static_cast<const char*>(context.GetTransferSyntaxUID())));
     if (!type) {
         SetResultCode(TCTransferSyntaxNotSupported);
         SetSystemErrorCode(0);
         TraceResultCode(who);
         return nullptr;
     }
-    if (!command) {
-        if (VR* pixels = object.GetVR(0x7FE0, 0x0010)) {
-            const bool encapsulated = OutputTransferSyntax::HoldsEncapsulatedPixelData(*pixels);
-            if (encapsulated != (type->IsEncapsulated() != 0)) {
-                SetResultCode(encapsulated ? TCEncapsulatedOverNative : TCNativeOverEncapsulated);
-                SetSystemErrorCode(0);
-                TraceResultCode("PDU_Service::Write(DICOMCommandObject&, UID&):");
-                return nullptr;
-            }
-        }
+    if (pixels != NoPixelData && (pixels == EncapsulatedPixelData) != (type->IsEncapsulated() != 0)) {
+        SetResultCode(pixels == EncapsulatedPixelData ? TCEncapsulatedOverNative : TCNativeOverEncapsulated);
+        SetSystemErrorCode(0);
+        TraceResultCode(who);
+        return nullptr;
     }
     return type;
+}
+
+const TransferSyntaxType*
+PDU_Service::MessageSyntax(DICOMObject& object, const UsablePresentationContext& context, const char* who) {
+    if (object.GetType() != DICOMObject::CommandSet)
+        return DataSetSyntax(context, FormOf(object.GetVR(0x7FE0, 0x0010)), who);
+    return TransferSyntaxManager::GetDefaultInstance().GetTransferSyntaxType(TransferSyntaxType::TSLEImplicitUID);
 }
 
 int PDU_Service::WriteMessage(DICOMObject& object, UsablePresentationContext& context, int flush,
@@ -1291,6 +1305,15 @@ int PDU_Service::CanWrite(DICOMObject& object, const UID& abstractSyntax) {
     const UsablePresentationContext* context = ContextToWrite(abstractSyntax);
     return context && MessageSyntax(object, *context, "PDU_Service::Write(DICOMCommandObject&, UID&):") ? 1
                                                                                                         : 0;
+}
+
+int PDU_Service::CanWriteDataSet(PixelDataForm pixels, unsigned char presentationContextID) {
+    const UsablePresentationContext* context = ContextToWrite(presentationContextID);
+    return context && DataSetSyntax(*context, pixels, "PDU_Service::CanWriteDataSet():") ? 1 : 0;
+}
+
+int PDU_Service::CanWriteDataSet(VR* pixelData, unsigned char presentationContextID) {
+    return CanWriteDataSet(FormOf(pixelData), presentationContextID);
 }
 
 // ---- Context queries -------------------------------------------------------------------------------

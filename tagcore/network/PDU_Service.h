@@ -39,6 +39,7 @@ class TransferSyntaxItem;
 class TransferSyntaxType;
 class ULUID;
 class UsablePresentationContext;
+class VR;
 
 // One DICOM association seen from one side, over a transport stream it owns. The service is the six
 // association PDUs of its association: as requester it fills and sends its A-ASSOCIATE-RQ part and reads
@@ -130,8 +131,8 @@ public:
     virtual RWCString GetRemoteAddress();
 
     // ---- Ending ----
-    // Sends an A-ABORT; 1. A transport failure raises StreamIOException. Without an association ever
-    // started: result TCTransportNotConnected and 0.
+    // Sends an A-ABORT; 1. A P-DATA-TF PDU still being built is dropped first, unsent. A transport failure
+    // raises StreamIOException. Without an association ever started: result TCTransportNotConnected and 0.
     virtual int Abort(AAbortRQPDU::AbortSource source, AAbortRQPDU::AbortReason reason);
     // Releases an open association (release collisions handled) and drops the transport.
     virtual void Close();
@@ -163,6 +164,13 @@ public:
     // follow would leave the peer waiting for it.
     int CanWrite(DICOMObject& object, unsigned char presentationContextID);
     int CanWrite(DICOMObject& object, const UID& abstractSyntax);
+    // How a data set holds its Pixel Data (7FE0,0010).
+    enum PixelDataForm { NoPixelData, NativePixelData, EncapsulatedPixelData };
+    // The same check for a data set streamed after its command rather than held in one object, made before
+    // the command leaves: the data set's Pixel Data element (null, or an element of another tag, when it has
+    // none), or the form its pixel data has (a file's, as the transfer syntax of its meta information says).
+    int CanWriteDataSet(VR* pixelData, unsigned char presentationContextID);
+    int CanWriteDataSet(PixelDataForm pixels, unsigned char presentationContextID);
     // A message stream over the association's PDU stream (the caller owns it); raises StreamIOException
     // with TCTransportNotConnected when the association has no transport for output.
     DICOMMessageOutputStream* CreateDICOMMessageOutputStream();
@@ -342,6 +350,9 @@ private:
     // The transfer syntax the object travels in on the context, when registered and able to carry the
     // object's pixel data; null with the result code otherwise (who names the write in the trace).
     const TransferSyntaxType* MessageSyntax(DICOMObject& object, const UsablePresentationContext& context,
+                                            const char* who);
+    // The same for a data set whose pixel data has the given form.
+    const TransferSyntaxType* DataSetSyntax(const UsablePresentationContext& context, PixelDataForm pixels,
                                             const char* who);
 
     RWTPtrOrderedVector<PresentationContextAcceptItem> itsAcceptedPresentationContexts;

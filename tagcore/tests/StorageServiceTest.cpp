@@ -196,13 +196,16 @@ void Accept(PeerConnection& peer, std::vector<unsigned char>& ids) {
     peer.SendPDU(2, body);
 }
 
-// Reads the next message (command and, when announced, its data set); false at a release or the end.
-bool ReadMessage(PeerConnection& peer, Message& message) {
+// Reads the next message (command and, when announced, its data set); false at a release or the end, with
+// the type of the PDU that ended it in ended (0: the connection ended).
+bool ReadMessage(PeerConnection& peer, Message& message, int* ended = nullptr) {
     Bytes commandBytes, dataBytes;
     bool commandDone = false, dataDone = false, wantsData = false;
     while (!commandDone || (wantsData && !dataDone)) {
         Bytes body;
         const int type = peer.ReadPDU(body);
+        if (ended)
+            *ended = type;
         if (type == 5) {
             peer.SendPDU(6, Bytes(4, 0));
             return false;
@@ -281,11 +284,12 @@ struct Answering {
     std::vector<int> statuses;
     std::vector<Message> received;
     int responseField = -1;
+    int ended = -1; // the type of the PDU that ended the exchange (7: an A-ABORT), 0 the connection's end
 
     void operator()(PeerConnection& peer, std::vector<unsigned char>&) {
         for (size_t i = 0;; ++i) {
             Message message;
-            if (!ReadMessage(peer, message))
+            if (!ReadMessage(peer, message, &ended))
                 return;
             received.push_back(message);
             Command response;
@@ -455,9 +459,13 @@ TEST_F(StorageService, DestroyingATransmittingObjectFinishesItsMessage) {
     ASSERT_EQ(answering->received.size(), 1u);
 }
 
-TEST_F(StorageService, AFileThatFailsMidwayAbortsBeforeItsLastFragment) {
-    const std::string source = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm";
-    std::ifstream in(source, std::ios::binary);
+// A data set given up after its request left: a file cut inside its pixel data sent by WriteFile, and the
+// bare streamed road whose writer refuses the JPEG pixel data of its caller on an explicit VR context, the
+// caller then abandoning it. Either way an A-ABORT takes the place of the rest, the peer stores nothing, and
+// a later call says the association is gone rather than that it lacks a context.
+TEST_F(StorageService, ADataSetGivenUpMidwayIsAbortedBeforeItsLastFragment) {
+    const std::string files = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+    std::ifstream in(files + "MR_small.dcm", std::ios::binary);
     if (!in)
         GTEST_SKIP() << "pydicom's test files are not installed";
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -467,23 +475,62 @@ TEST_F(StorageService, AFileThatFailsMidwayAbortsBeforeItsLastFragment) {
     const std::string cut = bytes.substr(0, bytes.size() - 5000); // inside the pixel data
     ASSERT_EQ(write(fd, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
     close(fd);
-
-    auto answering = std::make_shared<Answering>();
-    ScriptedPeer peer([answering](PeerConnection& p, std::vector<unsigned char>& ids) { (*answering)(p, ids); });
-    Association association({"1.2.840.10008.5.1.4.1.1.4"});
-    association.service.SetARRTimer(2);
-    ASSERT_EQ(association.Connect(peer), 1);
-    RunTimeClassStorage storage{RWCString("1.2.840.10008.5.1.4.1.1.4")};
-    DICOMCommandObject response(TCEndian::LittleEndian);
-    EXPECT_EQ(storage.WriteFile(association.service, RWCString(path), response), 0);
-    EXPECT_EQ(association.service.GetResultCode(), TCEndOfFile);
-    EXPECT_FALSE(association.service.Connected());
-    EXPECT_FALSE(storage.IsTransmitting());
-    peer.Join();
+    const char* const kMR = "1.2.840.10008.5.1.4.1.1.4";
+    const char* const kSC = "1.2.840.10008.5.1.4.1.1.7";
+    struct Case {
+        const char* name;
+        const char* sopClass;
+        std::function<void(RunTimeClassStorage&, PDU_Service&)> send;
+        TCResultCode code;
+    };
+    const Case cases[] = {
+        {"a file cut short, through WriteFile", kMR,
+         [&](RunTimeClassStorage& storage, PDU_Service& association) {
+             DICOMCommandObject response(TCEndian::LittleEndian);
+             EXPECT_EQ(storage.WriteFile(association, RWCString(path), response), 0);
+         },
+         TCEndOfFile},
+        {"the bare road, its writer refusing the pixel data", kSC,
+         [&](RunTimeClassStorage& storage, PDU_Service& association) {
+             DICOMDataObject jpeg(TCEndian::LittleEndian);
+             ASSERT_EQ(jpeg.LoadFromFile((files + "SC_rgb_jpeg_dcmtk.dcm").c_str()), 1);
+             RWCString instance;
+             jpeg.GetString(0x0008, 0x0018, instance);
+             const unsigned char id = association.GetUsablePresentationContextID(UID(RWCString(kSC)));
+             try {
+                 storage.GetDatasetOutputTransferSyntax(association, id, UID(RWCString(kSC)), UID(instance), 0,
+                                                        AETitle())
+                     .SaveDICOMObject(jpeg);
+                 ADD_FAILURE() << "the writer took encapsulated pixel data on explicit VR little endian";
+             } catch (const StreamIOException& refused) {
+                 EXPECT_EQ(refused.GetResultCode(), TCEncapsulatedOverNative);
+                 association.SetResultCode(refused.GetResultCode());
+                 storage.AbandonDatasetTransmission(association);
+             }
+         },
+         TCEncapsulatedOverNative},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answering = std::make_shared<Answering>();
+        ScriptedPeer peer([answering](PeerConnection& p, std::vector<unsigned char>& ids) { (*answering)(p, ids); });
+        Association association({c.sopClass});
+        association.service.SetARRTimer(2);
+        ASSERT_EQ(association.Connect(peer), 1);
+        RunTimeClassStorage storage{RWCString(c.sopClass)};
+        c.send(storage, association.service);
+        EXPECT_EQ(association.service.GetResultCode(), c.code);
+        EXPECT_EQ(association.service.GetAssociationStatus(), PDU_Service::AssociationAbortedLocally);
+        EXPECT_FALSE(storage.IsTransmitting());
+        peer.Join();
+        // The peer never saw the data set's last fragment: an A-ABORT came in its place.
+        EXPECT_TRUE(answering->received.empty()) << answering->received.size() << " messages";
+        EXPECT_EQ(answering->ended, 7) << "the exchange ended without an A-ABORT";
+        DICOMCommandObject response(TCEndian::LittleEndian);
+        EXPECT_EQ(storage.WriteFile(association.service, RWCString((files + "MR_small.dcm").c_str()), response), 0);
+        EXPECT_EQ(association.service.GetResultCode(), TCTransportNotConnected);
+    }
     std::remove(path);
-    // The peer never saw the data set's last fragment.
-    EXPECT_TRUE(answering->received.empty()) << answering->received.size() << " messages, data set of "
-                                              << (answering->received.empty() ? 0 : answering->received[0].dataSet.size());
 }
 
 // ---- Provider: the peer sends C-STORE requests to us --------------------------------------------------

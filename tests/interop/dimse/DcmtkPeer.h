@@ -29,15 +29,11 @@ namespace dimse_interop {
 using test_support::FreePort;
 using test_support::Listening;
 
-// Runs a program with its output to /dev/null; the pid or -1.
-inline pid_t Spawn(std::vector<std::string> arguments) {
-    return test_support::StartProgram(std::move(arguments));
-}
-
-// storescp with the given options, storing into a folder of its own; stopped when the object goes.
+// storescp with the given options, storing into a folder of its own; stopped when the object goes. With
+// verbose set it tells what it does (associations, requests) in a log beside the folder.
 class Storescp {
 public:
-    explicit Storescp(std::vector<std::string> options) : itsPort(FreePort()) {
+    explicit Storescp(std::vector<std::string> options, bool verbose = false) : itsPort(FreePort()) {
         char pattern[] = "/tmp/dimse-storescp-XXXXXX";
         itsFolder = mkdtemp(pattern) ? pattern : "";
         std::vector<std::string> arguments{"storescp", "-aet", "STORESCP"};
@@ -47,7 +43,14 @@ public:
         }
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(std::to_string(itsPort));
-        itsPid = Spawn(arguments);
+        int log = -1;
+        if (verbose && !itsFolder.empty()) {
+            arguments.insert(arguments.begin() + 1, "-v");
+            log = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        }
+        itsPid = test_support::StartProgram(arguments, log, log);
+        if (log >= 0)
+            close(log);
         if (itsPid > 0)
             test_support::WaitUntilListening(itsPort);
     }
@@ -60,12 +63,22 @@ public:
             for (const std::string& file : Files())
                 std::remove(file.c_str());
             rmdir(itsFolder.c_str());
+            std::remove(LogPath().c_str());
         }
     }
     Storescp(const Storescp&) = delete;
     Storescp& operator=(const Storescp&) = delete;
 
     bool Started() const { return itsPid > 0 && Listening(itsPort); }
+    std::string LogPath() const { return itsFolder + ".log"; }
+    // How often a line of the log holds the text (0 without a log).
+    size_t Logged(const std::string& text) const {
+        std::ifstream in(LogPath());
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
     std::string Port() const { return std::to_string(itsPort); }
     const std::string& Folder() const { return itsFolder; }
 

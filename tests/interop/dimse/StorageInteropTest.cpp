@@ -40,6 +40,10 @@ const SourceFile kSources[] = {
     {"SC_rgb_jpeg_dcmtk.dcm", "1.2.840.10008.5.1.4.1.1.7", "1.2.840.10008.1.2.4.50"},
 };
 
+// One JPEG baseline file and three uncompressed ones of the Secondary Capture class, each its own instance.
+const char* const kOneCompressedThreeNative[] = {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm",
+                                                 "SC_ybr_full_422_uncompressed.dcm", "SC_rgb_jpeg_dcmd.dcm"};
+
 class StorageInterop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadShippedDictionaries(); }
@@ -211,6 +215,47 @@ TEST_F(StorageInterop, PixelDataTheContextCannotCarryIsRefusedBeforeSending) {
         EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
     }
     EXPECT_EQ(peer.Files().size(), static_cast<size_t>(stored));
+}
+
+// One JPEG file and three uncompressed ones of one SOP class, sent by WriteFile to a peer that takes only
+// uncompressed syntaxes (storescp +x=): the JPEG file is refused before its request leaves, the three others
+// are stored, and a C-ECHO on the same association is answered afterwards.
+TEST_F(StorageInterop, AFileThePeerCannotTakeIsRefusedAndTheAssociationServesOn) {
+    Storescp peer({"+x="});
+    ASSERT_TRUE(peer.Started());
+    const char* const kSC = "1.2.840.10008.5.1.4.1.1.7";
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    association.SetLocalAddress("QUORINSCU");
+    association.SetRemoteAddress("STORESCP");
+    association.AddPresentationContextProposal(kSC, "1.2.840.10008.1.2.4.50");
+    association.AddPresentationContextProposal(kSC, kExplicitLE);
+    association.AddPresentationContextProposal("1.2.840.10008.1.1", kExplicitLE);
+    ASSERT_EQ(association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", peer.Port().c_str())), 1);
+    RunTimeClassStorage storage{RWCString(kSC)};
+    int stored = 0;
+    for (const char* name : kOneCompressedThreeNative) {
+        SCOPED_TRACE(name);
+        DICOMCommandObject response(TCEndian::LittleEndian);
+        const int sent = storage.WriteFile(association, RWCString((kFiles + name).c_str()), response);
+        if (std::string(name) == kOneCompressedThreeNative[0]) {
+            EXPECT_EQ(sent, 0);
+            EXPECT_EQ(association.GetResultCode(), TCEncapsulatedOverNative)
+                << TCResult::Describe(association.GetResultCode());
+            EXPECT_EQ(peer.Files().size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(sent, 1) << TCResult::Describe(association.GetResultCode());
+        unsigned short status = 0xFFFF;
+        response.GetUINT16(0x0000, 0x0900, status);
+        stored += sent && status == 0x0000 ? 1 : 0;
+    }
+    EXPECT_EQ(stored, 3);
+    Verification echo;
+    EXPECT_EQ(echo.Write(association), 1) << TCResult::Describe(association.GetResultCode());
+    association.Close();
+    EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
+    EXPECT_EQ(peer.Files().size(), 3u);
 }
 
 } // namespace

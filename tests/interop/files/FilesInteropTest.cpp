@@ -258,7 +258,8 @@ TEST_F(FilesInterop, DcmconvCopiesLoadAndOurSavedFilesRoundTrip) {
 // A file takes pixel data only in the form its transfer syntax names: native pixel data under a compressed
 // label, or encapsulated pixel data under an uncompressed one, is refused and leaves no file (nor a part of
 // one). Native pixel data inside an item (an icon) is no pixel data of the file's own and goes under any
-// label. What is written dcmdump reads without complaint.
+// label. What is written dcmdump reads without complaint. Nor does a data set that holds an element of the
+// file meta information (group 0002, the file's header) go into a file: it would be there twice.
 TEST_F(FilesInterop, SavedPixelDataTakesTheFormItsTransferSyntaxNames) {
     DICOMDataObject native, jpeg;
     TCResultCode result;
@@ -272,6 +273,11 @@ TEST_F(FilesInterop, SavedPixelDataTakesTheFormItsTransferSyntaxNames) {
         SequenceVR* icon = factory.GetSequenceVR(0x0088, 0x0200);
         icon->AddSequenceItem(new DICOMDataObject(native));
         jpegWithIcon.Push(icon);
+    }
+    DICOMDataObject nativeWithMeta(native);
+    {
+        MVRFactory<VR> factory(nativeWithMeta);
+        nativeWithMeta.Push(factory.GetVR(0x0002, 0x0010, RWCString("1.2.840.10008.1.2.4.50"), '\0'));
     }
     const char* const kJPEGBaseline = "1.2.840.10008.1.2.4.50";
     const char* const kRLE = "1.2.840.10008.1.2.5";
@@ -291,6 +297,8 @@ TEST_F(FilesInterop, SavedPixelDataTakesTheFormItsTransferSyntaxNames) {
         {"encapsulated under JPEG baseline", &jpeg, kJPEGBaseline, TCNoError, "JPEGBaseline"},
         {"an icon's native pixel data under JPEG baseline", &jpegWithIcon, kJPEGBaseline, TCNoError,
          "JPEGBaseline"},
+        {"(0002,0010) in the data set, explicit VR", &nativeWithMeta, kExplicitLE, TCInvalidEncoding, ""},
+        {"(0002,0010) in the data set, implicit VR", &nativeWithMeta, "1.2.840.10008.1.2", TCInvalidEncoding, ""},
     };
     const std::string folder = WorkDir() + "/pixel-forms";
     fs::create_directories(folder);

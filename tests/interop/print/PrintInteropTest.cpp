@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -549,6 +550,91 @@ TEST(PrintInterop, GetAndDeleteThatDcmprscpRefusesFail) {
         EXPECT_TRUE(report.hasCommand);
     }
     scu.Close();
+}
+
+// One N-SET without its modification list ((0000,0800) = 0x0101), as our requester sends it for an empty
+// data set: the status the printer answered (reported to the error handler) and how long the answer took.
+struct EmptySetAnswer {
+    int status; // -1: no report
+    double seconds;
+};
+
+// A film session with one film box, then an empty N-SET of the session, of the film box, of its image box
+// and of a session the printer does not hold, each answered before the next goes.
+std::vector<EmptySetAnswer> EmptySets(PDU_Service& scu) {
+    RecordingMeta meta;
+    meta.carryOn = 1;
+    BasicFilmSession filmSession;
+    BasicFilmBox filmBox;
+    BasicGrayscaleImageBox imageBox;
+    std::vector<EmptySetAnswer> answers;
+    UID session, box;
+    DICOMDataObject sessionData(TCEndian::LittleEndian);
+    PutText(sessionData, 0x2000, 0x0010, "1");
+    DICOMDataObject boxData(TCEndian::LittleEndian);
+    PutText(boxData, 0x2010, 0x0010, "STANDARD\\1,1");
+    if (filmSession.WriteCreate(scu, session, sessionData, meta) != 1)
+        return answers;
+    boxData.AddReferenceSequence(0x2010, 0x0500, RWCString(kSession), RWCString(static_cast<const char*>(session)));
+    if (filmBox.WriteCreate(scu, box, boxData, meta) != 1)
+        return answers;
+    const UID image(RWCString(FirstReference(boxData, 0x2010, 0x0510).c_str()));
+    const std::vector<std::function<int(DICOMDataObject&)>> sets = {
+        [&](DICOMDataObject& empty) { return filmSession.WriteSet(scu, session, empty, meta); },
+        [&](DICOMDataObject& empty) { return filmBox.WriteSet(scu, box, empty, meta); },
+        [&](DICOMDataObject& empty) { return imageBox.Write(scu, image, empty, meta); },
+        [&](DICOMDataObject& empty) {
+            return filmSession.WriteSet(scu, UID(RWCString("1.2.826.0.1.3680043.9.7.404")), empty, meta);
+        },
+    };
+    for (const auto& set : sets) {
+        meta.reports.clear();
+        DICOMDataObject empty(TCEndian::LittleEndian);
+        const auto start = std::chrono::steady_clock::now();
+        set(empty);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        answers.push_back({meta.reports.empty() ? -1 : static_cast<int>(meta.reports[0].status), seconds});
+    }
+    return answers;
+}
+
+// An N-SET that announces no modification list is answered at once with a failure (0x0110, processing
+// failure), by dcmprscp and by our provider alike, and our requester reports the status; the association goes
+// on, each set answered in step.
+TEST(PrintInterop, AnNSetWithoutModificationsIsAnsweredAsDcmprscpAnswersIt) {
+    LoadShippedDictionaries();
+    std::vector<EmptySetAnswer> printer;
+    {
+        Dcmprscp peer("dcmprscp-empty-set.log");
+        ASSERT_TRUE(peer.Started()) << peer.Log();
+        PDU_Service scu(SocketDULStreamFactory::GetInstance());
+        ASSERT_EQ(peer.Associate(scu), 1) << peer.Log();
+        printer = EmptySets(scu);
+        scu.Close();
+        EXPECT_EQ(Count(peer.Stop(), "0x0110: Processing failure"), 3u) << peer.LogPath();
+    }
+    RecordingMeta provider;
+    PrintLoopback loopback([&](PDU_Service& scp) {
+        for (DICOMCommandObject command(TCEndian::LittleEndian); scp.ReadCommand(command);)
+            provider.Read(scp, command);
+    });
+    PDU_Service scu(SocketDULStreamFactory::GetInstance());
+    ASSERT_EQ(ConnectPrintRequester(scu, std::to_string(loopback.Port())), 1);
+    const std::vector<EmptySetAnswer> ours = EmptySets(scu);
+    scu.Close();
+    loopback.Join();
+    ASSERT_EQ(printer.size(), 4u);
+    ASSERT_EQ(ours.size(), 4u);
+    // A session the printer does not hold is "no such instance" first.
+    const char* const targets[] = {"film session", "film box", "image box", "another film session"};
+    const int statuses[] = {0x0110, 0x0110, 0x0110, 0x0112};
+    for (size_t i = 0; i < printer.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        EXPECT_EQ(printer[i].status, statuses[i]);
+        EXPECT_EQ(ours[i].status, printer[i].status);
+        EXPECT_LT(printer[i].seconds, 1.0);
+        EXPECT_LT(ours[i].seconds, 1.0);
+    }
 }
 
 } // namespace

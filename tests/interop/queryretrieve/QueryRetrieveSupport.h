@@ -405,6 +405,9 @@ public:
     // Replaces the opening of an image when set (it gets the default's result to adjust).
     std::function<void(DICOMDataObject& header)> headerHook;
     int decompressions = 0;
+    // When false, the decompression hook takes the pixel data and gives nothing back, as a provider without
+    // a codec for the image's syntax does.
+    bool decodes = true;
 
     int DoQuery(DICOMDataObject& identifier, int model, const RWCString&,
                 RWTPtrOrderedVector<DICOMDataObject>& matches, unsigned short& status, RWCString&,
@@ -468,7 +471,8 @@ public:
                                   PixelDataFragmentInputStreamVR* compressed, VR*& decompressed) override {
         std::unique_ptr<PixelDataFragmentInputStreamVR> owned(compressed);
         ++decompressions;
-        decompressed = DecodeWithDcmtk(header, syntax, *owned).release();
+        if (decodes)
+            decompressed = DecodeWithDcmtk(header, syntax, *owned).release();
     }
     void CMoveClientProgressCallback(PDU_Service&, DICOMCommandObject&, DICOMDataObject&, int) override {}
     void CMoveServiceProgressCallback(PDU_Service&, const DICOMObject&, unsigned int, unsigned short status,

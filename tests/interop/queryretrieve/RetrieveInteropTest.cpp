@@ -129,6 +129,58 @@ TEST_F(RetrieveInterop, MovescuToStorescpThroughOurProvider) {
                 dimse_interop::WithoutTrailingPadding(dimse_interop::DataSetBytes(dimse_interop::ReadFile(kFiles + "MR_small.dcm"))));
 }
 
+// movescu asks our provider, whose decompression hook does not decode, to move one JPEG image and three
+// uncompressed ones to storescp, which takes only uncompressed syntaxes (+x=). The JPEG image is refused
+// before its request leaves: a failed sub-operation, named in the provider's report and in the Failed SOP
+// Instance UID List; the three others go over the same second association, which is released at the end.
+TEST_F(RetrieveInterop, AnImageTheDestinationCannotTakeFailsAloneAndTheMoveGoesOn) {
+    dimse_interop::Storescp destination({"+x="}, true);
+    ASSERT_TRUE(destination.Started());
+    RecordStore store;
+    for (const char* name : {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm", "SC_ybr_full_422_uncompressed.dcm",
+                             "SC_rgb_jpeg_dcmd.dcm"})
+        store.AddFile(kFiles + name);
+    ASSERT_EQ(store.records.size(), 4u);
+    StoreRetrieve<StudyRootRetrieve> retrieve(&store);
+    retrieve.decodes = false;
+    retrieve.destinations["STORESCP"] = {"127.0.0.1", destination.Port(), "QRSCP"};
+    retrieve.queryHook = [&store](DICOMDataObject&, RWTPtrOrderedVector<DICOMDataObject>& matches) {
+        for (const Record& record : store.records) {
+            DICOMDataObject* match = new DICOMDataObject(TCEndian::LittleEndian);
+            Fill(*match, {{0x0008, 0x0016, Value(*record.attributes, 0x0008, 0x0016)},
+                          {0x0008, 0x0018, Value(*record.attributes, 0x0008, 0x0018)}});
+            matches.append(match);
+        }
+        return 1;
+    };
+    test_support::CommandResult run;
+    {
+        ThreadedAcceptor provider([&](PDU_Service& association) { ServeCommands(association, {}, &retrieve); });
+        run = test_support::RunCommand("movescu -d -S -aet MOVESCU -aec QRSCP -aem STORESCP -k "
+                                       "QueryRetrieveLevel=STUDY -k StudyInstanceUID=1.2.3 127.0.0.1 " +
+                                       provider.PortText() + " 2>&1");
+    }
+    const size_t final = run.output.find("Received Final Move Response");
+    ASSERT_NE(final, std::string::npos) << run.output;
+    const std::string tail = run.output.substr(final);
+    EXPECT_NE(tail.find("DIMSE Status                  : 0xb000"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("Completed Suboperations       : 3"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("Failed Suboperations          : 1"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("(0008,0058) UI [" + kJPEGInstance + "]"), std::string::npos) << tail;
+    EXPECT_EQ(destination.Files().size(), 3u);
+    std::vector<std::string> texts;
+    for (const Progress& report : retrieve.Reports(StandardRetrieve::SubOperationFailed))
+        texts.push_back(report.text);
+    EXPECT_EQ(texts, std::vector<std::string>{"Pixel data cannot travel on the accepted presentation context: Can't "
+                                              "send encapsulated pixel data using non-encapsulated syntax"});
+    EXPECT_EQ(retrieve.Reports(StandardRetrieve::SubOperationCompleted).size(), 3u);
+    // One association brought the three images, and was released, not aborted.
+    EXPECT_EQ(destination.Logged("Association Acknowledged"), 1u) << dimse_interop::ReadFile(destination.LogPath());
+    EXPECT_EQ(destination.Logged("Received Store Request"), 3u);
+    EXPECT_EQ(destination.Logged("Association Release"), 1u);
+    EXPECT_EQ(destination.Logged("Association Aborted"), 0u);
+}
+
 // A matching that fails but names a pending status: movescu gets the failure as the final response at once,
 // never a pending one after which nothing comes.
 TEST_F(RetrieveInterop, MovescuGetsAFailingQuerysFailureAtOnce) {

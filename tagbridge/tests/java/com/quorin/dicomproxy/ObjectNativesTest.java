@@ -4,6 +4,7 @@ import static com.quorin.dicomproxy.BridgeTestSupport.*;
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -255,27 +256,61 @@ class ObjectNativesTest {
 
     @Test
     void binarySequenceAndUnknownAttributesAreNotSettable() {
-        put(object, 0x0002, 0x0001, new byte[] {0, 1});
+        put(object, 0x0042, 0x0011, new byte[] {0, 1});
         DICOMAttributeModification[] changes = {
-            new DICOMAttributeModification(0x0002, 0x0001, 1, "7"),          // OB
+            new DICOMAttributeModification(0x0042, 0x0011, 1, "7"),          // OB
             new DICOMAttributeModification(0x0008, 0x1140, 1, "x"),          // SQ
             new DICOMAttributeModification(0x0009, 0x1001, 1, "x"),          // unknown: UN
         };
         assertEquals(3, DICOMObjectProxy.nativeApplyModifications(object, changes));
-        assertArrayEquals(new byte[] {0, 1}, new VRProxy(DICOMObjectProxy.nativeGetVR(object, 0x0002, 0x0001)).nativeGetData());
+        assertArrayEquals(new byte[] {0, 1}, new VRProxy(DICOMObjectProxy.nativeGetVR(object, 0x0042, 0x0011)).nativeGetData());
         assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x0008, 0x1140));
         assertEquals(0, DICOMObjectProxy.nativeGetVR(object, 0x0009, 0x1001));
     }
 
     @Test
     void aModificationTheDictionaryTypeRefusesIsAJavaException() {
-        // (0000,0901) is AT: a 16-bit value does not fit it.
+        // (0028,0009) is AT: a 16-bit value does not fit it.
         DICOMProxyException e = assertThrows(DICOMProxyException.class, () -> DICOMObjectProxy.nativeApplyModifications(object,
-            new DICOMAttributeModification[] {new DICOMAttributeModification(0x0000, 0x0901, 1, "16")}));
+            new DICOMAttributeModification[] {new DICOMAttributeModification(0x0028, 0x0009, 1, "16")}));
         assertNotNull(e.getMessage());
         // An unknown private attribute of a known creator.
         assertThrows(DICOMProxyException.class, () -> DICOMObjectProxy.nativeApplyModifications(object,
             new DICOMAttributeModification[] {new DICOMAttributeModification(QUORIN, 0x0023, 0xEE, 1, "1")}));
+    }
+
+    /**
+     * An element of a command (group 0000) or of the file meta information (group 0002) never enters a data set:
+     * the whole array is refused with the tag named, whatever the entry's policy, and nothing changes. A file
+     * saved afterwards holds one (0002,0010), its header's, which dcmdump reads without a warning.
+     */
+    @ParameterizedTest
+    @CsvSource({
+        "0002, 0010, 1, 1.2.840.10008.1.2.4.50, '(0002, 0010) TransferSyntaxUID is refused: elements of group 0002'",
+        "0002, 0010, 0,                       , '(0002, 0010) TransferSyntaxUID is refused: elements of group 0002'",
+        "0000, 0901, 1, 16,                     '(0000, 0901) OffendingElement is refused: elements of group 0000'",
+    })
+    void commandAndFileMetaElementsAreRefusedAndNothingChanges(String group, String element, int policy, String value,
+                                                              String words) throws Exception {
+        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PYDICOM_FILES.resolve("CT_small.dcm").toString()));
+        int g = Integer.parseInt(group, 16);
+        int e = Integer.parseInt(element, 16);
+        DICOMAttributeModification[] changes = {
+            new DICOMAttributeModification(0x0010, 0x0010, 1, "Roe^Richard"),
+            new DICOMAttributeModification(g, e, policy, value),
+        };
+        DICOMProxyException refused = assertThrows(DICOMProxyException.class,
+            () -> DICOMObjectProxy.nativeApplyModifications(object, changes));
+        assertTrue(refused.getMessage().startsWith("The modification of " + words), refused.getMessage());
+        assertTrue(refused.getMessage().endsWith("Nothing was changed."), refused.getMessage());
+        assertEquals("CompressedSamples^CT1", DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));
+        assertEquals(0, DICOMObjectProxy.nativeGetVR(object, g, e));
+
+        Path saved = scratch("no-meta-twice.dcm");
+        assertTrue(DICOMObjectProxy.nativeSaveToFile(object, saved.toString(), "DICOM_CHAPTER_10_EXPLICIT_LITTLE_ENDIAN", "ME"));
+        String dump = run("dcmdump", "+L", saved.toString());
+        assertFalse(dump.contains("Invalid Element"), dump);
+        assertEquals(1, dump.lines().filter(line -> line.startsWith("(0002,0010)")).count(), dump);
     }
 
     @Test

@@ -15,11 +15,14 @@ import java.util.stream.Stream;
 final class StoragePeer implements AutoCloseable {
     final int port;
     final Path folder;
+    /** What storescp said (with its option -v: each association, request and release). */
+    final Path log;
     private final Process process;
 
     StoragePeer(String name, String... options) throws IOException, InterruptedException {
         port = freePort();
         folder = BridgeTestSupport.SCRATCH.resolve(name);
+        log = folder.resolveSibling(name + ".log");
         if (Files.exists(folder)) {
             try (Stream<Path> old = Files.list(folder)) {
                 for (Path file : old.toList()) {
@@ -32,7 +35,7 @@ final class StoragePeer implements AutoCloseable {
         command.addAll(List.of(options));
         command.add(Integer.toString(port));
         process = new ProcessBuilder(command).redirectErrorStream(true)
-            .redirectOutput(folder.resolveSibling(name + ".log").toFile()).start();
+            .redirectOutput(log.toFile()).start();
         long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
         while (!listening(port)) {
             if (!process.isAlive() || System.nanoTime() > end) {
@@ -40,6 +43,13 @@ final class StoragePeer implements AutoCloseable {
                 throw new IllegalStateException("storescp did not start");
             }
             Thread.sleep(20);
+        }
+    }
+
+    /** The lines of the log that hold the text. */
+    long logged(String text) throws IOException {
+        try (Stream<String> lines = Files.lines(log)) {
+            return lines.filter(line -> line.contains(text)).count();
         }
     }
 

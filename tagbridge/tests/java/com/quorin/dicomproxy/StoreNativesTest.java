@@ -20,6 +20,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 class StoreNativesTest {
     static final String CT_IMAGE = "1.2.840.10008.5.1.4.1.1.2";
     static final String MR_IMAGE = "1.2.840.10008.5.1.4.1.1.4";
+    static final String SC_IMAGE = "1.2.840.10008.5.1.4.1.1.7";
+    static final String JPEG_BASELINE = "1.2.840.10008.1.2.4.50";
     static final String IMPLICIT_LE = "1.2.840.10008.1.2";
     static final String EXPLICIT_LE = "1.2.840.10008.1.2.1";
 
@@ -174,6 +176,34 @@ class StoreNativesTest {
             List<String> lines = dcmdumpDataSet(peer.files().get(0));
             assertTrue(lines.contains("(0010,0010) [CHANGED^NAME]"), lines.toString());
             assertTrue(lines.contains("(0008,0018) [1.2.840.987654.3.4.5]"), lines.toString());
+        }
+    }
+
+    /**
+     * One JPEG file and three uncompressed ones of one SOP class to a peer that takes only uncompressed syntaxes
+     * (storescp +x=): the JPEG file is refused before its request leaves, with the refusal named; the three others
+     * are stored over the same association, which is released at the end, never aborted.
+     */
+    @Test
+    void aFileThePeerCannotTakeIsRefusedAndTheAssociationServesOn() throws Exception {
+        try (StoragePeer peer = new StoragePeer("compressed-refused", "-v", "+x=")) {
+            assertTrue(PDU_ServiceProxy.nativeAddPresentationContextProposal(association, SC_IMAGE, JPEG_BASELINE));
+            assertTrue(PDU_ServiceProxy.nativeAddPresentationContextProposal(association, SC_IMAGE, EXPLICIT_LE));
+            assertTrue(PDU_ServiceProxy.nativeConnect(association, "127.0.0.1", peer.portText()));
+            DICOMProxyException refused = assertThrows(DICOMProxyException.class,
+                () -> store(peer.portText(), PYDICOM_FILES.resolve("SC_rgb_jpeg_dcmtk.dcm"), 0, 0, null));
+            assertEquals("The object was not sent: Can't send encapsulated pixel data using non-encapsulated syntax (the "
+                + "file's transfer syntax is " + JPEG_BASELINE + ", the one accepted for " + SC_IMAGE + " is "
+                + EXPLICIT_LE + ").", refused.getMessage());
+            for (String name : new String[] {"SC_rgb_small_odd.dcm", "SC_ybr_full_422_uncompressed.dcm", "SC_rgb_jpeg_dcmd.dcm"}) {
+                store(peer.portText(), PYDICOM_FILES.resolve(name), 0, 0, null);
+            }
+            assertEquals(3, peer.files().size());
+            assertTrue(PDU_ServiceProxy.nativeClose(association));
+            assertEquals(1, peer.logged("Association Acknowledged"), Files.readString(peer.log));
+            assertEquals(3, peer.logged("Received Store Request"));
+            assertEquals(1, peer.logged("Association Release"));
+            assertEquals(0, peer.logged("Association Aborted"));
         }
     }
 
