@@ -12,6 +12,7 @@ import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
 import com.quorin.dicomproxy.PDU_ServiceProxy;
 import com.quorin.dicomproxy.Tagbridge;
+import com.quorin.dicomproxy.VRProxy;
 import com.quorin.renderer.QuorinNativeRenderer;
 import com.quorin.renderer.RendererException;
 import com.quorin.renderer.presentation.ColorPresentationState;
@@ -121,6 +122,24 @@ class PixthawShowsTest {
             }
         } finally {
             DICOMObjectProxy.nativeFreeInstance(dataObject, null);
+        }
+        // A Number of Frames that claims more than the Pixel Data holds: the frame is named as Java counts it.
+        String[][] lying = {{"CT_small.dcm", "Pixel Data ends before frame 3 (the first is 1)"},
+                            {"SC_rgb_rle_2frame.dcm", "frame 3 (the first is 1) is past the end of the basic offset table"}};
+        for (String[] c : lying) {
+            long object = DICOMDataObjectProxy.nativeCreateInstance(1);
+            try {
+                assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PYDICOM.resolve(c[0]).toString()));
+                long frames = VRProxy.nativeCreateInstance(1);
+                VRProxy.nativeSetGroup(frames, 0x0028);
+                VRProxy.nativeSetElement(frames, 0x0008);
+                new VRProxy(frames).nativeSetData("3 ".getBytes(), 0, 2);
+                DICOMObjectProxy.nativeReplaceVR(object, frames);
+                assertEquals(3, Pixthaw.getFrameCount(object));
+                assertEquals(c[1], assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(object, 3)).getMessage());
+            } finally {
+                DICOMObjectProxy.nativeFreeInstance(object, null);
+            }
         }
         assertThrows(IllegalArgumentException.class, () -> Pixthaw.decodeFrame(0, 1));
         assertFalse(Pixthaw.free(12345678L));
