@@ -1,8 +1,8 @@
 // A data object handed out as the DICOM bridge hands one to Java, used the way the natives use it by eight threads
 // while the main thread frees it, round after round: its elements and sequence items lent and read through their
-// handles; elements Java made taken over by the object and handed back, each read through a hold taken before
-// the take-over; objects that keep it alive while they borrow its bytes, as a decoded-pixel record keeps its data
-// object. Every value read is the one written; from the free on nothing is lent, kept alive or taken over from
+// handles (one of them replaced over and over by another thread meanwhile); elements Java made taken over by the
+// object and handed back, each read through a hold taken before the take-over; objects that keep it alive while
+// they borrow its bytes, as a decoded-pixel record keeps its data object. Every value read is the one written; from the free on nothing is lent, kept alive or taken over from
 // the object, and its handle is refused, which each thread checks while a hold of its own keeps the freed object's
 // memory (so that no new object can have been given its address). Nothing freed is read (AddressSanitizer in the
 // test build, ThreadSanitizer through tools/tsan_tests.sh), nothing is left behind, and the registry holds as
@@ -61,6 +61,7 @@ std::string ItemUID(int i) { return "1.2.3" + std::to_string(i); }
 DICOMDataObject* MakeObject() {
     auto* object = new DICOMDataObject();
     object->Push(TextElement(0x0010, 0x0010, kName));
+    object->Push(TextElement(0x0010, 0x0020, "ID"));
     auto* pixels = new VR(0x7FE0, 0x0010, TCEndian::LittleEndian);
     pixels->SetTypeCode(VR::MakeTypeCode('O', 'B'));
     std::vector<unsigned char> bytes(kPixelBytes);
@@ -87,7 +88,7 @@ struct Borrower {
 
 void DeleteBorrower(void* borrower) { delete static_cast<Borrower*>(borrower); }
 
-enum Kind { kLend, kLendItems, kAdopt, kKeepAlive, kRead, kKinds };
+enum Kind { kLend, kLendItems, kAdopt, kKeepAlive, kRead, kReplace, kKinds };
 
 // One round as one thread sees it: calls on the object, each holding it, until the object is refused. No data
 // object is made while a round runs, so that an address given again meanwhile names no object of its kinds.
@@ -104,36 +105,42 @@ public:
 private:
     void Wrong() { ++itsWrong; }
 
-    // One call; false once the object is refused.
+    // One call, which does its work a few times over while it holds the object, as a long call does (so that
+    // frees fall inside calls); false once the object is refused.
     bool Call(DICOMDataObject* object) {
         HandleRegistry::Hold held = HandleRegistry::Find(object, kObjectKinds);
         if (!held)
             return false;
         DICOMDataObject& data = *static_cast<DICOMDataObject*>(held.get());
-        // Seen freed before the call does its work: nothing may be handed out from the object now.
-        const bool freedBefore = itsFreed.load();
-        bool handedOut = false;
-        switch (static_cast<Kind>(itsThread % kKinds)) {
-        case kLend:
-            handedOut = LendAndRead(data);
-            break;
-        case kLendItems:
-            handedOut = LendAndReadItems(data);
-            break;
-        case kAdopt:
-            handedOut = AdoptReadAndHandBack(object, held);
-            break;
-        case kKeepAlive:
-            handedOut = KeepAliveAndRead(data, held);
-            break;
-        default:
-            Read(data);
-            break;
+        for (int step = 0; step < 4 && held; ++step) {
+            // Seen freed before the step does its work: nothing may be handed out from the object now.
+            const bool freedBefore = itsFreed.load();
+            bool handedOut = false;
+            switch (static_cast<Kind>(itsThread % kKinds)) {
+            case kLend:
+                handedOut = LendAndRead(data);
+                break;
+            case kLendItems:
+                handedOut = LendAndReadItems(data);
+                break;
+            case kAdopt:
+                handedOut = AdoptReadAndHandBack(object, held);
+                break;
+            case kKeepAlive:
+                handedOut = KeepAliveAndRead(data, held);
+                break;
+            case kRead:
+                Read(data);
+                break;
+            default:
+                Replace(data);
+                break;
+            }
+            if (freedBefore && handedOut)
+                Wrong();
+            if (held)
+                CheckRefusedOnceFreed(object);
         }
-        if (freedBefore && handedOut)
-            Wrong();
-        if (held)
-            CheckRefusedOnceFreed(object);
         return true;
     }
 
@@ -143,11 +150,15 @@ private:
             Wrong();
     }
 
-    // nativeGetVR, then the lent element read through its handle.
+    // nativeGetVR, then the lent element read through its handle; and the element another thread replaces over
+    // and over, lent (it must never be handed out once replaced) but not read.
     bool LendAndRead(DICOMDataObject& data) {
+        VR* replaced = nullptr;
+        if (!data.LendVR(HandleRegistry::Element, [&] { return data.GetVR(0x0010, 0x0020); }, replaced))
+            return false;
         VR* lent = nullptr;
         if (!data.LendVR(HandleRegistry::Element, [&] { return data.GetVR(0x0010, 0x0010); }, lent))
-            return false;
+            return true;
         HandleRegistry::Hold element = HandleRegistry::Find(lent, HandleRegistry::Element);
         if (element ? !TextIs(static_cast<VR*>(element.get()), kName) : HandleRegistry::Has(&data, kObjectKinds))
             Wrong();
@@ -239,6 +250,9 @@ private:
         return true;
     }
 
+    // An element replaced (as nativeApplyModifications does) while other threads lend it.
+    void Replace(DICOMDataObject& data) { data.ReplaceVR(TextElement(0x0010, 0x0020, "ID" + std::to_string(++itsReplaced))); }
+
     // The typed getters.
     void Read(DICOMDataObject& data) {
         RWCString name;
@@ -249,6 +263,7 @@ private:
     }
 
     const int itsThread;
+    int itsReplaced = 0;
     const std::atomic<bool>& itsFreed;
     std::atomic<long>& itsWrong;
     std::atomic<long>& itsDone;
@@ -257,7 +272,7 @@ private:
 } // namespace
 
 TEST(HandleLendingThreadTest, EightThreadsLendReadHandBackKeepAndAdoptWhileOneFrees) {
-    constexpr int kThreads = 8, kRounds = 300;
+    constexpr int kThreads = 8, kRounds = 400;
     const unsigned long registered = HandleRegistry::Count();
     std::atomic<DICOMDataObject*> object{nullptr};
     std::atomic<bool> freed{false};
