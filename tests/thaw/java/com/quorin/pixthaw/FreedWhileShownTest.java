@@ -4,22 +4,15 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
-import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
 import com.quorin.dicomproxy.DICOMProxyException;
-import com.quorin.dicomproxy.Tagbridge;
 import com.quorin.renderer.QuorinNativeRenderer;
 import com.quorin.renderer.RendererException;
-import com.quorin.renderer.presentation.GrayscalePresentationState;
-import java.nio.ByteBuffer;
-import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -33,15 +26,16 @@ import org.junit.jupiter.api.Test;
  * freed objects, so no new object can have been given their addresses.)
  */
 class FreedWhileShownTest {
-    static final Path SOURCE = Paths.get(System.getProperty("qn.source.dir", "."));
-    static final Path PYDICOM = Paths.get("/usr/lib/python3/dist-packages/pydicom/data/test_files");
     static final int THUMBNAIL = 48;
 
     enum Kind { BUFFER, CANVAS, THUMBNAIL }
 
     enum Freed { OBJECT, RECORD, BOTH }
 
-    /** When the viewer frees: before the renderer is made (the record given beside a live copy of its object), before its first render, after it. */
+    /**
+     * When the viewer frees: before the renderer is made (the record is given beside a live copy of its object),
+     * before the renderer's first render, or after it.
+     */
     enum When { BEFORE_THE_MODEL, BEFORE_THE_FIRST_RENDER, AFTER_THE_FIRST_RENDER }
 
     /** What a renderer shows: its window values before and after the first render, the pictures, the thumbnail. */
@@ -60,15 +54,12 @@ class FreedWhileShownTest {
 
     @BeforeAll
     static void configure() {
-        Path data = SOURCE.resolve("data");
-        assertTrue(Tagbridge.nativeSetDefaultDataDictionary(data.resolve("datadict.txt").toString()));
-        assertTrue(Tagbridge.nativeSetDefaultUIDDictionary(data.resolve("uiddict.txt").toString()));
-        QuorinNativeRenderer.initRenderer();
+        PixthawShowsTest.configure();
     }
 
     static long load(String file) {
         long object = DICOMDataObjectProxy.nativeCreateInstance(1);
-        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PYDICOM.resolve(file).toString()), file);
+        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PixthawShowsTest.PYDICOM.resolve(file).toString()), file);
         return object;
     }
 
@@ -82,13 +73,6 @@ class FreedWhileShownTest {
         return renderer;
     }
 
-    static byte[] bytes(ByteBuffer pixels) {
-        assertNotNull(pixels);
-        byte[] copy = new byte[pixels.remaining()];
-        pixels.get(copy);
-        return copy;
-    }
-
     /** The window query: the system window and the window range. */
     static int[] windowValues(long renderer) {
         int[] window = new int[2];
@@ -100,25 +84,17 @@ class FreedWhileShownTest {
 
     /** A render at the image's size, with its system window (a canvas renderer renders off screen first). */
     static byte[] render(long renderer, Kind kind, int columns, int rows) {
-        int[] window = new int[2];
-        assertTrue(QuorinNativeRenderer.getSystemGeneratedWindowLevel(renderer, window));
-        GrayscalePresentationState state = new GrayscalePresentationState();
-        state.windowWidth = window[0];
-        state.windowCenter = window[1];
-        state.windowLevelInsteadOfVOILUT = true;
-        state.overlayPlanesBurntIn = false;
-        state.zoomFactor = 1.0;
-        assertTrue(QuorinNativeRenderer.setPresentationState(renderer, state, null));
+        assertTrue(QuorinNativeRenderer.setPresentationState(renderer, PixthawShowsTest.systemWindow(renderer), null));
         if (kind == Kind.CANVAS) {
             QuorinNativeRenderer.renderInOffScreen(renderer, columns, rows, 1);
         }
-        return bytes(QuorinNativeRenderer.renderInBuffer(renderer, columns, rows));
+        return PixthawShowsTest.bytes(QuorinNativeRenderer.renderInBuffer(renderer, columns, rows));
     }
 
     /** A thumbnail: the thumbnail renderer's own, a small render for the others. */
     static byte[] thumbnail(long renderer, Kind kind) {
         if (kind != Kind.THUMBNAIL) {
-            return bytes(QuorinNativeRenderer.renderInBuffer(renderer, THUMBNAIL, THUMBNAIL));
+            return PixthawShowsTest.bytes(QuorinNativeRenderer.renderInBuffer(renderer, THUMBNAIL, THUMBNAIL));
         }
         byte[] pixels = new byte[THUMBNAIL * THUMBNAIL];
         assertTrue(QuorinNativeRenderer.getRenderedPixelData(renderer, THUMBNAIL, THUMBNAIL, pixels));

@@ -41,6 +41,27 @@ class PixthawShowsTest {
         QuorinNativeRenderer.initRenderer();
     }
 
+    /** A grey state at zoom 1 with the renderer's system window, the overlays not burnt in. */
+    static GrayscalePresentationState systemWindow(long renderer) {
+        int[] window = new int[2];
+        assertTrue(QuorinNativeRenderer.getSystemGeneratedWindowLevel(renderer, window));
+        GrayscalePresentationState grey = new GrayscalePresentationState();
+        grey.windowWidth = window[0];
+        grey.windowCenter = window[1];
+        grey.windowLevelInsteadOfVOILUT = true;
+        grey.overlayPlanesBurntIn = false;
+        grey.zoomFactor = 1.0;
+        return grey;
+    }
+
+    /** The bytes of a rendered picture. */
+    static byte[] bytes(ByteBuffer pixels) {
+        assertNotNull(pixels);
+        byte[] copy = new byte[pixels.remaining()];
+        pixels.get(copy);
+        return copy;
+    }
+
     /** Loads, decodes and renders the frame at its own size with its system window; the rendered bytes. */
     static byte[] show(String file, int frame) throws PixthawException {
         long dataObject = DICOMDataObjectProxy.nativeCreateInstance(1);
@@ -57,25 +78,14 @@ class PixthawShowsTest {
             String photometric = DICOMObjectProxy.nativeGetString(dataObject, 0x0028, 0x0004);
             PresentationState state;
             if (photometric != null && photometric.startsWith("MONOCHROME")) {
-                int[] window = new int[2];
-                assertTrue(QuorinNativeRenderer.getSystemGeneratedWindowLevel(renderer, window));
-                GrayscalePresentationState grey = new GrayscalePresentationState();
-                grey.windowWidth = window[0];
-                grey.windowCenter = window[1];
-                grey.windowLevelInsteadOfVOILUT = true;
-                grey.overlayPlanesBurntIn = false;
-                grey.zoomFactor = 1.0;
-                state = grey;
+                state = systemWindow(renderer);
             } else {
                 ColorPresentationState colour = new ColorPresentationState();
                 colour.zoomFactor = 1.0;
                 state = colour;
             }
             assertTrue(QuorinNativeRenderer.setPresentationState(renderer, state, null));
-            ByteBuffer pixels = QuorinNativeRenderer.renderInBuffer(renderer, columns, rows);
-            assertNotNull(pixels, file);
-            byte[] bytes = new byte[pixels.remaining()];
-            pixels.get(bytes);
+            byte[] bytes = bytes(QuorinNativeRenderer.renderInBuffer(renderer, columns, rows));
             assertTrue(bytes.length >= rows * columns, file);
             return bytes;
         } finally {
