@@ -7,7 +7,7 @@
 // of it, from one thread and from eight on the same object, beside the toolkit's own getter without any
 // handle (the work of the call without the bridge); the renderer's natives (libRastro.so) on a thumbnail
 // renderer showing pydicom's CT_small.dcm, decoded by the decoding library's native (libPixthaw.so): a render
-// (the 48 x 48 thumbnail) and a window query.
+// (a 48 x 48 thumbnail, made anew or handed out again) and a window query.
 //
 // And the leak check of what a renderer holds: rounds of a data object made and loaded, its frame decoded, a
 // renderer made with the two, a render and the renderer deleted, the data object and the record freed by Java
@@ -126,7 +126,8 @@ struct Bridge {
             return false;
         void* library = OpenLibrary("libTagbridge.so");
         GetVR getVR = nullptr;
-        if (!library || !Bind(library, "Java_com_quorin_dicomproxy_DICOMDataObjectProxy_nativeCreateInstance", create) ||
+        if (!library ||
+            !Bind(library, "Java_com_quorin_dicomproxy_DICOMDataObjectProxy_nativeCreateInstance", create) ||
             !Bind(library, "Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeLoadFromFile", loadFromFile) ||
             !Bind(library, "Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeFreeInstance", freeObject) ||
             !Bind(library, "Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVR", getVR) ||
@@ -240,7 +241,10 @@ struct Renderers {
         return renderer != 0 && Render(env) && !env->ExceptionCheck();
     }
 
-    bool Render(JNIEnv* env) const { return renderedPixels(env, nullptr, renderer, kThumbnail, kThumbnail, pixels); }
+    // A thumbnail of the size (kThumbnail or one less) into the Java array.
+    bool Render(JNIEnv* env, int size = kThumbnail) const {
+        return renderedPixels(env, nullptr, renderer, size, size, pixels);
+    }
 
     // One round of the leak check; false when a step fails.
     bool Round(JNIEnv* env, bool freeFirst) const {
@@ -263,17 +267,23 @@ struct Renderers {
 
 Renderers& TheRenderers() { return StartedOnce<Renderers>(); }
 
-// A render through the natives: the renderer held for the call, its model reading the data object and the record.
+// A render through the natives: the renderer held for the call, its model reading the data object and the
+// record. The size changes every time, so that the picture is made anew (argument 1), or stays (0: the call
+// hands out the picture it has).
 void BM_NativeRenderThumbnail(benchmark::State& state) {
     Renderers& renderers = TheRenderers();
     JNIEnv* env = renderers.bridge.Env();
+    const int change = static_cast<int>(state.range(0));
+    int size = Renderers::kThumbnail;
     bool rendered = true;
-    for (auto _ : state)
-        rendered = renderers.Render(env) && rendered;
+    for (auto _ : state) {
+        size = size == Renderers::kThumbnail ? Renderers::kThumbnail - change : Renderers::kThumbnail;
+        rendered = renderers.Render(env, size) && rendered;
+    }
     if (!rendered)
         state.SkipWithError("a render failed");
 }
-BENCHMARK(BM_NativeRenderThumbnail)->UseRealTime();
+BENCHMARK(BM_NativeRenderThumbnail)->Arg(0)->Arg(1)->UseRealTime();
 
 // A renderer's getter: the renderer held for the call, the model reading the data object.
 void BM_NativeWindowQuery(benchmark::State& state) {

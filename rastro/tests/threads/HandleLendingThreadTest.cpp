@@ -1,12 +1,13 @@
-// A data object handed out as the DICOM bridge hands one to Java, used the way the natives use it by eight threads
-// while the main thread frees it, round after round: its elements and sequence items lent and read through their
-// handles (one of them replaced over and over by another thread meanwhile); elements Java made taken over by the
-// object and handed back, each read through a hold taken before the take-over; objects that keep it alive while
-// they borrow its bytes, as a decoded-pixel record keeps its data object. Every value read is the one written; from the free on nothing is lent, kept alive or taken over from
-// the object, and its handle is refused, which each thread checks while a hold of its own keeps the freed object's
-// memory (so that no new object can have been given its address). Nothing freed is read (AddressSanitizer in the
-// test build, ThreadSanitizer through tools/tsan_tests.sh), nothing is left behind, and the registry holds as
-// many handles after the rounds as before.
+// A data object handed out as the DICOM bridge hands one to Java, used the way the natives use it by eight
+// threads while the main thread frees it, round after round: its elements and sequence items lent and read
+// through their handles (one of them replaced over and over by another thread meanwhile); elements Java made
+// taken over by the object and handed back, each read through a hold taken before the take-over; objects that
+// keep it alive while they borrow its bytes, as a decoded-pixel record keeps its data object. Every value read
+// is the one written; from the free on nothing is lent, kept alive or taken over from the object, and its
+// handle is refused, which each thread checks while a hold of its own keeps the freed object's memory (so that
+// no new object can have been given its address). Nothing freed is read (AddressSanitizer in the test build,
+// ThreadSanitizer through tools/tsan_tests.sh), nothing is left behind, and the registry holds as many handles
+// after the rounds as before.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -251,7 +252,9 @@ private:
     }
 
     // An element replaced (as nativeApplyModifications does) while other threads lend it.
-    void Replace(DICOMDataObject& data) { data.ReplaceVR(TextElement(0x0010, 0x0020, "ID" + std::to_string(++itsReplaced))); }
+    void Replace(DICOMDataObject& data) {
+        data.ReplaceVR(TextElement(0x0010, 0x0020, "ID" + std::to_string(++itsReplaced)));
+    }
 
     // The typed getters.
     void Read(DICOMDataObject& data) {

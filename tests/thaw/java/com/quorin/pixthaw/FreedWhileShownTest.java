@@ -59,7 +59,8 @@ class FreedWhileShownTest {
 
     static long load(String file) {
         long object = DICOMDataObjectProxy.nativeCreateInstance(1);
-        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PixthawShowsTest.PYDICOM.resolve(file).toString()), file);
+        String path = PixthawShowsTest.PYDICOM.resolve(file).toString();
+        assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, path), file);
         return object;
     }
 
@@ -149,9 +150,9 @@ class FreedWhileShownTest {
             }
             // Java's calls on what it freed are refused at once, though the renderer still holds it.
             if (objectFreed) {
-                assertEquals("DICOMObject handle is invalid",
-                             assertThrows(DICOMProxyException.class, () -> DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010))
-                                 .getMessage());
+                DICOMProxyException refused = assertThrows(DICOMProxyException.class,
+                    () -> DICOMObjectProxy.nativeGetString(object, 0x0010, 0x0010));
+                assertEquals("DICOMObject handle is invalid", refused.getMessage());
                 assertThrows(IllegalArgumentException.class, () -> Pixthaw.getFrameCount(object));
             }
             if (recordFreed) {

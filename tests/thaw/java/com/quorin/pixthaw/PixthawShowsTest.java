@@ -134,8 +134,9 @@ class PixthawShowsTest {
             DICOMObjectProxy.nativeFreeInstance(dataObject, null);
         }
         // A Number of Frames that claims more than the Pixel Data holds: the frame is named as Java counts it.
-        String[][] lying = {{"CT_small.dcm", "Pixel Data ends before frame 3 (the first is 1)"},
-                            {"SC_rgb_rle_2frame.dcm", "frame 3 (the first is 1) is past the end of the basic offset table"}};
+        String[][] lying = {
+            {"CT_small.dcm", "Pixel Data ends before frame 3 (the first is 1)"},
+            {"SC_rgb_rle_2frame.dcm", "frame 3 (the first is 1) is past the end of the basic offset table"}};
         for (String[] c : lying) {
             long object = DICOMDataObjectProxy.nativeCreateInstance(1);
             try {
@@ -146,7 +147,8 @@ class PixthawShowsTest {
                 new VRProxy(frames).nativeSetData("3 ".getBytes(), 0, 2);
                 DICOMObjectProxy.nativeReplaceVR(object, frames);
                 assertEquals(3, Pixthaw.getFrameCount(object));
-                assertEquals(c[1], assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(object, 3)).getMessage());
+                PixthawException past = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(object, 3));
+                assertEquals(c[1], past.getMessage());
             } finally {
                 DICOMObjectProxy.nativeFreeInstance(object, null);
             }
