@@ -128,12 +128,15 @@ void HandleTable::remove(const void* handle) {
 bool HandleTable::has(const void* handle, unsigned kinds) const {
     if (!handle)
         return false;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<Owner> whole;
     std::lock_guard<std::mutex> hold(itsLock);
     auto found = itsEntries.find(handle);
     if (found == itsEntries.end() || !(found->second.kinds & kinds))
         return false;
-    return found->second.ownerIn(owner);
+    if (found->second.owner)
+        return !found->second.owner->freed.load();
+    whole = found->second.whole.lock();
+    return whole && !whole->freed.load();
 }
 
 HandleTable::Hold HandleTable::hold(const void* handle, unsigned kinds) const {
