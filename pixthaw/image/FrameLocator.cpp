@@ -25,13 +25,15 @@ bool StartsCodestream(const PixelDataFragment* fragment) {
            (size >= 8 && std::memcmp(data + 4, "jP  ", 4) == 0);
 }
 
-std::string Past(int frame, const char* what) {
-    return "frame " + std::to_string(frame) + " (the first is 0) is past the end of " + what;
+// Frame index counted from first.
+std::string Past(int index, int first, const char* what) {
+    return "frame " + std::to_string(static_cast<long long>(index) + first) + " (the first is " +
+           std::to_string(first) + ") is past the end of " + what;
 }
 
 } // namespace
 
-bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFrames, bool theRle,
+bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFrames, bool theRle, int theFirst,
                  FrameCodestream& theCodestream, std::string& theError) {
     const auto* items = thePixels.GetFragments();
     const unsigned fragments = thePixels.GetFragmentCount();
@@ -40,7 +42,7 @@ bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFram
         return false;
     }
     if (theFrame < 0 || theFrame >= theFrames) {
-        theError = Past(theFrame, ("the image's " + std::to_string(theFrames) + " frames").c_str());
+        theError = Past(theFrame, theFirst, ("the image's " + std::to_string(theFrames) + " frames").c_str());
         return false;
     }
     unsigned first = 0, last = 0; // item indices, last excluded
@@ -50,7 +52,7 @@ bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFram
             const auto& starts = thePixels.GetFrameStartIndices();
             const auto frame = static_cast<std::size_t>(theFrame);
             if (frame >= starts.entries()) {
-                theError = Past(theFrame, "the basic offset table");
+                theError = Past(theFrame, theFirst, "the basic offset table");
                 return false;
             }
             first = static_cast<unsigned>(starts(frame));
@@ -64,7 +66,7 @@ bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFram
         last = fragments + 1;
     } else if (theRle || fragments == static_cast<unsigned>(theFrames)) {
         if (static_cast<unsigned>(theFrame) >= fragments) {
-            theError = Past(theFrame, "the fragments");
+            theError = Past(theFrame, theFirst, "the fragments");
             return false;
         }
         first = static_cast<unsigned>(theFrame) + 1;
@@ -83,7 +85,7 @@ bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFram
             }
         }
         if (first == 0) {
-            theError = Past(theFrame, "the codestreams in the fragments");
+            theError = Past(theFrame, theFirst, "the codestreams in the fragments");
             return false;
         }
         if (last == 0)

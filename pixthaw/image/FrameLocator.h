@@ -17,6 +17,7 @@ struct FrameCodestream {
 
 // Finds frame theFrame (0 first) of an image of theFrames frames: from the basic offset table; without
 // one, one fragment per frame when the counts agree (always for RLE), all fragments for a single frame,
-// and otherwise each frame starting at a fragment that starts a codestream. False with the reason.
-bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFrames, bool theRle,
+// and otherwise each frame starting at a fragment that starts a codestream. False with the reason, which
+// numbers the frame as its caller does, from theFirst.
+bool LocateFrame(const EncapsulatedPixelVR& thePixels, int theFrame, int theFrames, bool theRle, int theFirst,
                  FrameCodestream& theCodestream, std::string& theError);

@@ -204,13 +204,14 @@ std::string PixthawImage::describeFrameOutside(long long theFrame, int theFrames
 }
 
 std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDataSet, int theFrame,
-                                                   std::string& theError) {
+                                                   std::string& theError, int theFirst) {
     Module m;
     if (!ReadModule(theDataSet, m, theError))
         return nullptr;
-    theError = describeFrameOutside(theFrame, m.frames, 0);
+    theError = describeFrameOutside(theFrame, m.frames, theFirst);
     if (!theError.empty())
         return nullptr;
+    const int index = theFrame - theFirst;
     VR* pixels = theDataSet.GetVR(0x7FE0, 0x0010);
     if (!pixels) {
         theError = "Pixel Data missing";
@@ -244,7 +245,7 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
         const bool looksRle = first && encapsulated->GetFragment(1)->GetLength() >= 64 && first[0] >= 1 &&
                               first[0] <= 15 && first[1] == 0 && first[2] == 0 && first[3] == 0 &&
                               first[4] == 64 && first[5] == 0 && first[6] == 0 && first[7] == 0;
-        if (!LocateFrame(*encapsulated, theFrame, m.frames, rle || looksRle, codestream, theError))
+        if (!LocateFrame(*encapsulated, index, m.frames, rle || looksRle, theFirst, codestream, theError))
             return nullptr;
         const CodestreamKind kind = SniffCodestream(codestream.data, codestream.size, rle || looksRle);
         if (kind == CodestreamKind::Unknown) {
@@ -300,12 +301,12 @@ std::unique_ptr<PixthawImage> PixthawImage::decode(const DICOMDataObject& theDat
             return nullptr;
         }
         const std::uint64_t frameBits = NativeFrameBits(m);
-        const std::uint64_t startBit = frameBits * std::uint64_t(theFrame);
+        const std::uint64_t startBit = frameBits * std::uint64_t(index);
         const std::uint64_t frameBytes = (frameBits + 7) / 8;
         if (pixels->GetLength() < (startBit + frameBits + 7) / 8) {
-            theError = theFrame == 0
-                           ? "Pixel Data is shorter than one frame"
-                           : "Pixel Data ends before frame " + std::to_string(theFrame) + " (the first is 0)";
+            theError = index == 0 ? "Pixel Data is shorter than one frame"
+                                  : "Pixel Data ends before frame " + std::to_string(theFrame) + " (the first is " +
+                                        std::to_string(theFirst) + ")";
             return nullptr;
         }
         const std::uint8_t* stored = pixels->GetData();

@@ -27,10 +27,11 @@ public:
     PixthawImage& operator=(const PixthawImage&) = delete;
     ~PixthawImage();
 
-    // Decodes frame theFrame (0 first); null with the reason in theError when the frame cannot be shown.
-    // Nothing is allocated for what a damaged header merely claims.
+    // Decodes frame theFrame, frames counted from theFirst (0 here, 1 where a caller numbers them as the viewer
+    // does; the texts count the same way and say which); null with the reason in theError when the frame
+    // cannot be shown. Nothing is allocated for what a damaged header merely claims.
     static std::unique_ptr<PixthawImage> decode(const DICOMDataObject& theDataSet, int theFrame,
-                                                std::string& theError);
+                                                std::string& theError, int theFirst = 0);
     // Number of Frames, 1 when absent.
     static int getFrameCount(const DICOMDataObject& theDataSet);
     // Why theFrame names none of theFrames frames when frames are counted from theFirst (0 here, 1 where a
@@ -39,6 +40,8 @@ public:
 
     Renderable* getRenderable() { return &itsRecord; }
     const Renderable* getRenderable() const { return &itsRecord; }
+    // Whether the record's pixels are the data set's own (a native frame that needs no conversion).
+    bool borrowsDataSet() const { return itsRecord.pixelData && itsRecord.pixelData != itsPixels.data(); }
 
 private:
     PixthawImage();

@@ -1,6 +1,7 @@
 // The natives of com.quorin.pixthaw.Pixthaw: records of decoded frames handed to Java by address, owned by the
 // process's handle registry (kind Record), so that a handle is freed once and only when it names a record, and
-// a record in use by another thread (a renderer taking it) goes when that call is done.
+// a record in use by another thread (a renderer taking it) goes when that call is done. A record that borrows
+// its data object's pixels keeps that data object alive.
 #include <jni.h>
 
 #include <cstdint>
@@ -49,18 +50,22 @@ JNIEXPORT jlong JNICALL Java_com_quorin_pixthaw_Pixthaw_decodeFrame(JNIEnv* env,
     const auto object = DataObject(env, dataObject);
     if (!object)
         return 0;
-    // Java numbers frames from 1.
     std::string error;
     std::unique_ptr<PixthawImage> image;
     jlong handle = 0;
     try {
-        error = PixthawImage::describeFrameOutside(frame, PixthawImage::getFrameCount(*object), 1);
-        if (error.empty())
-            image = PixthawImage::decode(*object, frame - 1, error);
+        // Java numbers frames from 1, in the texts too.
+        image = PixthawImage::decode(*object, frame, error, 1);
         if (image) {
+            // A record that borrows the data object's pixels keeps it alive; none is made from a data object
+            // another thread freed meanwhile.
             const Renderable* record = image->getRenderable();
-            HandleRegistry::AddOwned(record, HandleRegistry::Record, image.get(),
-                                     [](void* owned) { delete static_cast<PixthawImage*>(owned); });
+            if (!HandleRegistry::AddOwned(record, HandleRegistry::Record, image.get(),
+                                          [](void* owned) { delete static_cast<PixthawImage*>(owned); }, false,
+                                          image->borrowsDataSet() ? object.get() : nullptr)) {
+                Throw(env, "java/lang/IllegalArgumentException", "data object handle is invalid");
+                return 0;
+            }
             image.release();
             handle = static_cast<jlong>(reinterpret_cast<std::uintptr_t>(record));
         }

@@ -15,28 +15,22 @@ HandleTable::HandleTable() = default;
 
 HandleTable::~HandleTable() = default;
 
-std::shared_ptr<HandleTable::Owner> HandleTable::ownerOf(const void* handle) const {
-    auto found = itsEntries.find(handle);
-    if (found == itsEntries.end())
-        return nullptr;
-    return found->second.owner ? found->second.owner : found->second.whole.lock();
+bool HandleTable::Entry::ownerIn(std::shared_ptr<Owner>& found) const {
+    found = owner ? owner : whole.lock();
+    return found && !found->freed.load();
+}
+
+bool HandleTable::liveOwnerOf(const void* handle, std::shared_ptr<Owner>& found) const {
+    auto entry = itsEntries.find(handle);
+    return entry != itsEntries.end() && entry->second.ownerIn(found);
 }
 
 std::shared_ptr<HandleTable::Owner> HandleTable::ownedElsewhere() {
     return std::make_shared<Owner>(nullptr, nullptr, false, nullptr);
 }
 
-HandleTable::Entry HandleTable::partOf(const void* whole, std::shared_ptr<Owner>& root) const {
-    Entry entry;
-    root = ownerOf(whole);
-    if (root)
-        entry.whole = root;
-    else
-        entry.owner = ownedElsewhere();
-    return entry;
-}
-
-std::shared_ptr<HandleTable::Owner> HandleTable::replace(const void* handle, unsigned kinds, Entry entry) {
+std::shared_ptr<HandleTable::Owner> HandleTable::replace(const void* handle, unsigned kinds, Entry entry,
+                                                        std::shared_ptr<Owner>& kept) {
     std::shared_ptr<Owner> replaced;
     auto found = itsEntries.find(handle);
     if (found == itsEntries.end()) {
@@ -46,12 +40,14 @@ std::shared_ptr<HandleTable::Owner> HandleTable::replace(const void* handle, uns
     }
     entry.kinds = found->second.kinds | kinds;
     replaced = std::move(found->second.owner);
-    found->second = std::move(entry);
-    // The object has another owner now: the one it had neither deletes it nor lets it be held any more.
+    // The object has another owner now: the one it had neither deletes it nor lets it be held any more, but
+    // a call that holds it through that one keeps the new owner alive, and with it the object.
     if (replaced) {
         replaced->object.store(nullptr);
         replaced->freed.store(true);
+        kept = std::exchange(replaced->kept, entry.owner ? entry.owner : entry.whole.lock());
     }
+    found->second = std::move(entry);
     return replaced;
 }
 
@@ -71,38 +67,46 @@ void HandleTable::add(const void* handle, unsigned kinds) {
     itsEntries.emplace(handle, std::move(entry));
 }
 
-void HandleTable::addOwned(const void* handle, unsigned kinds, void* object, Deleter deleter,
-                           bool lockEachCall, const void* keeps) {
+bool HandleTable::addOwned(const void* handle, unsigned kinds, void* object, Deleter deleter, bool lockEachCall,
+                           const void* keeps) {
     if (!handle)
-        return;
-    std::shared_ptr<Owner> replaced;
-    {
-        std::lock_guard<std::mutex> hold(itsLock);
-        Entry entry;
-        entry.owner =
-            std::make_shared<Owner>(object, deleter, lockEachCall, keeps ? ownerOf(keeps) : nullptr);
-        replaced = replace(handle, kinds, std::move(entry));
-    }
+        return false;
+    // Dropped outside the lock, in this order.
+    std::shared_ptr<Owner> replaced, kept, lender;
+    std::lock_guard<std::mutex> hold(itsLock);
+    if (keeps && !liveOwnerOf(keeps, lender))
+        return false;
+    Entry entry;
+    entry.owner = std::make_shared<Owner>(object, deleter, lockEachCall, lender);
+    replaced = replace(handle, kinds, std::move(entry), kept);
+    return true;
 }
 
-void HandleTable::addPart(const void* handle, unsigned kinds, const void* whole) {
+bool HandleTable::addPart(const void* handle, unsigned kinds, const void* whole) {
     if (!handle)
-        return;
-    std::shared_ptr<Owner> replaced;
-    std::shared_ptr<Owner> root;
+        return false;
+    std::shared_ptr<Owner> replaced, kept, root;
     std::lock_guard<std::mutex> hold(itsLock);
-    replaced = replace(handle, kinds, partOf(whole, root));
+    if (!liveOwnerOf(whole, root))
+        return false;
+    Entry entry;
+    entry.whole = root;
+    replaced = replace(handle, kinds, std::move(entry), kept);
+    return true;
 }
 
 bool HandleTable::adopt(const void* handle, unsigned kinds, const void* whole) {
-    std::shared_ptr<Owner> replaced;
-    std::shared_ptr<Owner> root;
+    std::shared_ptr<Owner> replaced, kept, root;
     std::lock_guard<std::mutex> hold(itsLock);
     auto found = itsEntries.find(handle);
     if (found == itsEntries.end() || !(found->second.kinds & kinds) || !found->second.owner ||
         !found->second.owner->deleter || found->second.owner->freed.load())
         return false;
-    replaced = replace(handle, 0, partOf(whole, root));
+    if (!liveOwnerOf(whole, root))
+        return false;
+    Entry entry;
+    entry.whole = root;
+    replaced = replace(handle, 0, std::move(entry), kept);
     return true;
 }
 

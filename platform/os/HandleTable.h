@@ -21,9 +21,16 @@
 //
 // A call holds each object it uses. A hold keeps the owned object alive (for a part, the owned object that
 // the part belongs to), so that an object freed by another thread in the meantime is deleted only when its
-// last hold goes; from the free on, a look-up of it or of any of its parts is refused. An owned object may be
+// last hold goes; from the free on, a look-up of it or of any of its parts is refused, and nothing more is
+// handed out from it: no part, no object that keeps it alive, no object it takes over. A hold stays good when
+// its object changes owner (a whole takes it over): it then keeps the new owner alive. An owned object may be
 // locked for each call (calls on it then run one after another; a thread may hold it again while it holds
-// it), and it may keep another handed-out object alive for as long as it lives (one it borrows from).
+// it), and it may keep another handed-out object alive for as long as it lives (one it borrows from). An
+// object that borrows from a handed-out object beyond a call keeps a hold of it (one without a lock).
+//
+// Handles are addresses: a freed handle is refused until its address is given to a new object, which may
+// happen as soon as the freed object is deleted (never while anything still holds it); the stale handle then
+// names the new object.
 //
 // A look-up is one hash lookup under the table's lock. Thread-safe. Objects are deleted outside that lock.
 class HandleTable {
@@ -42,7 +49,17 @@ public:
               itsObject(other.itsObject) {
             other.itsObject = nullptr;
         }
-        Hold& operator=(Hold&&) = delete;
+        // Lets go of what this holds first (its lock, then its owner).
+        Hold& operator=(Hold&& other) noexcept {
+            if (this != &other) {
+                Hold gone(std::move(*this));
+                itsOwner = std::move(other.itsOwner);
+                itsLock = std::move(other.itsLock);
+                itsObject = other.itsObject;
+                other.itsObject = nullptr;
+            }
+            return *this;
+        }
 
         // The object the handle names.
         void* get() const { return itsObject; }
@@ -69,17 +86,19 @@ public:
     void add(const void* handle, unsigned kinds);
     // An object the table owns from now on, deleted through the deleter (object: what the deleter takes, not
     // necessarily the handle's address) when it is freed and no call holds it. lockEachCall: a hold locks it.
-    // keeps: a handed-out object that stays alive while this one lives. A handle already in the table changes
-    // its owner: what the table owned for it before is no longer its to delete.
-    void addOwned(const void* handle, unsigned kinds, void* object, Deleter deleter,
+    // keeps: a handed-out object that stays alive while this one lives (for a part, what it belongs to). A
+    // handle already in the table changes its owner: what the table owned for it before is no longer its to
+    // delete. False, nothing registered (the object stays the caller's), when keeps is not in the table or is
+    // freed.
+    bool addOwned(const void* handle, unsigned kinds, void* object, Deleter deleter,
                   bool lockEachCall = false, const void* keeps = nullptr);
     // A part of the handed-out object whole: a hold on it keeps alive what whole belongs to. A handle already
-    // in the table changes its owner as above. A whole that is not in the table makes it an object owned
-    // elsewhere.
-    void addPart(const void* handle, unsigned kinds, const void* whole);
+    // in the table changes its owner as above. False, nothing changed, when whole is not in the table or is
+    // freed: nothing is handed out from a freed whole.
+    bool addPart(const void* handle, unsigned kinds, const void* whole);
     // An owned object of the kinds becomes a part of whole, which has taken it over: the table deletes it no
     // more. False, nothing changed, when the handle names no owned object of the kinds (it is a part already,
-    // or owned elsewhere, or not in the table).
+    // or owned elsewhere, or not in the table, or freed), or when whole is not in the table or is freed.
     bool adopt(const void* handle, unsigned kinds, const void* whole);
     // The object is being destroyed by its owner: out of the table, never deleted by it.
     void remove(const void* handle);
@@ -102,18 +121,20 @@ private:
         unsigned kinds = 0;
         std::shared_ptr<Owner> owner; // an owned object, or one owned elsewhere: its own
         std::weak_ptr<Owner> whole;   // a part: the owner of what it belongs to
+
+        // Puts the owner a hold on it keeps alive into found; true when that is there and not freed. found is
+        // dropped outside the table's lock: it may be the last reference.
+        bool ownerIn(std::shared_ptr<Owner>& found) const;
     };
 
-    // The owner a part of the handle belongs to (null when the handle is not in the table). Under the lock.
-    std::shared_ptr<Owner> ownerOf(const void* handle) const;
+    // Entry::ownerIn for the handle; false when it is not in the table. Under the lock.
+    bool liveOwnerOf(const void* handle, std::shared_ptr<Owner>& found) const;
     // The owner of an object owned elsewhere: it deletes nothing.
     static std::shared_ptr<Owner> ownedElsewhere();
-    // The entry of a part of whole, or of an object owned elsewhere when whole is not in the table; root: the
-    // owner it belongs to, to be dropped outside the lock. Under the lock.
-    Entry partOf(const void* whole, std::shared_ptr<Owner>& root) const;
-    // Puts the entry in place of the handle's; the owner it replaces, which is no longer the object's owner,
-    // is handed back to be dropped outside the lock.
-    std::shared_ptr<Owner> replace(const void* handle, unsigned kinds, Entry entry);
+    // Puts the entry in place of the handle's. The owner it replaces, which is no longer the object's owner,
+    // keeps the new one alive instead (so that a hold taken before stays good) and is handed back to be dropped
+    // outside the lock, with what it kept before in kept. Under the lock.
+    std::shared_ptr<Owner> replace(const void* handle, unsigned kinds, Entry entry, std::shared_ptr<Owner>& kept);
 
     mutable std::mutex itsLock;
     std::unordered_map<const void*, Entry> itsEntries;
@@ -132,7 +153,8 @@ struct HandleTable::Owner {
     Deleter deleter;
     std::unique_ptr<std::recursive_mutex> lock;
     std::atomic<bool> freed{false};
-    // Goes after the object: the object may borrow from it until it is deleted.
+    // Goes after the object: the object may borrow from it until it is deleted. Once the object has another
+    // owner, that owner (written under the table's lock, read only when this goes).
     std::shared_ptr<Owner> kept;
 };
 
@@ -148,6 +170,9 @@ public:
     explicit HeldObject(HandleTable::Hold hold) : itsHold(std::move(hold)) {}
     HeldObject(HeldObject&&) noexcept = default;
     HeldObject& operator=(HeldObject&&) = delete;
+
+    // The hold, handed on to an object that borrows from this one beyond the call; this is empty then.
+    HandleTable::Hold release() { return std::move(itsHold); }
 
     T* get() const { return static_cast<T*>(itsHold.get()); }
     T* operator->() const { return get(); }

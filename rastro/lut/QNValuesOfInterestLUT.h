@@ -56,6 +56,8 @@ public:
     bool isFunctionPresent() const { return itsFunctionPresent; }
     bool isAutoInvert() const { return itsAutoInvert; }
     bool isInvert() const { return itsInvert; }
+    // The data set it was initialised from (borrowed: read when the table is applied).
+    DICOMDataObject* getDICOMDataObject() const { return itsDICOMDataObject; }
 
 private:
     // The polarity rule for the image's model.

@@ -8,11 +8,11 @@ RenderableFiller::RenderableFiller() : itsRecord{} {}
 
 RenderableFiller::~RenderableFiller() = default;
 
-bool RenderableFiller::fill(const DICOMDataObject& theDataSet, int theFrame) {
+bool RenderableFiller::fill(const DICOMDataObject& theDataSet, int theFrame, int theFirst) {
     itsRecord = Renderable{};
     itsFailure = RWCString();
     std::string failure;
-    itsImage = PixthawImage::decode(theDataSet, theFrame, failure);
+    itsImage = PixthawImage::decode(theDataSet, theFrame, failure, theFirst);
     if (!itsImage) {
         itsFailure = failure.c_str();
         return false;
@@ -20,3 +20,5 @@ bool RenderableFiller::fill(const DICOMDataObject& theDataSet, int theFrame) {
     itsRecord = *itsImage->getRenderable();
     return true;
 }
+
+bool RenderableFiller::borrowsDataSet() const { return itsImage && itsImage->borrowsDataSet(); }

@@ -23,9 +23,12 @@ public:
     RenderableFiller& operator=(const RenderableFiller&) = delete;
     ~RenderableFiller();
 
-    // Fills the record with frame theFrame (0 first); false (record cleared) with the reason in
-    // getFailure when the frame cannot be decoded.
-    bool fill(const DICOMDataObject& theDataSet, int theFrame = 0);
+    // Fills the record with frame theFrame, frames counted from theFirst (0 unless the caller numbers them from
+    // 1; the reason counts as the caller does); false (record cleared) with the reason in getFailure when the
+    // frame cannot be decoded.
+    bool fill(const DICOMDataObject& theDataSet, int theFrame = 0, int theFirst = 0);
+    // Whether the record's pixels are the data set's own.
+    bool borrowsDataSet() const;
 
     Renderable* getRenderable() { return &itsRecord; }
     const char* getFailure() const { return itsFailure.data(); }

@@ -164,10 +164,15 @@ JNIEXPORT jlong JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_getSequenc
         RastroNatives::requireArgument(keyword, "getSequenceVR", "theKeyword");
         MVRFactory<VR> factory(*target);
         std::unique_ptr<SequenceVR> sequence(factory.GetSequenceVR(QNUtil::toRWCString(env, keyword)));
-        SequenceVR* placed = sequence.get();
-        if (!target->Push(sequence.release()))
-            return 0;
-        placed->HandOut(HandleRegistry::Sequence, target.get());
+        // Placed and lent under the object's lock: no other thread replaces it in between.
+        VR* placed = nullptr;
+        if (!target->LendVR(HandleRegistry::Sequence,
+                            [&]() -> VR* {
+                                SequenceVR* pushed = sequence.get();
+                                return target->Push(sequence.release()) ? pushed : nullptr;
+                            },
+                            placed))
+            throw QNException("Invalid DICOMDataObject Instance.", "Rastro", "QuorinNativeRenderer_getSequenceVR");
         return toJavaHandle(placed);
     });
 }

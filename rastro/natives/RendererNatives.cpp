@@ -27,6 +27,20 @@ using RastroNatives::runVoid;
 
 namespace {
 
+// Runs the renderer's step that gives its model the data set and record, then lets the renderer hold what it
+// borrows of them (on every way out: a step that fails half way may have taken them already).
+template <class Step>
+bool WithModel(QNBufferRenderer& theRenderer, HeldObject<DICOMDataObject> theDataSet, HeldObject<Renderable> theRecord,
+               Step&& theStep) {
+    struct Borrowing {
+        QNBufferRenderer& renderer;
+        HeldObject<DICOMDataObject>& dataSet;
+        HeldObject<Renderable>& record;
+        ~Borrowing() { renderer.holdBorrowed(dataSet.release(), record.release()); }
+    } borrowing{theRenderer, theDataSet, theRecord};
+    return theStep(theDataSet.get(), theRecord.get());
+}
+
 // The image-model step of setImageModel and the create-with-model natives.
 bool SetBufferRendererModel(JNIEnv* env, QNBufferRenderer* theRenderer, jlong theDataObject, jlong theRenderable) {
     const char* const method = "setBufferRendererModel";
@@ -37,9 +51,12 @@ bool SetBufferRendererModel(JNIEnv* env, QNBufferRenderer* theRenderer, jlong th
             throw QNException("Invalid Argument aDDO == NULL.", "Rastro", method);
         if (!theRenderable)
             throw QNException("Invalid Argument aRenderable == NULL.", "Rastro", method);
-        const auto object = RastroNatives::getDataObject(theDataObject, method);
-        const auto record = RastroNatives::getRenderable(theRenderable, method);
-        return theRenderer->setImageModel(object.get(), record.get());
+        auto object = RastroNatives::getDataObject(theDataObject, method);
+        auto record = RastroNatives::getRenderable(theRenderable, method);
+        return WithModel(*theRenderer, std::move(object), std::move(record),
+                         [&](DICOMDataObject* theSet, Renderable* theRecord) {
+                             return theRenderer->setImageModel(theSet, theRecord);
+                         });
     } catch (const ExceptionBase& caught) {
         QNLog::write(2, "QuorinNativeRenderer", "setBufferRendererModel : Caught exception %s.", caught.why());
         throw;
@@ -201,14 +218,19 @@ JNIEXPORT jboolean JNICALL Java_com_quorin_renderer_QuorinNativeRenderer_initial
                [&]() -> jboolean {
         auto target = getBufferRenderer(renderer);
         const char* const method = "QuorinNativeRenderer_initializePresentationState";
-        const auto object = RastroNatives::getDataObject(dataObject, method);
-        const auto record = RastroNatives::getRenderable(renderable, method);
+        auto object = RastroNatives::getDataObject(dataObject, method);
+        auto record = RastroNatives::getRenderable(renderable, method);
         if (!object || !record || !presentationState)
             return JNI_FALSE;
         JavaClassByName grey(env, "com/quorin/renderer/presentation/GrayscalePresentationState");
         if (!grey.get() || !env->IsInstanceOf(presentationState, grey.get()))
             return JNI_FALSE;
-        return target->initializeJavaPresentationState(env, object.get(), record.get(), presentationState)
+        // The image model reads the two from now on.
+        return WithModel(*target, std::move(object), std::move(record),
+                         [&](DICOMDataObject* theSet, Renderable* theRecord) {
+                             return target->initializeJavaPresentationState(env, theSet, theRecord,
+                                                                            presentationState);
+                         })
                    ? JNI_TRUE
                    : JNI_FALSE;
     });

@@ -312,8 +312,17 @@ void QNPresentationState::convert(JNIEnv* env, jclass javaClass, jobject javaSta
         if (!Element(env, elements, element::kInts).ints(*ids, ints, 9))
             throw QNException("Invalid int values in PresentationState object");
         itsVOILUTIndex = ints[0];
-        // The data set's native handle, in two halves: all 64 bits of it.
-        setPresentationLUTItem(fromJavaHandle<DICOMDataObject>(joinJavaHandle(ints[6], ints[7])));
+        // The data set's native handle, in two halves: all 64 bits of it. Only a live data set handed out to
+        // Java is read, and held while the state borrows its item.
+        if (const jlong dataSet = joinJavaHandle(ints[6], ints[7])) {
+            HandleRegistry::Hold held = HandleRegistry::Find(fromJavaHandle<const void>(dataSet),
+                                                             HandleRegistry::DataObject | HandleRegistry::SequenceItem);
+            if (!held)
+                throw QNException("Invalid DICOMDataObject Instance.");
+            setPresentationLUTItem(std::move(held));
+        } else {
+            setPresentationLUTItem(static_cast<DICOMObject*>(nullptr));
+        }
         itsPanX = ints[1];
         itsPanY = ints[2];
         itsRotation = static_cast<short>(ints[3]);
@@ -581,7 +590,13 @@ void QNPresentationState::setViewCode(const RWCString& theViewCode, int thePlace
         itsViewCodeOverlay->setPosition(side == 2 ? 2 : 3);
 }
 
+void QNPresentationState::setPresentationLUTItem(HandleRegistry::Hold theDataSet) {
+    setPresentationLUTItem(static_cast<DICOMObject*>(static_cast<DICOMDataObject*>(theDataSet.get())));
+    itsPresentationLUTDataSet = std::move(theDataSet);
+}
+
 void QNPresentationState::setPresentationLUTItem(DICOMObject* theObject) {
+    itsPresentationLUTDataSet = HandleRegistry::Hold();
     itsPresentationLUTItem = nullptr;
     if (!theObject)
         return;

@@ -9,6 +9,7 @@
 #include "rastro/base/QNObject.h"
 #include "rastro/base/RastroApi.h"
 #include "rastro/drawing/QNText.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 class DICOMDataObject;
 class DICOMObject;
@@ -80,8 +81,10 @@ public:
     const QNText& getLossyCompressionAnnotation() const { return itsLossyCompressionAnnotation; }
 
     // Keeps the first item of the object's Presentation LUT Sequence (2050,0010), borrowed; null when the
-    // object is null or holds no such item.
+    // object is null or holds no such item. Given the hold of a data set handed out to Java (HandleRegistry),
+    // the state keeps that data set alive while it borrows from it, though Java frees it.
     void setPresentationLUTItem(DICOMObject* theObject);
+    void setPresentationLUTItem(HandleRegistry::Hold theDataSet);
     DICOMDataObject* getPresentationLUTItem() const { return itsPresentationLUTItem; }
 
     // The glasses: the state owns them and deletes a replaced one.
@@ -210,6 +213,8 @@ private:
     std::unique_ptr<QNAnnotationCollection> itsCollections[kCollectionCount];
     std::unique_ptr<QNMGViewCodeOverlay> itsViewCodeOverlay;
     DICOMDataObject* itsPresentationLUTItem;
+    // The data set the item belongs to, when it was handed out to Java.
+    HandleRegistry::Hold itsPresentationLUTDataSet;
     RWCString itsStatusText;
     RWCString itsLossyCompressionText;
     QNText itsLossyCompressionAnnotation;

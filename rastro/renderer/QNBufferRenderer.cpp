@@ -1,5 +1,6 @@
 #include "rastro/renderer/QNBufferRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,7 @@ bool QNBufferRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Render
     // The render image belongs to the old transformation; it goes with it.
     itsRenderImage = nullptr;
     itsInputImage = std::move(image);
+    setImageSource(theDICOMDataObject, theRenderable);
     makeTransformation(theDICOMDataObject, *itsInputImage);
     if (!itsModalityLUT) {
         itsModalityLUT = std::make_unique<QNModalityLUT>();
@@ -166,6 +168,30 @@ bool QNBufferRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Render
         return false;
     itsTransformState.set(true);
     return true;
+}
+
+void QNBufferRenderer::setImageSource(DICOMDataObject* theDICOMDataObject, Renderable* theRenderable) {
+    itsImageDataSet = theDICOMDataObject;
+    itsImageRecord = theRenderable;
+}
+
+void QNBufferRenderer::holdBorrowed(HandleRegistry::Hold theDataSet, HandleRegistry::Hold theRecord) noexcept {
+    const void* const borrowed[kBorrowed] = {itsImageModel ? itsImageModel->getDICOMDataObject() : nullptr,
+                                             itsImageModel ? itsImageModel->getRenderable() : nullptr,
+                                             itsImageDataSet, itsImageRecord,
+                                             itsVOILUT ? itsVOILUT->getDICOMDataObject() : nullptr};
+    // What is not kept goes with offered, once the renderer no longer reads it.
+    std::array<HandleRegistry::Hold, kBorrowed + 2> offered;
+    std::move(itsBorrowed.begin(), itsBorrowed.end(), offered.begin());
+    offered[kBorrowed] = std::move(theDataSet);
+    offered[kBorrowed + 1] = std::move(theRecord);
+    for (std::size_t i = 0; i < kBorrowed; ++i) {
+        auto found = std::find_if(offered.begin(), offered.end(), [&](const HandleRegistry::Hold& held) {
+            return held && held.get() == borrowed[i];
+        });
+        if (found != offered.end())
+            itsBorrowed[i] = std::move(*found);
+    }
 }
 
 void QNBufferRenderer::makeTransformation(DICOMDataObject* theDICOMDataObject, const QNImage& theImage) {

@@ -2,6 +2,8 @@
 
 #include <jni.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "rastro/base/RastroApi.h"
 #include "rastro/pipeline/QNTransformState.h"
 #include "tagcore/foundation/CriticalSection.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 class DICOMDataObject;
 class ImageRegionsDetector;
@@ -45,8 +48,14 @@ public:
     // later one is compared with it (setting the transform or the annotation-redraw flag) and copied.
     virtual void setPresentationState(QNPresentationState* thePresentationState);
     // Builds the source image and the transformation from the data set and its decoded pixels (both
-    // borrowed; they must outlive the renderer's use of them).
+    // borrowed; they must outlive the renderer's use of them, see holdBorrowed).
     virtual bool setImageModel(DICOMDataObject* theDICOMDataObject, Renderable* theRenderable);
+    // Keeps alive what the renderer borrows of the data sets and records handed out to Java (HandleRegistry),
+    // though Java frees them: given a call's holds of the data set and record it passed to setImageModel or
+    // initializeJavaPresentationState, the renderer keeps one hold of each object it reads from now on (its
+    // image model's data set and record, those its source image was made from, the data set its lookup tables
+    // were made from) and lets go of the others. What it holds goes with it.
+    void holdBorrowed(HandleRegistry::Hold theDataSet, HandleRegistry::Hold theRecord) noexcept;
     virtual jstring detectBodyPartRegionAndPersistToFile(JNIEnv* env, jstring theFileName);
     virtual bool detectBodyPartEdgesAndPersistInDICOMObject();
     virtual jstring detectBodyPartEdgesUsingZephyrix(JNIEnv* env);
@@ -102,6 +111,8 @@ public:
     QNImageModel* getImageModel() const { return itsImageModel.get(); }
 
 protected:
+    // The objects the source image was made from: they become the image's, and the transformation's.
+    void setImageSource(DICOMDataObject* theDICOMDataObject, Renderable* theRenderable);
     // A grey transformation (initialised from the data set) for a grey image, a colour one for a colour
     // image, none otherwise.
     void makeTransformation(DICOMDataObject* theDICOMDataObject, const QNImage& theImage);
@@ -112,6 +123,11 @@ protected:
     // to render from it.
     void annotations();
 
+    // The holds of what the renderer borrows (holdBorrowed): the model's data set and record, the source image's,
+    // the lookup tables' data set. First, so that they go last: the rest of the renderer may read those objects
+    // until it is gone.
+    static constexpr std::size_t kBorrowed = 5;
+    std::array<HandleRegistry::Hold, kBorrowed> itsBorrowed;
     CriticalSection itsPixelLock;
     CriticalSection itsStatisticsLock;
     std::unique_ptr<QNImageModel> itsImageModel;
@@ -129,6 +145,10 @@ protected:
     std::uint8_t itsDetectionInProgress;
 
 private:
+    // The data set and record the source image was made from (borrowed).
+    DICOMDataObject* itsImageDataSet = nullptr;
+    Renderable* itsImageRecord = nullptr;
+
     // The body-part detections' common run: the detector made, used and deleted.
     template <class Body> auto detect(const char* theName, Body theBody) -> decltype(theBody());
     // The statistics turned into a window through the image utilities.

@@ -76,6 +76,7 @@ bool QNThumbnailRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, Ren
         return false;
     itsThumbnailSource = nullptr;
     itsInputImage = std::move(image);
+    setImageSource(theDICOMDataObject, theRenderable);
     if (!itsPresentationState) {
         makePresentationState(*itsInputImage);
         takeModelValues();
@@ -101,6 +102,7 @@ bool QNThumbnailRenderer::setImageModel(DICOMDataObject* theDICOMDataObject, QNI
     if (itsImageModel->setData(theDICOMDataObject, theImage, theRangeKnown))
         takeModelValues();
     itsThumbnailSource = theImage;
+    setImageSource(theDICOMDataObject, nullptr);
     if (!initialize(theDICOMDataObject, theImage)) {
         logWarning("setImageModel: Failed to initialize the thumbnail renderer");
         return false;

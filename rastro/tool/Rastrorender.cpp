@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "pixthaw/image/PixthawImage.h"
 #include "rastro/image/QNImage.h"
 #include "rastro/model/QNImageModel.h"
 #include "rastro/model/RenderableFiller.h"
@@ -44,7 +43,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: Rastrorender [--window C W] [--width N] [--rotate D] [--flip] [--zoom Z] "
-                         "[--sharpen L] [--dictionary F] [--repeat N] [--frame N] input.dcm output.pgm\n");
+                         "[--sharpen L] [--dictionary F] [--repeat N] [--frame N, counted from 1] input.dcm "
+                         "output.pgm\n");
     return 2;
 }
 
@@ -156,15 +156,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Rastrorender: cannot load %s: %s\n", paths[0], TCResult::Describe(result).data());
             return 1;
         }
-        // The command line numbers frames from 1.
-        const std::string outside = PixthawImage::describeFrameOutside(
-            static_cast<long long>(frame), PixthawImage::getFrameCount(dataSet), 1);
-        if (!outside.empty()) {
-            std::fprintf(stderr, "Rastrorender: %s: %s\n", paths[0], outside.c_str());
-            return 1;
-        }
+        // The command line numbers frames from 1, and so do the texts.
         RenderableFiller filler;
-        if (!filler.fill(dataSet, static_cast<int>(frame) - 1)) {
+        if (!filler.fill(dataSet, static_cast<int>(frame), 1)) {
             std::fprintf(stderr, "Rastrorender: %s: %s\n", paths[0], filler.getFailure());
             return 1;
         }

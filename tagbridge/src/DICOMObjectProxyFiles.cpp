@@ -218,7 +218,10 @@ JNIEXPORT jlongArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeL
             object->PushReading(element);
         }
         pending.stream->FinishDataSet(*object, *pending.reader, found);
-        PendingPixelStream::HandOut(std::move(made), *object, values);
+        if (!PendingPixelStream::HandOut(std::move(made), *object, values)) {
+            throwDICOMProxyException(env, RWCString("DICOMObject handle is invalid"));
+            return failed();
+        }
     } catch (const StreamIOException& e) {
         throwDICOMProxyException(env, e.ToString());
         return failed();

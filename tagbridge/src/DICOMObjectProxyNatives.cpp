@@ -1,6 +1,7 @@
 // The natives of com.quorin.dicomproxy.DICOMObjectProxy over one object's elements.
 
 #include <memory>
+#include <vector>
 
 #include "com_quorin_dicomproxy_DICOMObjectProxy.h"
 #include "tagbridge/src/BridgeDataDictionary.h"
@@ -42,21 +43,28 @@ unsigned short PrivateGroupOf(const DICOMObject& object, const RWCString& creato
 
 jstring StringOrNull(JNIEnv* env, int found, const RWCString& text) { return found ? ToJavaString(env, text) : nullptr; }
 
-// The handle of an element the object lends to Java (0 for none): a part of the object, valid while the
-// element is in it.
-jlong Lent(const DICOMObject& object, VR* element) {
-    if (!element)
+// The handle of the element that lookup finds in the object (0 for none), lent to Java: a part of the object,
+// valid while the element is in it. An object freed by another thread meanwhile lends nothing: "DICOMObject
+// handle is invalid" is thrown.
+template <class Lookup>
+jlong Lent(JNIEnv* env, DICOMObject& object, Lookup&& lookup) {
+    VR* element = nullptr;
+    if (!object.LendVR(HandleRegistry::Element, lookup, element)) {
+        throwDICOMProxyException(env, RWCString(kInvalidObject));
         return 0;
-    element->HandOut(HandleRegistry::Element, &object);
+    }
     return ToHandle(element);
 }
 
 // Whether the object may take the element: only one that Java owns (made in Java, or handed back) becomes the
-// object's; an element of any object stays where it is, with "VR belongs to a DICOM object already" thrown.
+// object's; an element of any object stays where it is, with "VR belongs to a DICOM object already" thrown. An
+// object freed by another thread meanwhile takes nothing ("DICOMObject handle is invalid").
 bool Adopted(JNIEnv* env, const DICOMObject& object, VR* element) {
     if (HandleRegistry::Adopt(element, HandleRegistry::Element, &object))
         return true;
-    throwDICOMProxyException(env, RWCString("VR belongs to a DICOM object already"));
+    throwDICOMProxyException(env, RWCString(HandleRegistry::Has(&object, HandleKinds<DICOMObject>())
+                                                ? "VR belongs to a DICOM object already"
+                                                : kInvalidObject));
     return false;
 }
 
@@ -79,9 +87,10 @@ const MAttributeTag* FindOrAllocateBlock(DICOMObject& object, const RWCString& c
     return &allocated;
 }
 
-// An element an object gave up: Java's to free when it holds a handle of it (the object no longer frees it).
+// An element an object gave up: Java's to free when it holds a handle of it (the object no longer frees it),
+// also when the object was freed by another thread meanwhile.
 void HandBack(VR* removed) {
-    if (removed && HandleRegistry::Has(removed, HandleRegistry::Element | HandleRegistry::Sequence))
+    if (removed && removed->IsHandedOut())
         removed->HandOut(HandleRegistry::Element);
 }
 
@@ -206,8 +215,11 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVR(
                                                                                 jint element) {
     return Guarded<jlong>(env, 0, "Unknown exception in nativeGetVR", [&]() -> jlong {
         HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
-        return object ? Lent(*object, object->GetVR(static_cast<unsigned short>(group), static_cast<unsigned short>(element)))
-                      : 0;
+        if (!object)
+            return 0;
+        return Lent(env, *object, [&] {
+            return object->GetVR(static_cast<unsigned short>(group), static_cast<unsigned short>(element));
+        });
     });
 }
 
@@ -219,7 +231,9 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetPri
         if (!object || creatorText.IsNull())
             return 0;
         RWCString text = creatorText.Text();
-        return Lent(*object, object->GetVR(text, static_cast<unsigned short>(element), PrivateGroupOf(*object, text)));
+        return Lent(env, *object, [&] {
+            return object->GetVR(text, static_cast<unsigned short>(element), PrivateGroupOf(*object, text));
+        });
     });
 }
 
@@ -232,7 +246,7 @@ JNIEXPORT jlong JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativeGetVRB
         if (nameText.IsNull())
             return 0;
         HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
-        return object ? Lent(*object, ElementByName(*object, nameText.Text())) : 0;
+        return object ? Lent(env, *object, [&] { return ElementByName(*object, nameText.Text()); }) : 0;
     });
 }
 
@@ -450,11 +464,15 @@ JNIEXPORT jobjectArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativ
         HeldObject<DICOMObject> object = Required<DICOMObject>(env, handle, kObject);
         if (!object || nameText.IsNull())
             return nullptr;
-        VR* element = ElementByName(*object, nameText.Text());
-        SequenceVR* sequence = element ? element->GetAsSequenceVR() : nullptr;
-        if (!sequence || sequence->IsEmpty() || !sequence->GetSequenceArray())
+        // Lent while the object is locked; the Java objects are made after, without the lock.
+        std::vector<DICOMDataObject*> items;
+        if (!object->LendItems(HandleRegistry::SequenceItem, [&] { return ElementByName(*object, nameText.Text()); },
+                               items)) {
+            throwDICOMProxyException(env, RWCString(kInvalidObject));
             return nullptr;
-        const RWTPtrOrderedVector<DICOMDataObject>& items = *sequence->GetSequenceArray();
+        }
+        if (items.empty())
+            return nullptr;
         jclass proxyClass = env->FindClass("com/quorin/dicomproxy/DICOMDataObjectProxy");
         if (!proxyClass) {
             env->ExceptionClear();
@@ -469,9 +487,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_quorin_dicomproxy_DICOMObjectProxy_nativ
                                                     "com/quorin/dicomproxy/DICOMDataObjectProxy"));
             return nullptr;
         }
-        jobjectArray result = env->NewObjectArray(static_cast<jsize>(items.entries()), proxyClass, nullptr);
-        for (size_t i = 0; result && i < items.entries(); ++i) {
-            items[i]->HandOut(HandleRegistry::SequenceItem, object.get());
+        jobjectArray result = env->NewObjectArray(static_cast<jsize>(items.size()), proxyClass, nullptr);
+        for (size_t i = 0; result && i < items.size(); ++i) {
             jobject proxy = env->NewObject(proxyClass, constructor, ToHandle(items[i]));
             if (!proxy) {
                 env->ExceptionClear();

@@ -25,14 +25,19 @@ void DeleteHandedOut(void* object) {
 
 } // namespace
 
-void PendingPixelStream::HandOut(std::unique_ptr<PendingPixelStream> pending, const DICOMObject& object,
+bool PendingPixelStream::HandOut(std::unique_ptr<PendingPixelStream> pending, const DICOMObject& object,
                                  jlong values[3]) {
+    bool added = false;
     try {
-        HandleRegistry::AddOwned(pending->stream, HandleRegistry::PendingStream, pending.get(), &DeleteHandedOut, true,
-                                 &object);
+        added = HandleRegistry::AddOwned(pending->stream, HandleRegistry::PendingStream, pending.get(),
+                                         &DeleteHandedOut, true, &object);
     } catch (...) {
         pending->Free();
         throw;
+    }
+    if (!added) {
+        pending->Free();
+        return false;
     }
     PendingPixelStream& handedOut = *pending.release();
     try {
@@ -46,6 +51,7 @@ void PendingPixelStream::HandOut(std::unique_ptr<PendingPixelStream> pending, co
     values[0] = ToHandle(handedOut.stream);
     values[1] = ToHandle(handedOut.reader);
     values[2] = ToHandle(handedOut.pixelElement);
+    return true;
 }
 
 HandleRegistry::Hold PendingPixelStream::Find(const jlong handles[3], bool& valid) {

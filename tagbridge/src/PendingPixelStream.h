@@ -27,8 +27,9 @@ struct PendingPixelStream {
     VR* pixelElement = nullptr;
 
     // Hands the stream, which was loaded into the object, out to Java: the registry owns it from now on.
-    // values: its three handles. When that fails the stream is freed and the exception passes on.
-    static void HandOut(std::unique_ptr<PendingPixelStream> pending, const DICOMObject& object, jlong values[3]);
+    // values: its three handles. When that fails the stream is freed and the exception passes on; false, the
+    // stream freed, when the object was freed by another thread meanwhile (nothing is handed out from it).
+    static bool HandOut(std::unique_ptr<PendingPixelStream> pending, const DICOMObject& object, jlong values[3]);
     // The pending pixel stream that the handles name, held for a call: each non-zero handle must be a live
     // handle of its part, all of one stream. Empty with valid false when they are not; empty with valid true
     // when all three are 0.

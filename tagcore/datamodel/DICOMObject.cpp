@@ -89,9 +89,30 @@ DICOMObject::~DICOMObject() {
     }
 }
 
-void DICOMObject::HandOut(unsigned kinds, const void* whole) {
+bool DICOMObject::HandOut(unsigned kinds, const void* whole) {
     itsHandedOut.store(true, std::memory_order_relaxed);
-    HandleRegistry::HandOut(this, kinds, whole);
+    return HandleRegistry::HandOut(this, kinds, whole);
+}
+
+bool DICOMObject::LendLocked(VR* element, unsigned kinds) { return !element || element->HandOut(kinds, this); }
+
+bool DICOMObject::LendItemsLocked(VR* sequence, unsigned kinds, std::vector<DICOMDataObject*>& lent) {
+    lent.clear();
+    SequenceVR* items = sequence ? sequence->GetAsSequenceVR() : nullptr;
+    if (!items || !items->GetSequenceArray())
+        return true;
+    const RWTPtrOrderedVector<DICOMDataObject>& array = *items->GetSequenceArray();
+    for (std::size_t i = 0; i < array.entries(); ++i) {
+        DICOMDataObject* item = array[i];
+        if (!item)
+            continue;
+        if (!item->HandOut(kinds, this)) {
+            lent.clear();
+            return false;
+        }
+        lent.push_back(item);
+    }
+    return true;
 }
 
 void DICOMObject::Lock() const { itsLock.Enter(); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWInteger.h"
@@ -11,6 +12,7 @@
 #include "tagcore/datamodel/DICOMFileType.h"
 #include "tagcore/datamodel/GroupLengthEncodingType.h"
 #include "tagcore/foundation/CriticalSection.h"
+#include "tagcore/foundation/CriticalSectionWhileInScope.h"
 #include "tagcore/foundation/MAttributeTag.h"
 #include "tagcore/foundation/TCEndian.h"
 #include "tagcore/foundation/TCResult.h"
@@ -271,8 +273,28 @@ public:
     // Hands the object's address out as a handle of the kinds (HandleRegistry): owned by the registry from now
     // on (deleted when it is freed through it and no call holds it), or, given a whole, a part of that handed-out
     // object (a sequence item: of the data set that holds its sequence), which a hold on the item keeps alive. It
-    // leaves the registry when it is destroyed, whoever destroys it.
-    void HandOut(unsigned kinds, const void* whole = nullptr);
+    // leaves the registry when it is destroyed, whoever destroys it. False, nothing handed out, when the whole
+    // given is no live handed-out object.
+    bool HandOut(unsigned kinds, const void* whole = nullptr);
+
+    // Lends another program the element that lookup finds in this handed-out object: lookup runs with the
+    // object locked and answers the element or null, and the element is handed out (HandleRegistry, the kinds)
+    // as a part of this object before the lock is left, so that no other thread replaces or removes it in
+    // between. lent: the element, null when there is none. False, nothing lent, when this object is no live
+    // handed-out object (freed by another thread while the caller held it).
+    template <class Lookup>
+    bool LendVR(unsigned kinds, Lookup&& lookup, VR*& lent) {
+        CriticalSectionWhileInScope locked(itsLock);
+        lent = lookup();
+        return LendLocked(lent, kinds);
+    }
+    // The items of the sequence element that lookup finds, each lent the same way (in order; none when lookup
+    // answers null or no sequence).
+    template <class Lookup>
+    bool LendItems(unsigned kinds, Lookup&& lookup, std::vector<DICOMDataObject*>& lent) {
+        CriticalSectionWhileInScope locked(itsLock);
+        return LendItemsLocked(lookup(), kinds, lent);
+    }
 
     // ---- Scratchpad ------------------------------------------------------------------------------
 
@@ -337,6 +359,10 @@ private:
     // creator element's tag in block. 0 when no block can be had.
     int FindOrAllocateBlock(const RWCString& creator, unsigned short group, MAttributeTag& block);
     void ClearScratchpad();
+    // The element (none when null), or each item of the sequence element, lent as a part of this object.
+    // Under the lock.
+    bool LendLocked(VR* element, unsigned kinds);
+    bool LendItemsLocked(VR* sequence, unsigned kinds, std::vector<DICOMDataObject*>& lent);
 
     static StreamBufferedResolver itsStreamBufferedResolver;
 

@@ -232,9 +232,9 @@ VR::~VR() {
         itsMemoryAllocater->Free(itsData);
 }
 
-void VR::HandOut(unsigned kinds, const void* whole) {
+bool VR::HandOut(unsigned kinds, const void* whole) {
     itsHandedOut.store(true, std::memory_order_relaxed);
-    HandleRegistry::HandOut(this, kinds, whole);
+    return HandleRegistry::HandOut(this, kinds, whole);
 }
 
 unsigned char* VR::AllocateRaw(unsigned int size) {

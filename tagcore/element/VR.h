@@ -151,8 +151,11 @@ public:
     // Hands the element's address out as a handle of the kinds (HandleRegistry): owned by the registry from now
     // on (deleted when it is freed through it and no call holds it), or, given a whole, a part of that handed-out
     // object (the data set that holds it), which a hold on the element keeps alive. It leaves the registry when
-    // it is destroyed, whoever destroys it.
-    void HandOut(unsigned kinds, const void* whole = nullptr);
+    // it is destroyed, whoever destroys it. False, nothing handed out, when the whole given is no live handed-out
+    // object.
+    bool HandOut(unsigned kinds, const void* whole = nullptr);
+    // Whether it was ever handed out (another program may hold a handle of it).
+    bool IsHandedOut() const { return itsHandedOut.load(std::memory_order_relaxed); }
 
 protected:
     virtual void DeleteData();

@@ -12,13 +12,13 @@ HandleTable& TheTable() {
 
 void HandleRegistry::Add(const void* object, unsigned kinds) { TheTable().add(object, kinds); }
 
-void HandleRegistry::AddOwned(const void* handle, unsigned kinds, void* object, Deleter deleter, bool lockEachCall,
+bool HandleRegistry::AddOwned(const void* handle, unsigned kinds, void* object, Deleter deleter, bool lockEachCall,
                               const void* keeps) {
-    TheTable().addOwned(handle, kinds, object, deleter, lockEachCall, keeps);
+    return TheTable().addOwned(handle, kinds, object, deleter, lockEachCall, keeps);
 }
 
-void HandleRegistry::AddPart(const void* part, unsigned kinds, const void* whole) {
-    TheTable().addPart(part, kinds, whole);
+bool HandleRegistry::AddPart(const void* part, unsigned kinds, const void* whole) {
+    return TheTable().addPart(part, kinds, whole);
 }
 
 bool HandleRegistry::Adopt(const void* handle, unsigned kinds, const void* whole) {

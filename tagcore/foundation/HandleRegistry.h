@@ -32,23 +32,25 @@ public:
 
     // An object owned elsewhere that unregisters itself when it is destroyed (added to the kinds it has).
     static void Add(const void* object, unsigned kinds);
-    // The registry owns the object from now on (see HandleTable::addOwned).
-    static void AddOwned(const void* handle, unsigned kinds, void* object, Deleter deleter, bool lockEachCall = false,
+    // The registry owns the object from now on (see HandleTable::addOwned); false, nothing registered, when
+    // keeps is given and names no live handed-out object.
+    static bool AddOwned(const void* handle, unsigned kinds, void* object, Deleter deleter, bool lockEachCall = false,
                          const void* keeps = nullptr);
     template <class T>
-    static void AddOwned(T* object, unsigned kinds, bool lockEachCall = false, const void* keeps = nullptr) {
-        AddOwned(object, kinds, object, [](void* owned) { delete static_cast<T*>(owned); }, lockEachCall, keeps);
+    static bool AddOwned(T* object, unsigned kinds, bool lockEachCall = false, const void* keeps = nullptr) {
+        return AddOwned(object, kinds, object, [](void* owned) { delete static_cast<T*>(owned); }, lockEachCall,
+                        keeps);
     }
-    // A part of the handed-out object whole (see HandleTable::addPart).
-    static void AddPart(const void* part, unsigned kinds, const void* whole);
+    // A part of the handed-out object whole (see HandleTable::addPart); false, nothing changed, when whole names
+    // no live handed-out object.
+    static bool AddPart(const void* part, unsigned kinds, const void* whole);
     // The object owned by the registry (deleted through its virtual destructor), or a part of whole when one
-    // is given.
+    // is given (false when whole names no live handed-out object).
     template <class T>
-    static void HandOut(T* object, unsigned kinds, const void* whole) {
+    static bool HandOut(T* object, unsigned kinds, const void* whole) {
         if (whole)
-            AddPart(object, kinds, whole);
-        else
-            AddOwned(object, kinds);
+            return AddPart(object, kinds, whole);
+        return AddOwned(object, kinds);
     }
     // An object the registry owns becomes a part of whole, which took it over (see HandleTable::adopt).
     static bool Adopt(const void* handle, unsigned kinds, const void* whole);

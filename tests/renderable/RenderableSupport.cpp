@@ -23,7 +23,8 @@ void Throw(JNIEnv* env, const char* message) {
 }
 
 // Fills a record for the data object; the record's address, or 0 with an exception. The record is registered
-// as the decoding library registers its own (HandleRegistry::Record), its filler owned by the registry.
+// as the decoding library registers its own (HandleRegistry::Record), its filler owned by the registry and the
+// data object kept alive while the record borrows its pixels.
 jlong Create(JNIEnv* env, jlong dataObject, int claimedRows) {
     const HeldObject<const DICOMDataObject> object(HandleRegistry::Find(
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(dataObject)),
@@ -40,8 +41,12 @@ jlong Create(JNIEnv* env, jlong dataObject, int claimedRows) {
     if (claimedRows >= 0)
         filler->getRenderable()->rows = claimedRows;
     const Renderable* record = filler->getRenderable();
-    HandleRegistry::AddOwned(record, HandleRegistry::Record, filler.get(),
-                             [](void* owned) { delete static_cast<RenderableFiller*>(owned); });
+    if (!HandleRegistry::AddOwned(record, HandleRegistry::Record, filler.get(),
+                                  [](void* owned) { delete static_cast<RenderableFiller*>(owned); }, false,
+                                  filler->borrowsDataSet() ? object.get() : nullptr)) {
+        Throw(env, "no data object");
+        return 0;
+    }
     filler.release();
     return static_cast<jlong>(reinterpret_cast<std::uintptr_t>(record));
 }

@@ -152,6 +152,53 @@ TEST_F(HandleTableTest, ABorrowerKeepsItsLenderAlive) {
     EXPECT_EQ(itsLog, (std::vector<std::string>{"borrower", "lender"}));
 }
 
+// From the free on nothing is handed out from a whole, though a call still holds it: no part, no object that
+// keeps it alive, no object it takes over. The refused objects stay the caller's.
+TEST_F(HandleTableTest, NothingIsHandedOutFromAFreedWhole) {
+    Tracked* whole = owned("whole");
+    Tracked* loose = owned("loose");
+    Tracked part(itsLog, "part");
+    itsTable.addPart(&part, kPart, whole);
+    {
+        HandleTable::Hold held = itsTable.hold(whole, kWhole);
+        EXPECT_TRUE(itsTable.free(whole, kWhole));
+        Tracked other(itsLog, "other");
+        for (const void* from : {static_cast<const void*>(whole), static_cast<const void*>(&part)}) {
+            EXPECT_FALSE(itsTable.addPart(&other, kPart, from));
+            EXPECT_FALSE(itsTable.addOwned(&other, kOther, &other, &DeleteTracked, false, from));
+            EXPECT_FALSE(itsTable.adopt(loose, kWhole, from));
+        }
+        EXPECT_FALSE(itsTable.has(&other, ~0u));
+        // The loose object is still the table's own, and nothing made was deleted.
+        EXPECT_TRUE(itsTable.has(loose, kWhole));
+        EXPECT_TRUE(itsLog.empty());
+    }
+    EXPECT_EQ(itsLog, (std::vector<std::string>{"other", "whole"}));
+    // Nor from what is not in the table at all.
+    EXPECT_FALSE(itsTable.addPart(&part, kPart, reinterpret_cast<const void*>(0xDEADBEEF)));
+    EXPECT_TRUE(itsTable.free(loose, kWhole));
+    itsTable.remove(&part);
+}
+
+// A call that holds an object the table owns keeps it alive when a whole takes it over meanwhile and is freed:
+// the hold keeps the new owner alive.
+TEST_F(HandleTableTest, AHoldTakenBeforeAnAdoptStaysGood) {
+    Tracked* whole = owned("whole");
+    Tracked* loose = owned("loose");
+    HandleTable::Hold held = itsTable.hold(loose, kWhole);
+    ASSERT_TRUE(itsTable.adopt(loose, kWhole, whole));
+    whole->part = loose;
+    EXPECT_TRUE(itsTable.free(whole, kWhole));
+    EXPECT_FALSE(itsTable.hold(loose, kWhole));
+    EXPECT_TRUE(itsLog.empty());
+    HandleTable::Hold moved;
+    moved = std::move(held);
+    EXPECT_EQ(moved.get(), loose);
+    moved = HandleTable::Hold();
+    EXPECT_EQ(itsLog, (std::vector<std::string>{"loose", "whole"}));
+    EXPECT_EQ(itsTable.count(), 0u);
+}
+
 // Calls on a locked object run one after another; a thread may hold it again while it holds it; a call that
 // waited for an object freed meanwhile is refused.
 TEST_F(HandleTableTest, ALockedObjectIsHeldByOneThreadAtATime) {

@@ -1,17 +1,21 @@
 // The renderer's natives called as the Java VM calls them, from a test program that hosts the VM: the fatal
 // path of every native (a failure that is no toolkit or renderer exception, forced through QNNativeFaults)
 // with its log line, its message box in the sink and its neutral answer; addresses of other renderer objects
-// refused as handles; the answer beside a thrown exception; and a failed model that leaves no renderer.
+// refused as handles; the answer beside a thrown exception; a failed model that leaves no renderer; and what a
+// renderer shows, held until the renderer goes though Java frees it.
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "com_quorin_renderer_QuorinNativeRenderer.h"
 #include "platform/os/MessageSink.h"
 #include "rastro/java/JavaHandle.h"
+#include "rastro/model/RenderableFiller.h"
 #include "rastro/natives/QNNativeFaults.h"
 #include "rastro/natives/QNRendererRegistry.h"
 #include "rastro/presentation/QNGrayscalePresentationState.h"
@@ -272,6 +276,78 @@ TEST_F(NativesJvmTest, AFailedModelLeavesNoRenderer) {
     takeLogLines();
     HandleRegistry::Remove(&record);
     HandleRegistry::Remove(dataSet.get());
+}
+
+// Data objects and records handed out as the DICOM bridge and the decoding library hand them out, freed by Java
+// right after the renderer is made, round after round: the renderer's window query and thumbnail read them as if
+// nothing had been freed (the first round, which frees nothing, is the control; AddressSanitizer watches), and
+// they go when the renderer is deleted, not before and not later. A record keeps the data object whose pixels it
+// borrows.
+TEST_F(NativesJvmTest, WhatARendererShowsGoesWithTheRenderer) {
+    LoadShippedDictionaries();
+    static int gDataSetsGone = 0, gRecordsGone = 0;
+    std::vector<std::uint8_t> pixels(24 * 16 * 2);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i % 2 ? (i / 2) % 16 : i * 37);
+    rastro_test::DataSet made;
+    made.text(0x0028, 0x0004, "MONOCHROME2", "CS").us(0x0028, 0x0002, 1).us(0x0028, 0x0010, 24)
+        .us(0x0028, 0x0011, 16).us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 12).us(0x0028, 0x0102, 11)
+        .us(0x0028, 0x0103, 0).raw(0x7FE0, 0x0010, pixels, "OW");
+    const unsigned long registered = HandleRegistry::Count();
+    std::vector<jint> control;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        auto* dataSet = new DICOMDataObject(*made);
+        HandleRegistry::AddOwned(dataSet, HandleRegistry::DataObject, dataSet, [](void* gone) {
+            delete static_cast<DICOMDataObject*>(gone);
+            ++gDataSetsGone;
+        });
+        auto filler = std::make_unique<RenderableFiller>();
+        ASSERT_TRUE(filler->fill(*dataSet)) << filler->getFailure();
+        ASSERT_TRUE(filler->borrowsDataSet());
+        Renderable* record = filler->getRenderable();
+        ASSERT_TRUE(HandleRegistry::AddOwned(record, HandleRegistry::Record, filler.release(), [](void* gone) {
+            delete static_cast<RenderableFiller*>(gone);
+            ++gRecordsGone;
+        }, false, dataSet));
+        const jlong renderer = Java_com_quorin_renderer_QuorinNativeRenderer_createThumbnailRendererWithModel(
+            env(), nullptr, toJavaHandle(dataSet), toJavaHandle(record));
+        ASSERT_NE(renderer, 0);
+        const int dataSetsGone = gDataSetsGone, recordsGone = gRecordsGone;
+        if (round > 0) {
+            EXPECT_TRUE(HandleRegistry::Free(dataSet, HandleRegistry::DataObject));
+            EXPECT_TRUE(HandleRegistry::Free(record, HandleRegistry::Record));
+        }
+        jintArray window = env()->NewIntArray(2);
+        jbyteArray thumbnail = env()->NewByteArray(12 * 8);
+        EXPECT_TRUE(Java_com_quorin_renderer_QuorinNativeRenderer_getSystemGeneratedWindowLevel(env(), nullptr,
+                                                                                              renderer, window));
+        EXPECT_TRUE(Java_com_quorin_renderer_QuorinNativeRenderer_getRenderedPixelData(env(), nullptr, renderer, 12, 8,
+                                                                                     thumbnail));
+        EXPECT_EQ(takeThrown(), "");
+        std::vector<jint> shown(2 + 12 * 8);
+        env()->GetIntArrayRegion(window, 0, 2, shown.data());
+        std::vector<jbyte> bytes(12 * 8);
+        env()->GetByteArrayRegion(thumbnail, 0, 12 * 8, bytes.data());
+        std::copy(bytes.begin(), bytes.end(), shown.begin() + 2);
+        env()->DeleteLocalRef(window);
+        env()->DeleteLocalRef(thumbnail);
+        if (round == 0)
+            control = shown;
+        EXPECT_EQ(shown, control);
+        EXPECT_EQ(gDataSetsGone, dataSetsGone);
+        EXPECT_EQ(gRecordsGone, recordsGone);
+        Java_com_quorin_renderer_QuorinNativeRenderer_deleteRenderer(env(), nullptr, renderer);
+        EXPECT_EQ(takeThrown(), "");
+        if (round == 0) {
+            EXPECT_TRUE(HandleRegistry::Free(dataSet, HandleRegistry::DataObject));
+            EXPECT_TRUE(HandleRegistry::Free(record, HandleRegistry::Record));
+        }
+        EXPECT_EQ(gDataSetsGone, round + 1);
+        EXPECT_EQ(gRecordsGone, round + 1);
+    }
+    EXPECT_EQ(HandleRegistry::Count(), registered);
+    takeLogLines();
 }
 
 } // namespace

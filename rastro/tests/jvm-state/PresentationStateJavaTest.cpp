@@ -22,6 +22,7 @@
 #include "rastro/tests/jvm-state/StateJvmTest.h"
 #include "tagcore/datamodel/DICOMDataObject.h"
 #include "tagcore/datamodel/SequenceVR.h"
+#include "tagcore/foundation/HandleRegistry.h"
 
 namespace {
 
@@ -278,32 +279,62 @@ TEST_F(PresentationStateJavaTest, TheShadowSwitchGivesBlackShadowsAndWhiteShapes
 }
 
 // The data set that holds the presentation LUT sequence comes as a native handle in two ints: all 64 bits of
-// it are joined again, so a data set above 4 GiB is found.
+// it are joined again, so a data set above 4 GiB is found. Only a live data set handed out to Java is read: any
+// other handle is refused. The state holds the data set it borrows from: freed by Java, it goes with the state.
 TEST_F(PresentationStateJavaTest, ThePresentationLUTDataSetKeepsAllSixtyFourBitsOfItsHandle) {
+    auto withTable = [](DICOMDataObject& dataSet) {
+        auto* item = new DICOMDataObject();
+        auto* sequence = new SequenceVR(0x2050, 0x0010);
+        sequence->AddSequenceItem(item);
+        dataSet.Push(sequence);
+        return item;
+    };
     DICOMDataObject dataSet;
-    auto* item = new DICOMDataObject();
-    auto* sequence = new SequenceVR(0x2050, 0x0010);
-    sequence->AddSequenceItem(item);
-    dataSet.Push(sequence);
+    const DICOMDataObject* item = withTable(dataSet);
     DICOMDataObject withoutSequence;
     ASSERT_GT(reinterpret_cast<std::uintptr_t>(&dataSet), std::uintptr_t{0xFFFFFFFF})
         << "the data set lies below 4 GiB: the test shows nothing";
+    // Handed out as the DICOM bridge hands out its data objects.
+    HandleRegistry::Add(&dataSet, HandleRegistry::DataObject);
+    HandleRegistry::Add(&withoutSequence, HandleRegistry::DataObject);
+    DICOMDataObject unlisted;
+    withTable(unlisted);
 
     struct Case {
         jlong handle;
         const DICOMDataObject* item;
+        const char* failure;
     };
     const Case cases[] = {
-        {toJavaHandle(&dataSet), item},
-        {toJavaHandle(&withoutSequence), nullptr},
-        {0, nullptr},
+        {toJavaHandle(&dataSet), item, ""},
+        {toJavaHandle(&withoutSequence), nullptr, ""},
+        {0, nullptr, ""},
+        {toJavaHandle(&unlisted), nullptr, "Invalid DICOMDataObject Instance."},
+        {toJavaHandle(item), nullptr, "Invalid DICOMDataObject Instance."},
     };
     for (const Case& c : cases) {
         jobject state = plainState();
         setLong(state, "presentationLUTDataSet", c.handle);
         QNGrayscalePresentationState converted;
-        convert(converted, state, nullptr);
+        EXPECT_EQ(convertFailure(converted, state, nullptr), c.failure) << std::hex << c.handle;
         EXPECT_EQ(converted.getPresentationLUTItem(), c.item) << std::hex << c.handle;
+    }
+    HandleRegistry::Remove(&dataSet);
+    HandleRegistry::Remove(&withoutSequence);
+
+    auto* freed = new DICOMDataObject();
+    const DICOMDataObject* freedItem = withTable(*freed);
+    freed->HandOut(HandleRegistry::DataObject);
+    {
+        jobject state = plainState();
+        setLong(state, "presentationLUTDataSet", toJavaHandle(freed));
+        QNGrayscalePresentationState converted;
+        convert(converted, state, nullptr);
+        EXPECT_TRUE(HandleRegistry::Free(freed, HandleRegistry::DataObject));
+        EXPECT_FALSE(HandleRegistry::Has(freed, HandleRegistry::DataObject));
+        // Still there for the state (AddressSanitizer watches).
+        ASSERT_EQ(converted.getPresentationLUTItem(), freedItem);
+        EXPECT_EQ(converted.getPresentationLUTItem()->GetVR(0x0028, 0x3002), nullptr);
     }
 }
 

@@ -239,6 +239,7 @@ TEST_F(PipelineInteropTest, RenderProgramRefusesOptionValuesItCannotHonour) {
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("usage: Rastrorender"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("[--frame N, counted from 1]"), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
@@ -269,11 +270,23 @@ TEST_F(PipelineInteropTest, RenderProgramNamesWhatItRefuses) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     }
-    // A frame the image lacks, named as the command line counts frames (from 1).
-    const auto run = test_support::RunCommand(program + " --frame 2 " + file + " " + folder + "/out.pgm 2>&1");
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("frame 2 is past the end of the image's 1 frames (the first is 1)"), std::string::npos)
-        << run.output;
+    // A frame the image lacks, named as the command line counts frames (from 1): one past Number of Frames, and
+    // one within a Number of Frames that claims more than the Pixel Data holds.
+    const std::string lying = folder + "/frames.dcm";
+    std::filesystem::copy_file(file, lying, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(interop::Status("dcmodify -nb -q -i \"(0028,0008)=1000\" " + lying), 0);
+    const struct {
+        const char* frame;
+        const std::string& file;
+        const char* said;
+    } frames[] = {{"2", file, "frame 2 is past the end of the image's 1 frames (the first is 1)"},
+                  {"1000", lying, "Pixel Data ends before frame 1000 (the first is 1)"}};
+    for (const auto& c : frames) {
+        const auto run = test_support::RunCommand(program + " --frame " + c.frame + " " + c.file + " " + folder +
+                                                  "/out.pgm 2>&1");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
 }
 
 // A file window narrower than one value (the standard asks for a width of at least 1) is no window: the image

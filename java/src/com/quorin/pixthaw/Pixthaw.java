@@ -4,8 +4,8 @@ package com.quorin.pixthaw;
  * The decoding library (libPixthaw.so): one frame of a data object of the DICOM bridge decoded into the
  * decoded-pixel record ("Renderable") that the renderer takes beside the data object. Every common transfer
  * syntax (native, RLE, JPEG, JPEG lossless, JPEG-LS, JPEG 2000) and colour form (palette and YBR colour come
- * out RGB). The record may borrow the data object's pixels, so the data object must outlive it; the caller
- * frees every record it was given.
+ * out RGB). A record that borrows the data object's pixels keeps the data object alive, which may be freed
+ * first; the caller frees every record it was given.
  */
 public final class Pixthaw {
     static {
@@ -16,7 +16,7 @@ public final class Pixthaw {
     }
 
     /**
-     * Decodes frame {@code frame} (1 the first) of the data object.
+     * Decodes frame {@code frame} (1 the first, in the exception's texts too) of the data object.
      *
      * @return the record's handle, never 0
      * @throws PixthawException with the reason when the frame cannot be decoded

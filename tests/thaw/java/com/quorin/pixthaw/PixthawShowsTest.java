@@ -12,6 +12,7 @@ import com.quorin.dicomproxy.DICOMDataObjectProxy;
 import com.quorin.dicomproxy.DICOMObjectProxy;
 import com.quorin.dicomproxy.PDU_ServiceProxy;
 import com.quorin.dicomproxy.Tagbridge;
+import com.quorin.dicomproxy.VRProxy;
 import com.quorin.renderer.QuorinNativeRenderer;
 import com.quorin.renderer.RendererException;
 import com.quorin.renderer.presentation.ColorPresentationState;
@@ -40,6 +41,27 @@ class PixthawShowsTest {
         QuorinNativeRenderer.initRenderer();
     }
 
+    /** A grey state at zoom 1 with the renderer's system window, the overlays not burnt in. */
+    static GrayscalePresentationState systemWindow(long renderer) {
+        int[] window = new int[2];
+        assertTrue(QuorinNativeRenderer.getSystemGeneratedWindowLevel(renderer, window));
+        GrayscalePresentationState grey = new GrayscalePresentationState();
+        grey.windowWidth = window[0];
+        grey.windowCenter = window[1];
+        grey.windowLevelInsteadOfVOILUT = true;
+        grey.overlayPlanesBurntIn = false;
+        grey.zoomFactor = 1.0;
+        return grey;
+    }
+
+    /** The bytes of a rendered picture. */
+    static byte[] bytes(ByteBuffer pixels) {
+        assertNotNull(pixels);
+        byte[] copy = new byte[pixels.remaining()];
+        pixels.get(copy);
+        return copy;
+    }
+
     /** Loads, decodes and renders the frame at its own size with its system window; the rendered bytes. */
     static byte[] show(String file, int frame) throws PixthawException {
         long dataObject = DICOMDataObjectProxy.nativeCreateInstance(1);
@@ -56,25 +78,14 @@ class PixthawShowsTest {
             String photometric = DICOMObjectProxy.nativeGetString(dataObject, 0x0028, 0x0004);
             PresentationState state;
             if (photometric != null && photometric.startsWith("MONOCHROME")) {
-                int[] window = new int[2];
-                assertTrue(QuorinNativeRenderer.getSystemGeneratedWindowLevel(renderer, window));
-                GrayscalePresentationState grey = new GrayscalePresentationState();
-                grey.windowWidth = window[0];
-                grey.windowCenter = window[1];
-                grey.windowLevelInsteadOfVOILUT = true;
-                grey.overlayPlanesBurntIn = false;
-                grey.zoomFactor = 1.0;
-                state = grey;
+                state = systemWindow(renderer);
             } else {
                 ColorPresentationState colour = new ColorPresentationState();
                 colour.zoomFactor = 1.0;
                 state = colour;
             }
             assertTrue(QuorinNativeRenderer.setPresentationState(renderer, state, null));
-            ByteBuffer pixels = QuorinNativeRenderer.renderInBuffer(renderer, columns, rows);
-            assertNotNull(pixels, file);
-            byte[] bytes = new byte[pixels.remaining()];
-            pixels.get(bytes);
+            byte[] bytes = bytes(QuorinNativeRenderer.renderInBuffer(renderer, columns, rows));
             assertTrue(bytes.length >= rows * columns, file);
             return bytes;
         } finally {
@@ -121,6 +132,26 @@ class PixthawShowsTest {
             }
         } finally {
             DICOMObjectProxy.nativeFreeInstance(dataObject, null);
+        }
+        // A Number of Frames that claims more than the Pixel Data holds: the frame is named as Java counts it.
+        String[][] lying = {
+            {"CT_small.dcm", "Pixel Data ends before frame 3 (the first is 1)"},
+            {"SC_rgb_rle_2frame.dcm", "frame 3 (the first is 1) is past the end of the basic offset table"}};
+        for (String[] c : lying) {
+            long object = DICOMDataObjectProxy.nativeCreateInstance(1);
+            try {
+                assertTrue(DICOMObjectProxy.nativeLoadFromFile(object, PYDICOM.resolve(c[0]).toString()));
+                long frames = VRProxy.nativeCreateInstance(1);
+                VRProxy.nativeSetGroup(frames, 0x0028);
+                VRProxy.nativeSetElement(frames, 0x0008);
+                new VRProxy(frames).nativeSetData("3 ".getBytes(), 0, 2);
+                DICOMObjectProxy.nativeReplaceVR(object, frames);
+                assertEquals(3, Pixthaw.getFrameCount(object));
+                PixthawException past = assertThrows(PixthawException.class, () -> Pixthaw.decodeFrame(object, 3));
+                assertEquals(c[1], past.getMessage());
+            } finally {
+                DICOMObjectProxy.nativeFreeInstance(object, null);
+            }
         }
         assertThrows(IllegalArgumentException.class, () -> Pixthaw.decodeFrame(0, 1));
         assertFalse(Pixthaw.free(12345678L));

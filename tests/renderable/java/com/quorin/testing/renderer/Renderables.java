@@ -2,8 +2,8 @@ package com.quorin.testing.renderer;
 
 /**
  * Decoded-pixel records ("Renderable") of data objects of the DICOM bridge, as the viewer's decompression library
- * makes them (through the decoding library, first frame): the handle the renderer takes beside each data object. The record may
- * borrow the data object's pixels, so the data object must outlive it.
+ * makes them (through the decoding library, first frame): the handle the renderer takes beside each data object. A record
+ * that borrows the data object's pixels keeps the data object alive.
  */
 public final class Renderables {
     static {
