@@ -36,6 +36,27 @@ function(qn_gtest name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test program compiles with one precompiled GoogleTest header, made once for all of them with the
+  # same flags (position-independent code, given here rather than through the property, which would also
+  # decide how the program links).
+  if(NOT TARGET qn_gtest_header)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qn_gtest_header.cpp
+         CONTENT "// The unit that carries the tests' precompiled header.\n")
+    add_library(qn_gtest_header OBJECT ${CMAKE_BINARY_DIR}/qn_gtest_header.cpp)
+    target_link_libraries(qn_gtest_header PRIVATE GTest::gtest)
+    target_precompile_headers(qn_gtest_header PRIVATE <gtest/gtest.h>)
+    set_target_properties(qn_gtest_header PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(qn_gtest_header PRIVATE -fPIE)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM qn_gtest_header)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE)
+  # CTest starts a test program once for each of its tests. Under the sanitizers a position-independent
+  # program would apply over a million relocations of their static data at every start; linked at a fixed
+  # address, it starts about a quarter sooner.
+  if(QN_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_compile_definitions(${name} PRIVATE QN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
