@@ -213,19 +213,43 @@ int StandardStorage::WriteFile(PDU_Service& association, const RWCString& path, 
             association.SetResultCode(TCNoContextForSyntaxes);
             return 0;
         }
-        // The file's pixel data is as its transfer syntax says: what the context cannot carry is refused
-        // before the request leaves, and the association serves on.
+        const unsigned char id = context->GetPresentationContextID();
+        std::unique_ptr<InputTransferSyntax> reader(fileType->CreateInputTransferSyntax(file));
+        // The file's pixel data is taken to be as its transfer syntax says. When the context cannot carry
+        // that form, the elements up to the Pixel Data are read first: a file that holds none, or holds it
+        // in a form the context takes, still goes; any other is refused before the request leaves, and the
+        // association serves on.
+        std::unique_ptr<DICOMDataObject> ahead;
+        std::unique_ptr<VR> pixels;
+        bool ended = false;
         if (!association.CanWriteDataSet(fileType->IsEncapsulated() ? PDU_Service::EncapsulatedPixelData
                                                                     : PDU_Service::NativePixelData,
-                                         context->GetPresentationContextID()))
-            return 0;
-        std::unique_ptr<InputTransferSyntax> reader(fileType->CreateInputTransferSyntax(file));
-        OutputTransferSyntax& writer =
-            GetDatasetOutputTransferSyntax(association, context->GetPresentationContextID(),
-                                           UID(header->GetSOPClassUID()), UID(header->GetSOPInstanceUID()), 0,
-                                           AETitle());
+                                         id)) {
+            ahead = std::make_unique<DICOMDataObject>(fileType->GetEndian());
+            for (;;) {
+                VR* element = reader->NextVR();
+                if (!element) {
+                    ended = true;
+                    break;
+                }
+                if (element->GetGroup() == 0x7FE0 && element->GetElement() == 0x0010) {
+                    pixels.reset(element);
+                    break;
+                }
+                ahead->PushReading(element);
+            }
+            if (!association.CanWriteDataSet(pixels.get(), id))
+                return 0;
+        }
+        OutputTransferSyntax& writer = GetDatasetOutputTransferSyntax(
+            association, id, UID(header->GetSOPClassUID()), UID(header->GetSOPInstanceUID()), 0, AETitle());
         started = 1;
-        for (VR* element = reader->NextVR(); element; element = reader->NextVR())
+        if (ahead) {
+            writer.SaveDICOMObject(*ahead);
+            if (pixels)
+                writer.SaveVR(pixels.release());
+        }
+        for (VR* element = ended ? nullptr : reader->NextVR(); element; element = reader->NextVR())
             writer.SaveVR(element);
         FinishDatasetTransmission();
         return ReadResponse(association, response);

@@ -80,7 +80,8 @@ public:
     // 0 with the association's result code otherwise (a file that cannot be read gives its stream code).
     // Before the request leaves: an association that is closed or aborted gives TCTransportNotConnected;
     // pixel data the context cannot carry (a compressed file where the peer accepted only uncompressed
-    // syntaxes) gives TCEncapsulatedOverNative; nothing is sent and the association serves on. A file that
+    // syntaxes) gives TCEncapsulatedOverNative; nothing is sent and the association serves on. A file under
+    // a compressed syntax that holds no pixel data still goes on an uncompressed context. A file that
     // fails after its request was sent (truncated, malformed) aborts the association before the data set's
     // last fragment leaves, so the peer never stores a part of the file.
     int WriteFile(PDU_Service& association, const RWCString& path, DICOMCommandObject& response);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "tagcore/network/SocketDULStreamFactory.h"
 #include "tagcore/tests/ObjectTestSupport.h"
 #include "tests/interop/dimse/DcmtkPeer.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
@@ -256,6 +259,39 @@ TEST_F(StorageInterop, AFileThePeerCannotTakeIsRefusedAndTheAssociationServesOn)
     association.Close();
     EXPECT_EQ(association.GetAssociationStatus(), PDU_Service::AssociationReleasedLocally);
     EXPECT_EQ(peer.Files().size(), 3u);
+}
+
+// A file under the JPEG label that holds no pixel data (its Pixel Data removed by pydicom) can travel in an
+// uncompressed syntax: WriteFile reads ahead to the end of its data set, finds no pixel data and sends it.
+TEST_F(StorageInterop, AFileUnderACompressedSyntaxWithoutPixelDataGoesOnAnUncompressedContext) {
+    const std::filesystem::path folder = test_support::ProcessScratch("storage-interop");
+    std::filesystem::create_directories(folder);
+    const std::string path = folder / "jpeg-label-no-pixels.dcm";
+    ASSERT_EQ(test_support::Shell("/usr/bin/python3 -c \"import sys, pydicom; d = pydicom.dcmread(sys.argv[1]); del d.PixelData; "
+                    "d.save_as(sys.argv[2])\" '" + kFiles + "SC_rgb_jpeg_dcmtk.dcm' '" + path + "'"),
+              0);
+    Storescp peer({"+x="});
+    ASSERT_TRUE(peer.Started());
+    const char* const kSC = "1.2.840.10008.5.1.4.1.1.7";
+    SocketDULStreamFactory factory;
+    PDU_Service association(factory);
+    association.SetLocalAddress("QUORINSCU");
+    association.SetRemoteAddress("STORESCP");
+    association.AddPresentationContextProposal(kSC, "1.2.840.10008.1.2.4.50");
+    association.AddPresentationContextProposal(kSC, kExplicitLE);
+    ASSERT_EQ(association.RequestAssociation(factory.GetConnectedDULStream("127.0.0.1", peer.Port().c_str())), 1);
+    RunTimeClassStorage storage{RWCString(kSC)};
+    DICOMCommandObject response(TCEndian::LittleEndian);
+    ASSERT_EQ(storage.WriteFile(association, RWCString(path.c_str()), response), 1)
+        << TCResult::Describe(association.GetResultCode());
+    unsigned short status = 0xFFFF;
+    response.GetUINT16(0x0000, 0x0900, status);
+    EXPECT_EQ(status, 0x0000);
+    association.Close();
+    ASSERT_EQ(peer.Files().size(), 1u);
+    const std::string dump = test_support::RunCommand("dcmdump -q '" + peer.Files()[0] + "'").output;
+    EXPECT_EQ(dump.find("(7fe0,0010)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(0008,0018)"), std::string::npos) << dump;
 }
 
 } // namespace
